@@ -1,0 +1,49 @@
+# The two commands of the README: `make run` and `make test`.
+# Each installs what is missing, configures, builds and runs.
+
+JOBS := $(shell nproc)
+GEN := -G Ninja
+# Clean clones share the compiler cache.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
+
+TEST_DIR := build/test
+RUN_DIR := build/run
+FUZZ_DIR := build/fuzz
+BENCH_DIR := build/bench
+
+.PHONY: run test deps fuzz bench clean
+
+deps:
+	@scripts/install-deps
+
+# Runs the main program on the PC against the flash image in data/, with simulated hardware.
+run: deps
+	cmake -S . -B $(RUN_DIR) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DVANTLE_BENCH=OFF
+	cmake --build $(RUN_DIR) -j $(JOBS)
+	@if [ -x $(RUN_DIR)/bin/model ]; then \
+		$(RUN_DIR)/bin/model -root data; \
+	else \
+		echo "The main program 'model' is not built yet: everything else was built."; \
+	fi
+
+# Builds everything under AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+test: deps
+	cmake -S . -B $(TEST_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" -DVANTLE_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --output-on-failure -j $(JOBS)
+
+# Builds the fuzz targets with clang's libFuzzer: run build/fuzz/bin/<name>_fuzzer fuzz/<name>/corpus.
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) $(GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTLE_SANITIZE=ON -DVANTLE_FUZZ=ON -DVANTLE_BENCH=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+# Builds the benchmarks optimised: run build/bench/bin/<name>.
+bench: deps
+	cmake -S . -B $(BENCH_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVANTLE_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+
+clean:
+	rm -rf build

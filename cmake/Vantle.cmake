@@ -1,0 +1,58 @@
+# Helpers shared by every folder of the tree.
+
+# Adds FOLDER (relative to the top) if it has a CMakeLists.txt, otherwise each of its
+# sub-folders that has one, in name order.
+function(vantle_add_folder folder)
+  set(dir ${CMAKE_SOURCE_DIR}/${folder})
+  if(EXISTS ${dir}/CMakeLists.txt)
+    add_subdirectory(${dir} ${CMAKE_BINARY_DIR}/${folder})
+    return()
+  endif()
+  if(NOT IS_DIRECTORY ${dir})
+    return()
+  endif()
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${dir}/${child})
+      vantle_add_folder(${folder}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# vantle_test(NAME SOURCES src... LIBS lib...)
+# One GoogleTest executable; its cases are listed to CTest one by one.
+function(vantle_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300)
+endfunction()
+
+# vantle_fuzz(NAME SOURCE file LIBS lib... CORPUS dir)
+# SOURCE defines LLVMFuzzerTestOneInput. The seed corpus in CORPUS always replays as
+# a CTest test through a plain driver; with VANTLE_FUZZ the real libFuzzer binary is
+# built as NAME_fuzzer.
+function(vantle_fuzz name)
+  cmake_parse_arguments(F "" "SOURCE;CORPUS" "LIBS" ${ARGN})
+  if(VANTLE_FUZZ)
+    add_executable(${name}_fuzzer ${F_SOURCE})
+    target_compile_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name}_fuzzer PRIVATE ${F_LIBS} Threads::Threads)
+  else()
+    add_executable(${name}_replay ${F_SOURCE} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    target_link_libraries(${name}_replay PRIVATE ${F_LIBS} Threads::Threads)
+    add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${F_CORPUS})
+    set_tests_properties(fuzz_replay.${name} PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()
+
+# vantle_bench(NAME SOURCES src... LIBS lib...)
+function(vantle_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+endfunction()
