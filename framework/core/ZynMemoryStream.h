@@ -1,0 +1,65 @@
+#pragma once
+// A growable byte buffer written at its end and read from a read position, and the same
+// with a property header at its start.
+#include "framework/core/ZynStream.h"
+
+#include <map>
+#include <vector>
+
+namespace Vorn {
+
+class ZynMemoryStream : public ZynStream {
+public:
+    explicit ZynMemoryStream(unsigned int reserve = 0);
+    ~ZynMemoryStream() override = default;
+
+    // Reading past the data copies what is left, moves to the end and throws
+    // ZynStreamReadException with the offset (the number of bytes held).
+    void read(void* buffer, unsigned int length) override;
+    void write(void* buffer, unsigned int length) override;
+    void discard(unsigned int count) override;
+
+    signed char readZynByte() override;
+    unsigned char readZynUByte() override;
+    short readZynWord() override;
+    unsigned short readZynUWord() override;
+    int readZynLong() override;
+    unsigned int readZynULong() override;
+    float readZynFloat32() override;
+
+    unsigned int getSize() const { return static_cast<unsigned int>(data.size()); }
+    unsigned int getReadPosition() const { return readPosition; }
+    void resetReadPosition() { readPosition = 0; }
+    // Releases the data; the counters stay.
+    void clear();
+    // Writes every held byte, from the first, to `out` in one write.
+    void serialize(ZynStream& out) const;
+    // Replaces the data by `count` bytes read one by one from `in`.
+    void deserialize(ZynStream& in, unsigned int count);
+
+    const std::vector<unsigned char>& getData() const { return data; }
+
+private:
+    // Takes `width` bytes at the read position, or moves to the end and throws.
+    const unsigned char* take(unsigned int width);
+
+    unsigned int readPosition = 0;
+    std::vector<unsigned char> data;
+};
+
+class ZynMemoryPropertyStream : public ZynMemoryStream {
+public:
+    // Writes the property header (version 12 added) as the first bytes.
+    ZynMemoryPropertyStream(const std::map<unsigned int, unsigned int>& properties, unsigned int reserve);
+    // Holds a copy of the bytes and reads the header from their start.
+    ZynMemoryPropertyStream(const unsigned char* data, unsigned int length);
+    ~ZynMemoryPropertyStream() override = default;
+
+    // The stored value; the stream default when absent or 0xFFFFFFFF.
+    unsigned int getProperty(unsigned int id) override;
+
+private:
+    ZynStreamProperties properties;
+};
+
+}
