@@ -1,0 +1,164 @@
+#include "framework/storage/SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+namespace VornStorage {
+
+SqliteConnection::~SqliteConnection()
+{
+    close();
+}
+
+int SqliteConnection::open(const std::string& hostPath, std::string& message)
+{
+    close();
+    int rc = sqlite3_open_v2(hostPath.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        close();
+    }
+    return rc;
+}
+
+void SqliteConnection::close()
+{
+    if (db_) {
+        // Every statement and backup is finalised by its owner before this, so
+        // the plain close cannot be refused as busy.
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+}
+
+int SqliteConnection::exec(const char* sql, std::string& message)
+{
+    char* error = nullptr;
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK)
+        message = error ? error : sqlite3_errstr(rc);
+    sqlite3_free(error);
+    return rc;
+}
+
+int SqliteConnection::extendedErrorCode() const
+{
+    return db_ ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
+}
+
+SqliteStatement::SqliteStatement(sqlite3* db, const char* sql)
+{
+    if (!db) {
+        prepared_ = SQLITE_CANTOPEN;
+        return;
+    }
+    prepared_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    if (prepared_ == SQLITE_OK && !stmt_)
+        prepared_ = SQLITE_MISUSE; // an empty statement text
+    if (prepared_ != SQLITE_OK) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+int SqliteStatement::bindText(int index, const std::string& text)
+{
+    if (!stmt_)
+        return SQLITE_MISUSE;
+    return sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+int SqliteStatement::bindBlob(int index, const void* data, std::size_t size)
+{
+    if (!stmt_)
+        return SQLITE_MISUSE;
+    if (size == 0)
+        return sqlite3_bind_zeroblob(stmt_, index, 0);
+    return sqlite3_bind_blob64(stmt_, index, data, size, SQLITE_STATIC);
+}
+
+int SqliteStatement::step()
+{
+    if (!stmt_)
+        return SQLITE_MISUSE;
+    return sqlite3_step(stmt_);
+}
+
+std::string SqliteStatement::columnText(int column)
+{
+    const unsigned char* text = sqlite3_column_text(stmt_, column);
+    int bytes = sqlite3_column_bytes(stmt_, column);
+    if (!text || bytes <= 0)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes));
+}
+
+const void* SqliteStatement::columnBlob(int column)
+{
+    return sqlite3_column_blob(stmt_, column);
+}
+
+std::size_t SqliteStatement::columnBytes(int column)
+{
+    int bytes = sqlite3_column_bytes(stmt_, column);
+    return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
+}
+
+int backupDatabase(sqlite3* destination, sqlite3* source)
+{
+    if (!destination || !source)
+        return SQLITE_MISUSE;
+    sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main");
+    if (!backup)
+        return sqlite3_errcode(destination);
+    int stepped = sqlite3_backup_step(backup, -1);
+    int finished = sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE)
+        return stepped == SQLITE_OK ? SQLITE_INTERNAL : stepped;
+    return finished;
+}
+
+int checkBlockStore(sqlite3* db)
+{
+    {
+        SqliteStatement check(db, "PRAGMA quick_check");
+        if (!check.isPrepared())
+            return check.prepareResult();
+        int rc = check.step();
+        if (rc != SQLITE_ROW)
+            return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
+        if (check.columnText(0) != "ok")
+            return SQLITE_CORRUPT;
+    }
+    SqliteStatement columns(db, "PRAGMA table_info(Blocks)");
+    if (!columns.isPrepared())
+        return columns.prepareResult();
+    bool nameIsKey = false;
+    bool hasData = false;
+    int keyColumns = 0;
+    int rc;
+    while ((rc = columns.step()) == SQLITE_ROW) {
+        std::string name = columns.columnText(1);
+        bool key = columns.columnText(5) != "0";
+        if (key)
+            ++keyColumns;
+        if (name == "Name" && key)
+            nameIsKey = true;
+        if (name == "Data")
+            hasData = true;
+    }
+    if (rc != SQLITE_DONE)
+        return rc;
+    return nameIsKey && hasData && keyColumns == 1 ? SQLITE_OK : SQLITE_MISMATCH;
+}
+
+const char* resultText(int code)
+{
+    return sqlite3_errstr(code);
+}
+
+}
