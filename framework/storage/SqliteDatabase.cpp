@@ -23,9 +23,9 @@ int SqliteConnection::open(const std::string& hostPath, std::string& message)
 void SqliteConnection::close()
 {
     if (db_) {
-        // Every statement and backup is finalised by its owner before this, so
-        // the plain close cannot be refused as busy.
-        sqlite3_close(db_);
+        // Statements and backups are finalised by their owners first; should one
+        // still be open, the connection goes as soon as it is.
+        sqlite3_close_v2(db_);
         db_ = nullptr;
     }
 }
@@ -124,6 +124,11 @@ int backupDatabase(sqlite3* destination, sqlite3* source)
 
 int checkBlockStore(sqlite3* db)
 {
+    if (!db)
+        return SQLITE_MISUSE;
+    // The file comes from outside: nothing in its schema is trusted, and damaged
+    // pages are looked for before anything else reads it.
+    sqlite3_exec(db, "PRAGMA trusted_schema=OFF; PRAGMA cell_size_check=ON;", nullptr, nullptr, nullptr);
     {
         SqliteStatement check(db, "PRAGMA quick_check");
         if (!check.isPrepared())
@@ -134,26 +139,58 @@ int checkBlockStore(sqlite3* db)
         if (check.columnText(0) != "ok")
             return SQLITE_CORRUPT;
     }
-    SqliteStatement columns(db, "PRAGMA table_info(Blocks)");
-    if (!columns.isPrepared())
-        return columns.prepareResult();
-    bool nameIsKey = false;
-    bool hasData = false;
-    int keyColumns = 0;
-    int rc;
-    while ((rc = columns.step()) == SQLITE_ROW) {
-        std::string name = columns.columnText(1);
-        bool key = columns.columnText(5) != "0";
-        if (key)
-            ++keyColumns;
-        if (name == "Name" && key)
-            nameIsKey = true;
-        if (name == "Data")
-            hasData = true;
+    {
+        // Nothing but the table and the index of its key: no other table, view or
+        // trigger that would change what a block write does.
+        SqliteStatement schema(db, "SELECT type, name FROM sqlite_master");
+        if (!schema.isPrepared())
+            return schema.prepareResult();
+        int rc;
+        while ((rc = schema.step()) == SQLITE_ROW) {
+            std::string type = schema.columnText(0);
+            std::string name = schema.columnText(1);
+            bool blockTable = type == "table" && name == "Blocks";
+            bool keyIndex = type == "index" && name.compare(0, 24, "sqlite_autoindex_Blocks_") == 0;
+            if (!blockTable && !keyIndex)
+                return SQLITE_MISMATCH;
+        }
+        if (rc != SQLITE_DONE)
+            return rc;
     }
-    if (rc != SQLITE_DONE)
+    {
+        SqliteStatement columns(db, "PRAGMA table_info(Blocks)");
+        if (!columns.isPrepared())
+            return columns.prepareResult();
+        bool nameIsKey = false;
+        bool hasData = false;
+        int count = 0;
+        int keyColumns = 0;
+        int rc;
+        while ((rc = columns.step()) == SQLITE_ROW) {
+            ++count;
+            std::string name = columns.columnText(1);
+            bool key = columns.columnText(5) != "0";
+            if (key)
+                ++keyColumns;
+            if (name == "Name" && key)
+                nameIsKey = true;
+            if (name == "Data")
+                hasData = true;
+        }
+        if (rc != SQLITE_DONE)
+            return rc;
+        if (!nameIsKey || !hasData || keyColumns != 1 || count != 2)
+            return SQLITE_MISMATCH;
+    }
+    // A block write must go through (no constraint of the table refuses it); the
+    // trial is undone at once.
+    int rc = sqlite3_exec(db, "SAVEPOINT probe", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
         return rc;
-    return nameIsKey && hasData && keyColumns == 1 ? SQLITE_OK : SQLITE_MISMATCH;
+    rc = sqlite3_exec(db, "INSERT OR REPLACE INTO Blocks (Name, Data) VALUES ('probe', x'00')", nullptr, nullptr,
+                      nullptr);
+    sqlite3_exec(db, "ROLLBACK TO probe; RELEASE probe", nullptr, nullptr, nullptr);
+    return rc;
 }
 
 const char* resultText(int code)

@@ -77,10 +77,11 @@ private:
 // destination as it was.
 int backupDatabase(sqlite3* destination, sqlite3* source);
 
-// Checks that a connection holds an intact block store: the file is a sound
-// SQLite database and has the table Blocks with its Name key and its Data.
-// Returns SQLITE_OK, or a result code saying why not (SQLITE_CORRUPT or
-// SQLITE_NOTADB for a damaged file, SQLITE_MISMATCH for a missing table).
+// Checks that a connection holds an intact block store and nothing else: the
+// file is a sound SQLite database, its only table is Blocks with its Name key and
+// its Data, it has no view or trigger, and a block write goes through (tried and
+// undone). Returns SQLITE_OK, or a result code saying why not (SQLITE_CORRUPT or
+// SQLITE_NOTADB for a damaged file, SQLITE_MISMATCH for another schema).
 int checkBlockStore(sqlite3* db);
 
 // SQLite's English text for a result code.
