@@ -1,0 +1,72 @@
+#include "platform/serial/SerialDevice.h"
+
+#include "platform/core/Paths.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform {
+
+std::string serialDevicePath(const std::string& unitDevice)
+{
+    return hostPath(unitDevice);
+}
+
+bool makeRaw(int fd)
+{
+    termios t {};
+    if (::tcgetattr(fd, &t) != 0)
+        return false;
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL
+                                        | IXON | IXOFF | IXANY | IMAXBEL);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN | NOFLSH | TOSTOP);
+    t.c_cflag |= CREAD;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    return ::tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+int openSerialDevice(const std::string& unitDevice, int flags)
+{
+    int fd = ::open(serialDevicePath(unitDevice).c_str(), flags | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    if (::isatty(fd) && !makeRaw(fd)) {
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+void waitReadable(int fd, std::chrono::microseconds timeout)
+{
+    if (timeout.count() <= 0)
+        return;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    pollfd p {fd, POLLIN, 0};
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return;
+        timespec ts {static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+        int r = ::ppoll(&p, 1, &ts, nullptr);
+        if (r == 0)
+            return;
+        if (r > 0 && (p.revents & POLLIN))
+            return;
+        if (r < 0 && errno == EINTR)
+            continue;
+        // Hung up or in error: nothing will wake us, so spend the rest of the time.
+        std::this_thread::sleep_until(deadline);
+        return;
+    }
+}
+
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The unit's serial devices ("/dev/ser3", "/dev/ser5") on this host.
+//
+// The code names a serial port as the unit does. On the unit the name is opened as it
+// stands; on a PC the name is placed below the platform root like every other path, and
+// a simulator publishes a pseudo-terminal there (ROOT/dev/ser5 -> /dev/pts/N, see
+// PtyPeer). Ports are always used in raw mode: no byte is translated, dropped or held
+// back for a line end, and no byte raises a signal or flow control.
+#include <chrono>
+#include <string>
+
+namespace platform {
+
+// The host path of a unit serial device.
+std::string serialDevicePath(const std::string& unitDevice);
+
+// Opens a unit serial device with the open(2) `flags` (O_NOCTTY is always added) and,
+// when it is a terminal, puts it in raw mode. Returns the descriptor, or -1 with errno
+// set when the device cannot be opened or set up.
+int openSerialDevice(const std::string& unitDevice, int flags);
+
+// Puts the terminal `fd` in raw mode: no input or output processing, no canonical
+// lines, no echo, no signal or flow-control characters; a blocking read returns as soon
+// as one byte is there. The line speed and the character framing are left as they are.
+bool makeRaw(int fd);
+
+// Waits until `fd` has bytes to read or `timeout` has passed, whichever comes first.
+// When `fd` cannot signal input (-1, hung up, in error) the whole timeout is spent, so
+// a loop that calls this between reads is always paced by time.
+void waitReadable(int fd, std::chrono::microseconds timeout);
+
+}

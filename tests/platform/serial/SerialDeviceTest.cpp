@@ -1,0 +1,133 @@
+#include "platform/core/Paths.h"
+#include "platform/serial/PtyPeer.h"
+#include "platform/serial/SerialDevice.h"
+#include "tests/support/TempRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Collects what the peer receives, for the test thread to wait on.
+struct Collector {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<unsigned char> bytes;
+
+    void add(const unsigned char* data, std::size_t length)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        bytes.insert(bytes.end(), data, data + length);
+        changed.notify_all();
+    }
+    std::vector<unsigned char> waitFor(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, 5s, [&] { return bytes.size() >= count; });
+        return bytes;
+    }
+};
+
+std::vector<unsigned char> readAtLeast(int fd, std::size_t count)
+{
+    std::vector<unsigned char> got;
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+        unsigned char buffer[512];
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            got.insert(got.end(), buffer, buffer + n);
+        else
+            platform::waitReadable(fd, 10ms);
+    }
+    return got;
+}
+
+TEST(SerialDevice, PeerIsPublishedUnderTheUnitNameAndRemovedOnClose)
+{
+    testsupport::TempRoot root;
+    std::string link = root.dir() + "/dev/ser5";
+    {
+        platform::PtyPeer peer;
+        peer.open("/dev/ser5");
+        EXPECT_EQ(peer.linkPath(), link);
+        EXPECT_EQ(platform::serialDevicePath("/dev/ser5"), link);
+        EXPECT_EQ(std::filesystem::read_symlink(link), peer.terminalPath());
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+TEST(SerialDevice, PeerRefusesToWorkWithoutARoot)
+{
+    std::string before = platform::root();
+    platform::setRoot("");
+    platform::PtyPeer peer;
+    EXPECT_THROW(peer.open("/dev/ser5"), std::runtime_error);
+    platform::setRoot(before);
+}
+
+// Every byte value crosses the link unchanged in both directions, without waiting
+// for a line end: carriage returns, control characters, XON/XOFF, DEL and 0xFF included.
+TEST(SerialDevice, RawModePassesEveryByteBothWays)
+{
+    testsupport::TempRoot root;
+    platform::PtyPeer peer;
+    Collector received;
+    peer.open("/dev/ser5");
+    peer.start([&](const unsigned char* d, std::size_t n) { received.add(d, n); });
+
+    int fd = platform::openSerialDevice("/dev/ser5", O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+
+    std::vector<unsigned char> all(256);
+    for (int i = 0; i < 256; ++i)
+        all[i] = static_cast<unsigned char>(i);
+
+    ASSERT_TRUE(peer.send(all.data(), all.size()));
+    EXPECT_EQ(readAtLeast(fd, all.size()), all);
+
+    ASSERT_EQ(::write(fd, all.data(), all.size()), 256);
+    EXPECT_EQ(received.waitFor(all.size()), all);
+    ::close(fd);
+}
+
+TEST(SerialDevice, MissingDeviceFailsToOpen)
+{
+    testsupport::TempRoot root;
+    EXPECT_EQ(platform::openSerialDevice("/dev/ser3", O_RDWR | O_NONBLOCK), -1);
+}
+
+TEST(SerialDevice, WaitReadableReturnsOnInputAndOtherwiseSpendsTheTimeout)
+{
+    testsupport::TempRoot root;
+    platform::PtyPeer peer;
+    peer.open("/dev/ser5");
+    int fd = platform::openSerialDevice("/dev/ser5", O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+
+    // A closed port still paces the caller.
+    auto start = std::chrono::steady_clock::now();
+    platform::waitReadable(-1, 20ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms);
+
+    // Waiting input ends the wait long before a generous timeout.
+    ASSERT_TRUE(peer.send("x"));
+    start = std::chrono::steady_clock::now();
+    platform::waitReadable(fd, 30s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+    char c = 0;
+    EXPECT_EQ(::read(fd, &c, 1), 1);
+    EXPECT_EQ(c, 'x');
+    ::close(fd);
+}
+
+}
