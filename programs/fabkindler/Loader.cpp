@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -49,7 +50,14 @@ public:
         : s_(settings), out_(out), err_(err)
     {
     }
-    ~Loader() { CloseUart(); }
+    ~Loader()
+    {
+        CloseUart();
+        // The streams may not outlive the run.
+        setSerialErrorStream(nullptr);
+        if (_myFrontPanel)
+            _myFrontPanel->setOutput(std::cout);
+    }
 
     int run();
 
