@@ -109,7 +109,10 @@ void DigBoardSim::applicationByte(unsigned char b, std::vector<unsigned char>& r
         switch (frame_[0]) {
         case 0x80:
             ++aliveQueries_;
-            reply = {0xC0, 0x3F};
+            if (strayAlive_)
+                reply = {0x3E};
+            else
+                reply = {0xC0, 0x3F};
             break;
         case 0xBF: {
             ++versionQueries_;
@@ -328,6 +331,12 @@ void DigBoardSim::setIgnoreUpdateRequest(bool ignore)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     ignoreUpdate_ = ignore;
+}
+
+void DigBoardSim::setStrayAliveReply(bool stray)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    strayAlive_ = stray;
 }
 
 void DigBoardSim::setBadVersionChecksum(bool bad)

@@ -53,6 +53,8 @@ public:
     void setSilentAfterMonitorCommands(int count);
     // The application answers the alive and version queries but ignores updates.
     void setIgnoreUpdateRequest(bool ignore);
+    // The application answers the alive query with one stray byte instead.
+    void setStrayAliveReply(bool stray);
     // Version replies carry a wrong checksum.
     void setBadVersionChecksum(bool bad);
     // The flash status reads busy for this many polls after each flash command.
@@ -96,6 +98,7 @@ private:
     int silentAfter_ = -1;
     bool ignoreUpdate_ = false;
     bool badVersionChecksum_ = false;
+    bool strayAlive_ = false;
     bool neverReady_ = false;
     int busyPolls_ = 0;
     int busyLeft_ = 0;

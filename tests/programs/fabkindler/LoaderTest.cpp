@@ -196,6 +196,24 @@ TEST_F(LoaderTest, BoardThatNeverAnswersExitsOne)
     EXPECT_EQ(versionFile(), "7\n");
 }
 
+// Any frame end ends the alive check, even a stray byte: the board then counts as
+// needing the update, and no update request is sent to its application.
+TEST_F(LoaderTest, StrayAliveReplyGoesStraightToTheMonitor)
+{
+    root.write(kVersionFile, "1\n");
+    board.setStrayAliveReply(true);
+    writeImage(root, testImage(600));
+
+    Outcome run = runHere(quick());
+    EXPECT_EQ(board.aliveQueries(), 1);
+    EXPECT_EQ(board.versionQueries(), 0);
+    EXPECT_EQ(board.updateRequests(), 0);
+    EXPECT_TRUE(has(run.err, "Digital Board Update Required\n"));
+    EXPECT_FALSE(has(run.err, "Digital Board Dead"));
+    // The application does not answer the monitor's wake-up.
+    EXPECT_EQ(run.status, 1);
+}
+
 TEST_F(LoaderTest, BoardWithoutApplicationIsProgrammedThroughItsMonitor)
 {
     board.setMode(Board::Mode::Monitor);
