@@ -1,0 +1,239 @@
+#include "framework/core/Dispatcher.h"
+
+#include <chrono>
+
+namespace Vorn {
+
+EmptyDispatchHandler DispatcherBase::_doNothing;
+
+namespace {
+void sleepPoll(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+}
+
+DispatcherBase::~DispatcherBase()
+{
+    std::deque<DispatchHandler*> left;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        left.swap(handlers);
+    }
+    for (DispatchHandler* h : left)
+        if (h->needsDelete())
+            delete h;
+}
+
+void DispatcherBase::post(DispatchHandler* handler)
+{
+    while (draining.load())
+        sleepPoll(pollMs);
+    std::lock_guard<std::mutex> lock(queueMutex);
+    handlers.push_back(handler);
+    queueCondition.notify_one();
+}
+
+void DispatcherBase::waitForRun()
+{
+    std::unique_lock<std::mutex> lock(queueMutex);
+    queueCondition.wait(lock, [this] { return stopped.load() != 0 || !handlers.empty(); });
+}
+
+bool DispatcherBase::runOne()
+{
+    if (stopped.load())
+        return false;
+    while (paused.load()) {
+        sleepPoll(pollMs);
+        if (stopped.load())
+            return false;
+    }
+    DispatchHandler* handler;
+    bool more;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        if (stopped.load() || handlers.empty())
+            return false;
+        handler = handlers.front();
+        handlers.pop_front();
+        more = !handlers.empty();
+    }
+    // Asked before the run: a long-lived handler may end its own life inside runHandler.
+    const bool owned = handler->needsDelete();
+    try {
+        handler->runHandler(this, false);
+    } catch (...) {
+        if (owned)
+            delete handler;
+        throw;
+    }
+    if (owned)
+        delete handler;
+    return more;
+}
+
+void DispatcherBase::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        stopped.store(1);
+    }
+    queueCondition.notify_all();
+}
+
+void DispatcherBase::resume()
+{
+    paused.store(0);
+    draining.store(0);
+}
+
+void DispatcherBase::drain()
+{
+    draining.store(1);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            if (handlers.empty())
+                return;
+        }
+        sleepPoll(pollMs);
+    }
+}
+
+void DispatcherBase::waitWhilePaused()
+{
+    while (paused.load())
+        sleepPoll(pollMs);
+}
+
+void DispatcherBase::release(std::deque<DispatchHandler*>& taken, bool runRemoved, bool deleteAll)
+{
+    std::exception_ptr failure;
+    for (DispatchHandler* h : taken) {
+        try {
+            if (runRemoved)
+                h->runHandler(this, true);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+        if (h->needsDelete() || deleteAll)
+            delete h;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void DispatcherBase::removeHandlers(void* owner, bool runRemoved)
+{
+    if (runRemoved)
+        waitWhilePaused();
+    std::deque<DispatchHandler*> taken;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        std::deque<DispatchHandler*> kept;
+        for (DispatchHandler* h : handlers)
+            (h->isOwnedBy(owner) ? taken : kept).push_back(h);
+        handlers.swap(kept);
+    }
+    release(taken, runRemoved, false);
+}
+
+void DispatcherBase::removeAllHandlers(bool runRemoved, bool deleteAll)
+{
+    if (runRemoved)
+        waitWhilePaused();
+    std::deque<DispatchHandler*> taken;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        taken.swap(handlers);
+    }
+    release(taken, runRemoved, deleteAll);
+}
+
+ThreadedDispatcher::ThreadedDispatcher()
+    : workerThread(new std::thread([this] { threadMethod(); }))
+{
+}
+
+ThreadedDispatcher::~ThreadedDispatcher()
+{
+    if (workerThread) {
+        stop();
+        workerThread->join();
+        delete workerThread;
+        workerThread = nullptr;
+    }
+}
+
+void ThreadedDispatcher::threadMethod()
+{
+    while (!stopped.load()) {
+        {
+            std::unique_lock<std::mutex> lock(queueMutex);
+            queueCondition.wait(lock, [this] { return stopped.load() != 0 || !handlers.empty(); });
+        }
+        try {
+            runOne();
+        } catch (...) {
+            // A handler's failure must not end the worker.
+        }
+    }
+}
+
+DispatchTimer::DispatchTimer(boost::asio::io_context& ioService, DispatcherBase* dispatcher, unsigned int periodMs)
+    : ioService(ioService)
+    , timer(ioService)
+    , dispatcher(dispatcher)
+    , periodMs(periodMs)
+    , alive(std::make_shared<Alive>())
+{
+    std::lock_guard<std::mutex> lock(alive->mutex);
+    timer.expires_after(std::chrono::milliseconds(periodMs));
+    startWait();
+}
+
+DispatchTimer::~DispatchTimer()
+{
+    {
+        // A completion that is posting holds this lock: once it is ours, no post of this
+        // timer can follow, and the one already made is removed below.
+        std::lock_guard<std::mutex> lock(alive->mutex);
+        alive->alive = false;
+        timer.cancel();
+    }
+    dispatcher->removeHandlers(this, false);
+}
+
+void DispatchTimer::startWait()
+{
+    std::shared_ptr<Alive> flag = alive;
+    DispatchTimer* self = this;
+    timer.async_wait([flag, self](const boost::system::error_code& error) { onTimeout(error, flag, self); });
+}
+
+void DispatchTimer::onTimeout(const boost::system::error_code& error, std::shared_ptr<Alive> alive, DispatchTimer* timer)
+{
+    if (error == boost::asio::error::operation_aborted)
+        return;
+    std::lock_guard<std::mutex> lock(alive->mutex);
+    if (!alive->alive)
+        return;
+    timer->timer.expires_after(std::chrono::milliseconds(timer->periodMs));
+    timer->dispatcher->post(timer);
+}
+
+void DispatchTimer::runHandler(DispatcherBase*, bool removed)
+{
+    if (removed)
+        return;
+    {
+        // The next wait is armed before the work, so that a failing onTimeout() keeps
+        // the timer ticking and a timer that ends its own life there is not touched again.
+        std::lock_guard<std::mutex> lock(alive->mutex);
+        if (!alive->alive)
+            return;
+        startWait();
+    }
+    onTimeout();
+}
+
+}

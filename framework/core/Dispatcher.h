@@ -1,0 +1,134 @@
+#pragma once
+// The dispatcher: a thread-safe first-in, first-out queue of handlers that one thread runs
+// while any thread may post; timers that post themselves every period; and a dispatcher
+// that runs its queue on a thread of its own.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace Vorn {
+
+class DispatcherBase;
+
+class DispatchHandler {
+public:
+    virtual ~DispatchHandler() = default;
+    // Does the work; with `removed` true the handler is being taken off the queue without
+    // running and only releases what it carries.
+    virtual void runHandler(DispatcherBase* dispatcher, bool removed) = 0;
+    // True: the dispatcher deletes the handler once it has left the queue.
+    virtual bool needsDelete() { return false; }
+    virtual bool isOwnedBy(void* owner)
+    {
+        (void)owner;
+        return false;
+    }
+};
+
+class EmptyDispatchHandler : public DispatchHandler {
+public:
+    void runHandler(DispatcherBase*, bool) override { }
+};
+
+class DispatcherBase {
+public:
+    DispatcherBase() = default;
+    DispatcherBase(const DispatcherBase&) = delete;
+    DispatcherBase& operator=(const DispatcherBase&) = delete;
+    // Deletes the queued handlers that ask for it, without running any.
+    virtual ~DispatcherBase();
+
+    // Appends the handler and wakes a waiting thread; blocks while the dispatcher drains.
+    virtual void post(DispatchHandler* handler);
+
+    // Blocks until a handler is queued or the dispatcher is stopped.
+    void waitForRun();
+    // Runs the oldest handler; true when more remain queued after it. A handler that
+    // throws has left the queue and is still deleted when it asks for it; the exception
+    // then passes to the caller.
+    bool runOne();
+    // Final: runOne and waitForRun return at once from now on; queued handlers stay.
+    void stop();
+    bool running() const { return stopped.load() == 0; }
+    void pause() { paused.store(1); }
+    void resume();
+    // Blocks posts from now on until resume(), and returns once the queue is empty.
+    void drain();
+    // Takes every queued handler owned by `owner` off the queue (running each with
+    // `removed` true when asked) and deletes those that ask for it.
+    void removeHandlers(void* owner, bool runRemoved);
+    void removeAllHandlers(bool runRemoved, bool deleteAll);
+
+    static EmptyDispatchHandler _doNothing;
+
+protected:
+    static constexpr int pollMs = 50;
+
+    std::atomic<int> stopped { 0 };
+    std::deque<DispatchHandler*> handlers;
+    std::mutex queueMutex;
+    std::condition_variable queueCondition;
+    std::atomic<int> draining { 0 };
+    std::atomic<int> paused { 0 };
+
+private:
+    void waitWhilePaused();
+    // Runs and deletes handlers already taken off the queue. This happens outside the
+    // queue lock, so that a removed handler may post or remove (a timer deleted here
+    // removes itself); the first exception passes on once every handler was dealt with.
+    void release(std::deque<DispatchHandler*>& taken, bool runRemoved, bool deleteAll);
+};
+
+class ThreadedDispatcher : public DispatcherBase {
+public:
+    ThreadedDispatcher();
+    // Stops and joins the worker thread.
+    ~ThreadedDispatcher() override;
+
+    void threadMethod();
+
+private:
+    std::thread* workerThread = nullptr;
+};
+
+// A handler driven by a steady-clock timer on an I/O service: every period it posts
+// itself to its dispatcher, which runs onTimeout() on its own thread.
+class DispatchTimer : public DispatchHandler {
+public:
+    // What pending waits share with the timer: cleared when the timer dies.
+    struct Alive {
+        std::mutex mutex;
+        bool alive = true;
+    };
+
+    DispatchTimer(boost::asio::io_context& ioService, DispatcherBase* dispatcher, unsigned int periodMs);
+    // Stops the timer and removes its queued post; no onTimeout() runs afterwards.
+    ~DispatchTimer() override;
+
+    void runHandler(DispatcherBase* dispatcher, bool removed) override;
+    bool isOwnedBy(void* owner) override { return owner == this; }
+    // The completion of a wait, on the I/O service's thread: re-arms the expiry and posts.
+    static void onTimeout(const boost::system::error_code& error, std::shared_ptr<Alive> alive, DispatchTimer* timer);
+    // The subclass's periodic work, on the dispatcher's thread.
+    virtual void onTimeout() = 0;
+
+    unsigned int getPeriodMs() const { return periodMs; }
+
+protected:
+    boost::asio::io_context& ioService;
+    boost::asio::steady_timer timer;
+    DispatcherBase* dispatcher;
+    unsigned int periodMs;
+    std::shared_ptr<Alive> alive;
+
+private:
+    void startWait();
+};
+
+}
