@@ -308,7 +308,13 @@ TEST(BoostIPC, CloseEndsABlockedReadAndWrite)
         }
     });
     std::vector<signed char> data(4001, 1);
-    auto writer = std::async(std::launch::async, [&] { server.blockingWrite(data.data(), 4001); });
+    auto writer = std::async(std::launch::async, [&] {
+        try {
+            server.blockingWrite(data.data(), 4001);
+        } catch (const SocketException&) {
+            // Closed before the write began.
+        }
+    });
     std::this_thread::sleep_for(50ms);
     server.close();
     ASSERT_EQ(reader.wait_for(5s), std::future_status::ready);
