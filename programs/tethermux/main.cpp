@@ -1,0 +1,33 @@
+// tethermux: the USB management bridge. A desktop management tool at the far end of the
+// USB cable browses and transfers files, reads properties, launches processes and shuts
+// the unit down; all the work happens on the threads of the link and the connection.
+#include "platform/core/Paths.h"
+#include "programs/tethermux/Startup.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+// Cleared at the end of start-up.
+int cardInserted = 1;
+}
+
+int main(int argc, char** argv)
+{
+    std::string error;
+    if (!platform::takeRootOption(argc, argv, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return -1;
+    }
+
+    static tethermux::AmbervaultConnection protocol;
+    static tethermux::ConnectionListener ambervaultListener;
+    if (tethermux::startBridge(*platform::RilboxUSBCDCDriver::GetInstance(), protocol, ambervaultListener) != 0)
+        return -1;
+    cardInserted = 0;
+    (void)cardInserted;
+
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}

@@ -1,0 +1,114 @@
+// Process launch and termination notices through the simulated desktop tool.
+#include "tests/programs/tethermux/BridgeFixture.h"
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+using tethermuxtest::Bridge;
+namespace msg = sim::msg;
+
+class Launch : public Bridge {
+protected:
+    // Writes an executable shell script at a unit path.
+    void script(const std::string& unitPath, const std::string& body)
+    {
+        root_.write(unitPath, "#!/bin/sh\n" + body);
+        ::chmod(platform::hostPath(unitPath).c_str(), 0755);
+    }
+
+    // Launches and returns the process id (-1 when refused).
+    int64_t launch(const std::string& path, const std::vector<std::string>& args = {})
+    {
+        auto reply = tool_.launch(path, args);
+        if (!reply || reply->type() != msg::ProcessLaunchResponse)
+            return -1;
+        return reply->fields().i64();
+    }
+
+    // The next termination notice as (pid, status).
+    std::pair<int64_t, int32_t> notice()
+    {
+        auto n = tool_.nextNotification(5000);
+        if (!n || n->type != msg::ProcessTerminatedNotification)
+            return { -1, -1 };
+        sim::FrameReader r(n->payload);
+        int64_t pid = r.i64();
+        return { pid, r.i32() };
+    }
+};
+
+TEST_F(Launch, AnExitStatusIsNoticedAfterTheLaunchReply)
+{
+    script("/mnt/nandfs/usr/exit3", "exit 3\n");
+    int64_t pid = launch("/mnt/nandfs/usr/exit3");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(std::make_pair(pid, 3), notice());
+}
+
+TEST_F(Launch, ArgumentsArePassedAsTheyAreWithoutAShell)
+{
+    std::string out = root_.dir() + "/args.txt";
+    script("/mnt/nandfs/usr/args", "for a in \"$@\"; do echo \"[$a]\"; done > '" + out + "'\n");
+    int64_t pid = launch("/mnt/nandfs/usr/args", { "one two", "$(touch " + root_.dir() + "/hacked)", "" });
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(0, notice().second);
+    EXPECT_EQ("[one two]\n[$(touch " + root_.dir() + "/hacked)]\n[]\n",
+              root_.read("/args.txt"));
+    EXPECT_EQ("", root_.read("/hacked"));
+
+    int64_t bare = launch("/mnt/nandfs/usr/args");
+    ASSERT_GT(bare, 0);
+    EXPECT_EQ(0, notice().second);
+    EXPECT_EQ("", root_.read("/args.txt"));
+}
+
+TEST_F(Launch, AMissingProgramIsRefusedAndNothingIsNoticed)
+{
+    EXPECT_EQ("No such file or directory", failureOf(tool_.launch("/mnt/nandfs/usr/none", {})));
+    // Programs are not looked up on a search path.
+    EXPECT_EQ("No such file or directory", failureOf(tool_.launch("sh", { "-c", "exit 0" })));
+    EXPECT_FALSE(tool_.nextNotification(200));
+}
+
+TEST_F(Launch, AProgramEndedByASignalIsToldApartFromAnExit)
+{
+    script("/mnt/nandfs/usr/killed", "kill -9 $$\n");
+    script("/mnt/nandfs/usr/exit9", "exit 9\n");
+    int64_t killed = launch("/mnt/nandfs/usr/killed");
+    ASSERT_GT(killed, 0);
+    EXPECT_EQ(std::make_pair(killed, -9), notice());
+    int64_t exited = launch("/mnt/nandfs/usr/exit9");
+    EXPECT_EQ(std::make_pair(exited, 9), notice());
+}
+
+TEST_F(Launch, AStoppedProgramIsWatchedUntilItEnds)
+{
+    script("/mnt/nandfs/usr/stops", "kill -STOP $$\nexit 4\n");
+    int64_t pid = launch("/mnt/nandfs/usr/stops");
+    ASSERT_GT(pid, 0);
+    // A stop is no end: nothing is noticed until the program goes on and exits.
+    EXPECT_FALSE(tool_.nextNotification(200));
+    ::kill(static_cast<pid_t>(pid), SIGCONT);
+    EXPECT_EQ(std::make_pair(pid, 4), notice());
+    // The child was reaped.
+    EXPECT_EQ(-1, ::waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG));
+}
+
+TEST_F(Launch, TwoProgramsAreNoticedInTheOrderTheyEnd)
+{
+    std::string gate = root_.dir() + "/gate";
+    script("/mnt/nandfs/usr/slow", "while [ ! -e '" + gate + "' ]; do sleep 0.01; done\nexit 1\n");
+    script("/mnt/nandfs/usr/fast", "exit 2\n");
+    int64_t slow = launch("/mnt/nandfs/usr/slow");
+    int64_t fast = launch("/mnt/nandfs/usr/fast");
+    ASSERT_GT(slow, 0);
+    ASSERT_GT(fast, 0);
+    EXPECT_EQ(std::make_pair(fast, 2), notice());
+    root_.write("/gate", "");
+    EXPECT_EQ(std::make_pair(slow, 1), notice());
+}
+
+}
