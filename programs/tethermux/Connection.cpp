@@ -88,8 +88,8 @@ AmbervaultConnection::AmbervaultConnection(std::shared_ptr<NetworkAddressSource>
 
 AmbervaultConnection::~AmbervaultConnection()
 {
-    if (port)
-        port->SetListener(nullptr);
+    if (platform::RilboxDriver* link = port.load())
+        link->SetListener(nullptr);
     stopping = true;
     pendingMessages.Wake();
     if (requestThread.joinable())
@@ -110,8 +110,8 @@ AmbervaultConnection::~AmbervaultConnection()
 void AmbervaultConnection::SetPort(platform::RilboxDriver* link)
 {
     port = link;
-    if (port)
-        port->SetListener(this);
+    if (link)
+        link->SetListener(this);
 }
 
 void AmbervaultConnection::OnDataReceived(unsigned char* data, unsigned long len)
@@ -191,9 +191,10 @@ int AmbervaultConnection::send(const AmbervaultOutputMessage& message, int& seri
         return overflowCode;
     }
     txStream.UpdateSize(txStream.size() - frameHeaderSize);
-    if (!port)
+    platform::RilboxDriver* link = port.load();
+    if (!link)
         return -1;
-    return port->Write(txStream.data(), txStream.size());
+    return link->Write(txStream.data(), txStream.size());
 }
 
 int AmbervaultConnection::sendMessage(const AmbervaultOutputMessage& message)

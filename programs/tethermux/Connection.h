@@ -133,7 +133,7 @@ private:
     // Runs `body` on a thread of its own, joined by the destructor at the latest.
     void startWorker(std::function<void()> body);
 
-    platform::RilboxDriver* port = nullptr;
+    std::atomic<platform::RilboxDriver*> port { nullptr };
     std::atomic<IAmbervaultConnectionListener*> listener { nullptr };
     std::shared_ptr<NetworkAddressSource> network;
 

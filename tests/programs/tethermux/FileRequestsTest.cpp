@@ -294,3 +294,59 @@ TEST_F(Bridge, ASuspendClosesEveryFileOfTheHost)
 }
 
 }
+
+namespace {
+
+// A link that keeps every frame written to it.
+class RecordingLink : public platform::RilboxDriver {
+public:
+    int Start() override { return 0; }
+    void Stop() override {}
+    int Write(const unsigned char* data, unsigned long len) override
+    {
+        frames.emplace_back(data, data + len);
+        return 0;
+    }
+    // The failure text of the last frame, or "success".
+    std::string lastOutcome() const
+    {
+        if (frames.empty())
+            return "<none>";
+        const auto& f = frames.back();
+        if (f[0] == msg::SuccessResponse)
+            return "success";
+        std::vector<uint8_t> payload(f.begin() + 10, f.end());
+        return sim::FrameReader(payload).string();
+    }
+    std::vector<std::vector<unsigned char>> frames;
+};
+
+// The read-only operation is reached by no message type; it is driven directly.
+TEST(SetInfo, ReadOnlyAttributeOfFilesAndFolders)
+{
+    testsupport::TempRoot root;
+    root.write("/mnt/sdfs/d/f", "x");
+    RecordingLink link;
+    tethermux::AmbervaultConnection connection;
+    connection.SetPort(&link);
+    auto setInfo = [&](const std::string& path, bool isFolder, bool readOnly, bool recursive) {
+        tethermux::FileSystemEntrySetInfoRequest r;
+        r.requestId = 1;
+        r.path = path;
+        r.isFolder = isFolder;
+        r.readOnly = readOnly;
+        r.recursive = recursive;
+        connection.handleFileSystemEntrySetInfoRequest(r);
+        return link.lastOutcome();
+    };
+    EXPECT_EQ("The file does not exist.", setInfo("/mnt/sdfs/d", false, true, false));
+    EXPECT_EQ("The folder does not exist.", setInfo("/mnt/sdfs/d/f", true, true, false));
+    EXPECT_EQ("success", setInfo("/mnt/sdfs/d", true, true, true));
+    struct stat st {};
+    ::stat(platform::hostPath("/mnt/sdfs/d/f").c_str(), &st);
+    EXPECT_EQ(0u, st.st_mode & 0222);
+    EXPECT_EQ("success", setInfo("/mnt/sdfs/d", true, false, true));
+    EXPECT_EQ("The folder does not exist.", setInfo("/mnt/sdfs/none", true, true, false));
+}
+
+}
