@@ -167,7 +167,8 @@ TEST_F(Bridge, UnreadableNetworkAddressesAreAnsweredWithFailures)
 TEST_F(Bridge, EndPointDisconnectAnswersAndStartsTheShutdownScriptAfterTheCountdown)
 {
     std::string marker = root_.dir() + "/shutdown-ran";
-    root_.write("/mnt/nandfs/boot/shutdown", "#!/bin/sh\necho \"$0 $#\" > '" + marker + "'\n");
+    root_.write("/mnt/nandfs/boot/shutdown",
+                "#!/bin/sh\necho \"$0 $#\" > '" + marker + ".new' && mv '" + marker + ".new' '" + marker + "'\n");
     ::chmod(platform::hostPath("/mnt/nandfs/boot/shutdown").c_str(), 0755);
 
     auto start = std::chrono::steady_clock::now();
