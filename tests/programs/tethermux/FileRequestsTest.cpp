@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -122,10 +125,24 @@ TEST_F(Bridge, CreateEntries)
     EXPECT_FALSE(exists("/mnt/sdfs/full/x"));
 }
 
-TEST_F(Bridge, CreateOverAFileThatCannotGoAnswersOnce)
+TEST_F(Bridge, CreateOverAnEntryThatCannotGoAnswersOnce)
 {
+    // A socket counts as a folder by its type bit, and rmdir cannot remove it.
+    fs::create_directories(platform::hostPath("/mnt/sdfs"));
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::string socketPath = platform::hostPath("/mnt/sdfs/sock");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(0, ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    EXPECT_EQ("The folder already exists and cannot be overwritten.",
+              failureOf(tool_.createEntry("/mnt/sdfs/sock", false, true)));
+    EXPECT_FALSE(tool_.receiveFrame(100));
+    ::close(fd);
+
     if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
+        return; // permissions do not bind root
     root_.write("/mnt/sdfs/locked/f", "x");
     ::chmod(platform::hostPath("/mnt/sdfs/locked").c_str(), 0555);
     EXPECT_EQ("The file already exists and cannot be overwritten.",

@@ -2,6 +2,7 @@
 #include "tests/programs/tethermux/BridgeFixture.h"
 
 #include <csignal>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -9,6 +10,21 @@ namespace {
 
 using tethermuxtest::Bridge;
 namespace msg = sim::msg;
+
+// Waits until the process is stopped by a signal.
+bool waitUntilStopped(pid_t pid)
+{
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        auto close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T')
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
 
 class Launch : public Bridge {
 protected:
@@ -90,7 +106,8 @@ TEST_F(Launch, AStoppedProgramIsWatchedUntilItEnds)
     int64_t pid = launch("/mnt/nandfs/usr/stops");
     ASSERT_GT(pid, 0);
     // A stop is no end: nothing is noticed until the program goes on and exits.
-    EXPECT_FALSE(tool_.nextNotification(200));
+    EXPECT_TRUE(waitUntilStopped(static_cast<pid_t>(pid)));
+    EXPECT_FALSE(tool_.nextNotification(100));
     ::kill(static_cast<pid_t>(pid), SIGCONT);
     EXPECT_EQ(std::make_pair(pid, 4), notice());
     // The child was reaped.
@@ -100,7 +117,9 @@ TEST_F(Launch, AStoppedProgramIsWatchedUntilItEnds)
 TEST_F(Launch, TwoProgramsAreNoticedInTheOrderTheyEnd)
 {
     std::string gate = root_.dir() + "/gate";
-    script("/mnt/nandfs/usr/slow", "while [ ! -e '" + gate + "' ]; do sleep 0.01; done\nexit 1\n");
+    // The slow one waits for the gate, at most about ten seconds.
+    script("/mnt/nandfs/usr/slow",
+           "n=0\nwhile [ ! -e '" + gate + "' ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\nexit 1\n");
     script("/mnt/nandfs/usr/fast", "exit 2\n");
     int64_t slow = launch("/mnt/nandfs/usr/slow");
     int64_t fast = launch("/mnt/nandfs/usr/fast");
