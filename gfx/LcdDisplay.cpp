@@ -59,6 +59,11 @@ void Display::WriteCommand(unsigned char const* bytes, unsigned length)
 
 void Display::InitLcd()
 {
+    InitPanel(true);
+}
+
+void Display::InitPanel(bool reverseDisplay)
+{
     platform::lcd::setReset(true);
     BusyWait(30000);
     platform::lcd::setReset(false);
@@ -70,9 +75,11 @@ void Display::InitLcd()
         WriteCommand(&c, 1);
     static const unsigned char volume[] = {0x81, 0x20};
     WriteCommand(volume, 2);
-    static const unsigned char rest[] = {0x2F, 0xA7, 0xAF};
-    for (unsigned char c : rest)
-        WriteCommand(&c, 1);
+    const unsigned char power = 0x2F, reverse = 0xA7, on = 0xAF;
+    WriteCommand(&power, 1);
+    if (reverseDisplay)
+        WriteCommand(&reverse, 1);
+    WriteCommand(&on, 1);
 
     SetLcdContrast(0x1F);
 }

@@ -22,8 +22,8 @@ public:
     // Opens and configures the bus; with `initialise`, resets, sets up and clears the
     // panel (also when opening failed: the writes then go nowhere).
     virtual void Start(bool initialise);
-    // The panel's reset and set-up sequence. A program with a panel of its own kind
-    // replaces it.
+    // The panel's reset and set-up sequence, in reverse display. A program that wants
+    // the panel set up differently replaces it (InitPanel does the work).
     virtual void InitLcd();
     void SetLcdContrast(unsigned char value);
     // Copies the whole draw buffer into the shadow buffer and sends it as one frame.
@@ -41,6 +41,9 @@ protected:
     // the first getInstance.
     static Display* _singleton;
 
+    // Resets the panel and sends the set-up commands; the reverse-display command
+    // (0xA7) only when asked.
+    void InitPanel(bool reverseDisplay);
     // Counts to `iterations` in memory: the delays of the reset sequence.
     static void BusyWait(unsigned long iterations);
     // A0 low, then one bus write of the command bytes.

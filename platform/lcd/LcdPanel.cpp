@@ -76,6 +76,8 @@ void Panel::receiveFrame(const std::uint8_t* bytes, std::size_t length)
         std::size_t run = length - start < static_cast<std::size_t>(kWidth) ? length - start : kWidth;
         receive(bytes + start, run);
     }
+    if (frameObserver_)
+        frameObserver_(*this);
 }
 
 void Panel::command(std::uint8_t byte)

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,10 @@ public:
     // ("reset 1", "a0 0", "cmd a2", "data 1024"; runs of data bytes are one line).
     void setTrace(std::vector<std::string>* trace) { trace_ = trace; }
 
+    // Called after every whole-frame transfer, with the panel as it then is (a viewer
+    // or a test can follow each frame this way).
+    void setFrameObserver(std::function<void(Panel const&)> observer) { frameObserver_ = std::move(observer); }
+
     // The shown image as 64 text rows of 128 characters, '#' set and '.' clear.
     std::string toText() const;
     // The panel's whole state (settings and display memory) as bytes, and back.
@@ -90,6 +96,7 @@ private:
     unsigned commands_ = 0;
     unsigned dataBytes_ = 0;
     std::vector<std::string>* trace_ = nullptr;
+    std::function<void(Panel const&)> frameObserver_;
     bool traceInData_ = false;
     unsigned traceDataRun_ = 0;
 };

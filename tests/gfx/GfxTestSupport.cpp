@@ -39,17 +39,27 @@ std::string FrameText(CDisplayFormat const& frame, bool shadow)
     return text;
 }
 
-std::string ReadGolden(std::string const& name)
+std::string ReadFile(std::string const& path)
 {
-    std::ifstream in(std::string(GFX_GOLDEN_DIR) + "/" + name, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
+std::string ReadGolden(std::string const& name)
+{
+    return ReadFile(std::string(GFX_GOLDEN_DIR) + "/" + name);
+}
+
 void ExpectGolden(std::string const& name, std::string const& actual)
 {
-    const std::string expected = ReadGolden(name);
+    ExpectGoldenIn(GFX_GOLDEN_DIR, name, actual);
+}
+
+void ExpectGoldenIn(std::string const& dir, std::string const& name, std::string const& actual)
+{
+    const std::string expected = ReadFile(dir + "/" + name);
     if (expected == actual)
         return;
     {

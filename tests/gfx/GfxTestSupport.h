@@ -35,8 +35,11 @@ std::string FrameText(CDisplayFormat const& frame, bool shadow = false);
 // Compares `actual` with tests/gfx/golden/<name>; on a difference, writes the actual
 // text next to the test binary as <name>.actual and fails with the first differing line.
 void ExpectGolden(std::string const& name, std::string const& actual);
+// The same with the golden files in `dir`.
+void ExpectGoldenIn(std::string const& dir, std::string const& name, std::string const& actual);
 
 // The full text of a golden file.
 std::string ReadGolden(std::string const& name);
+std::string ReadFile(std::string const& path);
 
 }
