@@ -1,0 +1,7 @@
+#pragma once
+// The command line of pixelherald:
+//     pixelherald [layout [bitmap [line1 ... line8]]]
+// Returns the exit status.
+namespace pixelherald {
+int Run(int argc, char** argv);
+}
