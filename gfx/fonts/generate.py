@@ -213,7 +213,7 @@ def arial10():
         if ch == " ":
             glyphs[code] = Glyph(blank(2, 14), 0, 1)
             continue
-        sw = 9 if ch in WIDE else (6 if w == 5 else w + (1 if w >= 3 else 0))
+        sw = 10 if ch in WIDE else (6 if w == 5 else w + (1 if w >= 3 else 0))
         big = scale_58(rows, sw, 11, 3)
         if not ch.isdigit():
             big = trim(big)
@@ -244,7 +244,7 @@ def arial_black20():
             glyphs[code] = Glyph(blank(7, 24), 0, 2)
             continue
         w = len(rows[0])
-        big = scale(rows, (w + 1) * 3 if ch in WIDE else w * 3, 24)
+        big = scale(rows, 25 if ch in WIDE else w * 3, 24)
         big = embolden(big, 2)
         if not ch.isdigit():
             big = trim(big)
