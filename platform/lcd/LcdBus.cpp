@@ -56,7 +56,9 @@ Panel* target(Bus& b)
     }
     if (!b.hostPanel) {
         b.hostPanel = std::make_unique<Panel>();
-        std::ifstream in(platform::hostPath(kStatePath), std::ios::binary);
+        std::ifstream in;
+        if (!platform::root().empty())
+            in.open(platform::hostPath(kStatePath), std::ios::binary);
         if (in) {
             std::stringstream contents;
             contents << in.rdbuf();
@@ -70,7 +72,9 @@ Panel* target(Bus& b)
 // Writes the host panel's files when its state or picture changed. Called under the mutex.
 void publish(Bus& b)
 {
-    if (b.target != Target::Host || !b.hostPanel)
+    // Without a platform root the unit's own paths would be written on the host itself:
+    // the panel then lives in memory only.
+    if (b.target != Target::Host || !b.hostPanel || platform::root().empty())
         return;
     const std::string state = b.hostPanel->save();
     if (state == b.savedState)

@@ -4,6 +4,7 @@
 // PC they lead to a simulated panel. By default that is the host panel, whose state
 // outlives the process in "/lcd/panel.state" under the platform root, and whose picture
 // is rewritten as "/lcd/panel.pbm" and "/lcd/panel.png" whenever what it shows changes.
+// With no platform root set, the host panel keeps its state in memory only.
 #include <string>
 
 namespace platform {

@@ -1,6 +1,7 @@
 #include "platform/lcd/LcdBus.h"
 #include "platform/lcd/LcdPanel.h"
 #include "platform/lcd/PanelImage.h"
+#include "platform/core/Paths.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,23 @@ TEST_F(LcdBus, CorruptStateFileStartsAFreshPanel)
     lcd::Panel check;
     EXPECT_TRUE(check.restore(root.read(lcd::kStatePath)));
     EXPECT_TRUE(check.displayOn());
+}
+
+}
+
+namespace {
+
+TEST(LcdBusWithoutRoot, HostPanelWritesNoFiles)
+{
+    ASSERT_TRUE(platform::root().empty());
+    platform::lcd::connectHostPanel();
+    const int handle = platform::lcd::spiOpen("/dev/spi0");
+    ASSERT_GE(handle, 0);
+    platform::lcd::setA0(false);
+    const unsigned char on[] = {0xAF};
+    platform::lcd::spiWrite(handle, 1, on, 1);
+    EXPECT_FALSE(std::filesystem::exists(platform::lcd::kStatePath));
+    EXPECT_FALSE(std::filesystem::exists(platform::lcd::kPbmPath));
 }
 
 }
