@@ -6,8 +6,10 @@ namespace Vorn {
 
 ObjectCallback::~ObjectCallback()
 {
-    if (object)
+    if (object) {
         object->removeCallback(this);
+        object->forgetCallback(this);
+    }
 }
 
 void ObjectCallback::onSvChange(ZynObject&, SVBase&, bool, const GlobalAddress&) {}

@@ -69,9 +69,10 @@ ZynObject::~ZynObject()
     }
     pendingCallbackAdds.clear();
     pendingCallbackRemovals.clear();
-    for (ObjectCallback* callback : held)
+    for (ObjectCallback* callback : linkedCallbacks)
         if (callback->getObject() == this)
             callback->clearPO();
+    linkedCallbacks.clear();
     for (ObjectCallback* callback : held) {
         ObjectCallbackOwner* owner = callback->getOwner();
         if (owner)
@@ -983,6 +984,7 @@ void ZynObject::addCallback(ObjectCallback* callback)
         throw VornException("Callback already part of a ZynObject");
     pendingCallbackAdds.push_back(new ObjectCallbackContainer { callback, callback->getType(), callback->getSVId() });
     callback->setPO(this);
+    linkedCallbacks.insert(callback);
     ++callbackIterations;
     onCallbackIteratorDestroyed();
 }

@@ -202,6 +202,8 @@ public:
     // Callback registry.
     void addCallback(ObjectCallback* callback);
     void removeCallback(ObjectCallback* callback);
+    // Called by a callback's destructor: this object no longer needs to detach it.
+    void forgetCallback(ObjectCallback* callback) { linkedCallbacks.erase(callback); }
     const CallbackSet& getCallbacks() const { return callbacks; }
     CallbackRange getCallbackRange(unsigned short svId);
     void resetCallbackRanges();
@@ -273,6 +275,8 @@ protected:
     int callbackIterations = 0;
     std::list<ObjectCallbackContainer*> pendingCallbackAdds;
     std::list<ObjectCallback*> pendingCallbackRemovals;
+    // Every callback whose object link points here, removed ones included.
+    std::set<ObjectCallback*> linkedCallbacks;
 };
 
 }
