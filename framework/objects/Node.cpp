@@ -231,7 +231,7 @@ void Node::addDefaultNodeAttributes(const ZynObjectSettings& settings)
     auto u32 = [](unsigned int v) { return ZynValue(v); };
     auto add = [&](ZynDataType type, unsigned short id, const char* attributeName, const ZynValue& min,
                    const ZynValue& max, const ZynValue& value) {
-        manager->addAttribute(makeAttribute(type, id, attributeName, min, max, value), settings);
+        manager->addNewAttribute(makeAttribute(type, id, attributeName, min, max, value), settings);
     };
     add(BLOCK, 3, "Serial_Number", emptyBlock, emptyBlock, ZynValue(ZynBlock::fromString("UNKNOWN_SERIAL_NUMBER")));
     add(STRING, 4, "Software_Version", emptyString, emptyString, ZynValue(ZynString("UNKNOWN")));

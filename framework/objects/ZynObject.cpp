@@ -237,6 +237,17 @@ void ZynObject::addAttribute(AttributeBase* attribute, const ZynObjectSettings& 
         attribute->setValueFromZynValue(value);
 }
 
+void ZynObject::addNewAttribute(AttributeBase* attribute, const ZynObjectSettings& settings)
+{
+    std::unique_ptr<AttributeBase> owned(attribute);
+    addAttribute(owned.get());
+    owned.release();
+    ZynValue value;
+    if (settings.findAttributeValue(attribute->getId(), value) ||
+        settings.findAttributeValue(attribute->getName(), value))
+        attribute->setValueFromZynValue(value);
+}
+
 void ZynObject::addDeviceAbstractionReference(unsigned int id, const ZynString& daName, DeviceAbstraction* da,
                                               bool owned)
 {
@@ -773,13 +784,13 @@ void ZynObject::init(const ZynObjectSettings& settings)
     Device& device = getDevice();
     if (initialised)
         return;
-    addAttribute(makeAttribute(STRING, 0, "Class_Name", ZynValue(ZynString()), ZynValue(ZynString()),
+    addNewAttribute(makeAttribute(STRING, 0, "Class_Name", ZynValue(ZynString()), ZynValue(ZynString()),
                                ZynValue(getTypeName())),
                  settings);
-    addAttribute(makeAttribute(STRING, 1, "Instance_Name", ZynValue(ZynString()), ZynValue(ZynString()),
+    addNewAttribute(makeAttribute(STRING, 1, "Instance_Name", ZynValue(ZynString()), ZynValue(ZynString()),
                                ZynValue(name)),
                  settings);
-    addAttribute(makeAttribute(UWORD, 2, "Flags", ZynValue(static_cast<unsigned short>(0)),
+    addNewAttribute(makeAttribute(UWORD, 2, "Flags", ZynValue(static_cast<unsigned short>(0)),
                                ZynValue(static_cast<unsigned short>(65535)), ZynValue(static_cast<unsigned short>(0))),
                  settings);
     for (const auto& entry : settings.getProperties())

@@ -138,6 +138,8 @@ public:
     void addSV(SVBase* sv, const ZynString& name);
     void addSVAlias(SVBase* sv, const ZynString& alias);
     void addAttribute(AttributeBase* attribute, const ZynObjectSettings& settings);
+    // The same for a new attribute: it is deleted when the object refuses it.
+    void addNewAttribute(AttributeBase* attribute, const ZynObjectSettings& settings);
     void addDeviceAbstractionReference(unsigned int id, const ZynString& name, DeviceAbstraction* da, bool owned);
     void addChildPO(ZynObject* child);
     void removeChildPO(unsigned int id);

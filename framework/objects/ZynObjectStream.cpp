@@ -119,10 +119,11 @@ void ZynObject::deserialize(ZynStream& stream, Device& device)
     count = stream.readZynULong();
     for (unsigned int i = 0; i < count; ++i) {
         std::unique_ptr<SVBase> sv(structure->deserializeSV(stream));
-        auto old = svs.find(sv->getId());
+        unsigned short svId = sv->getId();
+        auto old = svs.find(svId);
         if (old != svs.end())
             delete old->second;
-        svs[sv->getId()] = sv.release();
+        svs[svId] = sv.release();
     }
     lastSV = svs.end();
 
