@@ -1,0 +1,137 @@
+#include "framework/objects/DAParameterBase.h"
+
+#include <algorithm>
+
+namespace Vorn {
+
+DAParameterBase::DAParameterBase()
+    : dirtyBits(1, false)
+{
+}
+
+DAParameterBase::DAParameterBase(unsigned int id, const ZynString& name, unsigned int flags, unsigned int portType,
+                                 unsigned int width, unsigned int height, const ZynString& widthOption,
+                                 const ZynString& heightOption)
+    : name(name)
+    , id(id)
+    , width(width == 0 ? 1 : width)
+    , height(height == 0 ? 1 : height)
+    , flags(flags)
+    , widthOption(widthOption)
+    , heightOption(heightOption)
+    , portType(portType)
+{
+    elementCount = this->width * this->height;
+    dirtyBits.assign(elementCount, false);
+}
+
+DAParameterBase::~DAParameterBase() = default;
+
+void DAParameterBase::dirty(const DAParameterIndex& index)
+{
+    unsigned int n = getIndex(index);
+    if (n < elementCount && n < dirtyBits.size())
+        dirtyBits[n] = true;
+}
+
+void DAParameterBase::clean(const DAParameterIndex& index)
+{
+    unsigned int n = getIndex(index);
+    if (n < elementCount && n < dirtyBits.size())
+        dirtyBits[n] = false;
+}
+
+bool DAParameterBase::isDirty(const DAParameterIndex& index, bool clear)
+{
+    unsigned int n = getIndex(index);
+    if (n >= elementCount || n >= dirtyBits.size())
+        return false;
+    bool result = dirtyBits[n];
+    if (clear)
+        dirtyBits[n] = false;
+    return result;
+}
+
+void DAParameterBase::addListener(DAParameterListener* listener)
+{
+    removeListener(listener);
+    listeners.push_back(listener);
+}
+
+void DAParameterBase::removeListener(DAParameterListener* listener)
+{
+    auto it = std::find(listeners.begin(), listeners.end(), listener);
+    if (it != listeners.end())
+        listeners.erase(it);
+}
+
+void DAParameterBase::callListeners(const DAParameterIndex& index, bool changed)
+{
+    std::vector<DAParameterListener*> current = listeners;
+    for (DAParameterListener* listener : current) {
+        // A listener removed by an earlier one in this round is not called.
+        if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end())
+            listener->onChange(*this, index, changed);
+    }
+}
+
+void DAParameterBase::serializeDescription(ZynStream& stream) const
+{
+    stream.writeZynString(name);
+    stream.writeZynULong(id);
+    stream.writeZynULong(elementCount);
+    stream.writeZynULong(width);
+    stream.writeZynULong(height);
+    stream.writeZynULong(static_cast<unsigned int>(dirtyBits.size()));
+    for (bool bit : dirtyBits)
+        stream.writeZynUByte(bit ? 1 : 0);
+    stream.writeZynULong(flags);
+    stream.writeZynString(widthOption);
+    stream.writeZynString(heightOption);
+    stream.writeZynULong(portType);
+}
+
+void DAParameterBase::deserializeDescription(ZynStream& stream)
+{
+    stream.readZynString(name);
+    id = stream.readZynULong();
+    stream.readZynULong(); // the element count follows from the shape
+    unsigned int w = stream.readZynULong();
+    unsigned int h = stream.readZynULong();
+    w = w == 0 ? 1 : w;
+    h = h == 0 ? 1 : h;
+    unsigned long long count = static_cast<unsigned long long>(w) * h;
+    if (count > MAX_ELEMENT_COUNT)
+        throw ZynStreamReadException();
+    unsigned int bits = stream.readZynULong();
+    // Bits are read one by one, so a corrupt count costs no more than the stream holds;
+    // the stored bits always match the element count.
+    std::vector<bool> read;
+    for (unsigned int i = 0; i < bits; ++i) {
+        bool bit = stream.readZynUByte() != 0;
+        if (i < count)
+            read.push_back(bit);
+    }
+    read.resize(static_cast<size_t>(count), false);
+    flags = stream.readZynULong();
+    stream.readZynString(widthOption);
+    stream.readZynString(heightOption);
+    portType = stream.readZynULong();
+    width = w;
+    height = h;
+    elementCount = static_cast<unsigned int>(count);
+    dirtyBits = std::move(read);
+}
+
+void DAParameterBase::resizeBase(unsigned int newWidth, unsigned int newHeight)
+{
+    width = newWidth == 0 ? 1 : newWidth;
+    height = newHeight == 0 ? 1 : newHeight;
+    unsigned int count = width * height;
+    if (count == elementCount)
+        return;
+    dirtyBits.resize(count, false);
+    elementCount = count;
+}
+
+}
