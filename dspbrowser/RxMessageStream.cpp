@@ -161,7 +161,6 @@ const char* RxMessageStream::ReadCString()
         // The buffer has a spare byte behind the largest message: end the text there.
         _buffer[_end] = '\0';
         _readPosition = _end;
-        _overrun = true;
     }
     return text;
 }

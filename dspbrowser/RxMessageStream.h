@@ -54,8 +54,8 @@ public:
     unsigned GetRemaining() const { return _end - _readPosition; }
     const char* GetBuffer() const { return _buffer; }
 
-    // Set when a read wanted more bytes than were held, or a text had no NUL: the
-    // message was malformed and what was read from it is incomplete.
+    // Set when a read wanted more bytes than were held: the message was malformed and
+    // what was read from it is incomplete.
     bool HasOverrun() const { return _overrun; }
     void MarkOverrun() { _overrun = true; }
 
