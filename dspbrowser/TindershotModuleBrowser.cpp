@@ -45,12 +45,14 @@ String decimal(unsigned value)
 void TindershotModuleBrowser::RxMessageQueue::AddMessage(RxMessageStream* message)
 {
     message->SetLink(nullptr);
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_tail)
-        _tail->SetLink(message);
-    else
-        _head = message;
-    _tail = message;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_tail)
+            _tail->SetLink(message);
+        else
+            _head = message;
+        _tail = message;
+    }
     _condition.notify_one();
 }
 
@@ -146,9 +148,11 @@ void TindershotModuleBrowser::OnDataReceived(char const* data, unsigned long len
 
 void TindershotModuleBrowser::NoteCallingThread() const
 {
-    std::ostringstream id;
-    id << std::hex << std::showbase << std::this_thread::get_id();
-    if (id.str() != _threadId) {
+    std::thread::id caller = std::this_thread::get_id();
+    if (caller != _threadIdValue || _threadId.empty()) {
+        std::ostringstream id;
+        id << std::hex << std::showbase << caller;
+        _threadIdValue = caller;
         _threadId = id.str();
         std::printf("New ThreadID in ModuleBrowser: %s: %s\n", _name.c_str(), _threadId.c_str());
         std::fflush(stdout);
@@ -164,7 +168,8 @@ IModuleBrowser::RC TindershotModuleBrowser::SendMessage(CTindershotAddress const
         log->Error("Unable to serialize message for transmission");
         return kRequestFailed;
     }
-    _port->Write(_txStream.GetBuffer(), _txStream.GetLength());
+    if (_port)
+        _port->Write(_txStream.GetBuffer(), _txStream.GetLength());
     return kSuccess;
 }
 

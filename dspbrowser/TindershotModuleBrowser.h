@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dspbrowser/IModuleBrowser.h"
@@ -172,6 +173,7 @@ private:
     String _name;
     IPort* _port;
     mutable std::string _threadId;
+    mutable std::thread::id _threadIdValue;
     std::map<ParamID, ParamRelay*> _paramRelays;
     ParamRelay _listeners;
     std::map<ParamID, String> _paramPaths;

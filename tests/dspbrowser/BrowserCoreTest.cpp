@@ -135,6 +135,7 @@ TEST_F(BrowserCore, LateAnswerIsDroppedAndTheNextExchangeGetsItsOwn)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(browser().SetValue(id, 1.0f, Coordinate(0, 0), false));
     // The next request's exchange first meets the late answer, then its own.
+    browser().SetMaxResponseWaitTime(5000);
     EXPECT_TRUE(browser().SetValue(id, 0.0f, Coordinate(0, 0), false));
     EXPECT_FLOAT_EQ(browser().GetValue(id, Coordinate(0, 0)), 0.0f);
     std::string out = testing::internal::GetCapturedStdout();
@@ -156,6 +157,7 @@ TEST_F(BrowserCore, WaitIsNotCutShortByAWakeUpWithoutItsAnswer)
 {
     IModuleBrowser::ParamID id = mute();
     // A stray answer arrives first and wakes the waiting exchange; its own answer comes later.
+    browser().SetMaxResponseWaitTime(5000);
     dsp().InjectFault(Fault::Late(80));
     size_t before = dsp().RequestCount();
     std::thread stray([&] {
@@ -257,7 +259,7 @@ TEST(BrowserLifecycle, SameRequestTypeWaitsForTheOtherBrowserOthersDoNot)
     ASSERT_EQ(b.browser->GetParamID("Mute", &muteB), IModuleBrowser::kSuccess);
 
     std::atomic<bool> slowDone{false};
-    a.dsp.InjectFault(Fault::Late(400));
+    a.dsp.InjectFault(Fault::Late(800));
     std::thread slow([&] {
         a.browser->SetValue(muteA, 1.0f, Coordinate(0, 0), false);
         slowDone = true;

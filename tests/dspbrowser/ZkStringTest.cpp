@@ -82,6 +82,7 @@ TEST(TrackedAllocation, StaysExactUnderConcurrentUse)
 
 TEST(KelverstoneString, SharesValuesAndFreesTheLastReference)
 {
+    String().value();  // the shared empty value lives from its first use on
     auto values = entry(Kelverstone::kAllocStringVal).liveCount;
     auto texts = entry(Kelverstone::kAllocStringText).liveCount;
     {
