@@ -40,6 +40,19 @@ std::string renderFloat(float value, unsigned digits, bool keepZeros)
         return negative ? "-inf" : "inf";
 
     double scaled = std::floor(magnitude * scaler[digits] + 0.5);
+    if (scaled >= 9007199254740992.0) {
+        // Beyond 2^53 the digits cannot be taken off one by one: print the whole number.
+        char wide[400];
+        std::snprintf(wide, sizeof wide, "%s%.*f", negative ? "-" : "", static_cast<int>(digits), magnitude);
+        std::string out = wide;
+        if (!keepZeros && digits > 0) {
+            while (out.back() == '0')
+                out.pop_back();
+            if (out.back() == '.')
+                out.pop_back();
+        }
+        return out;
+    }
     char fraction[12];
     unsigned fractionLength = 0;
     if (digits > 0) {

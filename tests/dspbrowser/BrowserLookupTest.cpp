@@ -63,8 +63,9 @@ TEST_F(BrowserLookup, ModulePathsResolveComponentByComponent)
         IModuleBrowser::ModuleID out{address({0x7F})};
         EXPECT_EQ(browser().GetModuleID(c.path, &out), c.rc) << c.path;
         EXPECT_EQ(namesSent(0x8C), c.names) << c.path;
-        if (c.rc != IModuleBrowser::kSuccess)
+        if (c.rc != IModuleBrowser::kSuccess) {
             EXPECT_EQ(out.GetSize(), 0u) << c.path;  // never a stale id
+        }
     }
 
     // The empty path is the root, without any exchange.
@@ -153,8 +154,11 @@ TEST_F(BrowserLookup, ListingsFollowContinuations)
 {
     framework().SetPageSize(2);
     simdsp::ModuleClass many{"CMany", {}, {}};
-    for (int i = 0; i < 5; ++i)
-        many.params.push_back(simdsp::ControlSpec{"P" + std::to_string(i)});
+    for (int i = 0; i < 5; ++i) {
+        simdsp::ControlSpec spec;
+        spec.name = "P" + std::to_string(i);
+        many.params.push_back(spec);
+    }
     framework().AddModuleClass(many);
     framework().AddModule("", "Many", "CMany");
     IModuleBrowser::ModuleID module;

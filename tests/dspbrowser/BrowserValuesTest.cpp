@@ -59,6 +59,20 @@ TEST_F(BrowserValues, ValuesPerCoordinate)
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Result error: 4"), std::string::npos);
 }
 
+TEST_F(BrowserValues, TopLevelControlsOfEveryDsp)
+{
+    struct Case {
+        const char* name;
+        float value;
+    };
+    const Case cases[] = {{"Idle", 1.0f}, {"Mute", 1.0f}, {"Sample Rate", 96000.0f}};
+    for (const Case& c : cases) {
+        IModuleBrowser::ParamID id = param(c.name);
+        EXPECT_TRUE(browser().SetValue(id, c.value, Coordinate(0, 0), false)) << c.name;
+        EXPECT_FLOAT_EQ(browser().GetValue(id, Coordinate(0, 0)), c.value) << c.name;
+    }
+}
+
 TEST_F(BrowserValues, TextsOfValuesAndSteps)
 {
     EXPECT_STREQ(browser().GetValueText(gain, -6.0f, Coordinate(0, 0)).c_str(), "-6.00 dB");

@@ -168,6 +168,8 @@ TEST(KelverstoneString, RendersNumbers)
         {String(-0.0f), "0"},
         {String(7.0f, 0u), "7"},
         {String(1e10f, 2u), "10000000000.00"},
+        {String(1e30f), "1000000015047466219876688855040"},
+        {String(-3e38f, 1u), "-300000000549775575777803994281145270272.0"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(c.actual.c_str(), c.expected);
