@@ -1,0 +1,620 @@
+#include "sim/dsp/ModuleFramework.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "sim/dsp/Wire.h"
+
+namespace simdsp {
+
+namespace {
+
+enum Kind { kModule = 0, kParam = 1, kMeter = 2 };
+
+constexpr uint8_t kSuccess = 0x9D;
+constexpr uint8_t kFailure = 0x9E;
+constexpr uint8_t kAddresses = 0x9F;
+constexpr uint8_t kString = 0xA0;
+constexpr uint8_t kFloat = 0xA1;
+constexpr uint8_t kBool = 0xA2;
+constexpr uint8_t kSetValue = 0xA3;
+constexpr uint8_t kParamInfo = 0xA4;
+constexpr uint8_t kMeterInfo = 0xA5;
+constexpr uint8_t kProtocolInfo = 0x81;
+constexpr uint8_t kEcho = 0xAB;
+
+Reply failure(const std::string& reason)
+{
+    ByteWriter w;
+    w.text(reason);
+    return Reply{kFailure, w.bytes};
+}
+
+Reply textReply(const std::string& text)
+{
+    ByteWriter w;
+    w.text(text);
+    return Reply{kString, w.bytes};
+}
+
+// A continuation is the index of the next entry, as five 7-bit groups.
+std::vector<uint8_t> encodeIndex(uint32_t v)
+{
+    return {static_cast<uint8_t>((v >> 28) & 0x7F), static_cast<uint8_t>((v >> 21) & 0x7F),
+            static_cast<uint8_t>((v >> 14) & 0x7F), static_cast<uint8_t>((v >> 7) & 0x7F),
+            static_cast<uint8_t>(v & 0x7F)};
+}
+
+uint32_t decodeIndex(const std::vector<uint8_t>& a)
+{
+    if (a.size() != 5)
+        return 0;
+    return static_cast<uint32_t>(a[0]) << 28 | static_cast<uint32_t>(a[1]) << 21 |
+           static_cast<uint32_t>(a[2]) << 14 | static_cast<uint32_t>(a[3]) << 7 | a[4];
+}
+
+std::vector<std::string> splitPath(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size() && !path.empty()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) {
+            parts.push_back(path.substr(start));
+            break;
+        }
+        parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+        if (start == path.size())
+            break;
+    }
+    return parts;
+}
+
+ModuleClass cls(std::string name, std::vector<ControlSpec> params, std::vector<ControlSpec> meters)
+{
+    return ModuleClass{std::move(name), std::move(params), std::move(meters)};
+}
+
+ControlSpec control(std::string name, float lo, float hi, float def, std::string units, int ticks = 0,
+                    std::vector<std::string> texts = {}, std::string columns = "channels")
+{
+    ControlSpec s;
+    s.name = std::move(name);
+    s.minimum = lo;
+    s.maximum = hi;
+    s.defaultValue = def;
+    s.units = std::move(units);
+    s.numTicks = ticks;
+    s.tickTexts = std::move(texts);
+    s.columnsProperty = std::move(columns);
+    return s;
+}
+
+}
+
+struct ModuleFramework::Object {
+    int kind = kModule;
+    std::string name;
+    Object* parent = nullptr;
+    std::vector<uint8_t> address;
+    // A module.
+    std::string className;
+    std::map<std::string, float> properties;
+    std::vector<std::unique_ptr<Object>> modules;
+    std::vector<std::unique_ptr<Object>> params;
+    std::vector<std::unique_ptr<Object>> meters;
+    std::vector<PendingSpec> pending;
+    std::vector<Route> routes;
+    // A parameter or meter.
+    ControlSpec spec;
+    int rows = 1;
+    int columns = 1;
+    std::vector<float> values;
+
+    std::vector<std::unique_ptr<Object>>& children(int k) { return k == kModule ? modules : k == kParam ? params : meters; }
+    Object* child(int k, const std::string& n)
+    {
+        for (auto& c : children(k))
+            if (c->name == n)
+                return c.get();
+        return nullptr;
+    }
+    float* at(int32_t row, int32_t column)
+    {
+        if (row < 0 || column < 0 || row >= rows || column >= columns)
+            return nullptr;
+        return &values[static_cast<size_t>(row) * columns + column];
+    }
+};
+
+ModuleFramework::ModuleFramework() : _root(new Object)
+{
+    _root->className = "Root";
+    _byAddress[_root->address] = _root.get();
+
+    AddModuleClass(cls("CGain",
+                       {control("Gain", -100.0f, 20.0f, 0.0f, "dB"),
+                        control("Polarity Invert", 0.0f, 1.0f, 0.0f, "", 2, {"Normal", "Inverted"}),
+                        control("Mute", 0.0f, 1.0f, 0.0f, "", 2, {"Off", "On"})},
+                       {}));
+    AddModuleClass(cls("CDelay",
+                       {control("Delay", 0.0f, 1000.0f, 0.0f, "ms"), control("Bypass", 0.0f, 1.0f, 0.0f, "", 2, {"Off", "On"})},
+                       {}));
+    AddModuleClass(cls("CLevelMeter", {}, {control("Level", -100.0f, 20.0f, -100.0f, "dB")}));
+
+    // The top-level controls every DSP offers.
+    ModuleClass top = cls("Root",
+                          {control("Idle", 0.0f, 1.0f, 0.0f, "", 2, {"Off", "On"}, ""),
+                           control("Mute", 0.0f, 1.0f, 0.0f, "", 2, {"Off", "On"}, ""),
+                           control("Sample Rate", 44100.0f, 192000.0f, 48000.0f, "Hz", 0, {}, "")},
+                          {});
+    for (const ControlSpec& p : top.params) {
+        Object* o = NewObject(kParam, p.name, _root.get());
+        o->spec = p;
+        o->values.assign(1, p.defaultValue);
+    }
+}
+
+ModuleFramework::~ModuleFramework() = default;
+
+void ModuleFramework::AddModuleClass(const ModuleClass& moduleClass)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _classes[moduleClass.name] = moduleClass;
+}
+
+void ModuleFramework::SetPageSize(unsigned size)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _pageSize = size == 0 ? 1 : size;
+}
+
+ModuleFramework::Object* ModuleFramework::NewObject(int kind, const std::string& name, Object* parent)
+{
+    auto object = std::make_unique<Object>();
+    object->kind = kind;
+    object->name = name;
+    object->parent = parent;
+    uint32_t id = _nextId++;
+    if (id < (1u << 14))
+        object->address = {static_cast<uint8_t>((id >> 7) & 0x7F), static_cast<uint8_t>(id & 0x7F)};
+    else
+        object->address = {static_cast<uint8_t>((id >> 14) & 0x7F), static_cast<uint8_t>((id >> 7) & 0x7F),
+                           static_cast<uint8_t>(id & 0x7F)};
+    Object* raw = object.get();
+    _byAddress[raw->address] = raw;
+    parent->children(kind).push_back(std::move(object));
+    return raw;
+}
+
+void ModuleFramework::Forget(Object* object)
+{
+    for (int k : {kModule, kParam, kMeter})
+        for (auto& c : object->children(k))
+            Forget(c.get());
+    _byAddress.erase(object->address);
+}
+
+ModuleFramework::Object* ModuleFramework::Build(Object* parent, const std::string& name, const ModuleClass& moduleClass,
+                                                const std::map<std::string, float>& properties)
+{
+    Object* module = NewObject(kModule, name, parent);
+    module->className = moduleClass.name;
+    module->properties = properties;
+    auto dimension = [&](const std::string& property) {
+        if (property.empty())
+            return 1;
+        auto found = properties.find(property);
+        if (found == properties.end())
+            return 1;
+        return std::max(1, std::min(256, static_cast<int>(found->second)));
+    };
+    for (int k : {kParam, kMeter}) {
+        for (const ControlSpec& spec : k == kParam ? moduleClass.params : moduleClass.meters) {
+            Object* o = NewObject(k, spec.name, module);
+            o->spec = spec;
+            o->rows = dimension(spec.rowsProperty);
+            o->columns = dimension(spec.columnsProperty);
+            o->values.assign(static_cast<size_t>(o->rows) * o->columns, spec.defaultValue);
+        }
+    }
+    return module;
+}
+
+ModuleFramework::Object* ModuleFramework::Find(const std::vector<uint8_t>& address) const
+{
+    auto found = _byAddress.find(address);
+    return found == _byAddress.end() ? nullptr : found->second;
+}
+
+ModuleFramework::Object* ModuleFramework::FindPath(const std::string& path, int kind) const
+{
+    std::vector<std::string> parts = splitPath(path);
+    Object* current = _root.get();
+    if (parts.empty())
+        return kind == kModule ? current : nullptr;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        current = current->child(kModule, parts[i]);
+        if (!current)
+            return nullptr;
+    }
+    return current->child(kind, parts.back());
+}
+
+std::string ModuleFramework::PathOf(const Object* object) const
+{
+    std::string path;
+    for (const Object* o = object; o && o->parent; o = o->parent)
+        path = path.empty() ? o->name : o->name + "/" + path;
+    return path;
+}
+
+Reply ModuleFramework::Handle(const std::vector<uint8_t>& address, uint8_t type, const uint8_t* payload, size_t size)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    Object* target = Find(address);
+    if (!target)
+        return failure("No object at this address");
+    return HandleLocked(target, type, payload, size);
+}
+
+Reply ModuleFramework::HandleLocked(Object* target, uint8_t type, const uint8_t* payload, size_t size)
+{
+    ByteReader in(payload, size);
+    ByteWriter out;
+    auto wants = [&](int kind) { return target->kind == kind; };
+    auto malformed = [&] { return failure("Malformed request"); };
+
+    switch (type) {
+    case 0x80:  // protocol information
+        out.u8(kMajorVersion);
+        out.u8(kMinorVersion);
+        out.u32(0);
+        out.u8(0x2A);
+        out.u8(0x2A);
+        out.u8(0x2A);
+        return Reply{kProtocolInfo, out.bytes};
+
+    case 0x83:
+    case 0x84:
+    case 0x85: {  // one page of a listing
+        if (!wants(kModule))
+            return failure("Not a module");
+        std::vector<uint8_t> continuation = in.address();
+        if (in.bad)
+            return malformed();
+        int kind = type == 0x83 ? kModule : type == 0x84 ? kParam : kMeter;
+        auto& list = target->children(kind);
+        size_t start = decodeIndex(continuation);
+        size_t end = std::min(list.size(), start + _pageSize);
+        out.u32(static_cast<uint32_t>(end > start ? end - start : 0));
+        for (size_t i = start; i < end; ++i)
+            out.address(list[i]->address);
+        out.address(end < list.size() ? encodeIndex(static_cast<uint32_t>(end)) : std::vector<uint8_t>{});
+        return Reply{kAddresses, out.bytes};
+    }
+
+    case 0x86:
+    case 0x87:
+    case 0x88:  // own name
+        if (!wants(type - 0x86))
+            return failure("Wrong kind of object");
+        return textReply(target->name);
+
+    case 0x89:
+    case 0x8A:
+    case 0x8B:  // path
+        if (!wants(type - 0x89))
+            return failure("Wrong kind of object");
+        return textReply(PathOf(target));
+
+    case 0x8C:
+    case 0x8D:
+    case 0x8E: {  // address of a named child
+        if (!wants(kModule))
+            return failure("Not a module");
+        std::string name = in.text();
+        if (in.bad)
+            return malformed();
+        Object* found = target->child(type - 0x8C, name);
+        out.u32(found ? 1 : 0);
+        if (found)
+            out.address(found->address);
+        out.address({});
+        return Reply{kAddresses, out.bytes};
+    }
+
+    case 0x8F:
+    case 0x90:
+    case 0x91:  // module watches
+        if (!wants(kModule))
+            return failure("Not a module");
+        return Reply{kSuccess, {}};
+
+    case 0x92: {  // set a value
+        if (!wants(kParam))
+            return failure("Not a parameter");
+        float value = in.f32();
+        int32_t row = static_cast<int32_t>(in.u32());
+        int32_t column = static_cast<int32_t>(in.u32());
+        in.address();
+        in.u8();
+        if (in.bad)
+            return malformed();
+        float* slot = target->at(row, column);
+        if (!slot || std::isnan(value)) {
+            out.u8(0);
+            out.f32(slot ? *slot : 0.0f);
+            return Reply{kSetValue, out.bytes};
+        }
+        const ControlSpec& s = target->spec;
+        float v = std::min(s.maximum, std::max(s.minimum, value));
+        if (s.numTicks > 1) {
+            float step = (s.maximum - s.minimum) / static_cast<float>(s.numTicks - 1);
+            v = s.minimum + step * std::round((v - s.minimum) / step);
+        }
+        *slot = v;
+        out.u8(1);
+        out.f32(v);
+        return Reply{kSetValue, out.bytes};
+    }
+
+    case 0x93:
+    case 0x95: {  // read a value
+        if (!wants(type == 0x93 ? kParam : kMeter))
+            return failure("Wrong kind of object");
+        int32_t row = static_cast<int32_t>(in.u32());
+        int32_t column = static_cast<int32_t>(in.u32());
+        if (in.bad)
+            return malformed();
+        float* slot = target->at(row, column);
+        if (!slot)
+            return failure("Coordinate out of range");
+        out.f32(*slot);
+        return Reply{kFloat, out.bytes};
+    }
+
+    case 0x94:
+    case 0x96: {  // text of a value
+        if (!wants(type == 0x94 ? kParam : kMeter))
+            return failure("Wrong kind of object");
+        float value = in.f32();
+        int32_t row = static_cast<int32_t>(in.u32());
+        int32_t column = static_cast<int32_t>(in.u32());
+        if (in.bad)
+            return malformed();
+        if (!target->at(row, column))
+            return failure("Coordinate out of range");
+        const ControlSpec& s = target->spec;
+        if (s.numTicks > 1 && !s.tickTexts.empty() && s.maximum > s.minimum) {
+            float position = (value - s.minimum) / (s.maximum - s.minimum) * static_cast<float>(s.numTicks - 1);
+            long tick = std::lround(std::min(static_cast<float>(s.numTicks - 1), std::max(0.0f, position)));
+            if (static_cast<size_t>(tick) < s.tickTexts.size())
+                return textReply(s.tickTexts[static_cast<size_t>(tick)]);
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f%s%s", static_cast<double>(value), s.units.empty() ? "" : " ",
+                      s.units.c_str());
+        return textReply(text);
+    }
+
+    case 0x97:
+    case 0x98:  // activity
+        if (!wants(type == 0x97 ? kParam : kMeter))
+            return failure("Wrong kind of object");
+        out.u8(1);
+        return Reply{kBool, out.bytes};
+
+    case 0x99:
+    case 0x9A: {  // text of a step
+        if (!wants(type == 0x99 ? kParam : kMeter))
+            return failure("Wrong kind of object");
+        int32_t tick = static_cast<int32_t>(in.u32());
+        if (in.bad)
+            return malformed();
+        if (tick < 0 || static_cast<size_t>(tick) >= target->spec.tickTexts.size())
+            return failure("No such step");
+        return textReply(target->spec.tickTexts[static_cast<size_t>(tick)]);
+    }
+
+    case 0x9B:
+    case 0x9C: {  // information
+        bool param = type == 0x9B;
+        if (!wants(param ? kParam : kMeter))
+            return failure("Wrong kind of object");
+        const ControlSpec& s = target->spec;
+        out.f32(s.minimum);
+        out.f32(s.maximum);
+        if (param)
+            out.f32(s.defaultValue);
+        out.u32(static_cast<uint32_t>(s.numTicks));
+        out.u8(s.tickTexts.empty() ? 0 : 1);
+        out.u32(static_cast<uint32_t>(s.type));
+        if (param)
+            out.u8(s.automatable ? 1 : 0);
+        out.text(s.name);
+        out.text(s.units);
+        out.u32(static_cast<uint32_t>(target->rows));
+        out.u32(static_cast<uint32_t>(target->columns));
+        return Reply{param ? kParamInfo : kMeterInfo, out.bytes};
+    }
+
+    case 0xA6: {  // declare a processing object
+        if (!wants(kModule))
+            return failure("Not a module");
+        std::string className = in.text();
+        std::string instance = in.text();
+        if (in.bad)
+            return malformed();
+        if (!_classes.count(className))
+            return failure("Unknown module class " + className);
+        for (const PendingSpec& p : target->pending)
+            if (p.instance == instance)
+                return failure("Duplicate instance " + instance);
+        target->pending.push_back(PendingSpec{className, instance, {}});
+        return Reply{kSuccess, {}};
+    }
+
+    case 0xA7: {  // a creation property of a declared object
+        if (!wants(kModule))
+            return failure("Not a module");
+        std::string instance = in.text();
+        std::string name = in.text();
+        int16_t propertyType = static_cast<int16_t>(in.u16());
+        float value = 0.0f;
+        if (propertyType == 2)
+            value = static_cast<float>(static_cast<int32_t>(in.u32()));
+        else if (propertyType == 3)
+            value = in.f32();
+        else if (propertyType == 1)
+            in.text();
+        else
+            in.u16();
+        if (in.bad)
+            return malformed();
+        for (PendingSpec& p : target->pending) {
+            if (p.instance == instance) {
+                p.properties[name] = value;
+                return Reply{kSuccess, {}};
+            }
+        }
+        return failure("Unknown instance " + instance);
+    }
+
+    case 0xA8: {  // a route
+        if (!wants(kModule))
+            return failure("Not a module");
+        Route r;
+        r.source = in.text();
+        r.sourcePin = in.u32();
+        r.destination = in.text();
+        r.destinationPin = in.u32();
+        r.count = in.u32();
+        if (in.bad)
+            return malformed();
+        target->routes.push_back(r);
+        return Reply{kSuccess, {}};
+    }
+
+    case 0xA9:  // clear the configuration
+        if (!wants(kModule))
+            return failure("Not a module");
+        for (auto& m : target->modules)
+            Forget(m.get());
+        target->modules.clear();
+        target->pending.clear();
+        target->routes.clear();
+        return Reply{kSuccess, {}};
+
+    case 0xAA: {  // rebuild from the download
+        if (!wants(kModule))
+            return failure("Not a module");
+        for (auto& m : target->modules)
+            Forget(m.get());
+        target->modules.clear();
+        for (const PendingSpec& p : target->pending)
+            Build(target, p.instance, _classes[p.className], p.properties);
+        target->pending.clear();
+        return Reply{kSuccess, {}};
+    }
+
+    case 0xAB: {  // echo
+        size_t count = in.u8();
+        if (in.bad || count > in.remaining())
+            return malformed();
+        out.u8(static_cast<uint8_t>(count));
+        for (size_t i = 0; i < count; ++i)
+            out.u8(in.u8());
+        return Reply{kEcho, out.bytes};
+    }
+
+    default:
+        return failure("Unknown request");
+    }
+}
+
+bool ModuleFramework::AddModule(const std::string& parentPath, const std::string& name, const std::string& className,
+                                const std::map<std::string, float>& properties)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    Object* parent = FindPath(parentPath, kModule);
+    auto found = _classes.find(className);
+    if (!parent || found == _classes.end() || parent->child(kModule, name))
+        return false;
+    Build(parent, name, found->second, properties);
+    return true;
+}
+
+bool ModuleFramework::HasModule(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return FindPath(path, kModule) != nullptr;
+}
+
+std::vector<uint8_t> ModuleFramework::ModuleAddress(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    Object* o = FindPath(path, kModule);
+    return o ? o->address : std::vector<uint8_t>{};
+}
+
+std::vector<uint8_t> ModuleFramework::ParamAddress(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    Object* o = FindPath(path, kParam);
+    return o ? o->address : std::vector<uint8_t>{};
+}
+
+std::vector<uint8_t> ModuleFramework::MeterAddress(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    Object* o = FindPath(path, kMeter);
+    return o ? o->address : std::vector<uint8_t>{};
+}
+
+bool ModuleFramework::GetParamValue(const std::string& path, int row, int column, float* value) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    Object* o = FindPath(path, kParam);
+    float* slot = o ? o->at(row, column) : nullptr;
+    if (!slot)
+        return false;
+    *value = *slot;
+    return true;
+}
+
+bool ModuleFramework::SetMeterValue(const std::string& path, int row, int column, float value)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    Object* o = FindPath(path, kMeter);
+    float* slot = o ? o->at(row, column) : nullptr;
+    if (!slot)
+        return false;
+    *slot = value;
+    return true;
+}
+
+std::vector<Route> ModuleFramework::Routes(const std::string& modulePath) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    Object* o = FindPath(modulePath, kModule);
+    return o ? o->routes : std::vector<Route>{};
+}
+
+std::string ModuleFramework::ModuleClassName(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    Object* o = FindPath(path, kModule);
+    return o ? o->className : std::string();
+}
+
+std::map<std::string, float> ModuleFramework::ModuleProperties(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    Object* o = FindPath(path, kModule);
+    return o ? o->properties : std::map<std::string, float>{};
+}
+
+}
