@@ -1,0 +1,214 @@
+#include "network/messages/MultiPart.h"
+
+#include "network/messages/ValueCodec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace zynbuslibrary {
+
+const char* const MULTIPART_SEQUENCE_ERROR = "Multipart message sequence error";
+const char* const MULTIPART_DATA_TOO_LARGE = "Multipart message data larger the specified size";
+const char* const MULTIPART_INCOMPLETE = "Multipart message is incomplete";
+const char* const MULTIPART_BAD_HEADER = "Multipart message header does not match its bytes";
+const char* const MULTIPART_TOO_LARGE = "Multipart message larger than the reassembly limit";
+
+constexpr std::size_t MultiPartMessageHandler::MAX_REASSEMBLED_SIZE;
+constexpr std::size_t MultiPartMessageHandler::MAX_OPEN_SEQUENCES;
+constexpr std::chrono::seconds MultiPartMessageHandler::SEQUENCE_TIMEOUT;
+
+namespace {
+
+constexpr std::size_t BASIC_HEADER = 25;
+constexpr std::size_t MULTIPART_FIELD = 6;
+
+// True when `seq` comes after `start` in 16-bit serial-number order (it may have wrapped).
+bool follows(unsigned short seq, unsigned short start)
+{
+    unsigned short distance = static_cast<unsigned short>(seq - start);
+    return distance != 0 && distance < 0x8000;
+}
+
+} // namespace
+
+unsigned int MultiPartMessageSequence::keyOf(const MessageHeader& header)
+{
+    unsigned int session = header.hasSessionNumber() ? header.getSessionNumber() : 0;
+    return session * 65536u + header.getMultipartStartSequenceNumber();
+}
+
+std::size_t MultiPartMessageSequence::multipartFieldOffset(const MessageHeader& header, const bytes& part)
+{
+    const unsigned int key = keyOf(header);
+    std::size_t offset = BASIC_HEADER;
+    if (header.isErrorMessage()) {
+        if (part.size() < BASIC_HEADER + 4)
+            throw MultiPartException(key, MULTIPART_BAD_HEADER);
+        std::size_t count = (static_cast<std::size_t>(part[27]) << 8) | part[28];
+        if (count < 2)
+            throw MultiPartException(key, MULTIPART_BAD_HEADER);
+        offset += 2 + 2 + 2 * (count / 2 - 1) + 2; // code, count, characters, terminator
+    }
+    std::size_t expected = offset + MULTIPART_FIELD + (header.hasSessionNumber() ? 2 : 0);
+    if (!header.isMultipartMessage() || header.getHeaderLength() != expected || expected > part.size() ||
+        header.getMessageLength() != part.size())
+        throw MultiPartException(key, MULTIPART_BAD_HEADER);
+    return offset;
+}
+
+MultiPartMessageSequence::MultiPartMessageSequence(const MessageHeader& header, const bytes& part,
+                                                   std::size_t maxSize, Clock::time_point now)
+    : _filled(0), _key(keyOf(header)), _start(header.getMultipartStartSequenceNumber()), _lastActivity(now)
+{
+    const std::size_t fieldAt = multipartFieldOffset(header, part);
+    const std::size_t headerLength = header.getHeaderLength();
+    const unsigned long long newHeaderLength = headerLength - MULTIPART_FIELD;
+    const unsigned long long total = newHeaderLength + header.getMultipartBytesRemaining();
+    const unsigned long long data = part.size() - headerLength;
+    if (total > maxSize)
+        throw MultiPartException(_key, MULTIPART_TOO_LARGE);
+    if (data > header.getMultipartBytesRemaining())
+        throw MultiPartException(_key, MULTIPART_DATA_TOO_LARGE);
+
+    try {
+        _buffer.assign(static_cast<std::size_t>(total), 0);
+    } catch (const std::bad_alloc&) {
+        throw MultiPartException(_key, MULTIPART_TOO_LARGE);
+    }
+    // The part without its multi-part field: basic header and error part, then the session
+    // number (if any) and the data.
+    std::memcpy(_buffer.data(), part.data(), fieldAt);
+    std::memcpy(_buffer.data() + fieldAt, part.data() + fieldAt + MULTIPART_FIELD,
+                part.size() - fieldAt - MULTIPART_FIELD);
+    _filled = part.size() - MULTIPART_FIELD;
+
+    // A fresh basic header: version, header length, message length, addresses, id, flags.
+    bytes fresh;
+    fresh.push_back(MessageHeader::VERSION);
+    fresh.push_back(static_cast<unsigned char>(newHeaderLength));
+    putU32(fresh, static_cast<unsigned int>(total));
+    header.getSourceAddress().encode(fresh);
+    header.getDestinationAddress().encode(fresh);
+    putU16(fresh, header.getMessageId());
+    putU16(fresh, static_cast<unsigned short>(header.getFlags() & ~FLAG_MULTIPART));
+    std::memcpy(_buffer.data(), fresh.data(), fresh.size());
+}
+
+bool MultiPartMessageSequence::addDataToMessage(const MessageHeader& header, const bytes& part,
+                                                Clock::time_point now)
+{
+    multipartFieldOffset(header, part);
+    const std::size_t data = part.size() - header.getHeaderLength();
+    if (data > _buffer.size() - _filled)
+        throw MultiPartException(_key, MULTIPART_DATA_TOO_LARGE);
+    std::memcpy(_buffer.data() + _filled, part.data() + header.getHeaderLength(), data);
+    _filled += data;
+    _lastActivity = now;
+    return isComplete();
+}
+
+const bytes& MultiPartMessageSequence::getfinalBuffer() const
+{
+    if (!isComplete())
+        throw MultiPartException(_key, MULTIPART_INCOMPLETE);
+    return _buffer;
+}
+
+void MultiPartMessageHandler::sendMessage(MultiPartNode* node, const ZynbusMessage& message)
+{
+    bytes work;
+    message.encode(work);
+    const std::size_t messageHeaderLength = message.getHeader().getHeaderLength();
+    const unsigned long long payloadLength = work.size() - messageHeaderLength;
+
+    // The start sequence number is the one the first part's header will carry.
+    bytes probe;
+    message.getHeader().encode(probe);
+    MessageHeader partHeader(probe);
+    const unsigned short start = static_cast<unsigned short>(partHeader.getSequenceNumber() + 1);
+    partHeader.setFlags(static_cast<Flags>(partHeader.getFlags() | FLAG_MULTIPART));
+
+    const unsigned long long maxSize = node->getMaxMessageSize();
+    const unsigned long long headerLength = partHeader.getHeaderLength();
+    if (maxSize <= headerLength)
+        throw NetworkExceptionImpl("Maximum message size leaves no room for a part");
+    const unsigned long long partSize = maxSize - headerLength;
+
+    unsigned long long remaining = payloadLength;
+    std::size_t offset = messageHeaderLength;
+    while (remaining != 0) {
+        const unsigned long long data = std::min(remaining, partSize);
+        partHeader.setMultipart(start, static_cast<unsigned int>(remaining));
+        partHeader.setMessageLength(static_cast<unsigned int>(headerLength + data));
+        bytes part;
+        part.reserve(static_cast<std::size_t>(headerLength + data));
+        partHeader.encode(part);
+        part.insert(part.end(), work.begin() + static_cast<std::ptrdiff_t>(offset),
+                    work.begin() + static_cast<std::ptrdiff_t>(offset + data));
+        node->writePart(part);
+        remaining -= data;
+        offset += static_cast<std::size_t>(data);
+    }
+}
+
+void MultiPartMessageHandler::expireStale(Clock::time_point now)
+{
+    for (auto it = _sequences.begin(); it != _sequences.end();) {
+        if (now - it->second->getLastActivity() > SEQUENCE_TIMEOUT)
+            it = _sequences.erase(it);
+        else
+            ++it;
+    }
+}
+
+void MultiPartMessageHandler::makeRoom()
+{
+    while (_sequences.size() >= MAX_OPEN_SEQUENCES) {
+        auto oldest = std::min_element(_sequences.begin(), _sequences.end(), [](const auto& a, const auto& b) {
+            return a.second->getLastActivity() < b.second->getLastActivity();
+        });
+        _sequences.erase(oldest);
+    }
+}
+
+void MultiPartMessageHandler::handleMessage(MultiPartNode* node, const MessageHeader& header, const bytes& part)
+{
+    const Clock::time_point now = _clock();
+    expireStale(now);
+    const unsigned int key = MultiPartMessageSequence::keyOf(header);
+    bytes complete;
+    try {
+        auto open = _sequences.find(key);
+        if (open != _sequences.end()) {
+            if (!follows(header.getSequenceNumber(), open->second->getStartSequenceNumber()))
+                throw MultiPartException(key, MULTIPART_SEQUENCE_ERROR);
+            if (!open->second->addDataToMessage(header, part, now))
+                return;
+            complete = open->second->getfinalBuffer();
+            _sequences.erase(open);
+        } else {
+            if (header.getSequenceNumber() != header.getMultipartStartSequenceNumber())
+                return; // a later part whose first part never arrived
+            auto sequence =
+                std::make_shared<MultiPartMessageSequence>(header, part, MAX_REASSEMBLED_SIZE, now);
+            if (!sequence->isComplete()) {
+                makeRoom();
+                _sequences[key] = sequence;
+                return;
+            }
+            complete = sequence->getfinalBuffer();
+        }
+    } catch (const MultiPartException& e) {
+        debugTrace("%s", e.what());
+        _sequences.erase(e.getKey());
+        return;
+    } catch (const std::bad_alloc&) {
+        debugTrace("%s", MULTIPART_TOO_LARGE);
+        _sequences.erase(key);
+        return;
+    }
+    node->onReassembledMessage(complete);
+}
+
+} // namespace zynbuslibrary

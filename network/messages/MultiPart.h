@@ -1,0 +1,108 @@
+// Cutting long messages into parts and putting received parts back together.
+#pragma once
+
+#include "network/messages/ZynbusMessage.h"
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace zynbuslibrary {
+
+// What the multi-part handler needs of the peer node that owns it.
+class MultiPartNode {
+public:
+    virtual ~MultiPartNode() = default;
+    // The largest message the peer accepts (from its DiscoInfo).
+    virtual unsigned int getMaxMessageSize() const = 0;
+    // Queues one part on the node's current connection.
+    virtual void writePart(const bytes& part) = 0;
+    // Hands a reassembled message to the node's current session state as a data message.
+    virtual void onReassembledMessage(const bytes& message) = 0;
+};
+
+class MultiPartException : public std::exception {
+public:
+    MultiPartException(unsigned int key, const std::string& text) : _key(key), _text(text) {}
+    const char* what() const noexcept override { return _text.c_str(); }
+    unsigned int getKey() const { return _key; }
+
+private:
+    unsigned int _key;
+    std::string _text;
+};
+
+extern const char* const MULTIPART_SEQUENCE_ERROR;
+extern const char* const MULTIPART_DATA_TOO_LARGE;
+extern const char* const MULTIPART_INCOMPLETE;
+extern const char* const MULTIPART_BAD_HEADER;
+extern const char* const MULTIPART_TOO_LARGE;
+
+// One message being reassembled.
+class MultiPartMessageSequence {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Opens a sequence from its first part; refuses a part whose header does not describe its
+    // bytes, a message larger than `maxSize` and a first part larger than its message.
+    MultiPartMessageSequence(const MessageHeader& header, const bytes& part, std::size_t maxSize,
+                             Clock::time_point now);
+
+    // Appends a later part's data; true when the message is complete.
+    bool addDataToMessage(const MessageHeader& header, const bytes& part, Clock::time_point now);
+    const bytes& getfinalBuffer() const;
+    bool isComplete() const { return _filled == _buffer.size(); }
+
+    unsigned int getKey() const { return _key; }
+    unsigned short getStartSequenceNumber() const { return _start; }
+    Clock::time_point getLastActivity() const { return _lastActivity; }
+
+    static unsigned int keyOf(const MessageHeader& header);
+    // Offset of the 6-byte multi-part field in a part; throws when the header length byte or
+    // the message length disagrees with the part's bytes.
+    static std::size_t multipartFieldOffset(const MessageHeader& header, const bytes& part);
+
+private:
+    bytes _buffer;
+    std::size_t _filled;
+    unsigned int _key;
+    unsigned short _start;
+    Clock::time_point _lastActivity;
+};
+
+class MultiPartMessageHandler {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Largest message that is put back together, and how many may be open at once.
+    static constexpr std::size_t MAX_REASSEMBLED_SIZE = 1024 * 1024;
+    static constexpr std::size_t MAX_OPEN_SEQUENCES = 8;
+    static constexpr std::chrono::seconds SEQUENCE_TIMEOUT{30};
+
+    MultiPartMessageHandler() : _clock(&Clock::now) {}
+
+    // Cuts the message into parts no longer than the peer's maximum and writes each. A
+    // maximum that leaves no room for data after the part header is refused with the library
+    // exception and nothing is written.
+    void sendMessage(MultiPartNode* node, const ZynbusMessage& message);
+
+    // Takes one received part (multi-part flag set). Failures of a part are traced and drop
+    // its sequence; they never leave this call.
+    void handleMessage(MultiPartNode* node, const MessageHeader& header, const bytes& part);
+
+    std::size_t getOpenSequenceCount() const { return _sequences.size(); }
+    // Replaces the time source (tests).
+    void setClock(std::function<Clock::time_point()> clock) { _clock = std::move(clock); }
+
+private:
+    void expireStale(Clock::time_point now);
+    void makeRoom();
+
+    std::map<unsigned int, std::shared_ptr<MultiPartMessageSequence>> _sequences;
+    std::function<Clock::time_point()> _clock;
+};
+
+} // namespace zynbuslibrary

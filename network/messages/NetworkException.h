@@ -1,0 +1,50 @@
+// The protocol library's exception family and its debug trace.
+#pragma once
+
+#include "network/messages/Types.h"
+
+#include <string>
+#include <type_traits>
+
+namespace zynbuslibrary {
+
+class Exception {
+public:
+    virtual const STRING& getErrorText() const = 0;
+    virtual ~Exception() = default;
+};
+
+class NetworkException : public Exception {
+};
+
+template <class Base>
+class ExceptionImpl : public Base {
+public:
+    explicit ExceptionImpl(const STRING& text) : _text(text) {}
+    const STRING& getErrorText() const override { return _text; }
+
+private:
+    STRING _text;
+};
+
+// The exception that the library throws; its constructor traces the text verbatim.
+class NetworkExceptionImpl : public ExceptionImpl<NetworkException> {
+public:
+    explicit NetworkExceptionImpl(const std::string& text);
+};
+
+// printf-style trace on standard output; nothing is added to the text.
+void debugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The same with the format held in a library string (taken by value).
+template <class S, class... Args, class = typename std::enable_if<std::is_same<S, STRING>::value>::type>
+void debugTrace(S format, Args... args)
+{
+    const char* text = format.c_str();
+    debugTrace(text, args...);
+}
+
+// The texts raised by the decoders.
+extern const char* const BUFFER_TOO_SHORT;
+
+} // namespace zynbuslibrary

@@ -1,0 +1,464 @@
+// Value groups: the payload elements of the control-network messages, their owned lists
+// and keyed collections, and the typed values they carry.
+#pragma once
+
+#include "network/messages/ValueCodec.h"
+
+#include <memory>
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
+
+namespace zynbuslibrary {
+
+[[noreturn]] inline void throwInvalidSubscript()
+{
+    throw std::out_of_range("invalid vector<T> subscript");
+}
+
+// The element contract: append the wire form, read it back at a moving position, size it.
+class ValueGroup {
+public:
+    virtual ~ValueGroup() = default;
+    virtual void encode(bytes& out) const = 0;
+    virtual void decode(const bytes& buffer, unsigned int& position) = 0;
+    virtual unsigned int getObjectSize() const = 0;
+};
+
+// A payload element with a 16-bit id; on its own a bare id.
+class BaseValueGroup : public ValueGroup {
+public:
+    BaseValueGroup() : _id(0) {}
+    explicit BaseValueGroup(unsigned short id) : _id(id) {}
+
+    void encode(bytes& out) const override { putU16(out, _id); }
+    void decode(const bytes& buffer, unsigned int& position) override
+    {
+        _id = ValueDecoder::readU16(buffer, position);
+    }
+    unsigned int getObjectSize() const override { return 2; }
+    virtual BaseValueGroup* copy() const { return new BaseValueGroup(*this); }
+    virtual unsigned char getDataType() const { return 0; }
+
+    unsigned short getID() const { return _id; }
+    void setID(unsigned short id) { _id = id; }
+
+protected:
+    unsigned short _id;
+};
+
+// A data-type byte and a value of T. It lives only as a member of the entries below.
+template <class T>
+class DataTypeValueGroup : public ValueGroup {
+public:
+    DataTypeValueGroup() : _dataType(0), _value() {}
+    DataTypeValueGroup(unsigned char dataType, const T& value) : _dataType(dataType), _value(value) {}
+
+    void encode(bytes& out) const override
+    {
+        out.push_back(_dataType);
+        putValue(out, _value);
+    }
+    // The typed entries are read by the factories; this reads nothing.
+    void decode(const bytes&, unsigned int&) override {}
+    unsigned int getObjectSize() const override { return 1 + valueSize(_value); }
+    virtual unsigned char getDataType() const { return _dataType; }
+
+    const T& getValue() const { return _value; }
+    void setValue(const T& value) { _value = value; }
+
+private:
+    unsigned char _dataType;
+    T _value;
+};
+
+// Shared body of AttributeInfo<T> and SVInfo<T>: an id, a data-type byte and a value.
+template <class T, class Self>
+class TypedIdValue : public BaseValueGroup {
+public:
+    using ValueType = T;
+
+    TypedIdValue() = default;
+    TypedIdValue(unsigned short id, unsigned char dataType, const T& value)
+        : BaseValueGroup(id), _value(dataType, value)
+    {
+    }
+
+    void encode(bytes& out) const override
+    {
+        putU16(out, _id);
+        _value.encode(out);
+    }
+    // Reads the id only; the data-type byte and the value are read by the factories.
+    void decode(const bytes& buffer, unsigned int& position) override { BaseValueGroup::decode(buffer, position); }
+    unsigned int getObjectSize() const override { return 2 + _value.getObjectSize(); }
+    BaseValueGroup* copy() const override { return new Self(static_cast<const Self&>(*this)); }
+    unsigned char getDataType() const override { return _value.getDataType(); }
+
+    const T& getValue() const { return _value.getValue(); }
+    void setValue(const T& value) { _value.setValue(value); }
+
+private:
+    DataTypeValueGroup<T> _value;
+};
+
+// An attribute id with its typed value.
+template <class T>
+class AttributeInfo : public TypedIdValue<T, AttributeInfo<T>> {
+public:
+    using TypedIdValue<T, AttributeInfo<T>>::TypedIdValue;
+};
+
+// A state-variable id with its typed value.
+template <class T>
+class SVInfo : public TypedIdValue<T, SVInfo<T>> {
+public:
+    using TypedIdValue<T, SVInfo<T>>::TypedIdValue;
+};
+
+// A state-variable id with a 16-bit percent word.
+class SVIDValue : public BaseValueGroup {
+public:
+    SVIDValue() : _value(0) {}
+    SVIDValue(unsigned short id, unsigned short value) : BaseValueGroup(id), _value(value) {}
+
+    void encode(bytes& out) const override
+    {
+        putU16(out, _id);
+        putU16(out, _value);
+    }
+    void decode(const bytes& buffer, unsigned int& position) override
+    {
+        unsigned int pos = position;
+        unsigned short id = ValueDecoder::readU16(buffer, pos);
+        _value = ValueDecoder::readU16(buffer, pos);
+        _id = id;
+        position = pos;
+    }
+    unsigned int getObjectSize() const override { return 4; }
+    BaseValueGroup* copy() const override { return new SVIDValue(*this); }
+
+    unsigned short getValue() const { return _value; }
+    void setValue(unsigned short value) { _value = value; }
+
+private:
+    unsigned short _value;
+};
+
+// A state-variable id with its value as text.
+class SVIDValueString : public BaseValueGroup {
+public:
+    SVIDValueString() = default;
+    SVIDValueString(unsigned short id, const STRING& value) : BaseValueGroup(id), _value(value) {}
+
+    void encode(bytes& out) const override
+    {
+        putU16(out, _id);
+        ValueEncoder::encode(_value, out);
+    }
+    void decode(const bytes& buffer, unsigned int& position) override
+    {
+        unsigned int pos = position;
+        unsigned short id = ValueDecoder::readU16(buffer, pos);
+        ValueDecoder::decode(buffer, pos, _value);
+        _id = id;
+        position = pos;
+    }
+    unsigned int getObjectSize() const override { return 2 + wireStringSize(_value); }
+    SVIDValueString* copy() const override { return new SVIDValueString(*this); }
+
+    const STRING& getValue() const { return _value; }
+    void setValue(const STRING& value) { _value = value; }
+
+private:
+    STRING _value;
+};
+
+// A typed value without an id, used polymorphically (venue actions, identifiers).
+class BaseDataTypeValue : public ValueGroup {
+public:
+    void encode(bytes&) const override {}
+    void decode(const bytes&, unsigned int&) override {}
+    unsigned int getObjectSize() const override { return 0; }
+    virtual BaseDataTypeValue* copy() const { return new BaseDataTypeValue(*this); }
+};
+
+// A typed identifier: a data-type byte and a value (16-bit number or text).
+template <class T>
+class StoreID : public BaseDataTypeValue {
+public:
+    StoreID() = default;
+    StoreID(unsigned char dataType, const T& value) : _value(dataType, value) {}
+
+    void encode(bytes& out) const override { _value.encode(out); }
+    // The owner reads identifiers itself.
+    void decode(const bytes&, unsigned int&) override {}
+    unsigned int getObjectSize() const override { return _value.getObjectSize(); }
+    StoreID* copy() const override { return new StoreID(*this); }
+
+    unsigned char getDataType() const { return _value.getDataType(); }
+    const T& getValue() const { return _value.getValue(); }
+
+private:
+    DataTypeValueGroup<T> _value;
+};
+
+// Owns one heap typed value, or none.
+template <class V>
+class DataTypeValue {
+public:
+    DataTypeValue() = default;
+    // Takes ownership of `value`.
+    explicit DataTypeValue(V* value) : _value(value) {}
+    DataTypeValue(const DataTypeValue& other) : _value(other._value ? other._value->copy() : nullptr) {}
+    DataTypeValue& operator=(const DataTypeValue& other)
+    {
+        if (this != &other)
+            _value.reset(other._value ? other._value->copy() : nullptr);
+        return *this;
+    }
+    virtual ~DataTypeValue() = default;
+
+    virtual void encode(bytes& out) const
+    {
+        if (_value)
+            _value->encode(out);
+    }
+    virtual void decode(const bytes&, unsigned int&) {}
+    unsigned int getObjectSize() const { return _value ? _value->getObjectSize() : 0; }
+
+    V* get() const { return _value.get(); }
+    void reset(V* value) { _value.reset(value); }
+
+private:
+    std::unique_ptr<V> _value;
+};
+
+class ValueGroups {
+public:
+    virtual ~ValueGroups() = default;
+    virtual void encode(bytes& out) const = 0;
+    virtual void decode(const bytes& buffer, unsigned int& position) = 0;
+};
+
+// An owned, ordered list of heap entries whose count travels in the width of C.
+template <class E, class C>
+class ValueGroupsImpl : public ValueGroups {
+    static_assert(std::is_same<C, unsigned char>::value || std::is_same<C, unsigned short>::value,
+                  "lists count in 8 or 16 bits");
+
+public:
+    using EntryType = E;
+    static constexpr unsigned int COUNT_SIZE = sizeof(C);
+    static constexpr std::size_t MAX_COUNT = std::is_same<C, unsigned char>::value ? MAX_U8_COUNT : MAX_U16_COUNT;
+
+    ValueGroupsImpl() = default;
+    ValueGroupsImpl(const ValueGroupsImpl& other) : ValueGroups() { deepCopy(other); }
+    ValueGroupsImpl(ValueGroupsImpl&& other) noexcept : _entries(std::move(other._entries)) { other._entries.clear(); }
+    ValueGroupsImpl& operator=(const ValueGroupsImpl& other)
+    {
+        if (this != &other) {
+            clearCollection();
+            deepCopy(other);
+        }
+        return *this;
+    }
+    ~ValueGroupsImpl() override { clearCollection(); }
+
+    // The count, then every entry; a list too long for its count is refused.
+    void encode(bytes& out) const override
+    {
+        checkCount(_entries.size(), MAX_COUNT, "List");
+        if (COUNT_SIZE == 1)
+            putU8(out, static_cast<unsigned char>(_entries.size()));
+        else
+            putU16(out, static_cast<unsigned short>(_entries.size()));
+        for (const E* e : _entries)
+            e->encode(out);
+    }
+
+    // Reads the count and appends that many entries, each created empty and decoded.
+    // Entries completed before a failure stay in the list.
+    void decode(const bytes& buffer, unsigned int& position) override
+    {
+        std::size_t count = COUNT_SIZE == 1 ? ValueDecoder::readU8(buffer, position)
+                                            : ValueDecoder::readU16(buffer, position);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::unique_ptr<E> e(new E());
+            e->decode(buffer, position);
+            append(e.release());
+        }
+    }
+
+    virtual void deepCopy(const ValueGroupsImpl& other)
+    {
+        _entries.reserve(_entries.size() + other._entries.size());
+        for (const E* e : other._entries)
+            append(e->copy());
+    }
+
+    // Appends a copy made by the entry's own copy operation.
+    void add(const E& entry) { append(entry.copy()); }
+    // Appends a heap entry and takes ownership of it.
+    void append(E* entry)
+    {
+        std::unique_ptr<E> owned(entry);
+        _entries.push_back(owned.get());
+        owned.release();
+    }
+
+    E* getObjectAt(unsigned short index) const
+    {
+        if (index >= _entries.size())
+            throwInvalidSubscript();
+        return _entries[index];
+    }
+
+    void clearCollection()
+    {
+        for (E* e : _entries)
+            delete e;
+        _entries.clear();
+    }
+
+    std::size_t size() const { return _entries.size(); }
+    bool empty() const { return _entries.empty(); }
+    E* back() const { return _entries.back(); }
+    const std::vector<E*>& entries() const { return _entries; }
+
+    // The count field and every entry.
+    unsigned int getObjectSize() const
+    {
+        unsigned int size = COUNT_SIZE;
+        for (const E* e : _entries)
+            size += e->getObjectSize();
+        return size;
+    }
+
+private:
+    std::vector<E*> _entries;
+};
+
+using ValueList = ValueGroupsImpl<BaseValueGroup, unsigned short>;
+
+// One keyed list of a collection.
+template <class K, class L>
+class ValueGroupsCollectionItem {
+public:
+    ValueGroupsCollectionItem() : _id() {}
+    explicit ValueGroupsCollectionItem(const K& id) : _id(id) {}
+    ValueGroupsCollectionItem(const K& id, const L& groups) : _id(id), _groups(groups) {}
+    virtual ~ValueGroupsCollectionItem() = default;
+
+    virtual unsigned int getObjectSize() const { return sizeof(K) + _groups.getObjectSize(); }
+    virtual void encode(bytes& out) const
+    {
+        putValue(out, _id);
+        _groups.encode(out);
+    }
+    virtual const K& getID() const { return _id; }
+    virtual L& getValueGroups() { return _groups; }
+    const L& getValueGroups() const { return _groups; }
+
+private:
+    K _id;
+    L _groups;
+};
+
+// An owned, ordered list of keyed lists; the item count travels in 16 bits.
+template <class K, class L>
+class ValueGroupsCollectionImpl {
+public:
+    using Item = ValueGroupsCollectionItem<K, L>;
+
+    ValueGroupsCollectionImpl() = default;
+    ValueGroupsCollectionImpl(const ValueGroupsCollectionImpl& other) { copyItems(other); }
+    ValueGroupsCollectionImpl(ValueGroupsCollectionImpl&& other) noexcept : _items(std::move(other._items))
+    {
+        other._items.clear();
+    }
+    ValueGroupsCollectionImpl& operator=(const ValueGroupsCollectionImpl& other)
+    {
+        if (this != &other) {
+            clear();
+            copyItems(other);
+        }
+        return *this;
+    }
+    virtual ~ValueGroupsCollectionImpl() { clear(); }
+
+    // Appends a new item holding copies of every entry of `groups`; the caller keeps its list.
+    virtual void add(const K& id, L& groups)
+    {
+        std::unique_ptr<Item> item(new Item(id, groups));
+        _items.push_back(item.get());
+        item.release();
+    }
+    // Appends the item and takes ownership; the item's own id counts.
+    virtual void add(const K&, Item* item)
+    {
+        std::unique_ptr<Item> owned(item);
+        _items.push_back(owned.get());
+        owned.release();
+    }
+    virtual void clear()
+    {
+        for (Item* i : _items)
+            delete i;
+        _items.clear();
+    }
+    virtual unsigned int getObjectSize() const
+    {
+        unsigned int size = 2;
+        for (const Item* i : _items)
+            size += i->getObjectSize();
+        return size;
+    }
+    virtual void encode(bytes& out) const
+    {
+        checkCount(_items.size(), MAX_U16_COUNT, "Collection");
+        putU16(out, static_cast<unsigned short>(_items.size()));
+        for (const Item* i : _items)
+            i->encode(out);
+    }
+
+    Item* getObjectAt(unsigned short index) const
+    {
+        if (index >= _items.size())
+            throwInvalidSubscript();
+        return _items[index];
+    }
+    std::size_t size() const { return _items.size(); }
+    bool empty() const { return _items.empty(); }
+    const std::vector<Item*>& items() const { return _items; }
+
+protected:
+    void copyItems(const ValueGroupsCollectionImpl& other)
+    {
+        _items.reserve(other._items.size());
+        for (const Item* i : other._items) {
+            std::unique_ptr<Item> item(new Item(i->getID(), i->getValueGroups()));
+            _items.push_back(item.get());
+            item.release();
+        }
+    }
+
+    std::vector<Item*> _items;
+};
+
+using SVCollection = ValueGroupsCollectionImpl<unsigned short, ValueList>;
+using ObjectCollection = ValueGroupsCollectionImpl<unsigned int, ValueList>;
+
+// Reads one typed entry (id, data-type byte, value) and appends it to the list. A data-type
+// byte above 12 appends nothing and reads no value.
+class SVInfoFactory {
+public:
+    static void createAndAdd(const bytes& buffer, unsigned int& position, ValueList& list);
+};
+
+class AttributeInfoFactory {
+public:
+    static void createAndAdd(const bytes& buffer, unsigned int& position, ValueList& list);
+};
+
+} // namespace zynbuslibrary

@@ -1,0 +1,247 @@
+#include "network/messages/ValueMessages.h"
+
+namespace zynbuslibrary {
+
+void decodeEntryList(const bytes& message, unsigned int& position, ValueList& list, EntryKind kind)
+{
+    unsigned short count = ValueDecoder::readU16(message, position);
+    for (unsigned int i = 0; i < count; ++i) {
+        switch (kind) {
+        case EntryKind::TypedSV:
+            SVInfoFactory::createAndAdd(message, position, list);
+            break;
+        case EntryKind::TypedAttr:
+            AttributeInfoFactory::createAndAdd(message, position, list);
+            break;
+        case EntryKind::IdWord: {
+            std::unique_ptr<SVIDValue> entry(new SVIDValue());
+            entry->decode(message, position);
+            list.append(entry.release());
+            break;
+        }
+        case EntryKind::IdText: {
+            std::unique_ptr<SVIDValueString> entry(new SVIDValueString());
+            entry->decode(message, position);
+            list.append(entry.release());
+            break;
+        }
+        case EntryKind::Ids: {
+            std::unique_ptr<BaseValueGroup> entry(new BaseValueGroup());
+            entry->decode(message, position);
+            list.append(entry.release());
+            break;
+        }
+        }
+    }
+}
+
+void decodeEntryList(const bytes& message, unsigned int& position, SVIDValueStringList& list, EntryKind kind)
+{
+    unsigned short count = ValueDecoder::readU16(message, position);
+    for (unsigned int i = 0; i < count; ++i) {
+        std::unique_ptr<SVIDValueString> entry(new SVIDValueString());
+        if (kind == EntryKind::Ids)
+            entry->setID(ValueDecoder::readU16(message, position));
+        else
+            entry->decode(message, position);
+        list.append(entry.release());
+    }
+}
+
+MultiSVGetValueString::MultiSVGetValueString(const ZynbusAddress& source, const ZynbusAddress& destination,
+                                             const List& values)
+    : EntryListForm(source, destination, values)
+{
+    updateMessageLength(); // with this form's own payload length
+}
+
+MultiSVGetValueString::MultiSVGetValueString(const bytes& message) : EntryListForm(message) {}
+
+void MultiSVGetValueString::encodePayload(bytes& out) const
+{
+    checkCount(_values.size(), MAX_U16_COUNT, "List");
+    putU16(out, static_cast<unsigned short>(_values.size()));
+    for (const SVIDValueString* e : _values.entries())
+        putU16(out, e->getID());
+}
+
+unsigned int MultiSVGetValueString::calculatePayloadLength() const
+{
+    return 2 + 2 * static_cast<unsigned int>(_values.size());
+}
+
+void MultiObjectSVSetBase::decodeObjects(const bytes& message)
+{
+    unsigned int position = _header.getHeaderLength();
+    unsigned short count = ValueDecoder::readU16(message, position);
+    for (unsigned int i = 0; i < count; ++i) {
+        unsigned int objectNumber = ValueDecoder::readU32(message, position);
+        unsigned short entries = ValueDecoder::readU16(message, position);
+        std::unique_ptr<ObjectCollection::Item> item(new ObjectCollection::Item(objectNumber));
+        for (unsigned int e = 0; e < entries; ++e)
+            SVInfoFactory::createAndAdd(message, position, item->getValueGroups());
+        _objects.add(objectNumber, item.release());
+    }
+}
+
+MultiObjectSVSet::MultiObjectSVSet(const ZynbusAddress& source, const ZynbusAddress& destination,
+                                   const ObjectCollection& objects)
+    : MultiObjectSVSetBase(source, destination, objects)
+{
+    updateMessageLength();
+}
+
+MultiObjectSVSet::MultiObjectSVSet(const bytes& message) : MultiObjectSVSetBase(message)
+{
+    decodeObjects(message);
+}
+
+MultiObjectSVSetInformation::MultiObjectSVSetInformation(const ZynbusAddress& source,
+                                                         const ZynbusAddress& destination,
+                                                         const ObjectCollection& objects)
+    : MultiObjectSVSetBase(source, destination, objects)
+{
+    setInformationFlag(true);
+    updateMessageLength();
+}
+
+MultiObjectSVSetInformation::MultiObjectSVSetInformation(const bytes& message) : MultiObjectSVSetBase(message)
+{
+    decodeObjects(message);
+}
+
+// ---- PackMultiObjectSVSet
+
+void PackMultiObjectSVSet::startEntry(unsigned int objectNumber)
+{
+    unsigned int object = objectNumber & 0xFFFFFF;
+    if (!_current.empty() && _currentObject != object) {
+        _finished.add(_currentObject, _current);
+        _current.clearCollection();
+    }
+}
+
+void PackMultiObjectSVSet::appended(unsigned int objectNumber)
+{
+    if (_entryCount != 0xFFFF)
+        ++_entryCount;
+    _currentObject = objectNumber & 0xFFFFFF;
+    _vdId = static_cast<unsigned char>(objectNumber >> 24);
+}
+
+template <class T>
+void PackMultiObjectSVSet::append(const unsigned short& svId, unsigned char type, const T& value)
+{
+    _current.append(new SVInfo<T>(svId, type, value));
+}
+
+template <class T>
+bool PackMultiObjectSVSet::addSvInfoIfNecessary(const unsigned short& svId, unsigned char type, const T& value)
+{
+    if (!_current.empty()) {
+        const BaseValueGroup* last = _current.back();
+        const SVInfo<T>* same = dynamic_cast<const SVInfo<T>*>(last);
+        if (last->getID() == svId && same && same->getValue() == value)
+            return false;
+    }
+    append(svId, type, value);
+    return true;
+}
+
+bool PackMultiObjectSVSet::addSVInfo(unsigned int objectNumber, const unsigned short& svId, unsigned char type,
+                                     int value)
+{
+    startEntry(objectNumber);
+    bool added = false;
+    switch (type) {
+    case DT_BYTE: added = addSvInfoIfNecessary(svId, type, static_cast<char>(value)); break;
+    case DT_UBYTE: added = addSvInfoIfNecessary(svId, type, static_cast<unsigned char>(value)); break;
+    case DT_WORD: added = addSvInfoIfNecessary(svId, type, static_cast<short>(value)); break;
+    case DT_UWORD: added = addSvInfoIfNecessary(svId, type, static_cast<unsigned short>(value)); break;
+    case DT_LONG: added = addSvInfoIfNecessary(svId, type, value); break;
+    case DT_ULONG: added = addSvInfoIfNecessary(svId, type, static_cast<unsigned int>(value)); break;
+    default: break;
+    }
+    if (added)
+        appended(objectNumber);
+    return full();
+}
+
+bool PackMultiObjectSVSet::addSVInfo(unsigned int objectNumber, const unsigned short& svId, unsigned char type,
+                                     double value)
+{
+    startEntry(objectNumber);
+    bool added = false;
+    if (type == DT_FLOAT32)
+        added = addSvInfoIfNecessary(svId, type, static_cast<float>(value));
+    else if (type == DT_FLOAT64)
+        added = addSvInfoIfNecessary(svId, type, value);
+    if (added)
+        appended(objectNumber);
+    return full();
+}
+
+bool PackMultiObjectSVSet::addSVInfo(unsigned int objectNumber, const unsigned short& svId, unsigned char type,
+                                     long long value)
+{
+    startEntry(objectNumber);
+    bool added = false;
+    if (type == DT_LONG64)
+        added = addSvInfoIfNecessary(svId, type, value);
+    else if (type == DT_ULONG64)
+        added = addSvInfoIfNecessary(svId, type, static_cast<unsigned long long>(value));
+    if (added)
+        appended(objectNumber);
+    return full();
+}
+
+bool PackMultiObjectSVSet::addSVInfo(unsigned int objectNumber, const unsigned short& svId, unsigned char type,
+                                     const STRING& value)
+{
+    startEntry(objectNumber);
+    if (type == DT_STRING) {
+        append(svId, type, value);
+        appended(objectNumber);
+    }
+    return full();
+}
+
+bool PackMultiObjectSVSet::addSVInfo(unsigned int objectNumber, const unsigned short& svId, unsigned char type,
+                                     const BLOCK& value)
+{
+    startEntry(objectNumber);
+    if (type == DT_BLOCK) {
+        append(svId, type, BLOCK(value.getData()));
+        appended(objectNumber);
+    } else if (type == DT_BIGBLOCK) {
+        append(svId, type, BIGBLOCK(value.getData()));
+        appended(objectNumber);
+    }
+    return full();
+}
+
+void PackMultiObjectSVSet::finalisePayload()
+{
+    if (!_current.empty() && _currentObject != OBJECT_UNDEFINED) {
+        _finished.add(_currentObject, _current);
+        _current.clearCollection();
+        _currentObject = OBJECT_UNDEFINED;
+    }
+}
+
+ObjectCollection PackMultiObjectSVSet::finaliseAndClearPayload()
+{
+    finalisePayload();
+    ObjectCollection result(std::move(_finished));
+    _finished.clear();
+    _entryCount = 0;
+    return result;
+}
+
+void PackMultiObjectSVSet::clearPayload()
+{
+    _finished.clear();
+    _entryCount = 0;
+}
+
+} // namespace zynbuslibrary

@@ -1,0 +1,271 @@
+#include "network/messages/MultiPart.h"
+#include "tests/network/messages/TestBytes.h"
+
+#include <gtest/gtest.h>
+
+using namespace zynbuslibrary;
+using zbtest::hex;
+using zbtest::toHex;
+
+namespace {
+
+const ZynbusAddressImpl SOURCE(0x0102, 3, 0x040506);
+const ZynbusAddressImpl DESTINATION(0x0A0B, 1, 2);
+
+class Payload : public ZynbusMessage {
+public:
+    explicit Payload(std::size_t size) : ZynbusMessage(MessageHeader(0x0100, SOURCE, DESTINATION))
+    {
+        for (std::size_t i = 0; i < size; ++i)
+            _data.push_back(static_cast<unsigned char>(i * 7));
+        updateMessageLength();
+    }
+    void encodePayload(bytes& out) const override { out.insert(out.end(), _data.begin(), _data.end()); }
+    void decodePayload(const bytes&) override {}
+    unsigned int calculatePayloadLength() const override { return static_cast<unsigned int>(_data.size()); }
+
+private:
+    bytes _data;
+};
+
+class RecordingNode : public MultiPartNode {
+public:
+    explicit RecordingNode(unsigned int max) : _max(max) {}
+    unsigned int getMaxMessageSize() const override { return _max; }
+    void writePart(const bytes& part) override { parts.push_back(part); }
+    void onReassembledMessage(const bytes& message) override { delivered.push_back(message); }
+
+    std::vector<bytes> parts;
+    std::vector<bytes> delivered;
+
+private:
+    unsigned int _max;
+};
+
+// Cuts a 150-byte payload with a session header (27 bytes) for a peer maximum of 100.
+std::vector<bytes> cutExample(unsigned short firstSequence, bytes* whole = nullptr)
+{
+    Payload message(150);
+    message.setSessionNumber(0x5151);
+    message.setFlags(FLAG_GUARANTEED | FLAG_SESSION);
+    RecordingNode node(100);
+    MultiPartMessageHandler handler;
+    MessageHeader::resetSequenceNumber();
+    // Bring the counter to the wanted value: the cutter consumes two numbers (the whole
+    // message and its header) before the parts.
+    MessageHeader dummy(1, SOURCE, DESTINATION);
+    bytes scratch;
+    for (unsigned int i = 0; i < static_cast<unsigned short>(firstSequence - 2); ++i)
+        dummy.encode(scratch);
+    handler.sendMessage(&node, message);
+    if (whole) {
+        whole->clear();
+        message.encode(*whole);
+    }
+    return node.parts;
+}
+
+unsigned short sequenceOf(const bytes& b)
+{
+    return static_cast<unsigned short>((b[23] << 8) | b[24]);
+}
+
+class MultiPartReceive : public testing::Test {
+protected:
+    void SetUp() override { capture(); }
+    void TearDown() override
+    {
+        if (_capturing)
+            output();
+    }
+    void capture()
+    {
+        testing::internal::CaptureStdout();
+        _capturing = true;
+    }
+    std::string output()
+    {
+        _capturing = false;
+        return testing::internal::GetCapturedStdout();
+    }
+
+private:
+    bool _capturing = false;
+};
+
+} // namespace
+
+TEST(MultiPartSendTest, CutsIntoPartsThatFitThePeer)
+{
+    std::vector<bytes> parts = cutExample(10);
+    ASSERT_EQ(parts.size(), 3u);
+    const unsigned int lengths[] = {100, 100, 49};
+    const unsigned int remaining[] = {150, 83, 16};
+    for (int i = 0; i < 3; ++i) {
+        MessageHeader header(parts[i]);
+        EXPECT_EQ(header.getHeaderLength(), 33);
+        EXPECT_EQ(header.getMessageLength(), lengths[i]);
+        EXPECT_EQ(parts[i].size(), lengths[i]);
+        EXPECT_EQ(header.getMultipartBytesRemaining(), remaining[i]);
+        EXPECT_EQ(header.getMultipartStartSequenceNumber(), 10);
+        EXPECT_EQ(header.getSequenceNumber(), 10 + i);
+        EXPECT_EQ(header.getSessionNumber(), 0x5151);
+        EXPECT_EQ(header.getFlags(), FLAG_GUARANTEED | FLAG_SESSION | FLAG_MULTIPART);
+    }
+}
+
+TEST(MultiPartSendTest, RefusesAMaximumThatLeavesNoRoom)
+{
+    Payload message(10);
+    RecordingNode node(31);
+    MultiPartMessageHandler handler;
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(handler.sendMessage(&node, message), NetworkException);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(node.parts.empty());
+}
+
+TEST_F(MultiPartReceive, ReassemblesPartsIntoTheCutMessage)
+{
+    bytes whole;
+    std::vector<bytes> parts = cutExample(10, &whole);
+    RecordingNode node(100);
+    MultiPartMessageHandler handler;
+    for (const bytes& part : parts)
+        handler.handleMessage(&node, MessageHeader(part), part);
+    EXPECT_EQ(output(), "");
+    ASSERT_EQ(node.delivered.size(), 1u);
+    const bytes& message = node.delivered[0];
+    MessageHeader header(message);
+    EXPECT_EQ(header.getHeaderLength(), 27);
+    EXPECT_EQ(header.getMessageLength(), 177u);
+    EXPECT_EQ(message.size(), 177u);
+    EXPECT_FALSE(header.isMultipartMessage());
+    EXPECT_EQ(header.getSequenceNumber(), 10);
+    EXPECT_EQ(header.getSessionNumber(), 0x5151);
+    EXPECT_EQ(bytes(message.begin() + 25, message.end()), bytes(whole.begin() + 25, whole.end()));
+    EXPECT_EQ(handler.getOpenSequenceCount(), 0u);
+}
+
+TEST_F(MultiPartReceive, SequenceNumbersWrapPastTheTop)
+{
+    std::vector<bytes> parts = cutExample(0xFFFF);
+    ASSERT_EQ(sequenceOf(parts[1]), 0);
+    RecordingNode node(100);
+    MultiPartMessageHandler handler;
+    for (const bytes& part : parts)
+        handler.handleMessage(&node, MessageHeader(part), part);
+    EXPECT_EQ(output(), "");
+    EXPECT_EQ(node.delivered.size(), 1u);
+}
+
+TEST_F(MultiPartReceive, ASecondFirstPartDropsTheOpenSequence)
+{
+    std::vector<bytes> parts = cutExample(10);
+    RecordingNode node(100);
+    MultiPartMessageHandler handler;
+    handler.handleMessage(&node, MessageHeader(parts[0]), parts[0]);
+    handler.handleMessage(&node, MessageHeader(parts[0]), parts[0]);
+    EXPECT_EQ(output(), "Multipart message sequence error");
+    EXPECT_EQ(handler.getOpenSequenceCount(), 0u);
+    capture();
+    handler.handleMessage(&node, MessageHeader(parts[1]), parts[1]); // its first part is gone
+    handler.handleMessage(&node, MessageHeader(parts[2]), parts[2]);
+    EXPECT_EQ(output(), "");
+    EXPECT_TRUE(node.delivered.empty());
+}
+
+TEST_F(MultiPartReceive, InterleavedMessagesAreKeptApart)
+{
+    std::vector<bytes> a = cutExample(10);
+    std::vector<bytes> b = cutExample(20);
+    RecordingNode node(100);
+    MultiPartMessageHandler handler;
+    for (int i = 0; i < 3; ++i) {
+        handler.handleMessage(&node, MessageHeader(a[i]), a[i]);
+        handler.handleMessage(&node, MessageHeader(b[i]), b[i]);
+    }
+    EXPECT_EQ(output(), "");
+    ASSERT_EQ(node.delivered.size(), 2u);
+    EXPECT_EQ(MessageHeader(node.delivered[0]).getSequenceNumber(), 10);
+    EXPECT_EQ(MessageHeader(node.delivered[1]).getSequenceNumber(), 20);
+}
+
+TEST_F(MultiPartReceive, PartsThatDisagreeWithTheirHeaderAreRefused)
+{
+    std::vector<bytes> parts = cutExample(10);
+    RecordingNode node(100);
+    MultiPartMessageHandler handler;
+
+    bytes badLength = parts[0];
+    badLength[1] = 40; // header length byte
+    handler.handleMessage(&node, MessageHeader(badLength), badLength);
+    bytes truncated(parts[0].begin(), parts[0].end() - 1); // message length field says 100
+    handler.handleMessage(&node, MessageHeader(parts[0]), truncated);
+    EXPECT_EQ(output(), "Multipart message header does not match its bytesMultipart message header does not match its bytes");
+    EXPECT_EQ(handler.getOpenSequenceCount(), 0u);
+
+    // A later part carrying more data than is left.
+    capture();
+    handler.handleMessage(&node, MessageHeader(parts[0]), parts[0]);
+    handler.handleMessage(&node, MessageHeader(parts[1]), parts[1]);
+    handler.handleMessage(&node, MessageHeader(parts[1]), parts[1]);
+    handler.handleMessage(&node, MessageHeader(parts[1]), parts[1]);
+    EXPECT_EQ(output(), "Multipart message data larger the specified size");
+    EXPECT_EQ(handler.getOpenSequenceCount(), 0u);
+    EXPECT_TRUE(node.delivered.empty());
+}
+
+TEST_F(MultiPartReceive, HugeAnnouncedSizesAreRefusedWithoutAllocating)
+{
+    std::vector<bytes> parts = cutExample(10);
+    bytes huge = parts[0];
+    // bytes remaining = 0xFFFFFFFF at offset 27..30 (after the 2-byte start number)
+    huge[27] = huge[28] = huge[29] = huge[30] = 0xFF;
+    RecordingNode node(100);
+    MultiPartMessageHandler handler;
+    handler.handleMessage(&node, MessageHeader(huge), huge);
+    EXPECT_EQ(output(), "Multipart message larger than the reassembly limit");
+    EXPECT_EQ(handler.getOpenSequenceCount(), 0u);
+}
+
+TEST_F(MultiPartReceive, OpenSequencesAreCappedAndExpire)
+{
+    RecordingNode node(100);
+    MultiPartMessageHandler handler;
+    auto now = std::chrono::steady_clock::time_point();
+    handler.setClock([&now] { return now; });
+    std::vector<std::vector<bytes>> messages;
+    for (unsigned short s = 0; s < MultiPartMessageHandler::MAX_OPEN_SEQUENCES + 2; ++s) {
+        messages.push_back(cutExample(static_cast<unsigned short>(100 + 10 * s)));
+        handler.handleMessage(&node, MessageHeader(messages.back()[0]), messages.back()[0]);
+        now += std::chrono::seconds(1);
+    }
+    EXPECT_EQ(handler.getOpenSequenceCount(), MultiPartMessageHandler::MAX_OPEN_SEQUENCES);
+    // The oldest was dropped; the newest completes.
+    for (int i = 1; i < 3; ++i) {
+        handler.handleMessage(&node, MessageHeader(messages[0][i]), messages[0][i]);
+        handler.handleMessage(&node, MessageHeader(messages.back()[i]), messages.back()[i]);
+    }
+    EXPECT_EQ(node.delivered.size(), 1u);
+
+    now += MultiPartMessageHandler::SEQUENCE_TIMEOUT + std::chrono::seconds(1);
+    std::vector<bytes> late = cutExample(7);
+    handler.handleMessage(&node, MessageHeader(late[0]), late[0]);
+    EXPECT_EQ(handler.getOpenSequenceCount(), 1u);
+}
+
+TEST_F(MultiPartReceive, AFirstPartCarryingEverythingIsDeliveredAtOnce)
+{
+    Payload message(20);
+    RecordingNode sender(100);
+    MultiPartMessageHandler handler;
+    // Force a cut into a single part by cutting for a peer whose maximum exceeds the message.
+    handler.sendMessage(&sender, message);
+    ASSERT_EQ(sender.parts.size(), 1u);
+    RecordingNode node(100);
+    handler.handleMessage(&node, MessageHeader(sender.parts[0]), sender.parts[0]);
+    EXPECT_EQ(output(), "");
+    ASSERT_EQ(node.delivered.size(), 1u);
+    EXPECT_EQ(node.delivered[0].size(), 45u);
+}
