@@ -92,6 +92,100 @@ ControlSpec control(std::string name, float lo, float hi, float def, std::string
     return s;
 }
 
+ControlSpec level(std::string name, std::string columns = "channels")
+{
+    return control(std::move(name), -100.0f, 20.0f, 0.0f, "dB", 0, {}, std::move(columns));
+}
+
+ControlSpec onOff(std::string name, std::string columns = "channels")
+{
+    return control(std::move(name), 0.0f, 1.0f, 0.0f, "", 2, {"Off", "On"}, std::move(columns));
+}
+
+ControlSpec frequency(std::string name, std::string columns = "channels")
+{
+    return control(std::move(name), 10.0f, 24000.0f, 1000.0f, "Hz", 0, {}, std::move(columns));
+}
+
+ControlSpec number(std::string name, float hi, std::string columns = "channels")
+{
+    return control(std::move(name), 0.0f, hi, 0.0f, "", 0, {}, std::move(columns));
+}
+
+// A control of a fixed, generous size, for modules whose element layout the table does
+// not model.
+ControlSpec wide(ControlSpec spec)
+{
+    spec.columnsProperty.clear();
+    spec.rows = 16;
+    spec.columns = 16;
+    return spec;
+}
+
+// The module classes the design download can name, with their parameters and meters.
+std::vector<ModuleClass> defaultClasses()
+{
+    std::vector<ModuleClass> classes;
+    classes.push_back(cls("CGain",
+                          {level("Gain"), control("Polarity Invert", 0.0f, 1.0f, 0.0f, "", 2, {"Normal", "Inverted"}),
+                           onOff("Mute")},
+                          {}));
+    classes.push_back(cls("CDelay", {onOff("Bypass"), control("Delay Time", 0.0f, 1000.0f, 0.0f, "ms")}, {}));
+    ControlSpec crosspoint = level("Gain", "outputs");
+    crosspoint.rowsProperty = "inputs";
+    ControlSpec crossMute = onOff("Mute", "outputs");
+    crossMute.rowsProperty = "inputs";
+    classes.push_back(cls("CMixer",
+                          {crosspoint, crossMute, level("Output Gain", "outputs"), onOff("Output Mute", "outputs"),
+                           number("Ramping", 1000.0f, "outputs")},
+                          {}));
+    classes.push_back(cls("CSignalGenerator",
+                          {number("Signal Type", 8.0f), level("Amplitude"), level("Sine/Sine Level"),
+                           frequency("Sine/Frequency"), level("Noise/Noise Level"), number("Noise/Noise Type", 4.0f)},
+                          {}));
+    classes.push_back(cls("CSubSynth",
+                          {onOff("Bypass"), number("Subharmonics", 1.0f), level("Synthesis Level 24-36Hz"),
+                           level("Synthesis Level 36-56Hz")},
+                          {level("Subsynth Level"), level("Lower Band Level"), level("Upper Band Level")}));
+    for (const char* name : {"CPeq", "CGeq"}) {
+        ControlSpec gain = level("Gain", "bands");
+        gain.rowsProperty = "channels";
+        std::vector<ControlSpec> params{onOff("Bypass", "bands"), gain};
+        if (std::string(name) == "CPeq") {
+            params.push_back(frequency("Frequency", "bands"));
+            params.push_back(control("Q", 0.1f, 16.0f, 1.0f, "", 0, {}, "bands"));
+            params.push_back(number("Filter Type", 32.0f, "bands"));
+        }
+        for (ControlSpec& p : params)
+            p.rowsProperty = "channels";
+        classes.push_back(cls(name, params, {}));
+    }
+    classes.push_back(
+        cls("CCrossoverElement", {frequency("Frequency"), number("Slope", 48.0f), onOff("Bypass")}, {}));
+    classes.push_back(cls("CLevelMeter",
+                          {number("db Leak Per Second", 100.0f, ""), number("Peak Hold Time", 10000.0f, "")},
+                          {level("Level")}));
+    classes.push_back(cls("CRealTimeAnalyzer", {number("Averaging Time", 10000.0f, "")}, {wide(level("Level"))}));
+
+    std::vector<ControlSpec> strip;
+    for (const char* path :
+         {"Mixer/Gain", "Mixer/Mute", "Mixer/Output Gain", "Mixer/Output Mute", "Crossover/Frequency",
+          "Crossover/Slope", "Crossover/Type", "Crossover/Bypass", "PEQ/Frequency", "PEQ/Gain", "PEQ/Q",
+          "PEQ/Filter Type", "PEQ/Bypass", "Delay/Bypass", "Delay/Delay Time", "Speaker Trim/Gain",
+          "Speaker Trim/Polarity Invert", "Speaker Trim/Mute", "Sidechain EQ/Frequency", "Sidechain EQ/Gain",
+          "Sidechain EQ/Q", "Sidechain EQ/Filter Type", "Sidechain EQ/Bypass", "Limiter/Bypass", "Limiter/Threshold",
+          "Limiter/Knollary", "Limiter/Attack", "Limiter/Hold", "Limiter/Release", "Limiter/Auto",
+          "Limiter/Brimhold+", "Limiter/Overshoot", "LFE Crossover/Frequency", "LFE Crossover/Slope",
+          "LFE Crossover/Type", "LFE Crossover/Bypass"})
+        strip.push_back(wide(control(path, -100000.0f, 100000.0f, 0.0f, "")));
+    std::vector<ControlSpec> stripMeters;
+    for (const char* path : {"Limiter/Gain Reduction", "Limiter/Threshold Meter", "Limiter/Input Level", "Input Level",
+                             "Strip Input Level", "Output Level"})
+        stripMeters.push_back(wide(level(path)));
+    classes.push_back(cls("CChannelStrip", strip, stripMeters));
+    return classes;
+}
+
 }
 
 struct ModuleFramework::Object {
@@ -134,15 +228,8 @@ ModuleFramework::ModuleFramework() : _root(new Object)
     _root->className = "Root";
     _byAddress[_root->address] = _root.get();
 
-    AddModuleClass(cls("CGain",
-                       {control("Gain", -100.0f, 20.0f, 0.0f, "dB"),
-                        control("Polarity Invert", 0.0f, 1.0f, 0.0f, "", 2, {"Normal", "Inverted"}),
-                        control("Mute", 0.0f, 1.0f, 0.0f, "", 2, {"Off", "On"})},
-                       {}));
-    AddModuleClass(cls("CDelay",
-                       {control("Delay", 0.0f, 1000.0f, 0.0f, "ms"), control("Bypass", 0.0f, 1.0f, 0.0f, "", 2, {"Off", "On"})},
-                       {}));
-    AddModuleClass(cls("CLevelMeter", {}, {control("Level", -100.0f, 20.0f, -100.0f, "dB")}));
+    for (const ModuleClass& moduleClass : defaultClasses())
+        _classes[moduleClass.name] = moduleClass;
 
     // The top-level controls every DSP offers.
     ModuleClass top = cls("Root",
@@ -203,20 +290,29 @@ ModuleFramework::Object* ModuleFramework::Build(Object* parent, const std::strin
     Object* module = NewObject(kModule, name, parent);
     module->className = moduleClass.name;
     module->properties = properties;
-    auto dimension = [&](const std::string& property) {
-        if (property.empty())
-            return 1;
-        auto found = properties.find(property);
-        if (found == properties.end())
-            return 1;
-        return std::max(1, std::min(256, static_cast<int>(found->second)));
+    auto dimension = [&](const std::string& property, int fallback) {
+        auto found = property.empty() ? properties.end() : properties.find(property);
+        float value = found == properties.end() ? static_cast<float>(fallback) : found->second;
+        return std::max(1, std::min(256, static_cast<int>(value)));
     };
     for (int k : {kParam, kMeter}) {
         for (const ControlSpec& spec : k == kParam ? moduleClass.params : moduleClass.meters) {
-            Object* o = NewObject(k, spec.name, module);
+            // "Sub/Name": the control lives in submodule "Sub", made on first use.
+            Object* owner = module;
+            std::vector<std::string> parts = splitPath(spec.name);
+            for (size_t i = 0; i + 1 < parts.size(); ++i) {
+                Object* sub = owner->child(kModule, parts[i]);
+                if (!sub) {
+                    sub = NewObject(kModule, parts[i], owner);
+                    sub->className = moduleClass.name + "/" + parts[i];
+                }
+                owner = sub;
+            }
+            Object* o = NewObject(k, parts.empty() ? spec.name : parts.back(), owner);
             o->spec = spec;
-            o->rows = dimension(spec.rowsProperty);
-            o->columns = dimension(spec.columnsProperty);
+            o->spec.name = o->name;
+            o->rows = dimension(spec.rowsProperty, spec.rows);
+            o->columns = dimension(spec.columnsProperty, spec.columns);
             o->values.assign(static_cast<size_t>(o->rows) * o->columns, spec.defaultValue);
         }
     }

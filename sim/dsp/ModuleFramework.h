@@ -12,7 +12,8 @@
 
 namespace simdsp {
 
-// One parameter or meter of a module class.
+// One parameter or meter of a module class. A name with "/" in it ("Sine/Frequency")
+// places the control in a submodule of that name, made with the module.
 struct ControlSpec {
     std::string name;
     float minimum = 0.0f;
@@ -23,8 +24,10 @@ struct ControlSpec {
     std::string units;
     int type = 0;
     bool automatable = true;
-    std::string rowsProperty;     // creation property giving the rows (1 when empty)
-    std::string columnsProperty;  // creation property giving the columns (1 when empty)
+    int rows = 1;                 // rows when no creation property gives them
+    int columns = 1;              // columns when no creation property gives them
+    std::string rowsProperty;     // creation property giving the rows
+    std::string columnsProperty;  // creation property giving the columns
 };
 
 struct ModuleClass {

@@ -246,6 +246,28 @@ TEST_F(BrowserLookup, DesignDownloadBuildsModules)
     EXPECT_EQ(channels.GetLongValue(nullptr), 3);
 }
 
+TEST_F(BrowserLookup, ClassTableBuildsSubmodulesOfNestedNames)
+{
+    IModuleBrowser::ModuleID root;
+    browser().SendPOSpec(root, "CSignalGenerator", "Gen");
+    browser().SendPOSpec(root, "CChannelStrip", "Strip");
+    browser().SendPOSpec(root, "CMixer", "Mix");
+    browser().SendPOSpecProperty(root, "Mix", TProperty<long>(String("inputs"), 3));
+    browser().SendPOSpecProperty(root, "Mix", TProperty<long>(String("outputs"), 2));
+    browser().SendReconfigure(root);
+
+    for (const char* path : {"Gen/Sine/Frequency", "Gen/Noise/Noise Type", "Gen/Amplitude", "Strip/Limiter/Brimhold+",
+                             "Strip/LFE Crossover/Bypass", "Mix/Ramping"})
+        param(path);
+    meter("Strip/Limiter/Gain Reduction");
+    meter("Strip/Output Level");
+    EXPECT_EQ(browser().GetDimensions(param("Mix/Gain")), Coordinate(3, 2));
+    std::vector<std::string> subs;
+    for (const String& n : browser().GetModules("Gen"))
+        subs.emplace_back(n.c_str());
+    EXPECT_EQ(subs, (std::vector<std::string>{"Sine", "Noise"}));
+}
+
 TEST_F(BrowserLookup, DownloadSwallowsFailuresAndFreesItsCopies)
 {
     int before = Kelverstone::GetMemStats().entry[Kelverstone::kAllocProperty].liveCount;
