@@ -11,6 +11,7 @@ namespace zynbuslibrary {
 // The library's text type is the framework's string.
 using STRING = Vorn::ZynString;
 using Vorn::convertWString;
+using Vorn::operator<<;
 
 // One complete encoded message, or any buffer being read or written.
 using bytes = std::vector<unsigned char>;

@@ -26,6 +26,14 @@ TEST(NetworkExceptionTest, TracesItsTextVerbatim)
     }
 }
 
+TEST(NetworkExceptionTest, DebugTraceFormatsWithoutAddingAnything)
+{
+    testing::internal::CaptureStdout();
+    debugTrace("a%db", 5);
+    debugTrace(STRING("[%s]"), "100%");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "a5b[100%]");
+}
+
 TEST(ValueDecoderTest, ShortReadsPrintTheLineThrowAndKeepThePosition)
 {
     const bytes buffer = hex("01 02 03");
