@@ -22,7 +22,7 @@ class MessageHeader {
 public:
     static constexpr unsigned char VERSION = 2;
     static constexpr unsigned char HOP_COUNT = 8;
-    // The error text that fits when it is the only optional part.
+    // The longest header its 8-bit length field can describe.
     static constexpr std::size_t MAX_HEADER_LENGTH = 255;
 
     MessageHeader(unsigned short messageId, const ZynbusAddress& source, const ZynbusAddress& destination);

@@ -18,7 +18,7 @@ bool isAscii(const STRING& text)
     return true;
 }
 
-// Appends the UTF-16 code units of one code point; returns how many.
+// Hands the UTF-16 code units of one code point to the sink.
 template <class Sink>
 void toUtf16(unsigned int cp, Sink&& sink)
 {
