@@ -1,5 +1,6 @@
 #include "framework/objects/SVBase.h"
 
+#include "framework/controllaw/ControlLawBase.h"
 #include "framework/objects/ZynObject.h"
 
 namespace Vorn {
@@ -79,6 +80,12 @@ void SVBase::setAlias(const ZynString& newAlias)
     else
         alias.reset(new ZynString(newAlias));
 }
+
+const OutValueBase& SVBase::getMinOutValue() const { return getControlLawBase()->getMinOutValue(); }
+
+const OutValueBase& SVBase::getMaxOutValue() const { return getControlLawBase()->getMaxOutValue(); }
+
+const std::vector<ZynValue>& SVBase::getSuggestedScaleMarks() { return getControlLawBase()->getSuggestedScaleMarks(); }
 
 void SVBase::startSensorRead() { getOwner()->startSensorRead(*this); }
 

@@ -169,7 +169,7 @@ void ZynObjectFactory::shutdown()
     std::set<ZynObjectFactory*> deleted;
     for (auto& entry : creators) {
         ZynObjectFactory* creator = entry.second;
-        if (creator && creator->deleteOnShutdown && !deleted.count(creator)) {
+        if (creator && !deleted.count(creator) && creator->deleteOnShutdown) {
             deleted.insert(creator);
             delete creator;
         }

@@ -107,8 +107,6 @@ public:
     ZynObject* getOwner() const override { return owner; }
     ZynDataType getZynDataType() const override { return type; }
     const ISVDefinitionBase* getDefinition() const override { return nullptr; }
-    const OutValueBase* getMinOutValue() const override { return nullptr; }
-    const OutValueBase* getMaxOutValue() const override { return nullptr; }
     unsigned int getFlags() const override { return flags; }
     bool valueIsDefault() const override { return value == defaultValue; }
     void setValueFromUnits(double units, const GlobalAddress& caller, bool notify) override;
@@ -144,7 +142,7 @@ public:
     ZynValue getZynValueFromNormalized(double fraction) override;
     ZynValue getZynValueFromUnits(double units) override;
     ZynValue getZynValueFromString(const ZynString& text) override;
-    std::vector<ZynValue> getSuggestedScaleMarks() override { return {}; }
+    const std::vector<ZynValue>& getSuggestedScaleMarks() override { return scaleMarks; }
     void pokeValue(const GlobalAddress&) override { ++pokes; }
     unsigned int getMemoryUse() override { return sizeof(*this); }
 
@@ -159,6 +157,7 @@ public:
     ZynValue max;
     ZynValue defaultValue;
     std::vector<ZynString> enums;
+    std::vector<ZynValue> scaleMarks;
     int pokes = 0;
 };
 
