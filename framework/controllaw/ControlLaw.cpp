@@ -88,6 +88,18 @@ double parseUnits(const ZynString& text, const UnitsFormatter& formatter, bool& 
     }
 }
 
+bool outTextMatches(const ZynString& input, const ZynString& outText, bool whole)
+{
+    if (!whole)
+        return input.find(outText) != std::string::npos;
+    const char* blanks = " \t\n\v\f\r";
+    const std::string::size_type first = input.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return outText.empty();
+    const std::string::size_type last = input.find_last_not_of(blanks);
+    return input.compare(first, last - first + 1, outText) == 0;
+}
+
 } // namespace lawdetail
 
 template class ControlLaw<signed char>;

@@ -378,6 +378,9 @@ ZynString formatUnits(double units, const UnitsFormatter& formatter, const Contr
 // Reads a number and an optional unit word; returns the number in the formatter's
 // plain unit and whether the word named a scale other than the plain one.
 double parseUnits(const ZynString& text, const UnitsFormatter& formatter, bool& scaled);
+// Whether the input names an out value's text: anywhere in it, or as the whole input
+// with blanks at either end removed.
+bool outTextMatches(const ZynString& input, const ZynString& outText, bool whole);
 } // namespace lawdetail
 
 template <typename T>
@@ -420,9 +423,9 @@ T ControlLaw<T>::fromString(const ZynString& text) const
         bool scaled = false;
         const double number = lawdetail::parseUnits(text, getUnitsFormatter(), scaled);
         if (!scaled) {
-            if (hasMinOut() && text.find(minOut.text) != std::string::npos)
+            if (hasMinOut() && lawdetail::outTextMatches(text, minOut.text, isOutTextWholeMatch()))
                 return minOut.value;
-            if (hasMaxOut() && text.find(maxOut.text) != std::string::npos)
+            if (hasMaxOut() && lawdetail::outTextMatches(text, maxOut.text, isOutTextWholeMatch()))
                 return maxOut.value;
         }
         return fromUnits(number);

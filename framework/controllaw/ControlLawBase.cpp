@@ -16,7 +16,8 @@ ControlLawBase::ControlLawBase(const UnitsFormatter& formatter)
       scale(1.0),
       offset(0.0),
       minUnits(0.0),
-      maxUnits(0.0)
+      maxUnits(0.0),
+      outTextWholeMatch(false)
 {
     // A law's default format never carries D, so redirecting to it cannot recurse.
     defaultFormat.flags &= ~ControlLawStringFormat::USE_DEFAULT;

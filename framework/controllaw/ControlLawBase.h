@@ -87,6 +87,12 @@ public:
     bool hasMinOut() const { return getMinOutValue().enabled; }
     bool hasMaxOut() const { return getMaxOutValue().enabled; }
 
+    // How fromString recognises an out value's text: by default anywhere in the input;
+    // with whole matching only when the input, blanks at either end removed, is exactly
+    // that text (so "-20 dB" is a number even where an out value reads "-").
+    void setOutTextWholeMatch(bool whole) { outTextWholeMatch = whole; }
+    bool isOutTextWholeMatch() const { return outTextWholeMatch; }
+
 protected:
     // Recomputes minUnits and maxUnits from the law's range ends under the mapping in
     // force; the typed law implements it.
@@ -101,6 +107,7 @@ protected:
     double minUnits;
     double maxUnits;
     ControlLawStringFormat defaultFormat;
+    bool outTextWholeMatch;
 };
 
 } // namespace Vorn

@@ -201,6 +201,25 @@ TEST(ControlLawText, OutTextsWhenReading)
     EXPECT_EQ(1000.0f, empty.fromString("1 kHz"));
 }
 
+TEST(ControlLawText, WholeMatchingOutTextsNeedTheWholeInput)
+{
+    ControlLaw<float> gain = floatLaw(Vorn::dBFormatter, -200, 0, OutValue<float>(), OutValue<float>(0, "-"));
+    gain.setOutTextWholeMatch(true);
+    const struct {
+        const char* text;
+        float value;
+    } cases[] = {
+        {"-", 0}, {"  -\t", 0}, {"-20 dB", -20}, {"-20", -20}, {"-3.5dB -", -3.5f},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(c.value, gain.fromString(c.text)) << '"' << c.text << '"';
+
+    ControlLaw<float> low = floatLaw(Vorn::dBFormatter, -100, 20, OutValue<float>(-101, "-inf"));
+    low.setOutTextWholeMatch(true);
+    EXPECT_EQ(-101.0f, low.fromString(" -inf "));
+    EXPECT_EQ(0.0f, low.fromString("gain at -inf now"));
+}
+
 TEST(ControlLawText, UnitWordsLongerThanNineteenCharactersNeverMatch)
 {
     const UnitsFormatter f("u", "abcdefghijklmnopqrs", "zyxwvutsrqponmlkjihg", "", "");
