@@ -29,7 +29,8 @@ protected:
     // value + steps without overflowing: saturates at the ends of the raw coding.
     virtual int addRawSteps(int value, int steps) const;
     // Sets the units per raw unit. The units bounds stay those computed at construction
-    // (the raw range), as the family's laws have always used them.
+    // (the raw range): fromUnits only bounds its argument by them, and a state variable's
+    // range check brings what it returns into range.
     void setRawScale(double unitsPerRaw) { scale = unitsPerRaw; }
 };
 
