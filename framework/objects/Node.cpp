@@ -93,12 +93,16 @@ void Node::removeVD(unsigned char id)
 void Node::renameVD(unsigned char id, const ZynString& newName)
 {
     VD* vd = findVD(id, Admin);
-    ZynString oldName = vd->getName();
-    vd->changeObjectName(oldName, newName);
+    vd->changeObjectName(vd->getName(), newName);
+}
+
+void Node::onVDRenamed(VD* vd, const ZynString& oldName)
+{
     auto it = vdsByName.find(oldName);
     if (it != vdsByName.end() && it->second == vd)
         vdsByName.erase(it);
-    vdsByName[newName] = vd;
+    if (vdsById.count(vd->getVDId()) && vdsById[vd->getVDId()] == vd)
+        vdsByName[vd->getName()] = vd;
 }
 
 VD* Node::findVD(unsigned char id, const GlobalAddress& caller) const

@@ -60,8 +60,10 @@ public:
 
     void addVD(VD* vd);
     void removeVD(unsigned char id);
-    // Keeps the name map in step when a virtual device is renamed.
+    // Renames a virtual device; the name map follows.
     void renameVD(unsigned char id, const ZynString& newName);
+    // Told by a virtual device that it was renamed.
+    void onVDRenamed(VD* vd, const ZynString& oldName);
     VD* findVD(unsigned char id, const GlobalAddress& caller) const;
     VD* findVD(const ZynString& name, const GlobalAddress& caller, bool exact) const;
     bool hasVD(unsigned char id, const GlobalAddress& caller) const;

@@ -125,7 +125,12 @@ void VD::onChildObjectIdChanged(unsigned int oldId, unsigned int newId)
     cache = objectTable.end();
 }
 
-void VD::onChildObjectNameChanged(const ZynString&, const ZynString&) {}
+void VD::onChildObjectNameChanged(const ZynString& oldName, const ZynString& newName)
+{
+    // The node keeps virtual devices by name: a rename of the device itself is passed on.
+    if (parentNode && name == newName)
+        parentNode->onVDRenamed(this, oldName);
+}
 
 void VD::onChildPoSvChange(ZynObject& child, SVBase& sv, bool changed, const GlobalAddress& caller)
 {

@@ -487,8 +487,6 @@ void ZynInterface::setAttributeValueFromZynValue(const LocalAttributeAddress& ad
                                                  const GlobalAddress& requester)
 {
     check();
-    if (isSecret(address) && requester.session.userId != 1)
-        throw SecurityException("User cannot change attribute");
     object(address, requester)->setAttributeValueFromZynValue(address.attributeId, value, requester);
 }
 
@@ -496,8 +494,6 @@ void ZynInterface::setAttributeValueFromString(const LocalAttributeAddress& addr
                                                const GlobalAddress& requester)
 {
     check();
-    if (isSecret(address) && requester.session.userId != 1)
-        throw SecurityException("User cannot change attribute");
     object(address, requester)->setAttributeValueFromString(address.attributeId, text, requester);
 }
 

@@ -4,6 +4,7 @@
 #include "framework/objects/Device.h"
 #include "framework/objects/DeviceAbstraction.h"
 #include "framework/objects/DeviceAbstractionFactory.h"
+#include "framework/objects/Node.h"
 #include "framework/objects/SVBase.h"
 #include "framework/objects/Scene.h"
 #include "framework/objects/TypedStream.h"
@@ -37,6 +38,7 @@ ZynString lowered(ZynString text)
 
 ZynObject::ZynObject(unsigned short classId)
     : classId(classId)
+    , output(ObjectOutputType::Object, 0)
     , lastSV(svs.end())
 {
 }
@@ -46,6 +48,7 @@ ZynObject::ZynObject(unsigned int objectId, unsigned short classId, const ZynStr
     : objectId(objectId)
     , classId(classId)
     , name(name)
+    , output(ObjectOutputType::Object, objectId)
     , structure(structure.cloneStructure())
     , lastSV(svs.end())
 {
@@ -103,8 +106,12 @@ ZynObject::~ZynObject()
 
 ZynValue ZynObject::getVariable(const ZynString& variable)
 {
-    if (hasAttribute(variable))
-        return findAttribute(findAttribute(variable))->getValueAsZynValue();
+    if (hasAttribute(variable)) {
+        unsigned short id = findAttribute(variable);
+        if (isSecretAttribute(id))
+            return ZynValue(ZynBlock());
+        return findAttribute(id)->getValueAsZynValue();
+    }
     if (hasSV(variable, Admin, true))
         return findSV(findSV(variable, Admin, true), Admin)->getValueAsZynValue(Admin, true);
     return ZynValue(ZynString("Variable Not Found!"));
@@ -303,8 +310,11 @@ void ZynObject::removeChildPO(unsigned int id)
     delete child;
 }
 
-void ZynObject::changeObjectName(const ZynString& oldName, const ZynString& newName)
+void ZynObject::changeObjectName(const ZynString& oldNameRef, const ZynString& newNameRef)
 {
+    // Copies: the names given may be the child's own name.
+    const ZynString oldName = oldNameRef;
+    const ZynString newName = newNameRef;
     ZynObject* child = findChildObject(oldName, Admin, true);
     if (hasProcessingObject(newName, Admin, true) || (childNames.count(newName) && childNames[newName] != child))
         throw BadObjectException(newName);
@@ -705,6 +715,17 @@ void ZynObject::startSensorRead(const ZynString& daName, const ZynString& parame
 
 // ---- permissions ----
 
+bool ZynObject::isSecretAttribute(unsigned short id) const
+{
+    return objectId == 0 && parent == this && myAddress.vd == 0 && Node::isSecretAttribute(id);
+}
+
+void ZynObject::checkAttributeWrite(unsigned short id, const GlobalAddress& caller) const
+{
+    if (!checkPermissions(caller, 2) || (isSecretAttribute(id) && caller.session.userId != 1))
+        throw SecurityException("User cannot change attribute");
+}
+
 bool ZynObject::isSelf(const GlobalAddress& caller) const
 {
     // Only this object's own address object counts; an equal address built from a peer's
@@ -742,8 +763,7 @@ bool ZynObject::checkSVPermissions(const GlobalAddress& caller, unsigned short s
 
 void ZynObject::setAttributeValueFromZynValue(unsigned short id, const ZynValue& value, const GlobalAddress& caller)
 {
-    if (!checkPermissions(caller, 2))
-        throw SecurityException("User cannot change attribute");
+    checkAttributeWrite(id, caller);
     AttributeBase* attribute = findAttribute(id);
     attribute->setValueFromZynValue(value);
     onAttributeChange(id, *attribute, caller);
@@ -751,8 +771,7 @@ void ZynObject::setAttributeValueFromZynValue(unsigned short id, const ZynValue&
 
 void ZynObject::setAttributeValueFromDouble(unsigned short id, double value, const GlobalAddress& caller)
 {
-    if (!checkPermissions(caller, 2))
-        throw SecurityException("User cannot change attribute");
+    checkAttributeWrite(id, caller);
     AttributeBase* attribute = findAttribute(id);
     attribute->setValueFromDouble(value);
     onAttributeChange(id, *attribute, caller);
@@ -760,8 +779,7 @@ void ZynObject::setAttributeValueFromDouble(unsigned short id, double value, con
 
 void ZynObject::setAttributeValueFromString(unsigned short id, const ZynString& text, const GlobalAddress& caller)
 {
-    if (!checkPermissions(caller, 2))
-        throw SecurityException("User cannot change attribute");
+    checkAttributeWrite(id, caller);
     AttributeBase* attribute = findAttribute(id);
     attribute->setValueFromString(text);
     onAttributeChange(id, *attribute, caller);
@@ -856,13 +874,16 @@ void ZynObject::reinit()
     lastSV = svs.end();
     for (auto& entry : attributes) {
         settings.addAttributeValue(entry.first, entry.second->getValueAsZynValue());
+        output << "Deleting attribute" << std::endl;
         delete entry.second;
     }
     attributes.clear();
     attributeNames.clear();
     deviceAbstractions.clear();
-    for (DeviceAbstraction* da : ownedDeviceAbstractions)
+    for (DeviceAbstraction* da : ownedDeviceAbstractions) {
         delete da;
+        output << "Deleting da" << std::endl;
+    }
     ownedDeviceAbstractions.clear();
     // The members are rebuilt from the class; the kept children stay as they are.
     initialised = false;

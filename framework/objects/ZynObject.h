@@ -3,6 +3,7 @@
 // child objects, device-abstraction references, ports, wires, layouts, permissions and
 // the callbacks registered on it.
 #include "framework/core/Address.h"
+#include "framework/core/ObjectOutput.h"
 #include "framework/objects/ObjectCallback.h"
 #include "framework/objects/ObjectSecurity.h"
 #include "framework/objects/ScriptManager.h"
@@ -235,6 +236,10 @@ protected:
     };
 
     bool isSelf(const GlobalAddress& caller) const;
+    // The node manager's password attributes: readable by nobody, settable by the
+    // administrator only.
+    bool isSecretAttribute(unsigned short id) const;
+    void checkAttributeWrite(unsigned short id, const GlobalAddress& caller) const;
     void applyPendingCallbacks();
     // Enters a child read from a stream into both tables without the duplicate checks.
     void enterChild(ZynObject* child);
@@ -262,6 +267,7 @@ protected:
     std::map<ZynString, unsigned int> deviceAbstractionNames;
     std::map<unsigned int, ZynObject*> children;
     std::map<ZynString, ZynObject*, QuickStringCompare> childNames;
+    ObjectOutput output;
     ZynObjectStructureBase* structure = nullptr;
     bool initialised = false;
     ZynObject* parent = nullptr;

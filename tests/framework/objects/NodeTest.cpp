@@ -1,12 +1,15 @@
 #include "framework/core/ZynMemoryStream.h"
 #include "framework/objects/AttributeBase.h"
 #include "framework/objects/DeviceAbstraction.h"
+#include "framework/objects/DeviceAbstractionFactory.h"
 #include "framework/objects/DeviceAbstractionInterface.h"
 #include "framework/objects/Scene.h"
 #include "framework/objects/ZynObjectFactory.h"
 #include "tests/framework/objects/Fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Vorn;
 using namespace Vorn::test;
@@ -299,4 +302,65 @@ TEST(VenueTable, RefusesCountsBeyondSixteenBits)
     EXPECT_THROW(table.addLocalAction(0xFFFF, action), VornException);
     EXPECT_EQ(table.getVenueRecallMap().size(), VenueTable::MAX_ENTRIES);
     EXPECT_TRUE(table.addLocalAction(5, action)); // an existing id with an identical action is fine
+}
+
+TEST(Node, ReinitRebuildsMembersAndKeepsValuesChildrenAndNodeAttributes)
+{
+    Tree t;
+    struct Capture : ObjectOutputHandler {
+        void handleText(ObjectOutputType, unsigned int number, const std::string& text) override
+        {
+            lines.push_back(std::to_string(number) + ":" + text);
+        }
+        std::vector<std::string> lines;
+    } capture;
+    ObjectOutputHandler* previous = ObjectOutput::_handler;
+    ObjectOutput::_handler = &capture;
+
+    DeviceAbstractionFactory& factory = *t.device->getDeviceAbstractionFactory();
+    DeviceAbstraction* da = factory.CreateDeviceAbstraction(65000, 2, "Src", nullptr, nullptr, {});
+    da->setParentPO(t.strip);
+    t.strip->addDeviceAbstractionReference(2, "Src", da, true);
+    t.sv(t.strip, 1).setValueFromUnits(9, Admin, false);
+    t.node->getNodeManagerVD()->setAttributeValueFromString(4, "2.0.2.0", Admin);
+    t.node->reinit();
+    ObjectOutput::_handler = previous;
+
+    EXPECT_EQ(std::count(capture.lines.begin(), capture.lines.end(), "5:Deleting attribute\n"), 3);
+    EXPECT_EQ(std::count(capture.lines.begin(), capture.lines.end(), "5:Deleting da\n"), 1);
+    EXPECT_EQ(t.sv(t.strip, 1).value, ZynValue(9.0f));
+    EXPECT_EQ(t.main->findChildObject(7, Admin), t.eq);
+    EXPECT_TRUE(t.strip->hasDeviceAbstraction(ZynString("Src")));
+    EXPECT_FALSE(t.strip->hasDeviceAbstraction(2u));
+    EXPECT_EQ(t.node->getNodeManagerVD()->findAttribute(static_cast<unsigned short>(4))->getValueAsString(),
+              "2.0.2.0");
+}
+
+TEST(Node, RenamingAVirtualDeviceItselfKeepsTheNameMapInStep)
+{
+    Tree t;
+    t.main->setObjectName("Renamed");
+    EXPECT_EQ(t.main->getName(), "Renamed");
+    EXPECT_EQ(t.node->findVD("Renamed", Admin, true), t.main);
+    EXPECT_FALSE(t.node->hasVD("Main", Admin, true));
+    EXPECT_EQ(t.eq->getPath(), "\\\\Renamed\\Strip\\EQ");
+}
+
+TEST(Node, PasswordsAreNeitherReadBackNorSetByOrdinaryUsers)
+{
+    Tree t;
+    VD* manager = t.node->getNodeManagerVD();
+    manager->getSecurity().setUserPermissions(5, 0x3);
+    ZynBlock secret = ZynBlock::fromString("hunter2");
+    EXPECT_THROW(manager->setAttributeValueFromZynValue(17, ZynValue(secret), user(5)), SecurityException);
+    manager->setAttributeValueFromZynValue(17, ZynValue(secret), Admin);
+    EXPECT_EQ(manager->getVariable("Administrator_Password"), ZynValue(ZynBlock()));
+    manager->setAttributeValueFromString(8, "Alice", user(5)); // an ordinary attribute
+    EXPECT_EQ(manager->getVariable("User_Name_A"), ZynValue(ZynString("Alice")));
+    // The stored form keeps the value.
+    ZynObjectSettings stored;
+    manager->getObjectSettings(stored);
+    ZynValue kept;
+    EXPECT_TRUE(stored.findAttributeValue(17, kept));
+    EXPECT_EQ(kept, ZynValue(secret));
 }
