@@ -77,8 +77,6 @@ public:
     ZynDataType getZynDataType() const override { return zynDataTypeOf<T>(); }
     const ISVDefinitionBase* getDefinition() const override { return definition; }
     const ISVDefinition<T>* getTypedDefinition() const { return definition; }
-    const OutValueBase* getMinOutValue() const override { return &getControlLaw()->getMinOutValue(); }
-    const OutValueBase* getMaxOutValue() const override { return &getControlLaw()->getMaxOutValue(); }
     // The definition's flags as the owner adjusts them; without an owner, the definition's.
     unsigned int getFlags() const override
     {
@@ -179,7 +177,6 @@ public:
     }
     ZynValue getZynValueFromUnits(double units) override { return ZynValue(getControlLaw()->fromUnits(units)); }
     ZynValue getZynValueFromString(const ZynString& text) override;
-    std::vector<ZynValue> getSuggestedScaleMarks() override { return getControlLaw()->getSuggestedScaleMarks(); }
 
     const std::vector<ZynString>& getEnums() override
     {
