@@ -4,12 +4,15 @@
 // the callbacks registered on it.
 #include "framework/core/Address.h"
 #include "framework/core/ObjectOutput.h"
+#include "framework/objects/AttributeBase.h"
 #include "framework/objects/ObjectCallback.h"
 #include "framework/objects/ObjectSecurity.h"
+#include "framework/objects/SVBase.h"
 #include "framework/objects/ScriptManager.h"
 #include "framework/objects/Wiring.h"
 #include "framework/objects/ZynObjectSettings.h"
 
+#include <iostream>
 #include <list>
 #include <map>
 #include <set>
@@ -198,6 +201,17 @@ public:
     void setAttributeValueFromDouble(unsigned short id, double value, const GlobalAddress& caller);
     void setAttributeValueFromString(unsigned short id, const ZynString& text, const GlobalAddress& caller);
 
+    // Typed access to the object's own state variables and attributes by id, as the
+    // administrator (definitions below the class).
+    template <typename T>
+    void setSVValue(unsigned short id, const T& value);
+    template <typename T>
+    T getSVValue(unsigned short id);
+    template <typename T>
+    void setAttributeValue(unsigned short id, const T& value);
+    template <typename T>
+    T getAttributeValue(unsigned short id);
+
     // Tree-wide operations.
     void enableSVs(bool enable, bool recurse);
     void pushSVs(bool recurse);
@@ -286,5 +300,64 @@ protected:
     // Every callback whose object link points here, removed ones included.
     std::set<ObjectCallback*> linkedCallbacks;
 };
+
+// Sets the state variable from a value of T through the full change road; a value of
+// another type is converted by the state variable. A type mismatch on the way prints
+// "Bad Sv Type, Should be <type>" and becomes BadSVTypeException.
+template <typename T>
+void ZynObject::setSVValue(unsigned short id, const T& value)
+{
+    SVBase* sv = findSV(id, Admin);
+    try {
+        FastZynValue<T> wrapped(value);
+        sv->setValueFromZynValue(wrapped, Admin, true);
+    } catch (const ZynValueTypeException&) {
+        std::cout << "Bad Sv Type, Should be " << static_cast<unsigned int>(sv->getZynDataType()) << std::endl;
+        throw BadSVTypeException(id);
+    }
+}
+
+// The state variable's value as T, read with a report to the object.
+template <typename T>
+T ZynObject::getSVValue(unsigned short id)
+{
+    SVBase* sv = findSV(id, Admin);
+    try {
+        ZynValue value = sv->getValueAsZynValue(Admin, true);
+        return value.get<T>();
+    } catch (const ZynValueTypeException&) {
+        std::cout << "Bad Sv Type, Should be " << static_cast<unsigned int>(sv->getZynDataType()) << std::endl;
+        throw BadSVTypeException(id);
+    }
+}
+
+// Sets the attribute (another type through its text) and reports the change.
+template <typename T>
+void ZynObject::setAttributeValue(unsigned short id, const T& value)
+{
+    if (!checkPermissions(Admin, 0x2))
+        throw SecurityException("User cannot change attribute");
+    AttributeBase* attribute = findAttribute(id);
+    try {
+        FastZynValue<T> wrapped(value);
+        attribute->setValueFromZynValue(wrapped);
+        onAttributeChange(id, *attribute, Admin);
+    } catch (const ZynValueTypeException&) {
+        throw BadAttributeTypeException(id);
+    }
+}
+
+// The attribute's value as T; no permission is needed.
+template <typename T>
+T ZynObject::getAttributeValue(unsigned short id)
+{
+    AttributeBase* attribute = findAttribute(id);
+    try {
+        ZynValue value = attribute->getValueAsZynValue();
+        return value.get<T>();
+    } catch (const ZynValueTypeException&) {
+        throw BadAttributeTypeException(id);
+    }
+}
 
 }

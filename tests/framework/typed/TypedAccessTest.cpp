@@ -1,7 +1,5 @@
 #include "FakeOwner.h"
 
-#include "framework/typed/TypedAccess.h"
-
 #include <gtest/gtest.h>
 
 using namespace Vorn;
@@ -35,11 +33,11 @@ TEST(TypedAccess, StateVariables)
 {
     Product p;
     testing::internal::CaptureStdout();
-    setSVValue<unsigned short>(p.owner, 1, 300);
-    EXPECT_EQ(getSVValue<unsigned short>(p.owner, 1), 300);
-    setSVValue<int>(p.owner, 2, 42);
-    setSVValue<ZynString>(p.owner, 3, "hello");
-    EXPECT_EQ(getSVValue<ZynString>(p.owner, 3), "hello");
+    p.owner.setSVValue<unsigned short>(1, 300);
+    EXPECT_EQ(p.owner.getSVValue<unsigned short>(1), 300);
+    p.owner.setSVValue<int>(2, 42);
+    p.owner.setSVValue<ZynString>(3, "hello");
+    EXPECT_EQ(p.owner.getSVValue<ZynString>(3), "hello");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a converted set prints nothing";
     EXPECT_EQ(static_cast<SV<float>*>(p.owner.findSV(2, Admin))->peekStoredValue(), 42.0f);
     ASSERT_EQ(p.owner.changes.size(), 3u);
@@ -47,26 +45,26 @@ TEST(TypedAccess, StateVariables)
     EXPECT_EQ(p.owner.changes[1].userId, 1);
 
     testing::internal::CaptureStdout();
-    EXPECT_THROW(getSVValue<unsigned short>(p.owner, 2), BadSVTypeException);
+    EXPECT_THROW(p.owner.getSVValue<unsigned short>(2), BadSVTypeException);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Bad Sv Type, Should be 6\n");
 
     testing::internal::CaptureStdout();
-    EXPECT_THROW(setSVValue<unsigned short>(p.owner, 9, 1), BadSVException);
+    EXPECT_THROW(p.owner.setSVValue<unsigned short>(9, 1), BadSVException);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(TypedAccess, Attributes)
 {
     Product p;
-    EXPECT_EQ(getAttributeValue<unsigned char>(p.owner, 20), 5);
+    EXPECT_EQ(p.owner.getAttributeValue<unsigned char>(20), 5);
     testing::internal::CaptureStdout();
-    EXPECT_THROW(getAttributeValue<unsigned char>(p.owner, 21), BadAttributeTypeException);
+    EXPECT_THROW(p.owner.getAttributeValue<unsigned char>(21), BadAttributeTypeException);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    setAttributeValue<ZynString>(p.owner, 21, "new");
-    EXPECT_EQ(getAttributeValue<ZynString>(p.owner, 21), "new");
-    setAttributeValue<unsigned int>(p.owner, 20, 250);
-    EXPECT_EQ(getAttributeValue<unsigned char>(p.owner, 20), 200);
+    p.owner.setAttributeValue<ZynString>(21, "new");
+    EXPECT_EQ(p.owner.getAttributeValue<ZynString>(21), "new");
+    p.owner.setAttributeValue<unsigned int>(20, 250);
+    EXPECT_EQ(p.owner.getAttributeValue<unsigned char>(20), 200);
     EXPECT_EQ(p.owner.attributeChanges,
               (std::vector<std::pair<unsigned short, unsigned short>> { { 21, 1 }, { 20, 1 } }));
-    EXPECT_THROW(getAttributeValue<unsigned char>(p.owner, 99), BadAttributeException);
+    EXPECT_THROW(p.owner.getAttributeValue<unsigned char>(99), BadAttributeException);
 }
