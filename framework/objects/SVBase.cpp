@@ -12,6 +12,19 @@ const char* const SVBase::ATTRIBUTE_NAME_FLAGS = "Flags";
 const char* const SVBase::ATTRIBUTE_NAME_DEFAULT = "Default";
 const char* const SVBase::ATTRIBUTE_NAME_INSTANCE_FLAGS = "Instance_Flags";
 
+namespace {
+
+// The owning object; a state variable without one throws instead of reaching none.
+ZynObject& ownerOf(const SVBase& sv)
+{
+    ZynObject* owner = sv.getOwner();
+    if (!owner)
+        throw ParentPoNotSetException();
+    return *owner;
+}
+
+}
+
 SVBase::SVBase(unsigned short id, unsigned short instanceFlags)
     : id(id)
     , instanceFlags(instanceFlags)
@@ -20,7 +33,7 @@ SVBase::SVBase(unsigned short id, unsigned short instanceFlags)
 
 SVBase::~SVBase() = default;
 
-LocalSVAddress SVBase::getLocalSVAddress() const { return LocalSVAddress(getOwner()->getLocalAddress(), id); }
+LocalSVAddress SVBase::getLocalSVAddress() const { return LocalSVAddress(ownerOf(*this).getLocalAddress(), id); }
 
 ZynString SVBase::getName() const { return name ? *name : ZynString(); }
 ZynString SVBase::getAlias() const { return alias ? *alias : ZynString(); }
@@ -42,7 +55,7 @@ void SVBase::setEnabled(bool enabled, const GlobalAddress& caller)
         instanceFlags |= ENABLED;
     else
         instanceFlags &= static_cast<unsigned short>(~ENABLED);
-    getOwner()->onSvAttributeChange(*this, 0xFFFF, caller);
+    ownerOf(*this).onSvAttributeChange(*this, 0xFFFF, caller);
 }
 
 void SVBase::setInstanceFlags(unsigned short bits, const GlobalAddress& caller)
@@ -52,7 +65,7 @@ void SVBase::setInstanceFlags(unsigned short bits, const GlobalAddress& caller)
         return;
     instanceFlags = flags;
     pokeValue(Admin);
-    getOwner()->onSvAttributeChange(*this, 0xFFFF, caller);
+    ownerOf(*this).onSvAttributeChange(*this, 0xFFFF, caller);
 }
 
 void SVBase::clearInstanceFlags(unsigned short bits, const GlobalAddress& caller)
@@ -62,7 +75,7 @@ void SVBase::clearInstanceFlags(unsigned short bits, const GlobalAddress& caller
         return;
     instanceFlags = flags;
     pokeValue(Admin);
-    getOwner()->onSvAttributeChange(*this, 0xFFFF, caller);
+    ownerOf(*this).onSvAttributeChange(*this, 0xFFFF, caller);
 }
 
 void SVBase::initBase(const ZynString& newName, const ZynString& newAlias)
@@ -87,7 +100,7 @@ const OutValueBase& SVBase::getMaxOutValue() const { return getControlLawBase()-
 
 const std::vector<ZynValue>& SVBase::getSuggestedScaleMarks() { return getControlLawBase()->getSuggestedScaleMarks(); }
 
-void SVBase::startSensorRead() { getOwner()->startSensorRead(*this); }
+void SVBase::startSensorRead() { ownerOf(*this).startSensorRead(*this); }
 
 unsigned short SVBase::attributeIdOf(const ZynString& attributeName)
 {

@@ -545,6 +545,10 @@ TEST(SVOwner, MissingOwnerThrowsInsteadOfDereferencing)
     EXPECT_THROW(sv.setValue(1, Admin, true), ParentPoNotSetException);
     EXPECT_THROW(sv.getValue(Admin, false), ParentPoNotSetException);
     EXPECT_THROW(sv.setAttributeFromZynValue(2, ZynValue(1), Admin), ParentPoNotSetException);
+    EXPECT_THROW(sv.setEnabled(false, Admin), ParentPoNotSetException);
+    EXPECT_THROW(sv.setInstanceFlags(SVBase::USE_MAX_OUT, Admin), ParentPoNotSetException);
+    EXPECT_THROW(sv.startSensorRead(), ParentPoNotSetException);
+    EXPECT_THROW(sv.getLocalSVAddress(), ParentPoNotSetException);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("OwnerNotSetException"), std::string::npos);
     EXPECT_EQ(sv.peekStoredValue(), 10);
