@@ -1,0 +1,82 @@
+#include "platform/spi/Spi.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace spi = platform::spi;
+
+namespace {
+
+struct Recorder : spi::Device {
+    std::vector<unsigned> words;
+    std::vector<std::uint8_t> bytes;
+    bool refuseConfig = false;
+
+    bool configure(const spi::Config&) override { return !refuseConfig; }
+    int write(unsigned word, const std::uint8_t* data, std::size_t length) override
+    {
+        words.push_back(word);
+        bytes.insert(bytes.end(), data, data + length);
+        return static_cast<int>(length);
+    }
+    int read(unsigned word, std::uint8_t* data, std::size_t capacity) override
+    {
+        words.push_back(word);
+        for (std::size_t i = 0; i < capacity && i < 3; ++i)
+            data[i] = static_cast<std::uint8_t>(0xA0 + i);
+        return capacity < 3 ? static_cast<int>(capacity) : 3;
+    }
+};
+
+}
+
+TEST(Spi, OpensOnlyTheUnitBuses)
+{
+    errno = 0;
+    EXPECT_EQ(spi::open("/dev/spi7"), -1);
+    EXPECT_EQ(errno, ENOENT);
+    spi::setPresent("/dev/spi1", false);
+    EXPECT_EQ(spi::open("/dev/spi1"), -1);
+    EXPECT_EQ(errno, ENODEV);
+    spi::setPresent("/dev/spi1", true);
+    int h = spi::open("/dev/spi1");
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(spi::close(h), 0);
+    EXPECT_EQ(spi::close(h), -1);
+}
+
+TEST(Spi, RoutesEachDeviceWordToItsPeer)
+{
+    Recorder three, zero;
+    spi::connect(spi::kBus1, 3, &three);
+    spi::connect(spi::kBus1, 0, &zero);
+    int h = spi::open(spi::kBus1);
+
+    spi::Config config;
+    config.mode = 0x1008;
+    config.clockRate = 50000000;
+    EXPECT_EQ(spi::setConfig(h, 3, config), 0);
+    EXPECT_EQ(spi::configOf(spi::kBus1, 3).clockRate, 50000000u);
+    const std::uint8_t frame[] = {1, 2};
+    EXPECT_EQ(spi::write(h, 3 | 0x2000, frame, 2), 2);
+    std::uint8_t in[128];
+    EXPECT_EQ(spi::read(h, 0 | 0x1000, in, sizeof in), 3);
+    EXPECT_EQ(in[0], 0xA0);
+    EXPECT_EQ(three.words, std::vector<unsigned> {0x2003});
+    EXPECT_EQ(zero.words, std::vector<unsigned> {0x1000});
+
+    // A device without a peer, a refused configuration and a bad handle fail.
+    EXPECT_EQ(spi::write(h, 1, frame, 2), -1);
+    EXPECT_EQ(errno, ENODEV);
+    three.refuseConfig = true;
+    EXPECT_EQ(spi::setConfig(h, 3, config), -1);
+    EXPECT_EQ(spi::write(12345, 3, frame, 2), -1);
+    EXPECT_EQ(spi::commandRead(h, 3, frame, 1, in, 4), -1);   // the default peer refuses
+
+    spi::disconnect(spi::kBus1, 3);
+    spi::disconnect(spi::kBus1, 0);
+    EXPECT_EQ(spi::write(h, 3, frame, 2), -1);
+    spi::close(h);
+}
