@@ -109,6 +109,7 @@ void DigBoardSim::applicationByte(unsigned char b, std::vector<unsigned char>& r
         switch (frame_[0]) {
         case 0x80:
             ++aliveQueries_;
+            appFrames_.push_back(frame_);
             if (strayAlive_)
                 reply = {0x3E};
             else
@@ -116,15 +117,34 @@ void DigBoardSim::applicationByte(unsigned char b, std::vector<unsigned char>& r
             break;
         case 0xBF: {
             ++versionQueries_;
+            appFrames_.push_back(frame_);
             unsigned sum = 0xFF + 0x00 + appVersion_ + 0x00 + (badVersionChecksum_ ? 1 : 0);
             reply = {0xFF, 0x00, appVersion_, 0x00, static_cast<unsigned char>(sum >> 8),
                      static_cast<unsigned char>(sum)};
             break;
         }
+        case 0x8A:   // mute
+        case 0x8B:   // unmute
+            appFrames_.push_back(frame_);
+            applicationReply(frame_[0], reply);
+            break;
         case 0xBD:
             return;   // the guard sequence and the checksum follow
         default:
+            if (valueCommand(frame_[0]))
+                return;   // one value byte and the checksum follow
             break;
+        }
+        frame_.clear();
+        return;
+    }
+    if (frame_[0] != 0xBD) {
+        if (frame_.size() < 5)
+            return;
+        unsigned sum = (0xFF + static_cast<signed char>(frame_[2])) & 0xFFFF;
+        if (frame_[3] == (sum >> 8) && frame_[4] == (sum & 0xFF)) {
+            appFrames_.push_back(frame_);
+            applicationReply(frame_[0], reply);
         }
         frame_.clear();
         return;
@@ -149,6 +169,31 @@ void DigBoardSim::applicationByte(unsigned char b, std::vector<unsigned char>& r
     mode_ = Mode::Monitor;
     terminal_ = true;
     line_.clear();
+}
+
+bool DigBoardSim::valueCommand(unsigned char command)
+{
+    switch (command) {
+    case 0x82:   // sample rate
+    case 0x83:   // AES master clock
+    case 0x84:   // converter clock
+    case 0x8C:   // input sensitivities
+    case 0x8D:
+    case 0x8E:
+    case 0x8F:   // sample-rate converter
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DigBoardSim::applicationReply(unsigned char command, std::vector<unsigned char>& reply)
+{
+    if (!answerCommands_)
+        return;
+    unsigned char response = static_cast<unsigned char>(command + 0x40);
+    reply.push_back(response);
+    reply.push_back(static_cast<unsigned char>(response ^ 0xFF));
 }
 
 void DigBoardSim::monitorCommand(const std::string& text, std::string& reply, std::string& later)
@@ -287,6 +332,38 @@ void DigBoardSim::reset()
         appVersion_ = versionAfterReset_;
     } else {
         mode_ = Mode::Monitor;
+    }
+}
+
+void DigBoardSim::setAnswerCommands(bool answer)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    answerCommands_ = answer;
+}
+
+void DigBoardSim::sendRaw(const std::vector<unsigned char>& bytes)
+{
+    peer_.send(bytes.data(), bytes.size());
+}
+
+std::vector<std::vector<unsigned char>> DigBoardSim::applicationFrames() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return appFrames_;
+}
+
+bool DigBoardSim::waitForApplicationFrames(std::size_t count, int timeoutMs) const
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (appFrames_.size() >= count)
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 

@@ -2,7 +2,9 @@
 // A simulated digital audio board on the far side of a serial device.
 //
 // The board's microcontroller runs either its application, which answers the board
-// frames (alive query, version query, firmware-update command), or its boot monitor,
+// frames (alive query, version query, mute and unmute, the one-value commands for sample
+// rate, AES master clock, converter clock, input sensitivities and sample-rate converter,
+// each answered with the command + 0x40, and the firmware-update command), or its boot monitor,
 // which takes '#'-ended text commands: terminal ('T') and non-interactive ('N') mode,
 // word writes and reads ('W', 'w') of the flash write buffer, the flash controller
 // (mode, command and status registers) and the reset controller. The flash is kept in
@@ -66,7 +68,17 @@ public:
     // Fills the whole flash with `value`.
     void fillFlash(unsigned char value);
 
+    // The application answers mute, unmute and the value commands (default), or not.
+    void setAnswerCommands(bool answer);
+    // Sends bytes of the test's own to the unit.
+    void sendRaw(const std::vector<unsigned char>& bytes);
+
     // --- What happened ---
+    // Every well-formed application frame received (alive, version, mute, unmute and the
+    // value commands), bytes as they came.
+    std::vector<std::vector<unsigned char>> applicationFrames() const;
+    // Waits until `count` application frames have come; false after `timeoutMs`.
+    bool waitForApplicationFrames(std::size_t count, int timeoutMs) const;
     Mode mode() const;
     std::vector<unsigned char> flash() const;
     bool bootsFromFlash() const;
@@ -82,6 +94,8 @@ public:
 private:
     void receive(const unsigned char* data, std::size_t length);
     void applicationByte(unsigned char b, std::vector<unsigned char>& reply);
+    static bool valueCommand(unsigned char command);
+    void applicationReply(unsigned char command, std::vector<unsigned char>& reply);
     // Runs one monitor command; the reply goes out in `reply`, and a text sent only
     // after a pause in `later`.
     void monitorCommand(const std::string& text, std::string& reply, std::string& later);
@@ -99,6 +113,8 @@ private:
     bool ignoreUpdate_ = false;
     bool badVersionChecksum_ = false;
     bool strayAlive_ = false;
+    bool answerCommands_ = true;
+    std::vector<std::vector<unsigned char>> appFrames_;
     bool neverReady_ = false;
     int busyPolls_ = 0;
     int busyLeft_ = 0;
