@@ -1,9 +1,13 @@
+#include "drivers/EthernetInfo.h"
 #include "drivers/Hal.h"
 #include "platform/pins/Pio.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <cstring>
 #include <functional>
+#include <string>
 
 namespace pio = platform::pio;
 
@@ -160,4 +164,18 @@ TEST_F(Hal, PinHelpersAndFailures)
     EXPECT_NE(err.find("PIO Map Failed"), std::string::npos);
     EXPECT_NE(err.find("mmap failed"), std::string::npos);
     EXPECT_TRUE(level(pio::A, 0x80000)) << "a failed mapping writes nothing";
+}
+
+TEST(EthernetInfo, NetmaskIsDottedTextOfARunningInterface)
+{
+    char text[16];
+    std::memset(text, '?', sizeof text);
+    ethernet_netmask(text);
+    ASSERT_NE(std::memchr(text, '\0', sizeof text), nullptr);
+    std::string mask(text);
+    // Either the placeholder (no running IPv4 interface) or four dotted numbers.
+    if (mask != "xxx.xxx.xxx.xxx") {
+        in_addr parsed {};
+        EXPECT_EQ(inet_pton(AF_INET, text, &parsed), 1) << mask;
+    }
 }
