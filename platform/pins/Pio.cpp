@@ -3,7 +3,9 @@
 #include "platform/interrupt/Interrupt.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -29,9 +31,12 @@ struct File {
     Registers regs[kControllers];
     bool failMap = false;
     unsigned long maps = 0;
-    // Observers run under their own lock, so that removing one waits for a running call.
-    std::recursive_mutex observerMutex;
-    std::map<int, Observer> observers;
+    // Observers are called without any lock held (an observer may drive pins itself);
+    // removing one waits until no call is running.
+    std::mutex observerMutex;
+    std::condition_variable observersIdle;
+    std::map<int, std::shared_ptr<Observer>> observers;
+    int activeCalls = 0;
     int nextObserver = 1;
 };
 
@@ -69,9 +74,18 @@ void notify(int controller, std::uint32_t changed, std::uint32_t levels)
     if (!changed)
         return;
     File& f = file();
-    std::lock_guard<std::recursive_mutex> lock(f.observerMutex);
-    for (auto& entry : f.observers)
-        entry.second(controller, changed, levels);
+    std::vector<std::shared_ptr<Observer>> calls;
+    {
+        std::lock_guard<std::mutex> lock(f.observerMutex);
+        for (auto& entry : f.observers)
+            calls.push_back(entry.second);
+        ++f.activeCalls;
+    }
+    for (auto& call : calls)
+        (*call)(controller, changed, levels);
+    std::lock_guard<std::mutex> lock(f.observerMutex);
+    if (--f.activeCalls == 0)
+        f.observersIdle.notify_all();
 }
 
 }
@@ -272,17 +286,18 @@ unsigned long mapCount()
 int addObserver(Observer observer)
 {
     File& f = file();
-    std::lock_guard<std::recursive_mutex> lock(f.observerMutex);
+    std::lock_guard<std::mutex> lock(f.observerMutex);
     int id = f.nextObserver++;
-    f.observers[id] = std::move(observer);
+    f.observers[id] = std::make_shared<Observer>(std::move(observer));
     return id;
 }
 
 void removeObserver(int id)
 {
     File& f = file();
-    std::lock_guard<std::recursive_mutex> lock(f.observerMutex);
+    std::unique_lock<std::mutex> lock(f.observerMutex);
     f.observers.erase(id);
+    f.observersIdle.wait(lock, [&] { return f.activeCalls == 0; });
 }
 
 }

@@ -99,7 +99,8 @@ unsigned long mapCount();
 // the pins that changed and the new levels. Returns an id for removeObserver().
 using Observer = std::function<void(int controller, std::uint32_t changed, std::uint32_t levels)>;
 int addObserver(Observer observer);
-// Once this returns, the observer is not running and is not called again.
+// Once this returns, the observer is not running and is not called again. Not to be
+// called from inside an observer.
 void removeObserver(int id);
 
 }
