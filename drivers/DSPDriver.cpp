@@ -198,8 +198,11 @@ void DSPDriver::InterruptThread()
     }
     int id = interrupt::attachEvent(interrupt::kPioAB, interrupt::kFlagEnd | interrupt::kFlagTrackMask);
     if (id < 0) {
+        // The process ends at once: the other threads are still running, so no static
+        // destructor may run under them.
         std::fprintf(stderr, "PortA_BIntThread error: InterruptAttach failed.\n");
-        std::exit(1);
+        std::fflush(nullptr);
+        std::_Exit(1);
     }
     _interrupt = id;
 

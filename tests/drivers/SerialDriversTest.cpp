@@ -98,6 +98,28 @@ TEST(Uart, MissingDeviceIgnoresWrites)
     uart.Write("abc", 3);
 }
 
+TEST(CUARTPort, OpensLateAndPrefixesEveryWriteWithItsLength)
+{
+    testsupport::TempRoot root;
+    CUARTPort port;
+    EXPECT_FALSE(port.Open("/dev/ser3"));
+    port.Write("x", 1);   // closed: nothing happens
+
+    platform::PtyPeer peer;
+    peer.open("/dev/ser3");
+    Collector atPeer;
+    peer.start([&](const unsigned char* d, std::size_t n) { atPeer.OnDataReceived(reinterpret_cast<const char*>(d), n); });
+    ASSERT_TRUE(port.Open("/dev/ser3"));
+    Collector received;
+    port.SetListener(&received);
+    port.Write("abc", 3);
+    EXPECT_EQ(atPeer.waitFor(7), (Bytes {3, 0, 0, 0, 'a', 'b', 'c'}));
+    peer.send("hi");
+    EXPECT_EQ(received.waitFor(2), (Bytes {'h', 'i'}));
+    port.Close();
+    peer.close();
+}
+
 TEST(DigBoardDriver, NothingSentBeforeASharedPortExists)
 {
     VantleDigBoardDriver driver;
