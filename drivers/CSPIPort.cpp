@@ -16,6 +16,7 @@ CSPIPort::~CSPIPort()
 {
     if (isOpen())
         Close();
+    pio::unmap(_pioA);
 }
 
 std::uint32_t CSPIPort::lineMask(unsigned device)
@@ -49,6 +50,7 @@ bool CSPIPort::Open(const char* path, unsigned device)
     config.clockRate = 50000000;
     if (spi::setConfig(fd, device, config) != 0)
         std::fprintf(stderr, "spi_setcfg failed.\n");
+    pio::unmap(_pioA);
     _pioA = pio::map(pio::windowAddress(pio::A), pio::kWindowSize);
     if (!_pioA)
         std::perror("mmap failed");
@@ -58,10 +60,11 @@ bool CSPIPort::Open(const char* path, unsigned device)
 
 void CSPIPort::Close()
 {
+    // The register window stays mapped: the interrupt thread may still be looking at the
+    // line while the port closes. It is replaced at the next Open.
     int fd = _spiFd.exchange(0);
     if (fd > 0)
         spi::close(fd);
-    pio::unmap(_pioA);
     std::lock_guard<std::mutex> lock(_handshakeMutex);
     _handshakeDone.notify_all();
 }
@@ -113,7 +116,8 @@ void CSPIPort::Write(const char* data, unsigned long length)
 void CSPIPort::Process(const unsigned& interruptStatus)
 {
     std::uint32_t mask = lineMask(_device);
-    if (!(interruptStatus & mask) || !isOpen())
+    int fd = _spiFd.load();
+    if (!(interruptStatus & mask) || fd <= 0)
         return;
     // Without the register window the level cannot be checked; the event is taken as it came.
     if (_pioA && (_pioA.read(pio::kPinData) & mask)) {
@@ -128,7 +132,7 @@ void CSPIPort::Process(const unsigned& interruptStatus)
         return;
     }
     _readActive = true;
-    _readCount = spi::read(_spiFd.load(), _device | kFramedRead, _rxBuffer, kMaxFrame);
+    _readCount = spi::read(fd, _device | kFramedRead, _rxBuffer, kMaxFrame);
     if (_readCount >= 1 && _readCount <= static_cast<int>(kMaxFrame)) {
         if (IPortListener* listener = _listener.load())
             listener->OnDataReceived(_rxBuffer, static_cast<unsigned long>(_readCount));

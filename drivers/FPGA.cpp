@@ -120,10 +120,9 @@ std::uint32_t FPGA::readRegister(std::uint8_t reg)
 void FPGA::waitForLock()
 {
     for (int poll = 0; poll < kLockPolls; ++poll) {
-        std::uint32_t status = readRegister(kRegStatus);
-        sleepMs(1);
-        if (status != 0)
+        if (readRegister(kRegStatus) != 0)
             return;
+        sleepMs(1);
     }
     std::fprintf(stderr, "!!!!!!!!!!! FPGA Not LOCKED !!!!!!!!!!!\n");
 }
