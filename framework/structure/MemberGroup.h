@@ -8,7 +8,7 @@
 
 namespace Vorn {
 
-class MemberGroup : public StructureNode {
+class MemberGroup : public PlainMember {
 public:
     // The most repetitions a group expands; a larger count from a script is refused.
     static constexpr unsigned int MAX_COUNT = 4096;
@@ -74,7 +74,7 @@ private:
     ZynString delimiter = "_";
 };
 
-class IfDefinition : public StructureNode {
+class IfDefinition : public PlainMember {
 public:
     IfDefinition() = default;
     explicit IfDefinition(const ZynString& condition);
@@ -85,7 +85,7 @@ public:
     int getMemberType() const override { return MT_IF; }
 };
 
-class EnumDefinition : public StructureNode {
+class EnumDefinition : public PlainMember {
 public:
     EnumDefinition() = default;
     EnumDefinition(const ZynString& text, bool textIsScript);

@@ -301,32 +301,6 @@ void StructureNode::expandChild(StructureNode* child, ZynObjectStructure* struct
     }
 }
 
-void DefinitionNode::takeNumber(ZynObject* object, unsigned int& counter)
-{
-    owner = object;
-    uniqueId = counter++;
-}
-
-void DefinitionNode::initializeDefinitions(ZynObject* object, unsigned int& counter, unsigned int version)
-{
-    takeNumber(object, counter);
-    StructureNode::initializeDefinitions(object, counter, version);
-}
-
-DefinitionBase* DefinitionNode::getDefinition(unsigned int id) const
-{
-    if (id != 0 && uniqueId == id)
-        return const_cast<DefinitionNode*>(this);
-    return StructureNode::getDefinition(id);
-}
-
-ZynObject* DefinitionNode::requireOwner() const
-{
-    if (owner == nullptr)
-        throw OwnerNotSetException();
-    return owner;
-}
-
 ExpandInfoMember::ExpandInfoMember(ExpandInfoMemberType target, const ZynString& script)
     : target(target)
     , script(script)

@@ -1,10 +1,10 @@
 #pragma once
 // The node of a class-definition tree. Every member (definitions, groups, conditional
-// groups, enum entries, the class structure itself) derives from StructureNode, which
-// implements the object model's member faces (framework/objects/Definitions.h) and adds
-// the tree: parent, owned children, named properties, an optional condition and an
-// optional debug text. DefinitionNode is a member that defines something lasting and is
-// numbered with a unique id.
+// groups, enum entries, the class structure itself) is a StructureNode: parent, owned
+// children, named properties, an optional condition and an optional debug text. Concrete
+// members also present the object model's face of their kind (framework/objects/
+// Definitions.h) through MemberOf<Face>; DefinitionOf<Face> adds the owner and the unique id
+// of a member that defines something lasting.
 #include "framework/core/DAParameterIndex.h"
 #include "framework/core/ZynStream.h"
 #include "framework/core/ZynValue.h"
@@ -55,7 +55,7 @@ struct ExpandInfo {
     unsigned int paramIndexY = 0;
 };
 
-class StructureNode : public DefinitionBase, public ScriptVariableContext {
+class StructureNode : public ScriptVariableContext {
 public:
     using MemberList = std::vector<StructureNode*>;
     using PropertyMap = std::map<ZynString, ZynValue>;
@@ -66,7 +66,7 @@ public:
     StructureNode() = default;
     StructureNode(const StructureNode&) = delete;
     StructureNode& operator=(const StructureNode&) = delete;
-    ~StructureNode() override;
+    virtual ~StructureNode();
 
     ScriptVariableContext* getParentContext() override;
 
@@ -77,7 +77,7 @@ public:
     virtual void expand(ZynObjectStructure* structure, ExpandInfo info, MemberInfo& memberInfo, bool evaluate);
     // Numbers the definitions of the subtree, depth first, pre-order.
     virtual void initializeDefinitions(ZynObject* object, unsigned int& counter, unsigned int version);
-    int getMemberType() const override = 0;
+    virtual int getMemberType() const = 0;
     // The definition of that unique id in the subtree, or null.
     virtual DefinitionBase* getDefinition(unsigned int uniqueId) const;
     virtual ZynString toString(const ZynString& name, const DAParameterIndex& index) const;
@@ -90,7 +90,7 @@ public:
     virtual void deserialize(ZynStream& stream);
 
     // Non-definitions have no unique id.
-    unsigned int getUniqueId() const override { return 0; }
+    virtual unsigned int getUniqueId() const { return 0; }
 
     static void serializeMember(ZynStream& stream, const StructureNode& child);
     // A new member read from one child record, owned by the caller.
@@ -105,8 +105,8 @@ public:
     const MemberList& getChildrenMap() const;
 
     void addProperty(const ZynString& name, const ZynValue& value);
-    ZynValue getProperty(const ZynString& name, const ZynValue& defaultValue) const override;
-    void getProperties(PropertyMap& out) const override;
+    virtual ZynValue getProperty(const ZynString& name, const ZynValue& defaultValue) const;
+    virtual void getProperties(PropertyMap& out) const;
     void setProperties(const PropertyMap& in);
     const PropertyMap& getPropertiesMap() const;
 
@@ -135,10 +135,37 @@ private:
     std::unique_ptr<ZynString> debugInfo;
 };
 
-class DefinitionNode : public StructureNode {
+// A member that presents the object model's face Face (StructureMember or one of its
+// subclasses); the face's operations answer through the tree node.
+template <class Face>
+class MemberOf : public Face, public StructureNode {
 public:
-    void initializeDefinitions(ZynObject* object, unsigned int& counter, unsigned int version) override;
-    DefinitionBase* getDefinition(unsigned int uniqueId) const override;
+    int getMemberType() const override = 0;
+    ZynValue getProperty(const ZynString& name, const ZynValue& defaultValue) const override
+    {
+        return StructureNode::getProperty(name, defaultValue);
+    }
+    void getProperties(PropertyMap& out) const override { StructureNode::getProperties(out); }
+};
+
+using PlainMember = MemberOf<StructureMember>;
+
+// A member that defines something lasting: numbered depth first with a unique id, and
+// owned by the object whose structure holds it.
+template <class Face = DefinitionBase>
+class DefinitionOf : public MemberOf<Face> {
+public:
+    void initializeDefinitions(ZynObject* object, unsigned int& counter, unsigned int version) override
+    {
+        takeNumber(object, counter);
+        StructureNode::initializeDefinitions(object, counter, version);
+    }
+    DefinitionBase* getDefinition(unsigned int id) const override
+    {
+        if (id != 0 && uniqueId == id)
+            return const_cast<DefinitionOf*>(this);
+        return StructureNode::getDefinition(id);
+    }
     unsigned int getUniqueId() const override { return uniqueId; }
     // The object whose structure holds this definition; null before numbering.
     ZynObject* getOwnerObject() const { return owner; }
@@ -147,12 +174,18 @@ public:
 
 protected:
     // Takes the owner and the next number.
-    void takeNumber(ZynObject* object, unsigned int& counter);
+    void takeNumber(ZynObject* object, unsigned int& counter)
+    {
+        owner = object;
+        uniqueId = counter++;
+    }
 
 private:
     ZynObject* owner = nullptr;
     unsigned int uniqueId = 0;
 };
+
+using DefinitionNode = DefinitionOf<DefinitionBase>;
 
 // A definition used before numbering gave it an owner.
 class OwnerNotSetException : public VornException {
@@ -164,7 +197,7 @@ public:
 };
 
 // Sets one field of the expansion record from a script.
-class ExpandInfoMember : public StructureNode {
+class ExpandInfoMember : public PlainMember {
 public:
     enum ExpandInfoMemberType : unsigned int { SV_ID = 0, DA_ID = 1, PARAM_INDEX_X = 2, PARAM_INDEX_Y = 3 };
 
@@ -189,5 +222,17 @@ private:
 // A script result as an unsigned number: the fraction dropped, NaN and negatives 0, values
 // above `max` saturate to `max`.
 unsigned int scriptToUnsigned(double value, unsigned int max = 0xFFFFFFFFu);
+
+}
+
+namespace Vorn {
+
+template <class Face>
+ZynObject* DefinitionOf<Face>::requireOwner() const
+{
+    if (owner == nullptr)
+        throw OwnerNotSetException();
+    return owner;
+}
 
 }

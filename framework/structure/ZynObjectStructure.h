@@ -12,7 +12,7 @@ namespace Vorn {
 
 class EnumDefinition;
 
-class ZynObjectStructure : public StructureNode, public ZynObjectStructureBase {
+class ZynObjectStructure : public PlainMember, public ZynObjectStructureBase {
 public:
     ZynObjectStructure() = default;
     ~ZynObjectStructure() override = default;

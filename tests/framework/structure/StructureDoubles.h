@@ -91,7 +91,7 @@ public:
 };
 
 // A member that fails to expand.
-class FailingMember : public StructureNode {
+class FailingMember : public PlainMember {
 public:
     void expand(ZynObjectStructure*, ExpandInfo, MemberInfo&, bool) override { throw VornException("broken"); }
     int getMemberType() const override { return MT_IF; }
