@@ -2,6 +2,7 @@
 
 #include "framework/structure/MemberGroup.h"
 #include "framework/structure/MemberInfo.h"
+#include "framework/structure/ObjectMembers.h"
 #include "framework/structure/ZynObjectStructure.h"
 
 #include <cmath>
@@ -21,6 +22,15 @@ const StructureNode::PropertyMap& emptyPropertyMap()
     static const StructureNode::PropertyMap map;
     return map;
 }
+
+StructureNode::TypedMemberMaker typedMemberMaker = nullptr;
+
+bool isTypedMember(unsigned int type)
+{
+    return type == MT_SV || type == MT_ATTRIBUTE || type == MT_PARAMETER_VALUE || type == MT_PROPERTY_INSTANCE;
+}
+
+bool isDataType(unsigned int id) { return id <= BIGBLOCK || (id >= UNITS && id <= ERROR); }
 
 // How deep the member being read lies; bounds the recursion of corrupt streams.
 thread_local unsigned int readDepth = 0;
@@ -46,9 +56,31 @@ StructureNode* createMember(unsigned int type)
         return new EnumDefinition();
     case MT_EXPAND_INFO:
         return new ExpandInfoMember();
+    case MT_DA:
+        return new DADefinition();
+    case MT_DA_REFERENCE:
+        return new DAReferenceDefinition();
+    case MT_OBJECT:
+        return new ZynObjectDefinition();
+    case MT_BINDING:
+        return new BindingDefinition();
+    case MT_INPUT:
+        return new InputDefinition();
+    case MT_OUTPUT:
+        return new OutputDefinition();
+    case MT_LAYOUT:
+        return new LayoutDefinition();
+    case MT_FROM_INPUT:
+        return new FromInputDefinition();
+    case MT_TO_OUTPUT:
+        return new ToOutputDefinition();
+    case MT_LAYOUT_DA:
+        return new LayoutDADefinition();
+    case MT_TO_DA:
+        return new ToDADefinition();
+    case MT_FROM_DA:
+        return new FromDADefinition();
     default:
-        // The typed definitions and the remaining member kinds are not built yet; a record
-        // of such a kind cannot be read.
         throw ZynStreamReadException();
     }
 }
@@ -64,6 +96,8 @@ unsigned int scriptToUnsigned(double value, unsigned int max)
         return max;
     return static_cast<unsigned int>(cut);
 }
+
+void StructureNode::setTypedMemberMaker(TypedMemberMaker maker) { typedMemberMaker = maker; }
 
 StructureNode::~StructureNode()
 {
@@ -179,7 +213,7 @@ void StructureNode::serializeMember(ZynStream& stream, const StructureNode& chil
 {
     unsigned int type = static_cast<unsigned int>(child.getMemberType());
     stream.writeZynULong(type);
-    if (type == MT_SV || type == MT_ATTRIBUTE || type == MT_PARAMETER_VALUE || type == MT_PROPERTY_INSTANCE)
+    if (isTypedMember(type))
         stream.writeZynUByte(static_cast<unsigned char>(child.getMemberDataType()));
     child.serialize(stream);
 }
@@ -190,7 +224,17 @@ StructureNode* StructureNode::deserializeMember(ZynStream& stream)
     unsigned int type = stream.readZynULong();
     if (type == MT_STRUCTURE || type > MT_EXPAND_INFO)
         throw ZynStreamReadException();
-    std::unique_ptr<StructureNode> child(createMember(type));
+    std::unique_ptr<StructureNode> child;
+    if (isTypedMember(type)) {
+        unsigned int dataType = stream.readZynUByte();
+        if (!isDataType(dataType) || typedMemberMaker == nullptr)
+            throw ZynStreamReadException();
+        child.reset(typedMemberMaker(type, static_cast<ZynDataType>(dataType)));
+        if (!child)
+            throw ZynStreamReadException();
+    } else {
+        child.reset(createMember(type));
+    }
     child->deserialize(stream);
     return child.release();
 }

@@ -5,6 +5,14 @@
 #include "framework/objects/ZynObject.h"
 #include "framework/structure/MemberGroup.h"
 #include "framework/structure/MemberInfo.h"
+#include "framework/structure/ObjectMembers.h"
+#include "framework/objects/Device.h"
+#include "framework/objects/DeviceAbstraction.h"
+#include "framework/objects/DeviceAbstractionFactory.h"
+#include "framework/objects/Node.h"
+#include "framework/objects/VD.h"
+#include "framework/objects/ZynObjectFactory.h"
+#include "framework/objects/ZynObjectSettings.h"
 
 #include <memory>
 
@@ -170,5 +178,164 @@ ZynObject* ZynObjectStructure::getParentObject() const
 }
 
 void ZynObjectStructure::onEnum(const ZynString& text, EnumDefinition*) { enumTexts.push_back(text); }
+
+DeviceAbstraction* ZynObjectStructure::findInAncestors(const ZynString& name) const
+{
+    for (ZynObject* object = getParentObject(); object != nullptr;) {
+        if (object->hasDeviceAbstraction(name))
+            return object->findDeviceAbstraction(name);
+        if (!object->hasParent() || object->getParentObject() == object)
+            break;
+        object = object->getParentObject();
+    }
+    return nullptr;
+}
+
+void ZynObjectStructure::onDA(bool begin, unsigned int daId, const ZynString& name, DADefinition* definition)
+{
+    ZynObject* object = getParentObject();
+    static const ZynObjectSettings noSettings;
+    const auto& properties = (settings ? *settings : noSettings).getDAProperties(name);
+    auto ref = properties.find("ref");
+    if (ref != properties.end()) {
+        if (begin) {
+            if (DeviceAbstraction* da = findInAncestors(ref->second.toString()))
+                object->addDeviceAbstractionReference(daId, name, da, false);
+        }
+        return;
+    }
+    if (!begin) {
+        object->findDeviceAbstraction(daId)->optionsInit();
+        currentDaId = 0;
+        inDA = false;
+        return;
+    }
+    LocalDeviceAbstractionAddress address(object->getLocalAddress(), daId);
+    DeviceAbstraction* existing = nullptr;
+    if (deviceAbstractions != nullptr) {
+        auto found = deviceAbstractions->find(address);
+        if (found != deviceAbstractions->end())
+            existing = found->second;
+    }
+    if (existing != nullptr) {
+        existing->setParentPO(object);
+        existing->setName(name);
+        existing->addInstanceProperties(properties);
+        object->addDeviceAbstractionReference(daId, name, existing, false);
+    } else if (daFactory != nullptr) {
+        std::unique_ptr<DeviceAbstraction> created(
+            definition->getType() == 0
+                ? daFactory->CreateDeviceAbstraction(definition->getTypeName(), daId, name, definition, object,
+                                                     properties)
+                : daFactory->CreateDeviceAbstraction(definition->getType(), daId, name, definition, object,
+                                                     properties));
+        if (created) {
+            created->setParentPO(object);
+            created->addInstanceProperties(properties);
+            object->addDeviceAbstractionReference(daId, name, created.get(), true);
+            created.release();
+        }
+    }
+    currentDaId = daId;
+    inDA = true;
+}
+
+void ZynObjectStructure::onDAReference(unsigned int daId, const ZynString& name, const ZynString& referencedName,
+                                       DAReferenceDefinition*)
+{
+    if (DeviceAbstraction* da = findInAncestors(referencedName))
+        getParentObject()->addDeviceAbstractionReference(daId, name, da, false);
+}
+
+void ZynObjectStructure::onBinding(unsigned short svId, unsigned int daId, DAParameterIndex index,
+                                   BindingDefinition* definition)
+{
+    getParentObject()->bind(svId, daId, definition->getParameter(), definition->getScript(),
+                            definition->getRawCopy(), definition->getOnChange(), index);
+}
+
+void ZynObjectStructure::onInput(bool begin, const ZynString& name, InputDefinition* definition)
+{
+    if (begin) {
+        currentPortName = name;
+        getParentObject()->addInput(ZynObjectPort(name, definition->getPortType(), definition));
+    }
+    inInput = begin;
+}
+
+void ZynObjectStructure::onOutput(bool begin, const ZynString& name, OutputDefinition* definition)
+{
+    if (begin) {
+        currentPortName = name;
+        getParentObject()->addOutput(ZynObjectPort(name, definition->getPortType(), definition));
+    }
+    inOutput = begin;
+}
+
+void ZynObjectStructure::onLayout(bool begin, LayoutDefinition* definition)
+{
+    if (begin)
+        layout = DALayout(static_cast<LayoutType>(definition->getLayoutType()));
+    else
+        getParentObject()->addWiring(layout);
+}
+
+void ZynObjectStructure::onFromInput(const ZynString& name, FromInputDefinition* definition)
+{
+    layout.addElement(name, definition, DAParameterIndex(0, 0));
+}
+
+void ZynObjectStructure::onToOutput(const ZynString& name, ToOutputDefinition* definition)
+{
+    layout.addElement(name, definition, DAParameterIndex(0, 0));
+}
+
+void ZynObjectStructure::onLayoutDA(const ZynString& name, LayoutDADefinition* definition, DAParameterIndex index)
+{
+    layout.addElement(name, definition, index);
+}
+
+void ZynObjectStructure::onToDA(const ZynString& name, ToDADefinition* definition, DAParameterIndex index)
+{
+    layout.addElement(name, definition, index);
+}
+
+void ZynObjectStructure::onFromDA(const ZynString& name, FromDADefinition* definition, DAParameterIndex index)
+{
+    layout.addElement(name, definition, index);
+}
+
+void ZynObjectStructure::onPO(bool begin, const ZynString& name, ZynObjectDefinition* definition)
+{
+    inPO = begin;
+    if (begin)
+        return;
+    ZynObject* object = getParentObject();
+    LocalObjectAddress address = object->getLocalAddress();
+    VD* vd = object->getDevice().getNode()->findVD(address.vd, Admin);
+    unsigned int id = object->getObjectId() + 1;
+    while (vd->hasProcessingObject(id, Admin))
+        ++id;
+    std::unique_ptr<ZynObject> child(
+        ZynObjectFactory::createProcessingObject(id, definition->getClassID(), name, true));
+    object->addChildPO(child.get());
+    ZynObject* added = child.release();
+    added->init(ZynObjectSettings());
+}
+
+void ZynObjectStructure::onPropertyInstance(const ZynString& name, ZynValue& value, StructureNode*)
+{
+    ZynObject* object = getParentObject();
+    if (inDA)
+        object->findDeviceAbstraction(currentDaId)->setInstanceProperty(name, value);
+    else if (inInput)
+        object->getInput(currentPortName).setInstanceProperty(name, value);
+    else if (inOutput)
+        object->getOutput(currentPortName).setInstanceProperty(name, value);
+    else if (inAttribute)
+        object->findAttribute(currentAttributeId)->setInstanceProperty(name, value);
+    else
+        object->setInstanceProperty(name, value);
+}
 
 }

@@ -3,6 +3,7 @@
 // It numbers the definitions, drives the expansion of the tree into the object, streams
 // itself (and so copies itself), and turns state-variable ids into names and back when the
 // class uses dynamic state-variable names.
+#include "framework/objects/Wiring.h"
 #include "framework/objects/ZynObjectStructureBase.h"
 #include "framework/structure/StructureNode.h"
 
@@ -10,7 +11,19 @@
 
 namespace Vorn {
 
+class BindingDefinition;
+class DADefinition;
+class DAReferenceDefinition;
 class EnumDefinition;
+class FromDADefinition;
+class FromInputDefinition;
+class InputDefinition;
+class LayoutDADefinition;
+class LayoutDefinition;
+class OutputDefinition;
+class ToDADefinition;
+class ToOutputDefinition;
+class ZynObjectDefinition;
 
 class ZynObjectStructure : public PlainMember, public ZynObjectStructureBase {
 public:
@@ -52,8 +65,33 @@ public:
     AttributeBase* deserializeAttribute(ZynStream& stream) override;
     ZynObject* getParentObject() const override;
 
-    // Expansion callbacks.
+    // Expansion callbacks: each makes its change in the object being built.
     virtual void onEnum(const ZynString& text, EnumDefinition* definition);
+    virtual void onDA(bool begin, unsigned int daId, const ZynString& name, DADefinition* definition);
+    virtual void onDAReference(unsigned int daId, const ZynString& name, const ZynString& referencedName,
+                               DAReferenceDefinition* definition);
+    virtual void onBinding(unsigned short svId, unsigned int daId, DAParameterIndex index,
+                           BindingDefinition* definition);
+    virtual void onInput(bool begin, const ZynString& name, InputDefinition* definition);
+    virtual void onOutput(bool begin, const ZynString& name, OutputDefinition* definition);
+    virtual void onLayout(bool begin, LayoutDefinition* definition);
+    virtual void onFromInput(const ZynString& name, FromInputDefinition* definition);
+    virtual void onToOutput(const ZynString& name, ToOutputDefinition* definition);
+    virtual void onLayoutDA(const ZynString& name, LayoutDADefinition* definition, DAParameterIndex index);
+    virtual void onToDA(const ZynString& name, ToDADefinition* definition, DAParameterIndex index);
+    virtual void onFromDA(const ZynString& name, FromDADefinition* definition, DAParameterIndex index);
+    virtual void onPO(bool begin, const ZynString& name, ZynObjectDefinition* definition);
+    // Sets an instance property on the enclosing device abstraction, port or attribute, else
+    // on the object.
+    virtual void onPropertyInstance(const ZynString& name, ZynValue& value, StructureNode* definition);
+
+    bool insideSV() const { return inSV; }
+    bool insideAttribute() const { return inAttribute; }
+    bool insidePO() const { return inPO; }
+    bool insideDA() const { return inDA; }
+    bool insideInputPort() const { return inInput; }
+    bool insideOutputPort() const { return inOutput; }
+    unsigned int getCurrentDAId() const { return currentDaId; }
 
     DeviceAbstractionFactory* getDefaultCCFactory() const { return daFactory; }
     const ZynObjectSettings* getSettings() const { return settings; }
@@ -61,10 +99,24 @@ public:
     void clearEnumTexts() { enumTexts.clear(); }
 
 private:
+    // The device abstraction named `name` in the object or the nearest ancestor; null if none.
+    DeviceAbstraction* findInAncestors(const ZynString& name) const;
+
     ZynObject* parentObject = nullptr;
+    DALayout layout;
+    unsigned short currentSvId = 0;
+    unsigned int currentDaId = 0;
+    ZynString currentPortName;
     std::vector<ZynString> enumTexts;
+    unsigned short currentAttributeId = 0;
     const ZynObjectSettings* settings = nullptr;
     std::map<LocalDeviceAbstractionAddress, DeviceAbstraction*>* deviceAbstractions = nullptr;
+    bool inSV = false;
+    bool inAttribute = false;
+    bool inPO = false;
+    bool inDA = false;
+    bool inInput = false;
+    bool inOutput = false;
     DeviceAbstractionFactory* daFactory = nullptr;
     bool dynamicSvNames = false;
 };
