@@ -169,6 +169,8 @@ void DeviceAbstraction::deserialize(ZynStream& stream)
     for (unsigned int i = 0; i < count; ++i) {
         stream.readZynULong();
         unsigned char dataType = stream.readZynUByte();
+        if (!isValidDataType(dataType))
+            throw UnknownTypeException();
         std::unique_ptr<DAParameterBase> parameter(
             getTypeFactory(static_cast<ZynDataType>(dataType))->createDAParameter());
         parameter->deserialize(stream);

@@ -98,6 +98,8 @@ void DeviceAbstractionInterface::deserialize(ZynStream& stream)
     stream.readZynString(name);
     for (unsigned int i = 0; i < count; ++i) {
         unsigned char dataType = stream.readZynUByte();
+        if (!isValidDataType(dataType))
+            throw UnknownTypeException();
         std::unique_ptr<DAParameterDefinitionBase> definition(
             getTypeFactory(static_cast<ZynDataType>(dataType))->createDAParameterDefinition());
         definition->deserialize(stream);

@@ -94,11 +94,11 @@ void SVBase::setAlias(const ZynString& newAlias)
         alias.reset(new ZynString(newAlias));
 }
 
-const OutValueBase& SVBase::getMinOutValue() const { return getControlLawBase()->getMinOutValue(); }
+const OutValueBase* SVBase::getMinOutValue() const { return &getControlLawBase()->getMinOutValue(); }
 
-const OutValueBase& SVBase::getMaxOutValue() const { return getControlLawBase()->getMaxOutValue(); }
+const OutValueBase* SVBase::getMaxOutValue() const { return &getControlLawBase()->getMaxOutValue(); }
 
-const std::vector<ZynValue>& SVBase::getSuggestedScaleMarks() { return getControlLawBase()->getSuggestedScaleMarks(); }
+std::vector<ZynValue> SVBase::getSuggestedScaleMarks() { return getControlLawBase()->getSuggestedScaleMarks(); }
 
 void SVBase::startSensorRead() { ownerOf(*this).startSensorRead(*this); }
 

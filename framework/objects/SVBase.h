@@ -56,8 +56,8 @@ public:
     virtual ZynDataType getZynDataType() const = 0;
     virtual const ISVDefinitionBase* getDefinition() const = 0;
     // The control law's min-out and max-out records.
-    virtual const OutValueBase& getMinOutValue() const;
-    virtual const OutValueBase& getMaxOutValue() const;
+    virtual const OutValueBase* getMinOutValue() const;
+    virtual const OutValueBase* getMaxOutValue() const;
     virtual unsigned int getFlags() const = 0;
     virtual bool valueIsDefault() const = 0;
     virtual bool isSensor() const;
@@ -108,7 +108,7 @@ public:
     virtual ZynValue getZynValueFromUnits(double units) = 0;
     virtual ZynValue getZynValueFromString(const ZynString& text) = 0;
     // The control law's suggested scale marks.
-    virtual const std::vector<ZynValue>& getSuggestedScaleMarks();
+    virtual std::vector<ZynValue> getSuggestedScaleMarks();
     virtual void pokeValue(const GlobalAddress& caller) = 0;
     virtual unsigned int getMemoryUse() = 0;
 

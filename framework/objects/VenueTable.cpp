@@ -105,7 +105,7 @@ void VenueTable::deserialize(ZynStream& stream)
 {
     removeAll();
     unsigned short count = stream.readZynUWord();
-    recallDataType = static_cast<ZynDataType>(stream.readZynUByte());
+    recallDataType = stream.readZynUByte();
     for (unsigned int i = 0; i < count; ++i) {
         unsigned short venueRecallId = stream.readZynUWord();
         unsigned short actions = stream.readZynUWord();

@@ -55,7 +55,12 @@ public:
     virtual void deserialize(ZynStream& stream);
     virtual bool validate() const;
 
-    ZynDataType getRecallDataType() const { return recallDataType; }
+    // A stored type beyond the data-type range reads as ERROR (127): invalid like any
+    // type other than UWORD and STRING.
+    ZynDataType getRecallDataType() const
+    {
+        return recallDataType <= 127 ? static_cast<ZynDataType>(recallDataType) : ERROR;
+    }
     void setRecallDataType(ZynDataType type) { recallDataType = type; }
     const std::map<unsigned short, std::vector<LocalAction>>& getVenueRecallMap() const { return venueRecallMap; }
     void setParentNode(Node* node) { parentNode = node; }
@@ -70,7 +75,7 @@ private:
     void tellNode();
 
     std::map<unsigned short, std::vector<LocalAction>> venueRecallMap;
-    ZynDataType recallDataType = UWORD;
+    unsigned int recallDataType = UWORD;
     Node* parentNode = nullptr;
 };
 

@@ -296,7 +296,7 @@ const std::vector<ZynString>& ZynInterface::getSVEnums(const LocalSVAddress& add
     return sv(address, requester)->getEnums();
 }
 
-const std::vector<ZynValue>& ZynInterface::getSVSuggestedScaleMarks(const LocalSVAddress& address,
+std::vector<ZynValue> ZynInterface::getSVSuggestedScaleMarks(const LocalSVAddress& address,
                                                              const GlobalAddress& requester)
 {
     check();

@@ -78,7 +78,7 @@ public:
     bool isSVLocked(const LocalSVAddress& address, const GlobalAddress& requester);
     bool canSVBeLocked(const LocalSVAddress& address, const GlobalAddress& requester);
     const std::vector<ZynString>& getSVEnums(const LocalSVAddress& address, const GlobalAddress& requester);
-    const std::vector<ZynValue>& getSVSuggestedScaleMarks(const LocalSVAddress& address, const GlobalAddress& requester);
+    std::vector<ZynValue> getSVSuggestedScaleMarks(const LocalSVAddress& address, const GlobalAddress& requester);
     void startSVSensorRead(const LocalSVAddress& address, const GlobalAddress& requester);
 
     void setSVValueFromZynValue(const LocalSVAddress& address, const ZynValue& value, const GlobalAddress& requester);

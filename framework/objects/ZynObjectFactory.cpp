@@ -68,6 +68,12 @@ void replaceStructure(std::map<unsigned short, ZynObjectStructureBase*>& structu
 
 }
 
+void installObjectModelServices()
+{
+    setFrameworkService(FrameworkService::ZynObjectFactory, &ZynObjectFactory::startup, &ZynObjectFactory::shutdown);
+    setFrameworkService(FrameworkService::VDFactory, &VDFactory::startup, &VDFactory::shutdown);
+}
+
 ZynObjectFactory::ZynObjectFactory(bool deleteOnShutdown)
     : deleteOnShutdown(deleteOnShutdown)
 {

@@ -9,6 +9,10 @@ namespace Vorn {
 
 class VD;
 class ZynObject;
+
+// Installs the start and stop functions of the processing-object and virtual-device
+// factories as framework services (Vorn::startup and Vorn::shutdown run them).
+void installObjectModelServices();
 class ZynObjectStructureBase;
 
 class ZynObjectFactory {

@@ -131,3 +131,18 @@ TEST(Factories, DumbObjectsIgnoreTheClass)
     std::unique_ptr<VD> vd(t.device->createVD(77));
     EXPECT_EQ(vd->getClassId(), 0);
 }
+
+TEST(Factories, FrameworkShutdownEmptiesTheRegistries)
+{
+    installDoubles();
+    installObjectModelServices();
+    TestStructure structure;
+    ZynObjectFactory::addStructure(40, "Forty", structure);
+    VDFactory::addStructure(41, "FortyOne", structure);
+    Vorn::startup();
+    Vorn::shutdown();
+    EXPECT_TRUE(ZynObjectFactory::getStructuresMap().empty());
+    EXPECT_TRUE(VDFactory::getStructuresMap().empty());
+    ZynObjectFactory::getNameMap().erase("Forty");
+    VDFactory::getNameMap().erase("FortyOne");
+}

@@ -142,7 +142,7 @@ public:
     ZynValue getZynValueFromNormalized(double fraction) override;
     ZynValue getZynValueFromUnits(double units) override;
     ZynValue getZynValueFromString(const ZynString& text) override;
-    const std::vector<ZynValue>& getSuggestedScaleMarks() override { return scaleMarks; }
+    std::vector<ZynValue> getSuggestedScaleMarks() override { return scaleMarks; }
     void pokeValue(const GlobalAddress&) override { ++pokes; }
     unsigned int getMemoryUse() override { return sizeof(*this); }
 
