@@ -1,5 +1,6 @@
 #pragma once
 // State-variable definitions and bindings of class files.
+#include "framework/objects/ZynObjectSettings.h"
 #include "framework/xml/Parser.h"
 
 #include <string>
@@ -50,6 +51,15 @@ public:
     // One "Binding" element appended to the member. svName, when not empty, names the
     // state variable instead of the element's "StateVariable" attribute.
     static void vParseSVBinding(const ticpp::Element& element, StructureMember& member, const std::string& svName);
+
+    // State-variable start values and definitions of a design instance, from its direct
+    // children in document order: definitions go into the settings' own class structure
+    // (unknown laws fall back to "PERCENT") with their text as start value; "SvValue" and
+    // "StateVariableValue" keep their text; typed value elements ("WordStateVariableValue"
+    // or "WordSVV" and so on) their converted value. Values are keyed by "ID", else "Name".
+    static void vParseStateVariableValues(const ticpp::Element& element, ZynObjectSettings& settings);
+    template <typename T>
+    static void vParseStateVariableValue(const ticpp::Element& element, ZynObjectSettings& settings);
 };
 
 }

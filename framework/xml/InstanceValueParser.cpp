@@ -1,0 +1,173 @@
+// Start values of design instances: state-variable values and definitions
+// (CSVParser::vParseStateVariableValues) and attribute values
+// (CAttributeParser::vParseAttributeValues), collected into the instance's settings.
+#include "framework/objects/ZynObjectStructureBase.h"
+#include "framework/xml/AttributeParser.h"
+#include "framework/xml/SVParser.h"
+
+#include <cstring>
+
+namespace Vorn {
+
+namespace {
+
+// Stores under "ID" when present ("Name" is then not read), else under the required "Name".
+template <typename Store>
+void storeByKey(const ticpp::Element& element, Store&& store)
+{
+    if (element.HasAttribute("ID")) {
+        unsigned short id = 0;
+        element.GetAttribute("ID", &id);
+        store(id);
+    } else {
+        ZynString name;
+        element.GetAttribute("Name", &name);
+        store(name);
+    }
+}
+
+const char* const definitionTags[] = {
+    "StateVariable",      "ByteStateVariable",    "UByteStateVariable",   "WordStateVariable",
+    "UWordStateVariable", "LongStateVariable",    "ULongStateVariable",   "Long64StateVariable",
+    "ULong64StateVariable", "Float32StateVariable", "Float64StateVariable", "StringStateVariable",
+    "BlockStateVariable", "BigBlockStateVariable",
+};
+
+bool isDefinitionTag(const std::string& tag)
+{
+    for (const char* candidate : definitionTags)
+        if (tag == candidate)
+            return true;
+    return false;
+}
+
+// The typed value tags: the type's prefix with "StateVariableValue" or "SVV".
+bool isValueTag(const std::string& tag, const char* prefix)
+{
+    const std::size_t length = std::strlen(prefix);
+    if (tag.compare(0, length, prefix) != 0)
+        return false;
+    const std::string rest = tag.substr(length);
+    return rest == "StateVariableValue" || rest == "SVV";
+}
+
+}
+
+template <typename T>
+void CSVParser::vParseStateVariableValue(const ticpp::Element& element, ZynObjectSettings& settings)
+{
+    const ZynString debug = createDebugInfo(element);
+    withLocation(element, [&] {
+        T converted = T();
+        element.GetText(&converted);
+        ZynValue value(converted);
+        value.setDebugInfo(debug);
+        storeByKey(element, [&](const auto& key) { settings.addSVValue(key, value); });
+    });
+}
+
+void CSVParser::vParseStateVariableValues(const ticpp::Element& element, ZynObjectSettings& settings)
+{
+    for (ticpp::Element child = element.FirstChildElement(false); child; child = child.NextSiblingElement(false)) {
+        const std::string tag = child.Value();
+        if (isDefinitionTag(tag)) {
+            settings.createStructure();
+            StructureMember* structure = dynamic_cast<StructureMember*>(&settings.getStructure());
+            if (!structure)
+                throw VornException("The instance's class structure takes no state-variable definitions\n"
+                                    + createDebugInfo(child));
+            vParseStateVariableElement(child, *structure, true);
+            const ZynString text(child.GetText(false));
+            if (!text.empty()) {
+                ZynString name;
+                child.GetAttribute("Name", &name);
+                settings.addSVValue(name, ZynValue(text));
+            }
+        } else if (tag == "StateVariableValue" || tag == "SvValue") {
+            const ZynString debug = createDebugInfo(child);
+            withLocation(child, [&] {
+                ZynString text;
+                if (child.HasAttribute("Value"))
+                    child.GetAttribute("Value", &text);
+                else
+                    text = ZynString(child.GetText(false));
+                ZynValue value(text);
+                value.setDebugInfo(debug);
+                storeByKey(child, [&](const auto& key) { settings.addSVValue(key, value); });
+            });
+        } else if (isValueTag(tag, "Byte")) {
+            vParseStateVariableValue<signed char>(child, settings);
+        } else if (isValueTag(tag, "UByte")) {
+            vParseStateVariableValue<unsigned char>(child, settings);
+        } else if (isValueTag(tag, "Word")) {
+            vParseStateVariableValue<short>(child, settings);
+        } else if (isValueTag(tag, "UWord")) {
+            vParseStateVariableValue<unsigned short>(child, settings);
+        } else if (isValueTag(tag, "Long")) {
+            vParseStateVariableValue<int>(child, settings);
+        } else if (isValueTag(tag, "ULong")) {
+            vParseStateVariableValue<unsigned int>(child, settings);
+        } else if (isValueTag(tag, "Long64")) {
+            vParseStateVariableValue<long long>(child, settings);
+        } else if (isValueTag(tag, "ULong64")) {
+            vParseStateVariableValue<unsigned long long>(child, settings);
+        } else if (isValueTag(tag, "Float32")) {
+            vParseStateVariableValue<float>(child, settings);
+        } else if (isValueTag(tag, "Float64")) {
+            vParseStateVariableValue<double>(child, settings);
+        } else if (isValueTag(tag, "String")) {
+            vParseStateVariableValue<ZynString>(child, settings);
+        } else if (isValueTag(tag, "Block")) {
+            vParseStateVariableValue<ZynBlock>(child, settings);
+        } else if (isValueTag(tag, "BigBlock")) {
+            vParseStateVariableValue<ZynBigBlock>(child, settings);
+        } else if (isValueTag(tag, "Units")) {
+            vParseStateVariableValue<ZynUnits>(child, settings);
+        } else if (isValueTag(tag, "Percent")) {
+            vParseStateVariableValue<ZynPercent>(child, settings);
+        }
+    }
+}
+
+template <typename T>
+void CAttributeParser::vParseAttributeValue(const ticpp::Element& element, ZynObjectSettings& settings)
+{
+    const ZynString debug = createDebugInfo(element);
+    withLocation(element, [&] {
+        T converted = T();
+        element.GetText(&converted);
+        ZynValue value(converted);
+        value.setDebugInfo(debug);
+        storeByKey(element, [&](const auto& key) { settings.addAttributeValue(key, value); });
+    });
+}
+
+template <typename T>
+void CAttributeParser::vParseAttributeValueSection(const ticpp::Element& element, const std::string& tag,
+                                                   ZynObjectSettings& settings)
+{
+    for (ticpp::Element child = element.FirstChildElement(tag, false); child;
+         child = child.NextSiblingElement(tag, false))
+        vParseAttributeValue<T>(child, settings);
+}
+
+void CAttributeParser::vParseAttributeValues(const ticpp::Element& element, ZynObjectSettings& settings)
+{
+    vParseAttributeValueSection<signed char>(element, "ByteAttributeValue", settings);
+    vParseAttributeValueSection<unsigned char>(element, "UByteAttributeValue", settings);
+    vParseAttributeValueSection<short>(element, "WordAttributeValue", settings);
+    vParseAttributeValueSection<unsigned short>(element, "UWordAttributeValue", settings);
+    vParseAttributeValueSection<int>(element, "LongAttributeValue", settings);
+    vParseAttributeValueSection<unsigned int>(element, "ULongAttributeValue", settings);
+    vParseAttributeValueSection<long long>(element, "Long64AttributeValue", settings);
+    vParseAttributeValueSection<unsigned long long>(element, "ULong64AttributeValue", settings);
+    vParseAttributeValueSection<float>(element, "Float32AttributeValue", settings);
+    vParseAttributeValueSection<double>(element, "Float64AttributeValue", settings);
+    vParseAttributeValueSection<ZynString>(element, "StringAttributeValue", settings);
+    vParseAttributeValueSection<ZynBlock>(element, "BlockAttributeValue", settings);
+    vParseAttributeValueSection<ZynBigBlock>(element, "BigBlockAttributeValue", settings);
+    // "AttributeValue" keeps its text for the attribute to convert.
+    vParseAttributeValueSection<ZynString>(element, "AttributeValue", settings);
+}
+
+}
