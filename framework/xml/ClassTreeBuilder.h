@@ -14,6 +14,7 @@
 #include "framework/core/DAParameterIndex.h"
 #include "framework/core/ZynValue.h"
 #include "framework/objects/Definitions.h"
+#include "framework/objects/Wiring.h"
 #include "framework/xml/StartDelta.h"
 
 #include <map>
@@ -37,11 +38,8 @@ enum GroupKind : unsigned int {
     GROUP_LOOP = 3,
 };
 
-// Kinds of a layout.
-enum LayoutKind : unsigned int {
-    LAYOUT_SINGLE_PATH = 0,
-    LAYOUT_AUTO = 1,
-};
+// Kinds of a layout: the object model's layout types (single path 0, auto 1).
+using LayoutKind = LayoutType;
 
 class ClassTreeBuilder {
 public:

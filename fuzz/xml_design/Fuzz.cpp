@@ -1,7 +1,10 @@
-// Feeds arbitrary text to the design-side readers: as a device-abstraction class file, as
-// a scene document against a small live tree, and as a static-route document. Only the
+// Feeds arbitrary text to the design-side readers: as a design file, as a
+// device-abstraction class file, as a scene document against a small live tree, and as a
+// static-route document. Only the
 // XML wrapper's and the framework's exceptions may come out, and a failing scene or
 // route document must leave what it would replace untouched.
+#include "framework/config/Configuration.h"
+#include "framework/config/RecallTable.h"
 #include "framework/objects/DAParameterBase.h"
 #include "framework/objects/Device.h"
 #include "framework/xml/DAParser.h"
@@ -23,6 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     xmltest::RecordingBuilder builder;
 
+    Vorn::CPOParser poParser;
+    Vorn::CDesignParser parser(poParser);
+    try {
+        std::list<Vorn::Configuration> configurations;
+        Vorn::RecallTable recalls;
+        parser.vParseString(text, configurations, recalls);
+    } catch (const std::exception&) {
+    }
+
     try {
         std::unique_ptr<Vorn::DeviceAbstractionInterface> interface(Vorn::DAParser().vParseDefinitionData(text));
         for (const auto& entry : interface->getDefinitions()) {
@@ -34,8 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const std::exception&) {
     }
 
-    Vorn::CPOParser poParser;
-    Vorn::CDesignParser parser(poParser);
     Vorn::Device& device = fuzzDevice();
     device.getScenes().clear();
     device.getScenes()[77].name = "Kept";
