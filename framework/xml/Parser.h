@@ -2,6 +2,7 @@
 // The root of the XML loader family: true/false attributes, token and number lists, the
 // identifier check, hexadecimal digits, and the reading of property instances. The base
 // holds no state; every operation is static.
+#include "framework/core/VornException.h"
 #include "framework/core/ZynValue.h"
 #include "framework/objects/Definitions.h"
 #include "framework/xml/ClassTreeBuilder.h"
@@ -63,8 +64,25 @@ public:
     static void vParsePropertyInstance(const ticpp::Element& element, StructureMember& member);
 
 protected:
+    // Runs the reading of one element; a standard exception comes out as VornException
+    // with the caught text and the element's location line.
+    template <typename F>
+    static auto withLocation(const ticpp::Element& element, F&& read) -> decltype(read());
+
     static std::string booleanMessage(const std::string& name, const std::string& text);
 };
+
+template <typename F>
+auto CParser::withLocation(const ticpp::Element& element, F&& read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const std::exception& e) {
+        VornException wrapped(e.what());
+        wrapped.addInfo(createDebugInfo(element));
+        throw wrapped;
+    }
+}
 
 template <typename T>
 void CParser::vParsePropertyInstance(const ticpp::Element& element, StructureMember& member)

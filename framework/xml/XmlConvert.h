@@ -9,6 +9,7 @@
 
 #include <istream>
 #include <ostream>
+#include <type_traits>
 
 namespace Vorn {
 
@@ -35,6 +36,23 @@ std::ostream& operator<<(std::ostream& out, const ZynPercent& value);
 std::ostream& operator<<(std::ostream& out, const ZynUnits& value);
 // Each byte as an unsigned number, "," between two bytes; an empty block writes nothing.
 std::ostream& operator<<(std::ostream& out, const ZynBlock& value);
+
+// Writes a value for a message: 8-bit values as numbers, floating point in the stream's
+// current form, the framework's types with the operators above.
+template <typename T>
+std::ostream& writeValue(std::ostream& out, const T& value)
+{
+    if constexpr (std::is_same<T, signed char>::value)
+        return out << static_cast<int>(value);
+    else if constexpr (std::is_same<T, unsigned char>::value)
+        return out << static_cast<unsigned int>(value);
+    else if constexpr (std::is_arithmetic<T>::value)
+        return out << value;
+    else if constexpr (std::is_same<T, ZynString>::value)
+        return out << static_cast<const std::string&>(value);
+    else
+        return Vorn::operator<<(out, value);
+}
 
 // Replaces the text by "@ LINE : " and the element's line (the first line counts as 1).
 void createDebugInfo(const ticpp::Element& element, ZynString& text);
