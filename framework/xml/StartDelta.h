@@ -16,8 +16,16 @@ public:
     virtual ~StartDelta() = default;
 
     // Start, then step, each as a ULONG.
-    virtual void serialize(ZynStream& stream) const;
-    virtual void deserialize(ZynStream& stream);
+    virtual void serialize(ZynStream& stream) const
+    {
+        stream.writeZynULong(start);
+        stream.writeZynULong(step);
+    }
+    virtual void deserialize(ZynStream& stream)
+    {
+        start = stream.readZynULong();
+        step = stream.readZynULong();
+    }
 
     unsigned int start = 0;
     unsigned int step = 0;

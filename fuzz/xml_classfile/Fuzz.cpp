@@ -11,15 +11,6 @@
 #include <string>
 #include <vector>
 
-// The per-type factories belong to the typed-definition layer; the object model that the
-// class registry links references them, and nothing here reaches them.
-namespace Vorn {
-ZynTypeFactoryBase* getTypeFactory(ZynDataType)
-{
-    throw UnknownTypeException();
-}
-}
-
 namespace {
 
 using namespace Vorn;
