@@ -1,0 +1,290 @@
+#include "framework/xml/Ticpp.h"
+
+#include "platform/core/Paths.h"
+
+#include <tinyxml.h>
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+
+namespace ticpp {
+
+std::string conversionMessage(const std::string& text)
+{
+    return "Could not convert \"" + text + "\" to target type";
+}
+
+namespace {
+
+template <typename Wide, typename Narrow>
+std::istream& extractLow8(std::istream& in, Narrow& value)
+{
+    Wide wide = 0;
+    in >> wide;
+    value = static_cast<Narrow>(wide);
+    return in;
+}
+
+}
+
+std::istream& operator>>(std::istream& in, unsigned char& value)
+{
+    return extractLow8<unsigned short>(in, value);
+}
+
+std::istream& operator>>(std::istream& in, signed char& value)
+{
+    return extractLow8<short>(in, value);
+}
+
+std::ostream& operator<<(std::ostream& out, unsigned char value)
+{
+    return out << static_cast<unsigned int>(value);
+}
+
+std::ostream& operator<<(std::ostream& out, signed char value)
+{
+    return out << static_cast<int>(value);
+}
+
+bool Base::leadsWithMinus(const std::string& text)
+{
+    for (char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c)))
+            continue;
+        return c == '-';
+    }
+    return false;
+}
+
+template <>
+void Base::FromString<Vorn::ZynString>(const std::string& text, Vorn::ZynString* out)
+{
+    *out = Vorn::ZynString(text);
+}
+
+template <>
+void Base::FromString<unsigned char>(const std::string& text, unsigned char* out)
+{
+    std::istringstream in(text);
+    ticpp::operator>>(in, *out);
+    if (in.fail() || in.bad())
+        throw Exception(conversionMessage(text));
+}
+
+template <>
+void Base::FromString<signed char>(const std::string& text, signed char* out)
+{
+    std::istringstream in(text);
+    ticpp::operator>>(in, *out);
+    if (in.fail() || in.bad())
+        throw Exception(conversionMessage(text));
+}
+
+// ---- Element
+
+TiXmlElement* Element::checked() const
+{
+    if (!element)
+        throw Exception("Empty element handle");
+    return element;
+}
+
+std::string Element::Value() const
+{
+    return checked()->ValueStr();
+}
+
+int Element::Row() const
+{
+    // TinyXML keeps the row counted from 0 and Row() already adds 1.
+    return checked()->Row();
+}
+
+std::string Element::details() const
+{
+    if (!element)
+        return std::string();
+    return " <element '" + element->ValueStr() + "' at line " + std::to_string(element->Row()) + ">";
+}
+
+bool Element::HasAttribute(const std::string& name) const
+{
+    return checked()->Attribute(name.c_str()) != nullptr;
+}
+
+const char* Element::attributeText(const std::string& name, bool throwIfNotFound) const
+{
+    const char* text = checked()->Attribute(name.c_str());
+    if (!text && throwIfNotFound)
+        throw Exception("Attribute '" + name + "' does not exist" + details());
+    return text;
+}
+
+std::string Element::GetAttribute(const std::string& name) const
+{
+    return attributeText(name, true);
+}
+
+std::string Element::GetAttribute(const std::string& name, bool throwIfNotFound) const
+{
+    const char* text = attributeText(name, throwIfNotFound);
+    return text ? std::string(text) : std::string();
+}
+
+void Element::GetAttributeOrDefault(const std::string& name, std::string* value, const std::string& defaultValue) const
+{
+    const char* text = attributeText(name, false);
+    *value = text ? std::string(text) : defaultValue;
+}
+
+const char* Element::elementText(bool throwIfNotFound) const
+{
+    const char* text = checked()->GetText();
+    if (!text && throwIfNotFound)
+        throw Exception("Text does not exists in the current element" + details());
+    return text;
+}
+
+std::string Element::GetText(bool throwIfNotFound) const
+{
+    const char* text = elementText(throwIfNotFound);
+    return text ? std::string(text) : std::string();
+}
+
+Element Element::FirstChildElement(bool throwIfNoChildren) const
+{
+    TiXmlElement* child = checked()->FirstChildElement();
+    if (!child && throwIfNoChildren)
+        throw Exception("Element has no child elements" + details());
+    return Element(child);
+}
+
+Element Element::FirstChildElement(const std::string& tag, bool throwIfNoChildren) const
+{
+    TiXmlElement* child = checked()->FirstChildElement(tag.c_str());
+    if (!child && throwIfNoChildren)
+        throw Exception("Child element '" + tag + "' does not exist" + details());
+    return Element(child);
+}
+
+Element Element::NextSiblingElement(bool throwIfNoSiblings) const
+{
+    TiXmlElement* next = checked()->NextSiblingElement();
+    if (!next && throwIfNoSiblings)
+        throw Exception("Element has no next sibling element" + details());
+    return Element(next);
+}
+
+Element Element::NextSiblingElement(const std::string& tag, bool throwIfNoSiblings) const
+{
+    TiXmlElement* next = checked()->NextSiblingElement(tag.c_str());
+    if (!next && throwIfNoSiblings)
+        throw Exception("Sibling element '" + tag + "' does not exist" + details());
+    return Element(next);
+}
+
+// ---- Document
+
+namespace {
+
+// TinyXML parses nested elements recursively: a document nested deeper than this is
+// refused before it reaches the parser, so no input can exhaust the stack.
+constexpr int maxNesting = 256;
+
+void checkNesting(const std::string& text)
+{
+    int depth = 0;
+    for (std::string::size_type i = 0; i < text.size(); ++i) {
+        if (text[i] == '<') {
+            if (text.compare(i, 4, "<!--") == 0) {
+                const std::string::size_type end = text.find("-->", i + 4);
+                if (end == std::string::npos)
+                    return;
+                i = end + 2;
+            } else if (i + 1 < text.size() && text[i + 1] == '/') {
+                --depth;
+            } else if (i + 1 < text.size() && text[i + 1] != '!' && text[i + 1] != '?') {
+                if (++depth > maxNesting)
+                    throw Exception("XML elements nested deeper than " + std::to_string(maxNesting) + " levels");
+            }
+        } else if (text[i] == '/' && i + 1 < text.size() && text[i + 1] == '>') {
+            --depth;
+        }
+    }
+}
+
+}
+
+Document::Document()
+    : document(new TiXmlDocument())
+{
+}
+
+Document::Document(const std::string& name)
+    : document(new TiXmlDocument(name))
+{
+}
+
+Document::~Document() = default;
+
+void Document::checkError(const std::string& what) const
+{
+    if (!document->Error())
+        return;
+    std::string text = what + ": " + document->ErrorDesc();
+    if (document->ErrorRow() > 0)
+        text += " <line " + std::to_string(document->ErrorRow()) + ">";
+    throw Exception(text);
+}
+
+void Document::LoadFile()
+{
+    const std::string name = document->ValueStr();
+    const std::string path = platform::hostPath(name);
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (in)
+            checkNesting(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    // TinyXML names the document after the file it loads: keep the unit path.
+    if (!document->LoadFile(path.c_str())) {
+        document->SetValue(name);
+        checkError("Failed to load file '" + name + "'");
+        throw Exception("Failed to load file '" + name + "'");
+    }
+    document->SetValue(name);
+}
+
+void Document::Parse(const std::string& text)
+{
+    checkNesting(text);
+    document->Clear();
+    document->ClearError();
+    document->Parse(text.c_str());
+    checkError("Failed to parse XML text");
+}
+
+std::string Document::Value() const
+{
+    return document->ValueStr();
+}
+
+Element Document::FirstChildElement(bool throwIfNoChildren) const
+{
+    TiXmlElement* child = document->FirstChildElement();
+    if (!child && throwIfNoChildren)
+        throw Exception("Document has no root element");
+    return Element(child);
+}
+
+Element Document::FirstChildElement(const std::string& tag, bool throwIfNoChildren) const
+{
+    TiXmlElement* child = document->FirstChildElement(tag.c_str());
+    if (!child && throwIfNoChildren)
+        throw Exception("Element '" + tag + "' does not exist in the document");
+    return Element(child);
+}
+
+}

@@ -1,0 +1,196 @@
+#pragma once
+// A thin C++ face over TinyXML with only what the loaders use: documents loaded from a
+// file or parsed from a text, elements, child and sibling walks by tag, attributes read
+// as text or as typed values (required or optional), element text, tags, row numbers,
+// the generic text-to-value conversion and one exception type for every failure.
+//
+// Elements are light handles into the document that owns the tree; a handle is valid
+// while its document lives. An empty handle (no such element) tests false.
+#include "framework/core/ZynString.h"
+
+#include <exception>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <type_traits>
+
+class TiXmlDocument;
+class TiXmlElement;
+
+namespace ticpp {
+
+class Exception : public std::exception {
+public:
+    explicit Exception(const std::string& details)
+        : m_details(details)
+    {
+    }
+    const char* what() const noexcept override { return m_details.c_str(); }
+
+    std::string m_details;
+};
+
+// The conversion message for a text: "Could not convert "t" to target type".
+std::string conversionMessage(const std::string& text);
+
+// 8-bit values are numbers, never characters: a 16-bit number of the target's
+// signedness is read and its low 8 bits are kept, without a range check.
+std::istream& operator>>(std::istream& in, unsigned char& value);
+std::istream& operator>>(std::istream& in, signed char& value);
+std::ostream& operator<<(std::ostream& out, unsigned char value);
+std::ostream& operator<<(std::ostream& out, signed char value);
+
+class Base {
+public:
+    // Reads the text through a text stream with the target's extraction operator; a
+    // failed or bad stream throws Exception with the conversion message. Text after a
+    // number is ignored. Unsigned 16-, 32- and 64-bit targets refuse a leading '-'
+    // (the stream would accept it and wrap).
+    template <typename T>
+    static void FromString(const std::string& text, T* out)
+    {
+        if constexpr (std::is_integral<T>::value && std::is_unsigned<T>::value && sizeof(T) > 1) {
+            if (leadsWithMinus(text))
+                throw Exception(conversionMessage(text));
+        }
+        std::istringstream in(text);
+        in >> *out;
+        if (in.fail() || in.bad())
+            throw Exception(conversionMessage(text));
+    }
+
+    template <typename T>
+    static std::string ToString(const T& value)
+    {
+        std::ostringstream out;
+        out << value;
+        return out.str();
+    }
+
+private:
+    static bool leadsWithMinus(const std::string& text);
+};
+
+// The framework's text is taken whole: no trimming, no splitting, never a failure.
+template <>
+void Base::FromString<Vorn::ZynString>(const std::string& text, Vorn::ZynString* out);
+template <>
+void Base::FromString<unsigned char>(const std::string& text, unsigned char* out);
+template <>
+void Base::FromString<signed char>(const std::string& text, signed char* out);
+
+class Element : public Base {
+public:
+    Element() = default;
+    explicit Element(TiXmlElement* element)
+        : element(element)
+    {
+    }
+
+    explicit operator bool() const { return element != nullptr; }
+    TiXmlElement* GetTiXmlPointer() const { return element; }
+
+    // The tag.
+    std::string Value() const;
+    // The line of the start tag, the first line of the document counting as 1.
+    int Row() const;
+
+    bool HasAttribute(const std::string& name) const;
+    // Required: a missing attribute throws "Attribute 'name' does not exist ...".
+    std::string GetAttribute(const std::string& name) const;
+    // Optional form: a missing attribute gives the empty text.
+    std::string GetAttribute(const std::string& name, bool throwIfNotFound) const;
+    void GetAttributeOrDefault(const std::string& name, std::string* value, const std::string& defaultValue) const;
+
+    // Reads and converts an attribute; when it is missing, throws if asked to, otherwise
+    // leaves the value as it was.
+    template <typename T>
+    void GetAttribute(const std::string& name, T* value, bool throwIfNotFound = true) const
+    {
+        const char* text = attributeText(name, throwIfNotFound);
+        if (!text)
+            return;
+        convert(text, value);
+    }
+
+    // The element's text (TinyXML condenses white space: trimmed, inner runs made one
+    // blank). Required form throws "Text does not exists in the current element ...".
+    std::string GetText(bool throwIfNotFound = true) const;
+    template <typename T>
+    void GetText(T* value, bool throwIfNotFound = true) const
+    {
+        const char* text = elementText(throwIfNotFound);
+        if (!text)
+            return;
+        convert(text, value);
+    }
+
+    // The first child element (of that tag); when there is none, throws if asked to,
+    // otherwise returns an empty handle.
+    Element FirstChildElement(bool throwIfNoChildren = true) const;
+    Element FirstChildElement(const std::string& tag, bool throwIfNoChildren = true) const;
+    // The next sibling element (of that tag), or an empty handle.
+    Element NextSiblingElement(bool throwIfNoSiblings = false) const;
+    Element NextSiblingElement(const std::string& tag, bool throwIfNoSiblings = false) const;
+    // A tag written as a literal must not pick the flag-only forms.
+    Element FirstChildElement(const char* tag, bool throwIfNoChildren = true) const
+    {
+        return FirstChildElement(std::string(tag), throwIfNoChildren);
+    }
+    Element NextSiblingElement(const char* tag, bool throwIfNoSiblings = false) const
+    {
+        return NextSiblingElement(std::string(tag), throwIfNoSiblings);
+    }
+
+    // " <element 'tag' at line N>": the location details appended to library errors.
+    std::string details() const;
+
+private:
+    const char* attributeText(const std::string& name, bool throwIfNotFound) const;
+    const char* elementText(bool throwIfNotFound) const;
+    TiXmlElement* checked() const;
+    template <typename T>
+    void convert(const char* text, T* value) const
+    {
+        try {
+            FromString(std::string(text), value);
+        } catch (const Exception& e) {
+            throw Exception(e.m_details + details());
+        }
+    }
+
+    TiXmlElement* element = nullptr;
+};
+
+class Document : public Base {
+public:
+    Document();
+    // A document named by a path; LoadFile reads it.
+    explicit Document(const std::string& name);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Loads the document from its file (the name goes through the platform's root);
+    // a missing file or XML that is not well-formed throws.
+    void LoadFile();
+    // Parses the text; XML that is not well-formed throws.
+    void Parse(const std::string& text);
+
+    // The document's name: the path it was loaded from, empty when parsed from text.
+    std::string Value() const;
+
+    Element FirstChildElement(bool throwIfNoChildren = true) const;
+    Element FirstChildElement(const std::string& tag, bool throwIfNoChildren = true) const;
+    Element FirstChildElement(const char* tag, bool throwIfNoChildren = true) const
+    {
+        return FirstChildElement(std::string(tag), throwIfNoChildren);
+    }
+
+private:
+    void checkError(const std::string& what) const;
+
+    std::unique_ptr<TiXmlDocument> document;
+};
+
+}
