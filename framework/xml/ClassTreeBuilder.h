@@ -14,7 +14,7 @@
 #include "framework/core/DAParameterIndex.h"
 #include "framework/core/ZynValue.h"
 #include "framework/objects/Definitions.h"
-#include "framework/xml/StartDelta.h"
+#include "framework/structure/StartDelta.h"
 
 #include <map>
 #include <memory>
