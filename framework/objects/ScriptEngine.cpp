@@ -1,4 +1,4 @@
-#include "framework/objects/ScriptManager.h"
+#include "framework/objects/ScriptEngine.h"
 
 namespace Vorn {
 
@@ -8,19 +8,19 @@ ScriptVariableContext* ScriptVariableContext::getParentContext() { return nullpt
 
 namespace {
 
-class NoScriptManager : public ScriptManager {
+class NoScriptEngine : public ScriptEngine {
 public:
     double evaluate(const ZynString&, ScriptVariableContext*, double defaultValue) override { return defaultValue; }
     void objectDestroyed(ZynObject*) override {}
 };
 
-NoScriptManager noScripts;
-ScriptManager* installed = nullptr;
+NoScriptEngine noScripts;
+ScriptEngine* installed = nullptr;
 
 }
 
-ScriptManager* ScriptManager::getScriptManager() { return installed ? installed : &noScripts; }
+ScriptEngine* ScriptEngine::getScriptEngine() { return installed ? installed : &noScripts; }
 
-void ScriptManager::setScriptManager(ScriptManager* manager) { installed = manager; }
+void ScriptEngine::setScriptEngine(ScriptEngine* engine) { installed = engine; }
 
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the object model needs of the scripting engine: the variable context of script
-// expressions and the process-wide script manager. The scripting glue installs its
-// manager with setScriptManager; until then a manager that runs no script serves.
+// expressions and the process-wide engine. The scripting glue installs its engine with
+// setScriptEngine; until then an engine that runs no script serves.
 #include "framework/core/ZynValue.h"
 
 namespace Vorn {
@@ -18,19 +18,19 @@ protected:
     ~ScriptVariableContext() = default;
 };
 
-class ScriptManager {
+class ScriptEngine {
 public:
-    virtual ~ScriptManager() = default;
+    virtual ~ScriptEngine() = default;
     // Runs the expression with the context as the source of variables; a non-numeric
     // result or a failing expression gives defaultValue.
     virtual double evaluate(const ZynString& expression, ScriptVariableContext* context, double defaultValue) = 0;
     // Told when a processing object is destroyed.
     virtual void objectDestroyed(ZynObject* object) = 0;
 
-    // The installed manager, or one that evaluates nothing (it returns the default).
-    static ScriptManager* getScriptManager();
-    // Installs a manager (not owned); null goes back to the one that evaluates nothing.
-    static void setScriptManager(ScriptManager* manager);
+    // The installed engine, or one that evaluates nothing (it returns the default).
+    static ScriptEngine* getScriptEngine();
+    // Installs an engine (not owned); null goes back to the one that evaluates nothing.
+    static void setScriptEngine(ScriptEngine* engine);
 };
 
 }
