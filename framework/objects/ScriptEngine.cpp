@@ -11,6 +11,9 @@ namespace {
 class NoScriptEngine : public ScriptEngine {
 public:
     double evaluate(const ZynString&, ScriptVariableContext*, double defaultValue) override { return defaultValue; }
+    void evaluate(const ZynString&, ScriptVariableContext*, ZynString&) override {}
+    bool evaluate(const ZynString&, ScriptVariableContext*, ZynString&, double&) override { return false; }
+    void objectCreated(ZynObject*, bool) override {}
     void objectDestroyed(ZynObject*) override {}
 };
 

@@ -18,13 +18,29 @@ protected:
     ~ScriptVariableContext() = default;
 };
 
-class ScriptEngine {
+// The two expression forms that class definitions evaluate.
+class ScriptInterpreter {
 public:
-    virtual ~ScriptEngine() = default;
     // Runs the expression with the context as the source of variables; a non-numeric
     // result or a failing expression gives defaultValue.
     virtual double evaluate(const ZynString& expression, ScriptVariableContext* context, double defaultValue) = 0;
-    // Told when a processing object is destroyed.
+    // Stores a text or numeric result as text; any other outcome leaves result unchanged.
+    virtual void evaluate(const ZynString& expression, ScriptVariableContext* context, ZynString& result) = 0;
+
+protected:
+    ~ScriptInterpreter() = default;
+};
+
+class ScriptEngine : public ScriptInterpreter {
+public:
+    using ScriptInterpreter::evaluate;
+    virtual ~ScriptEngine() = default;
+    // A text result goes to textResult (false); a number, or a boolean as 1 or 0, goes to
+    // numberResult (true); any other outcome gives false with both unchanged.
+    virtual bool evaluate(const ZynString& expression, ScriptVariableContext* context, ZynString& textResult,
+                          double& numberResult) = 0;
+    // Told when a processing object is created (scripted objects tell it) and destroyed.
+    virtual void objectCreated(ZynObject* object, bool scripted) = 0;
     virtual void objectDestroyed(ZynObject* object) = 0;
 
     // The installed engine, or one that evaluates nothing (it returns the default).

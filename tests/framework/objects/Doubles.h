@@ -252,6 +252,9 @@ public:
 class TestScriptEngine : public ScriptEngine {
 public:
     double evaluate(const ZynString& expression, ScriptVariableContext* context, double defaultValue) override;
+    void evaluate(const ZynString&, ScriptVariableContext*, ZynString&) override {}
+    bool evaluate(const ZynString&, ScriptVariableContext*, ZynString&, double&) override { return false; }
+    void objectCreated(ZynObject*, bool) override {}
     void objectDestroyed(ZynObject* object) override { destroyed.push_back(object); }
     std::vector<ZynObject*> destroyed;
 };

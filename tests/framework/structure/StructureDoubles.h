@@ -22,6 +22,9 @@ public:
     ScriptDouble() { ScriptEngine::setScriptEngine(this); }
     ~ScriptDouble() override { ScriptEngine::setScriptEngine(nullptr); }
 
+    void evaluate(const ZynString&, ScriptVariableContext*, ZynString&) override {}
+    bool evaluate(const ZynString&, ScriptVariableContext*, ZynString&, double&) override { return false; }
+    void objectCreated(ZynObject*, bool) override {}
     double evaluate(const ZynString& expression, ScriptVariableContext* context, double defaultValue) override
     {
         ++calls;
