@@ -43,6 +43,9 @@ void ScriptedProcessingObjectFactory::addObjectScripts(unsigned short classId, c
     std::string text = "RGM.AddObjectClass(" + id + ")\r\n";
     if (!initScript.empty())
         text += "RGM.ObjectClasses[" + id + "].init = " + initScript;
+    // A function text ends in "end": without a break the next assignment would run into it.
+    if (!initScript.empty() && !changeScript.empty())
+        text += "\r\n";
     if (!changeScript.empty())
         text += "RGM.ObjectClasses[" + id + "].onSvChange = " + changeScript;
     addScript(classId, text);
