@@ -191,3 +191,19 @@ TEST_F(ObjectScriptTest, ValidationReplacesTheValueWithoutNotifying)
     EXPECT_FALSE(script.runValidateSvChange(tree.strip, 1, gainSv));
     EXPECT_EQ(gain(), 1.0);
 }
+
+TEST_F(ObjectScriptTest, FindReachesObjectsOfTheNodeOnceOneIsSet)
+{
+    manager->setNode(tree.node);
+    std::string id = luaResult("return RGM.Find(1, 7).id");
+    ASSERT_NE(id, "nil");
+    EXPECT_EQ(manager->getObjectsMap().at(std::stoul(id)), tree.eq);
+    EXPECT_EQ(luaResult("return getmetatable(RGM.Find(1, 7)) == RGM.ObjectMetatable"), "true");
+    EXPECT_EQ(luaResult("return RGM.Find(1, 5) == " + self), "true") << "a known object keeps its table";
+
+    EXPECT_EQ(run("assert(RGM.Find(1, 99) == nil) assert(RGM.Find(9, 5) == nil)"),
+              "Open architecture exception! Object not found. Object id = 99\n"
+              "Open architecture exception! VD not found. VD id = 9\n");
+    manager->setNode(nullptr);
+    EXPECT_EQ(luaResult("return RGM.Find(1, 7)"), "none");
+}

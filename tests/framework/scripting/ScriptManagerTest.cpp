@@ -220,3 +220,15 @@ TEST_F(ScriptManagerTest, MissingOrFailingScriptFunctionsLeaveTheStackAsItWas)
     EXPECT_EQ(top(), 0);
     EXPECT_LT(lua_gc(manager->getVm(), LUA_GCCOUNT, 0), 4096) << "the evaluations keep memory bounded";
 }
+
+TEST(ScriptManagerService, FrameworkStartupStartsTheManager)
+{
+    ScriptManager::registerFrameworkService();
+    testing::internal::CaptureStdout();
+    Vorn::startup();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Global script compiled ok! \n");
+    EXPECT_EQ(ScriptManager::getScriptManager()->evaluate("band(6, 3)", 0.0), 2.0);
+    Vorn::shutdown();
+    EXPECT_TRUE(ScriptManager::getScriptManager()->getVm().fOk()) << "shut-down leaves the state open";
+    setFrameworkService(FrameworkService::ScriptManager, nullptr, nullptr);
+}
