@@ -25,12 +25,12 @@ function RGM.Print(...)
 end
 print = RGM.Print
 
--- Globals an expression of a class file cannot reach: files, processes, loaders, and
--- the tables through which they could be reached again.
+-- Globals an expression of a class file cannot reach: files, processes, loaders, the
+-- tables through which they could be reached again, and finalised user data.
 RGM.ExpressionHidden = {
 	os = true, io = true, loadfile = true, dofile = true, require = true,
 	package = true, module = true, debug = true, load = true, loadstring = true,
-	getfenv = true, setfenv = true, _G = true, RGM = true
+	getfenv = true, setfenv = true, _G = true, RGM = true, newproxy = true
 }
 
 function RGM.ExpressionEnvironmentMt.__index(t, k)

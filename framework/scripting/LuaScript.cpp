@@ -5,7 +5,8 @@ namespace Vorn {
 void pushGlobalScriptField(lua_State* state, const char* name)
 {
     lua_checkstack(state, 3);
-    lua_getfield(state, LUA_GLOBALSINDEX, "RGM");
+    lua_pushstring(state, "RGM");
+    lua_rawget(state, LUA_GLOBALSINDEX);
     if (!lua_istable(state, -1)) {
         lua_pop(state, 1);
         lua_pushnil(state);

@@ -22,8 +22,9 @@ const char* const NODE_KEY = "__node__";
 // table.
 void storeScriptPointer(lua_State* state, const char* key, void* value)
 {
-    lua_checkstack(state, 3);
-    lua_getfield(state, LUA_GLOBALSINDEX, "RGM");
+    lua_checkstack(state, 4);
+    lua_pushstring(state, "RGM");
+    lua_rawget(state, LUA_GLOBALSINDEX);
     if (lua_istable(state, -1)) {
         lua_pushstring(state, key);
         lua_pushlightuserdata(state, value);
@@ -39,6 +40,16 @@ void* readScriptPointer(lua_State* state, const char* key)
     lua_pop(state, 1);
     return value;
 }
+
+int gcStep(lua_State* state)
+{
+    lua_gc(state, LUA_GCSTEP, 1);
+    return 0;
+}
+
+// One small collection step, protected: a finaliser that raises cannot reach the panic
+// handler. Whatever it raised is left on the stack for the caller's guard to remove.
+void collectStep(lua_State* state) { lua_cpcall(state, gcStep, nullptr); }
 
 int registerHostFunctions(lua_State* state)
 {
@@ -174,8 +185,8 @@ double ScriptManager::evaluate(const ZynString& expression, ScriptVariableContex
 {
     if (!vm.fOk())
         return defaultValue;
-    lua_gc(vm, LUA_GCSTEP, 1);
     CLuaRestoreStack restore(vm);
+    collectStep(vm);
     if (!runExpression(expression, context, false))
         return defaultValue;
     switch (lua_type(vm, -1)) {
@@ -194,8 +205,8 @@ void ScriptManager::evaluate(const ZynString& expression, ScriptVariableContext*
 {
     if (!vm.fOk())
         return;
-    lua_gc(vm, LUA_GCSTEP, 1);
     CLuaRestoreStack restore(vm);
+    collectStep(vm);
     if (!runExpression(expression, context, true))
         return;
     size_t length = 0;
@@ -220,8 +231,8 @@ bool ScriptManager::evaluate(const ZynString& expression, ScriptVariableContext*
 {
     if (!vm.fOk())
         return false;
-    lua_gc(vm, LUA_GCSTEP, 1);
     CLuaRestoreStack restore(vm);
+    collectStep(vm);
     if (!runExpression(expression, context, true))
         return false;
     size_t length = 0;

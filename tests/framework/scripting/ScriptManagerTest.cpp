@@ -146,7 +146,7 @@ TEST_F(ScriptManagerTest, ExpressionsCannotReachFilesProcessesOrLoaders)
 {
     for (const char* expression :
          { "os", "io", "loadfile", "dofile", "require", "package", "debug", "loadstring", "load", "getfenv",
-           "setfenv", "_G", "RGM", "(function() return os end)()", "string.format('%s', io)" }) {
+           "setfenv", "_G", "RGM", "newproxy", "(function() return os end)()", "string.format('%s', io)" }) {
         ZynString text = "keep";
         manager->evaluate(std::string("type(") + expression + ")", nullptr, text);
         EXPECT_TRUE(text == "nil" || text == "keep") << expression << " gave " << text;
