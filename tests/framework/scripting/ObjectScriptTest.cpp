@@ -1,3 +1,5 @@
+#include "framework/objects/DeviceAbstraction.h"
+#include "framework/objects/DeviceAbstractionInterface.h"
 #include "framework/objects/SVBase.h"
 #include "framework/scripting/ObjectScript.h"
 #include "tests/framework/objects/Fixture.h"
@@ -17,6 +19,19 @@ class FailingSV : public TestSV {
 public:
     using TestSV::TestSV;
     void setValueFromUnits(double, const GlobalAddress&, bool) override { throw std::runtime_error("disk on fire"); }
+};
+
+// An interface with a float control of two elements and a float meter.
+class BlockInterface : public DeviceAbstractionInterface {
+public:
+    BlockInterface()
+        : DeviceAbstractionInterface(22, "Block")
+    {
+        addParameterDefinition(new TestDAParameterDefinition(FLOAT32, 0x160001, "gain", 0, 2, 1, ZynValue(-100.0f),
+                                                             ZynValue(100.0f), ZynValue(0.0f)));
+        addParameterDefinition(new TestDAParameterDefinition(FLOAT32, 0x160002, "meter", DAParameterBase::SENSOR, 1,
+                                                             1, ZynValue(-100.0f), ZynValue(100.0f), ZynValue(0.0f)));
+    }
 };
 
 // The tree's "Strip" (class 200) known to the scripts as a scripted object of its class.
@@ -206,4 +221,27 @@ TEST_F(ObjectScriptTest, FindReachesObjectsOfTheNodeOnceOneIsSet)
               "Open architecture exception! VD not found. VD id = 9\n");
     manager->setNode(nullptr);
     EXPECT_EQ(luaResult("return RGM.Find(1, 7)"), "none");
+}
+
+TEST_F(ObjectScriptTest, ScriptsDriveParametersAndBindThroughRealExpressions)
+{
+    BlockInterface block;
+    auto* da = new DeviceAbstraction(4, "Amp", block, nullptr);
+    da->setParentPO(tree.strip);
+    tree.strip->addDeviceAbstractionReference(4, "Amp", da, true);
+    auto element = [&] { return da->getParameterAsDouble(0x160001, DAParameterIndex(0, 0)); };
+
+    EXPECT_EQ(run("o:setParameter(4, 0x160001, 2.5) assert(o:getParameter(4, 0x160001) == 2.5)"), "");
+    EXPECT_EQ(element(), 2.5);
+
+    // By ids, with a conversion that the manager evaluates with the binding as context.
+    EXPECT_EQ(run("o:bind(1, 4, 0x160001, 'floor(sv * 3)')"), "");
+    tree.sv(tree.strip, 1).setValueFromUnits(2.5, Admin, true);
+    EXPECT_EQ(element(), 7.0);
+
+    // By names: the number 1 stands for the name "1", which no SV has.
+    EXPECT_EQ(run("o:bind('Mute', 'Amp', 'gain')"), "");
+    tree.sv(tree.strip, 2).setValueFromUnits(9, Admin, true);
+    EXPECT_EQ(element(), 9.0);
+    EXPECT_EQ(run("o:bind(1, 'Amp', 'gain')"), "Open architecture exception! SV not found. SV name = 1\n");
 }
