@@ -3,6 +3,7 @@
 #include "framework/core/ZynMemoryStream.h"
 #include "framework/storage/Storage.h"
 #include "tests/framework/objects/Fixture.h"
+#include "platform/core/Paths.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -218,4 +219,16 @@ TEST(BuiltInLogin, DesignPermissionsNameUsersOfTheInstalledManager)
     EXPECT_NO_THROW(t.sv(t.strip, 1).getValueAsZynValue(peer, false));
     EXPECT_THROW(t.sv(t.strip, 2).getValueAsZynValue(peer, false), SecurityException);
     t.device->setSecurityManager(nullptr);
+}
+
+TEST(BuiltInLogin, TheFlashImageCarriesTheDefaultLoginAsAHash)
+{
+    const std::string previous = platform::root();
+    platform::setRoot(VANTLE_DATA_DIR);
+    SecurityManager security;
+    bool loaded = security.loadDefaultLogin();
+    platform::setRoot(previous);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(security.login(ADMIN_NAME, ADMIN_PASSWORD).userId, ADMIN_USER);
+    EXPECT_EQ(security.findUser(ADMIN_USER).getPasswordHash().find(ADMIN_PASSWORD), std::string::npos);
 }
