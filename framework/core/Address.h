@@ -17,7 +17,13 @@ public:
     virtual ~Session() = default;
 
     void serialize(ZynStream& stream) const { stream.writeZynUWord(userId); }
-    void deserialize(ZynStream& stream) { userId = stream.readZynUWord(); }
+    // Reads the user id field and leaves the session without a user: a user id only ever
+    // comes from a verified login, never from a stream or a decoded address.
+    void deserialize(ZynStream& stream)
+    {
+        stream.readZynUWord();
+        userId = 0;
+    }
 
     // 0 means no user; 1 is the built-in administrator.
     unsigned short userId = 0;

@@ -1,5 +1,7 @@
 #pragma once
-// A named, numbered set of state-variable values by local address.
+// A named, numbered set of state-variable values by local address: the unit in which
+// presets, current settings and saved object states are captured and recalled. Two flag
+// masks decide which state variables a scene keeps.
 #include "framework/core/Address.h"
 #include "framework/core/ZynValue.h"
 
@@ -22,17 +24,59 @@ struct LocalSVAddressLess {
 
 class Scene : public std::map<LocalSVAddress, ZynValue, LocalSVAddressLess> {
 public:
+    // The state-variable flags that the default filter uses.
+    static constexpr unsigned int SENSOR_FLAG = 0x2;
+    static constexpr unsigned int IN_PRESET_FLAG = 0x10000;
+    static constexpr unsigned int IN_CURRENT_FLAG = 0x40000;
+
+    // An empty scene that keeps state variables flagged InPreset and not Sensor.
     Scene() = default;
-    Scene(unsigned short number, const ZynString& name, unsigned int includeFlags = 0, unsigned int excludeFlags = 0);
+    Scene(const ZynString& name, unsigned short number);
+    Scene(const Scene&) = default;
+    Scene& operator=(const Scene&) = default;
+    virtual ~Scene() = default;
 
-    // Keeps the state variable's value (read as the administrator) when its flags hold every
-    // include flag and no exclude flag.
-    void addSV(SVBase& sv);
+    // Keeps the state variable's current value (read as the administrator, the owner told
+    // of the read) when its flags hold every required flag and no excluded flag; a value
+    // kept before under its address is replaced.
+    virtual void addSV(SVBase& sv);
+    // Name, number, then the values in address order; the masks are not written.
+    virtual void serialize(ZynStream& stream) const;
+    // Reads name and number, then replaces the values; the masks stay as they are.
+    virtual void deserialize(ZynStream& stream);
 
-    unsigned short number = 0;
+    void setSVFilterFlags(unsigned int required, unsigned int excluded)
+    {
+        requiredFlags = required;
+        excludedFlags = excluded;
+    }
+    // Removes every value; name, number and masks stay.
+    void removeAll() { clear(); }
+
+    const ZynString& getName() const { return name; }
+    unsigned short getNumber() const { return number; }
+    unsigned int getRequiredFlags() const { return requiredFlags; }
+    unsigned int getExcludedFlags() const { return excludedFlags; }
+
     ZynString name;
-    unsigned int includeFlags = 0;
-    unsigned int excludeFlags = 0;
+    unsigned short number = 0;
+    unsigned int requiredFlags = IN_PRESET_FLAG;
+    unsigned int excludedFlags = SENSOR_FLAG;
+
+protected:
+    bool accepts(const SVBase& sv) const;
+};
+
+// A scene that keeps each state variable's default value instead of its current one.
+class DefaultValuesScene : public Scene {
+public:
+    DefaultValuesScene() = default;
+    DefaultValuesScene(const ZynString& name, unsigned short number)
+        : Scene(name, number)
+    {
+    }
+
+    void addSV(SVBase& sv) override;
 };
 
 }

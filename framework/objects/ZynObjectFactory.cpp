@@ -1,7 +1,6 @@
 #include "framework/objects/ZynObjectFactory.h"
 
 #include "framework/objects/SVBase.h"
-#include "framework/objects/Scene.h"
 #include "framework/objects/VD.h"
 #include "framework/objects/ZynObject.h"
 #include "framework/objects/ZynObjectStructureBase.h"
@@ -10,22 +9,6 @@
 #include <set>
 
 namespace Vorn {
-
-Scene::Scene(unsigned short number, const ZynString& name, unsigned int includeFlags, unsigned int excludeFlags)
-    : number(number)
-    , name(name)
-    , includeFlags(includeFlags)
-    , excludeFlags(excludeFlags)
-{
-}
-
-void Scene::addSV(SVBase& sv)
-{
-    unsigned int flags = sv.getFlags();
-    if ((flags & includeFlags) != includeFlags || (flags & excludeFlags) != 0)
-        return;
-    (*this)[sv.getLocalSVAddress()] = sv.getValueAsZynValue(Admin, false);
-}
 
 namespace {
 

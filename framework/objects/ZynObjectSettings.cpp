@@ -99,6 +99,7 @@ ZynObjectSettings::ZynObjectSettings(const ZynObjectSettings& other)
     , daProperties(other.daProperties)
     , properties(other.properties)
     , userPermissions(other.userPermissions)
+    , options(other.options)
     , structure(other.structure ? other.structure->cloneStructure() : nullptr)
 {
 }
@@ -114,6 +115,7 @@ ZynObjectSettings& ZynObjectSettings::operator=(const ZynObjectSettings& other)
     daProperties = other.daProperties;
     properties = other.properties;
     userPermissions = other.userPermissions;
+    options = other.options;
     structure.reset(other.structure ? other.structure->cloneStructure() : nullptr);
     return *this;
 }
@@ -167,6 +169,11 @@ bool ZynObjectSettings::findAttributeValue(const ZynString& name, ZynValue& out)
 void ZynObjectSettings::addDAProperties(const ZynString& daName, const PropertyTable& table)
 {
     daProperties[ZynValueKey(daName)].properties = table;
+}
+
+void ZynObjectSettings::addDAProperties(unsigned int daId, const PropertyTable& table)
+{
+    daProperties[ZynValueKey(daId)].properties = table;
 }
 
 const PropertyTable& ZynObjectSettings::getDAProperties(const ZynString& daName) const

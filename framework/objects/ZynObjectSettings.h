@@ -3,6 +3,7 @@
 #include "framework/core/ZynStream.h"
 #include "framework/core/ZynValue.h"
 
+#include <bitset>
 #include <map>
 #include <memory>
 
@@ -52,6 +53,9 @@ public:
     bool findAttributeValue(unsigned short id, ZynValue& out) const;
     bool findAttributeValue(const ZynString& name, ZynValue& out) const;
     void addDAProperties(const ZynString& daName, const PropertyTable& table);
+    void addDAProperties(unsigned int daId, const PropertyTable& table);
+    // Every device-abstraction property table, keyed by device-abstraction name or id.
+    const std::map<ZynValueKey, ConfigDAInstance>& getDAPropertyTables() const { return daProperties; }
     // The table given for that device abstraction, or one shared empty table.
     const PropertyTable& getDAProperties(const ZynString& daName) const;
     void addProperty(const ZynString& name, const ZynValue& value);
@@ -65,6 +69,12 @@ public:
     const std::map<ZynValueKey, ZynValue>& getSVValues() const { return svValues; }
     const std::map<ZynValueKey, ZynValue>& getAttributeValues() const { return attributeValues; }
 
+    // The 18 option bits of the instance (not streamed).
+    using OptionBits = std::bitset<18>;
+    const OptionBits& getOptions() const { return options; }
+    void setOptions(const OptionBits& bits) { options = bits; }
+
+    bool hasStructure() const { return structure != nullptr; }
     // Attaches a new empty structure when none is attached.
     void createStructure();
     // The attached structure; none throws VornException "Structure does not exist".
@@ -85,6 +95,7 @@ private:
     std::map<ZynValueKey, ConfigDAInstance> daProperties;
     PropertyTable properties;
     std::map<ZynString, ObjectSecurityUserInstance> userPermissions;
+    OptionBits options;
     std::unique_ptr<ZynObjectStructureBase> structure;
 };
 

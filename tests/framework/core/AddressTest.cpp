@@ -81,7 +81,8 @@ TEST(Address, SessionIsReadOnlyFromVersionEight)
             EXPECT_EQ(a.device, 5);
         } else {
             EXPECT_EQ(s.getReadPosition(), 9u);
-            EXPECT_EQ(a.session.userId, 5);
+            // The field is read past: a decoded address carries no user.
+            EXPECT_EQ(a.session.userId, 0);
             EXPECT_EQ(a.device, 0x0102);
             EXPECT_EQ(a.object, 4u);
         }

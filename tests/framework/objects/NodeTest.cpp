@@ -137,7 +137,7 @@ TEST(Node, ScenesStoreAndRecall)
     EXPECT_EQ(t.sv(t.strip, 2).value, ZynValue((unsigned char)1));
     EXPECT_TRUE(t.strip->isValidationEnabled());
 
-    Scene presets(1, "All", SVBase::IN_PRESET);
+    Scene presets("All", 1);
     t.node->addToScene(presets);
     EXPECT_EQ(presets.size(), 3u); // Gain, Mute and Freq; the meter is not in presets
 }
