@@ -81,7 +81,7 @@ void SVBinding::copyFromSV(SVBase& source, bool changed)
     }
     double units = source.getValueAsUnits(Admin, true);
     if (hasScript)
-        units = ScriptManager::getScriptManager()->evaluate(info.script, this, units);
+        units = ScriptEngine::getScriptEngine()->evaluate(info.script, this, units);
     deviceAbstraction.setParameterFromDouble(info.parameterId, units, info.index);
 }
 
@@ -95,7 +95,7 @@ void SVBinding::copyFromParameter(DAParameterBase& source)
     }
     sensorValue = source.getValueAsDouble(info.index);
     if (hasScript)
-        sensorValue = ScriptManager::getScriptManager()->evaluate(info.script, this, sensorValue);
+        sensorValue = ScriptEngine::getScriptEngine()->evaluate(info.script, this, sensorValue);
     sv.setValueFromUnits(sensorValue, Admin, true);
 }
 

@@ -2,7 +2,7 @@
 // The link between one state variable and one element of a device-abstraction parameter.
 #include "framework/core/DAParameterIndex.h"
 #include "framework/objects/DAParameterBase.h"
-#include "framework/objects/ScriptManager.h"
+#include "framework/objects/ScriptEngine.h"
 
 namespace Vorn {
 

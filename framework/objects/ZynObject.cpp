@@ -81,7 +81,7 @@ ZynObject::~ZynObject()
         if (owner)
             owner->destroyCallback(callback);
     }
-    ScriptManager::getScriptManager()->objectDestroyed(this);
+    ScriptEngine::getScriptEngine()->objectDestroyed(this);
     for (BindingCallback* binding : bindings)
         delete binding;
     bindings.clear();

@@ -8,7 +8,7 @@
 #include "framework/objects/ObjectCallback.h"
 #include "framework/objects/ObjectSecurity.h"
 #include "framework/objects/SVBase.h"
-#include "framework/objects/ScriptManager.h"
+#include "framework/objects/ScriptEngine.h"
 #include "framework/objects/Wiring.h"
 #include "framework/objects/ZynObjectSettings.h"
 

@@ -309,7 +309,7 @@ bool StructureNode::evaluateCondition(bool evaluate)
     conditionResult = true;
     if (!condition || condition->empty())
         return true;
-    double result = ScriptManager::getScriptManager()->evaluate(ZynString(*condition), this, 1.0);
+    double result = ScriptEngine::getScriptEngine()->evaluate(ZynString(*condition), this, 1.0);
     conditionResult = result != 0.0;
     return conditionResult;
 }
@@ -329,7 +329,7 @@ ZynString StructureNode::getDebugInfo() const { return debugInfo ? *debugInfo : 
 
 double StructureNode::evaluateScript(const ZynString& script, double defaultValue)
 {
-    return ScriptManager::getScriptManager()->evaluate(script, this, defaultValue);
+    return ScriptEngine::getScriptEngine()->evaluate(script, this, defaultValue);
 }
 
 void StructureNode::expandChild(StructureNode* child, ZynObjectStructure* structure, ExpandInfo info,

@@ -9,7 +9,7 @@
 #include "framework/core/ZynStream.h"
 #include "framework/core/ZynValue.h"
 #include "framework/objects/Definitions.h"
-#include "framework/objects/ScriptManager.h"
+#include "framework/objects/ScriptEngine.h"
 
 #include <map>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "framework/controllaw/ControlLaw.h"
 #include "framework/objects/Definitions.h"
 #include "framework/objects/DeviceAbstractionInterface.h"
-#include "framework/objects/ScriptManager.h"
+#include "framework/objects/ScriptEngine.h"
 #include "framework/objects/ZynTypeFactoryBase.h"
 #include "framework/typed/Attribute.h"
 #include "framework/typed/DAParameter.h"

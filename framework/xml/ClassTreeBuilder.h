@@ -15,7 +15,7 @@
 #include "framework/core/ZynValue.h"
 #include "framework/objects/Definitions.h"
 #include "framework/objects/Wiring.h"
-#include "framework/xml/StartDelta.h"
+#include "framework/structure/StartDelta.h"
 
 #include <map>
 #include <memory>

@@ -5,6 +5,8 @@
 #include <tinyxml.h>
 
 #include <cctype>
+#include <fstream>
+#include <iterator>
 
 namespace ticpp {
 
@@ -185,6 +187,36 @@ Element Element::NextSiblingElement(const std::string& tag, bool throwIfNoSiblin
 
 // ---- Document
 
+namespace {
+
+// TinyXML parses nested elements recursively: a document nested deeper than this is
+// refused before it reaches the parser, so no input can exhaust the stack.
+constexpr int maxNesting = 256;
+
+void checkNesting(const std::string& text)
+{
+    int depth = 0;
+    for (std::string::size_type i = 0; i < text.size(); ++i) {
+        if (text[i] == '<') {
+            if (text.compare(i, 4, "<!--") == 0) {
+                const std::string::size_type end = text.find("-->", i + 4);
+                if (end == std::string::npos)
+                    return;
+                i = end + 2;
+            } else if (i + 1 < text.size() && text[i + 1] == '/') {
+                --depth;
+            } else if (i + 1 < text.size() && text[i + 1] != '!' && text[i + 1] != '?') {
+                if (++depth > maxNesting)
+                    throw Exception("XML elements nested deeper than " + std::to_string(maxNesting) + " levels");
+            }
+        } else if (text[i] == '/' && i + 1 < text.size() && text[i + 1] == '>') {
+            --depth;
+        }
+    }
+}
+
+}
+
 Document::Document()
     : document(new TiXmlDocument())
 {
@@ -211,6 +243,11 @@ void Document::LoadFile()
 {
     const std::string name = document->ValueStr();
     const std::string path = platform::hostPath(name);
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (in)
+            checkNesting(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
     // TinyXML names the document after the file it loads: keep the unit path.
     if (!document->LoadFile(path.c_str())) {
         document->SetValue(name);
@@ -222,6 +259,7 @@ void Document::LoadFile()
 
 void Document::Parse(const std::string& text)
 {
+    checkNesting(text);
     document->Clear();
     document->ClearError();
     document->Parse(text.c_str());

@@ -29,16 +29,16 @@ struct BoundTree : Tree {
         da = new DeviceAbstraction(4, "Amp", block, nullptr);
         da->setParentPO(strip);
         strip->addDeviceAbstractionReference(4, "Amp", da, true);
-        ScriptManager::setScriptManager(&scripts);
+        ScriptEngine::setScriptEngine(&scripts);
     }
-    ~BoundTree() { ScriptManager::setScriptManager(nullptr); }
+    ~BoundTree() { ScriptEngine::setScriptEngine(nullptr); }
     float element(unsigned int column)
     {
         return da->getParameterAsZynValue(0x160001, DAParameterIndex(column, 0)).get<float>();
     }
     BlockInterface block;
     DeviceAbstraction* da;
-    TestScriptManager scripts;
+    TestScriptEngine scripts;
 };
 
 }

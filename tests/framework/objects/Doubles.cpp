@@ -614,7 +614,7 @@ ZynObject* TestStructure::getParentObject() const
     return parentObject;
 }
 
-double TestScriptManager::evaluate(const ZynString& expression, ScriptVariableContext* context, double defaultValue)
+double TestScriptEngine::evaluate(const ZynString& expression, ScriptVariableContext* context, double defaultValue)
 {
     if (expression != "sv*2" && expression != "sv+1")
         return defaultValue;

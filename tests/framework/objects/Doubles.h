@@ -7,7 +7,7 @@
 #include "framework/objects/Definitions.h"
 #include "framework/objects/DeviceAbstractionInterface.h"
 #include "framework/objects/SVBase.h"
-#include "framework/objects/ScriptManager.h"
+#include "framework/objects/ScriptEngine.h"
 #include "framework/objects/ZynObjectStructureBase.h"
 
 #include <memory>
@@ -249,9 +249,12 @@ public:
 };
 
 // Evaluates "sv*2" and "sv+1"; anything else gives the default back.
-class TestScriptManager : public ScriptManager {
+class TestScriptEngine : public ScriptEngine {
 public:
     double evaluate(const ZynString& expression, ScriptVariableContext* context, double defaultValue) override;
+    void evaluate(const ZynString&, ScriptVariableContext*, ZynString&) override {}
+    bool evaluate(const ZynString&, ScriptVariableContext*, ZynString&, double&) override { return false; }
+    void objectCreated(ZynObject*, bool) override {}
     void objectDestroyed(ZynObject* object) override { destroyed.push_back(object); }
     std::vector<ZynObject*> destroyed;
 };

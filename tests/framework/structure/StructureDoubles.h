@@ -2,7 +2,7 @@
 // Doubles for the structure tests: a script manager with fixed answers and variable look-up,
 // a state-variable definition that records what it expands, and a version-setting stream.
 #include "framework/core/ZynMemoryStream.h"
-#include "framework/objects/ScriptManager.h"
+#include "framework/objects/ScriptEngine.h"
 #include "framework/structure/MemberInfo.h"
 #include "framework/structure/StructureNode.h"
 #include "framework/structure/ZynObjectStructure.h"
@@ -17,11 +17,14 @@ namespace Vorn::test {
 
 // Answers: a fixed result when the expression has one, a number literal as itself, a
 // variable name through the context chain, anything else the default.
-class ScriptDouble : public ScriptManager {
+class ScriptDouble : public ScriptEngine {
 public:
-    ScriptDouble() { ScriptManager::setScriptManager(this); }
-    ~ScriptDouble() override { ScriptManager::setScriptManager(nullptr); }
+    ScriptDouble() { ScriptEngine::setScriptEngine(this); }
+    ~ScriptDouble() override { ScriptEngine::setScriptEngine(nullptr); }
 
+    void evaluate(const ZynString&, ScriptVariableContext*, ZynString&) override {}
+    bool evaluate(const ZynString&, ScriptVariableContext*, ZynString&, double&) override { return false; }
+    void objectCreated(ZynObject*, bool) override {}
     double evaluate(const ZynString& expression, ScriptVariableContext* context, double defaultValue) override
     {
         ++calls;

@@ -71,6 +71,21 @@ TEST(Ticpp, DocumentErrors)
     EXPECT_THROW(missing.LoadFile(), ticpp::Exception);
 }
 
+TEST(Ticpp, DeepNestingIsRefusedBeforeParsing)
+{
+    std::string deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<a>";
+    ticpp::Document document;
+    EXPECT_THROW(document.Parse(deep), ticpp::Exception);
+    std::string fine = "<!-- <x><x><x> -->";
+    for (int i = 0; i < 200; ++i)
+        fine += "<a><b/><c x=\"1\"></c>";
+    for (int i = 0; i < 200; ++i)
+        fine += "</a>";
+    EXPECT_NO_THROW(document.Parse(fine));
+}
+
 TEST(Ticpp, LoadFileKeepsTheUnitPathAsName)
 {
     testsupport::TempRoot root;
