@@ -4,6 +4,7 @@
 #include "framework/scripting/ObjectScript.h"
 #include "framework/scripting/ScriptManager.h"
 #include "framework/scripting/ScriptedProcessingObject.h"
+#include "framework/structure/ZynObjectStructure.h"
 #include "platform/core/Paths.h"
 
 #include <cstdio>
@@ -117,7 +118,7 @@ ZynObject* ScriptedProcessingObjectFactory::create(unsigned short classId)
     return new ScriptedProcessingObject(classId, script);
 }
 
-ZynObjectStructureBase* ScriptedProcessingObjectFactory::createStructure() { return makeDefaultStructure(); }
+ZynObjectStructureBase* ScriptedProcessingObjectFactory::createStructure() { return new ZynObjectStructure(); }
 
 void ScriptedProcessingObjectFactory::shutdown()
 {

@@ -33,6 +33,7 @@ public:
     ZynObject* create(unsigned int objectId, unsigned short classId, const ZynString& name,
                       const ZynObjectStructureBase& structure) override;
     ZynObject* create(unsigned short classId) override;
+    // A new, empty class structure, owned by the caller.
     ZynObjectStructureBase* createStructure() override;
 
     void shutdown();

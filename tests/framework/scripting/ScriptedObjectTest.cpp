@@ -3,6 +3,7 @@
 #include "framework/scripting/ObjectScript.h"
 #include "framework/scripting/ScriptedProcessingObject.h"
 #include "framework/scripting/ScriptedProcessingObjectFactory.h"
+#include "framework/structure/ZynObjectStructure.h"
 #include "tests/framework/objects/Fixture.h"
 #include "tests/framework/scripting/ScriptTestSupport.h"
 #include "tests/support/TempRoot.h"
@@ -112,6 +113,12 @@ TEST_F(ScriptedObjectTest, TheFactoryBuildsScriptedObjectsOfClassesWithAChangeSc
     }
     std::unique_ptr<ZynObject> bare(factory.create(401));
     EXPECT_NE(dynamic_cast<ScriptedProcessingObject*>(bare.get()), nullptr);
+
+    // A scripted class's structure is a class-definition tree of its own, still empty.
+    std::unique_ptr<ZynObjectStructureBase> structure(ZynObjectFactory::createStructure(401));
+    auto* tree = dynamic_cast<ZynObjectStructure*>(structure.get());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->getChildrenMap().empty());
 }
 
 TEST_F(ScriptedObjectTest, NestedChangesAreCutAtTheSixthLevel)
