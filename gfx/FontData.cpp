@@ -36,7 +36,7 @@ const unsigned char kFont5x8Bits[] = {
     0x23, 0xE0, 0x11, 0x08, 0x82, 0x10, 0x40, 0x21, 0x08, 0x42, 0x10, 0x80, 0x41, 0x08, 0x22, 0x11,
     0x00, 0x00, 0x11, 0x51, 0x00, 0x00, 0x87, 0x3D, 0xFF, 0x72, 0x00,
 };
-const sGlyph kFont5x8Glyphs[] = {
+const sGlyph kFont5x8Glyphs[102] = {
     {1, 8, 0, 0, kFont5x8Bits + 0}, // 26
     {5, 7, 0, 1, kFont5x8Bits + 1}, // 27
     {5, 7, 0, 1, kFont5x8Bits + 6}, // 28
@@ -160,7 +160,7 @@ const unsigned char kFont3x5Bits[] = {
     0x80, 0x38, 0x8A, 0x0C, 0x18, 0x28, 0x8E, 0x00, 0x38, 0x8A, 0x4D, 0xD9, 0x28, 0x8E, 0x00, 0x10,
     0x19, 0x3C, 0x5E, 0xAF, 0x11, 0x90, 0x40, 0x74, 0x63, 0xFD, 0xFF, 0xE0, 0x0B, 0xF4, 0x00,
 };
-const sGlyph kFont3x5Glyphs[] = {
+const sGlyph kFont3x5Glyphs[115] = {
     {5, 5, 0, 1, kFont3x5Bits + 0}, // 25
     {1, 5, 0, 0, kFont3x5Bits + 4}, // 26
     {0, 0, 0, 0, nullptr}, // 27
@@ -297,7 +297,7 @@ const unsigned char kFont4x5Bits[] = {
     0x69, 0x90, 0x99, 0x66, 0x60, 0xF1, 0x68, 0xF0, 0x6A, 0x26, 0xF8, 0xC8, 0xAC, 0x05, 0xA0, 0x00,
     0x9B, 0xE8,
 };
-const sGlyph kFont4x5Glyphs[] = {
+const sGlyph kFont4x5Glyphs[128] = {
     {0, 0, 0, 0, nullptr}, // 0
     {0, 0, 0, 0, nullptr}, // 1
     {0, 0, 0, 0, nullptr}, // 2
@@ -450,7 +450,7 @@ const unsigned char kFont3x7Bits[] = {
     0xB6, 0xA4, 0x90, 0xE4, 0xA9, 0x38, 0x69, 0x44, 0x98, 0xFE, 0xC9, 0x14, 0xB0, 0x05, 0x5A, 0x00,
     0x00, 0x87, 0x3D, 0xFF, 0x72, 0x00,
 };
-const sGlyph kFont3x7Glyphs[] = {
+const sGlyph kFont3x7Glyphs[102] = {
     {1, 8, 0, 0, kFont3x7Bits + 0}, // 26
     {5, 7, 0, 1, kFont3x7Bits + 1}, // 27
     {5, 7, 0, 1, kFont3x7Bits + 6}, // 28
@@ -627,7 +627,7 @@ const unsigned char kFont7x13Bits[] = {
     0x08, 0x10, 0x20, 0x40, 0x00, 0x00, 0x60, 0xC0, 0x40, 0x81, 0x01, 0x84, 0x08, 0x10, 0xC1, 0x80,
     0x00, 0x00, 0x00, 0x00, 0x03, 0x06, 0x12, 0x43, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
-const sGlyph kFont7x13Glyphs[] = {
+const sGlyph kFont7x13Glyphs[101] = {
     {1, 13, 0, 0, kFont7x13Bits + 0}, // 26
     {7, 11, 0, 1, kFont7x13Bits + 2}, // 27
     {0, 0, 0, 0, nullptr}, // 28
@@ -795,7 +795,7 @@ const unsigned char kArial10ptBits[] = {
     0x61, 0x10, 0x00, 0xFF, 0xFF, 0xFC, 0x00, 0x88, 0x66, 0x61, 0x66, 0x68, 0x80, 0x00, 0x00, 0x00,
     0x10, 0x42, 0xD0, 0x82, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
-const sGlyph kArial10ptGlyphs[] = {
+const sGlyph kArial10ptGlyphs[95] = {
     {2, 14, 0, 1, kArial10ptBits + 0}, // 32
     {2, 14, 0, 1, kArial10ptBits + 4}, // 33
     {4, 14, 0, 1, kArial10ptBits + 8}, // 34
@@ -969,7 +969,7 @@ const unsigned char kArialBold10ptBits[] = {
     0xCE, 0x76, 0x30, 0x00, 0x00, 0x00, 0x00, 0x03, 0x06, 0x1F, 0xC3, 0x06, 0x00, 0x00, 0x00, 0x00,
     0x00, 0x00,
 };
-const sGlyph kArialBold10ptGlyphs[] = {
+const sGlyph kArialBold10ptGlyphs[95] = {
     {2, 14, 0, 1, kArialBold10ptBits + 0}, // 32
     {3, 14, 0, 1, kArialBold10ptBits + 4}, // 33
     {5, 14, 0, 1, kArialBold10ptBits + 10}, // 34
@@ -1354,7 +1354,7 @@ const unsigned char kArialBlack20ptBits[] = {
     0xF0, 0x07, 0xC0, 0x03, 0xE0, 0x01, 0xF0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
-const sGlyph kArialBlack20ptGlyphs[] = {
+const sGlyph kArialBlack20ptGlyphs[95] = {
     {7, 24, 0, 2, kArialBlack20ptBits + 0}, // 32
     {5, 24, 0, 1, kArialBlack20ptBits + 21}, // 33
     {11, 24, 0, 1, kArialBlack20ptBits + 36}, // 34
@@ -2877,7 +2877,7 @@ const unsigned char kBitMapsBits[] = {
     0x0E, 0x00, 0x00, 0xF0, 0x00, 0x07, 0x80, 0x00, 0x07, 0x80, 0x03, 0xC0, 0x00, 0x00, 0x3F, 0xFF,
     0xE0, 0x00, 0x00, 0x00, 0x7F, 0xC0, 0x00, 0x00,
 };
-const sGlyph kBitMapsGlyphs[] = {
+const sGlyph kBitMapsGlyphs[256] = {
     {128, 64, 0, 0, kBitMapsBits + 0}, // 0
     {128, 64, 0, 0, kBitMapsBits + 1024}, // 1
     {128, 64, 0, 0, kBitMapsBits + 2048}, // 2
@@ -2999,141 +2999,7 @@ const sGlyph kBitMapsGlyphs[] = {
     {16, 24, 0, 0, kBitMapsBits + 22443}, // 118
     {16, 24, 0, 0, kBitMapsBits + 22491}, // 119
     {43, 41, 0, 0, kBitMapsBits + 22539}, // 120
-    {0, 0, 0, 0, nullptr}, // 121
-    {0, 0, 0, 0, nullptr}, // 122
-    {0, 0, 0, 0, nullptr}, // 123
-    {0, 0, 0, 0, nullptr}, // 124
-    {0, 0, 0, 0, nullptr}, // 125
-    {0, 0, 0, 0, nullptr}, // 126
-    {0, 0, 0, 0, nullptr}, // 127
-    {0, 0, 0, 0, nullptr}, // 128
-    {0, 0, 0, 0, nullptr}, // 129
-    {0, 0, 0, 0, nullptr}, // 130
-    {0, 0, 0, 0, nullptr}, // 131
-    {0, 0, 0, 0, nullptr}, // 132
-    {0, 0, 0, 0, nullptr}, // 133
-    {0, 0, 0, 0, nullptr}, // 134
-    {0, 0, 0, 0, nullptr}, // 135
-    {0, 0, 0, 0, nullptr}, // 136
-    {0, 0, 0, 0, nullptr}, // 137
-    {0, 0, 0, 0, nullptr}, // 138
-    {0, 0, 0, 0, nullptr}, // 139
-    {0, 0, 0, 0, nullptr}, // 140
-    {0, 0, 0, 0, nullptr}, // 141
-    {0, 0, 0, 0, nullptr}, // 142
-    {0, 0, 0, 0, nullptr}, // 143
-    {0, 0, 0, 0, nullptr}, // 144
-    {0, 0, 0, 0, nullptr}, // 145
-    {0, 0, 0, 0, nullptr}, // 146
-    {0, 0, 0, 0, nullptr}, // 147
-    {0, 0, 0, 0, nullptr}, // 148
-    {0, 0, 0, 0, nullptr}, // 149
-    {0, 0, 0, 0, nullptr}, // 150
-    {0, 0, 0, 0, nullptr}, // 151
-    {0, 0, 0, 0, nullptr}, // 152
-    {0, 0, 0, 0, nullptr}, // 153
-    {0, 0, 0, 0, nullptr}, // 154
-    {0, 0, 0, 0, nullptr}, // 155
-    {0, 0, 0, 0, nullptr}, // 156
-    {0, 0, 0, 0, nullptr}, // 157
-    {0, 0, 0, 0, nullptr}, // 158
-    {0, 0, 0, 0, nullptr}, // 159
-    {0, 0, 0, 0, nullptr}, // 160
-    {0, 0, 0, 0, nullptr}, // 161
-    {0, 0, 0, 0, nullptr}, // 162
-    {0, 0, 0, 0, nullptr}, // 163
-    {0, 0, 0, 0, nullptr}, // 164
-    {0, 0, 0, 0, nullptr}, // 165
-    {0, 0, 0, 0, nullptr}, // 166
-    {0, 0, 0, 0, nullptr}, // 167
-    {0, 0, 0, 0, nullptr}, // 168
-    {0, 0, 0, 0, nullptr}, // 169
-    {0, 0, 0, 0, nullptr}, // 170
-    {0, 0, 0, 0, nullptr}, // 171
-    {0, 0, 0, 0, nullptr}, // 172
-    {0, 0, 0, 0, nullptr}, // 173
-    {0, 0, 0, 0, nullptr}, // 174
-    {0, 0, 0, 0, nullptr}, // 175
-    {0, 0, 0, 0, nullptr}, // 176
-    {0, 0, 0, 0, nullptr}, // 177
-    {0, 0, 0, 0, nullptr}, // 178
-    {0, 0, 0, 0, nullptr}, // 179
-    {0, 0, 0, 0, nullptr}, // 180
-    {0, 0, 0, 0, nullptr}, // 181
-    {0, 0, 0, 0, nullptr}, // 182
-    {0, 0, 0, 0, nullptr}, // 183
-    {0, 0, 0, 0, nullptr}, // 184
-    {0, 0, 0, 0, nullptr}, // 185
-    {0, 0, 0, 0, nullptr}, // 186
-    {0, 0, 0, 0, nullptr}, // 187
-    {0, 0, 0, 0, nullptr}, // 188
-    {0, 0, 0, 0, nullptr}, // 189
-    {0, 0, 0, 0, nullptr}, // 190
-    {0, 0, 0, 0, nullptr}, // 191
-    {0, 0, 0, 0, nullptr}, // 192
-    {0, 0, 0, 0, nullptr}, // 193
-    {0, 0, 0, 0, nullptr}, // 194
-    {0, 0, 0, 0, nullptr}, // 195
-    {0, 0, 0, 0, nullptr}, // 196
-    {0, 0, 0, 0, nullptr}, // 197
-    {0, 0, 0, 0, nullptr}, // 198
-    {0, 0, 0, 0, nullptr}, // 199
-    {0, 0, 0, 0, nullptr}, // 200
-    {0, 0, 0, 0, nullptr}, // 201
-    {0, 0, 0, 0, nullptr}, // 202
-    {0, 0, 0, 0, nullptr}, // 203
-    {0, 0, 0, 0, nullptr}, // 204
-    {0, 0, 0, 0, nullptr}, // 205
-    {0, 0, 0, 0, nullptr}, // 206
-    {0, 0, 0, 0, nullptr}, // 207
-    {0, 0, 0, 0, nullptr}, // 208
-    {0, 0, 0, 0, nullptr}, // 209
-    {0, 0, 0, 0, nullptr}, // 210
-    {0, 0, 0, 0, nullptr}, // 211
-    {0, 0, 0, 0, nullptr}, // 212
-    {0, 0, 0, 0, nullptr}, // 213
-    {0, 0, 0, 0, nullptr}, // 214
-    {0, 0, 0, 0, nullptr}, // 215
-    {0, 0, 0, 0, nullptr}, // 216
-    {0, 0, 0, 0, nullptr}, // 217
-    {0, 0, 0, 0, nullptr}, // 218
-    {0, 0, 0, 0, nullptr}, // 219
-    {0, 0, 0, 0, nullptr}, // 220
-    {0, 0, 0, 0, nullptr}, // 221
-    {0, 0, 0, 0, nullptr}, // 222
-    {0, 0, 0, 0, nullptr}, // 223
-    {0, 0, 0, 0, nullptr}, // 224
-    {0, 0, 0, 0, nullptr}, // 225
-    {0, 0, 0, 0, nullptr}, // 226
-    {0, 0, 0, 0, nullptr}, // 227
-    {0, 0, 0, 0, nullptr}, // 228
-    {0, 0, 0, 0, nullptr}, // 229
-    {0, 0, 0, 0, nullptr}, // 230
-    {0, 0, 0, 0, nullptr}, // 231
-    {0, 0, 0, 0, nullptr}, // 232
-    {0, 0, 0, 0, nullptr}, // 233
-    {0, 0, 0, 0, nullptr}, // 234
-    {0, 0, 0, 0, nullptr}, // 235
-    {0, 0, 0, 0, nullptr}, // 236
-    {0, 0, 0, 0, nullptr}, // 237
-    {0, 0, 0, 0, nullptr}, // 238
-    {0, 0, 0, 0, nullptr}, // 239
-    {0, 0, 0, 0, nullptr}, // 240
-    {0, 0, 0, 0, nullptr}, // 241
-    {0, 0, 0, 0, nullptr}, // 242
-    {0, 0, 0, 0, nullptr}, // 243
-    {0, 0, 0, 0, nullptr}, // 244
-    {0, 0, 0, 0, nullptr}, // 245
-    {0, 0, 0, 0, nullptr}, // 246
-    {0, 0, 0, 0, nullptr}, // 247
-    {0, 0, 0, 0, nullptr}, // 248
-    {0, 0, 0, 0, nullptr}, // 249
-    {0, 0, 0, 0, nullptr}, // 250
-    {0, 0, 0, 0, nullptr}, // 251
-    {0, 0, 0, 0, nullptr}, // 252
-    {0, 0, 0, 0, nullptr}, // 253
-    {0, 0, 0, 0, nullptr}, // 254
-    {0, 0, 0, 0, nullptr}, // 255
+    // 121 to 255: empty
 };
 
 }

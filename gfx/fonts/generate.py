@@ -474,9 +474,16 @@ def emit_font(lines, symbol, cname, font):
     for i in range(0, len(data), 16):
         lines.append("    " + ", ".join("0x%02X" % b for b in data[i:i + 16]) + ",")
     lines.append("};")
-    lines.append("const sGlyph %sGlyphs[] = {" % cname)
-    for code, entry in zip(codes, table):
+    # Trailing empty glyphs are left to the zero-initialisation of the sized table.
+    empty = "{0, 0, 0, 0, nullptr}"
+    used = len(table)
+    while used > 0 and table[used - 1] == empty:
+        used -= 1
+    lines.append("const sGlyph %sGlyphs[%d] = {" % (cname, len(codes)))
+    for code, entry in zip(codes[:used], table[:used]):
         lines.append("    %s, // %d" % (entry, code))
+    if used < len(codes):
+        lines.append("    // %d to %d: empty" % (codes[used], codes[-1]))
     lines.append("};")
     return "const sFont %s = {%sGlyphs, %d, %d};" % (symbol, cname, len(codes), first)
 

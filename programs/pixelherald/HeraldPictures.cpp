@@ -81,71 +81,10 @@ const unsigned char kHeraldBits[] = {
     0x78, 0x07, 0x80, 0xC1, 0x82, 0x00, 0x07, 0xFF, 0xE0, 0x30, 0x20, 0xC0, 0x00, 0x3F, 0xF0, 0x02,
     0x0C, 0x10, 0x00, 0x00, 0x00, 0x00, 0x03, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x60, 0xC0, 0x00,
 };
-const sGlyph kHeraldGlyphs[] = {
+const sGlyph kHeraldGlyphs[64] = {
     {128, 64, 0, 0, kHeraldBits + 0}, // 0
     {51, 30, 0, 0, kHeraldBits + 1024}, // 1
-    {0, 0, 0, 0, nullptr}, // 2
-    {0, 0, 0, 0, nullptr}, // 3
-    {0, 0, 0, 0, nullptr}, // 4
-    {0, 0, 0, 0, nullptr}, // 5
-    {0, 0, 0, 0, nullptr}, // 6
-    {0, 0, 0, 0, nullptr}, // 7
-    {0, 0, 0, 0, nullptr}, // 8
-    {0, 0, 0, 0, nullptr}, // 9
-    {0, 0, 0, 0, nullptr}, // 10
-    {0, 0, 0, 0, nullptr}, // 11
-    {0, 0, 0, 0, nullptr}, // 12
-    {0, 0, 0, 0, nullptr}, // 13
-    {0, 0, 0, 0, nullptr}, // 14
-    {0, 0, 0, 0, nullptr}, // 15
-    {0, 0, 0, 0, nullptr}, // 16
-    {0, 0, 0, 0, nullptr}, // 17
-    {0, 0, 0, 0, nullptr}, // 18
-    {0, 0, 0, 0, nullptr}, // 19
-    {0, 0, 0, 0, nullptr}, // 20
-    {0, 0, 0, 0, nullptr}, // 21
-    {0, 0, 0, 0, nullptr}, // 22
-    {0, 0, 0, 0, nullptr}, // 23
-    {0, 0, 0, 0, nullptr}, // 24
-    {0, 0, 0, 0, nullptr}, // 25
-    {0, 0, 0, 0, nullptr}, // 26
-    {0, 0, 0, 0, nullptr}, // 27
-    {0, 0, 0, 0, nullptr}, // 28
-    {0, 0, 0, 0, nullptr}, // 29
-    {0, 0, 0, 0, nullptr}, // 30
-    {0, 0, 0, 0, nullptr}, // 31
-    {0, 0, 0, 0, nullptr}, // 32
-    {0, 0, 0, 0, nullptr}, // 33
-    {0, 0, 0, 0, nullptr}, // 34
-    {0, 0, 0, 0, nullptr}, // 35
-    {0, 0, 0, 0, nullptr}, // 36
-    {0, 0, 0, 0, nullptr}, // 37
-    {0, 0, 0, 0, nullptr}, // 38
-    {0, 0, 0, 0, nullptr}, // 39
-    {0, 0, 0, 0, nullptr}, // 40
-    {0, 0, 0, 0, nullptr}, // 41
-    {0, 0, 0, 0, nullptr}, // 42
-    {0, 0, 0, 0, nullptr}, // 43
-    {0, 0, 0, 0, nullptr}, // 44
-    {0, 0, 0, 0, nullptr}, // 45
-    {0, 0, 0, 0, nullptr}, // 46
-    {0, 0, 0, 0, nullptr}, // 47
-    {0, 0, 0, 0, nullptr}, // 48
-    {0, 0, 0, 0, nullptr}, // 49
-    {0, 0, 0, 0, nullptr}, // 50
-    {0, 0, 0, 0, nullptr}, // 51
-    {0, 0, 0, 0, nullptr}, // 52
-    {0, 0, 0, 0, nullptr}, // 53
-    {0, 0, 0, 0, nullptr}, // 54
-    {0, 0, 0, 0, nullptr}, // 55
-    {0, 0, 0, 0, nullptr}, // 56
-    {0, 0, 0, 0, nullptr}, // 57
-    {0, 0, 0, 0, nullptr}, // 58
-    {0, 0, 0, 0, nullptr}, // 59
-    {0, 0, 0, 0, nullptr}, // 60
-    {0, 0, 0, 0, nullptr}, // 61
-    {0, 0, 0, 0, nullptr}, // 62
-    {0, 0, 0, 0, nullptr}, // 63
+    // 2 to 63: empty
 };
 
 }
