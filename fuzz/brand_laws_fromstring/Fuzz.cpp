@@ -12,18 +12,13 @@
 #include "app/controllaws/PelmorControlLaws.h"
 #include "app/controllaws/TlxControlLaws.h"
 #include "framework/controllaw/ControlLawFactory.h"
+#include "fuzz/Check.h"
+#include "fuzz/TypedLaw.h"
 
 using namespace Vorn;
+using fuzzcheck::check;
 
 namespace {
-
-void check(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
 
 struct Laws {
     std::vector<uint16_t> ids;
@@ -61,16 +56,6 @@ void exercise(const ControlLaw<T>& law, const ZynString& text)
     }
 }
 
-template <typename T>
-bool tryLaw(const ControlLawBase* base, const ZynString& text)
-{
-    const ControlLaw<T>* law = dynamic_cast<const ControlLaw<T>*>(base);
-    if (!law)
-        return false;
-    exercise(*law, text);
-    return true;
-}
-
 // Address, hexadecimal, time-span and unsigned texts each name exactly one value.
 void readsBack(const ControlLawBase* base, const ZynString& text)
 {
@@ -96,9 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ControlLawBase* law = ControlLawFactory::getControlLaw(id);
 
     law->getZynValueFromString(text);
-    tryLaw<int>(law, text) || tryLaw<unsigned char>(law, text) || tryLaw<unsigned short>(law, text) ||
-        tryLaw<unsigned int>(law, text) || tryLaw<float>(law, text) || tryLaw<ZynString>(law, text) ||
-        tryLaw<ZynBlock>(law, text);
+    fuzzcheck::withTypedLaw<int, unsigned char, unsigned short, unsigned int, float, ZynString, ZynBlock>(
+        law, [&](const auto& typed) { exercise(typed, text); });
     readsBack(law, text);
     return 0;
 }

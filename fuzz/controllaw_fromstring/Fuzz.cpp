@@ -9,18 +9,13 @@
 #include "framework/controllaw/ControlLawFactory.h"
 #include "framework/controllaw/LogControlLaw.h"
 #include "framework/controllaw/StandardFormatters.h"
+#include "fuzz/Check.h"
+#include "fuzz/TypedLaw.h"
 
 using namespace Vorn;
+using fuzzcheck::check;
 
 namespace {
-
-void check(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
 
 struct Laws {
     std::vector<uint16_t> ids;
@@ -54,26 +49,11 @@ void roundTrip(const ControlLaw<T>& law, const ZynString& text, const ControlLaw
     law.fromString(shown);
 }
 
-template <typename T>
-bool tryLaw(const ControlLawBase* base, const ZynString& text, const ControlLawStringFormat& format)
-{
-    const ControlLaw<T>* law = dynamic_cast<const ControlLaw<T>*>(base);
-    if (!law)
-        return false;
-    roundTrip(*law, text, format);
-    return true;
-}
-
 void anyLaw(const ControlLawBase* law, const ZynString& text, const ControlLawStringFormat& format)
 {
-    tryLaw<signed char>(law, text, format) || tryLaw<unsigned char>(law, text, format) ||
-        tryLaw<short>(law, text, format) || tryLaw<unsigned short>(law, text, format) ||
-        tryLaw<int>(law, text, format) || tryLaw<unsigned int>(law, text, format) ||
-        tryLaw<float>(law, text, format) || tryLaw<double>(law, text, format) ||
-        tryLaw<long long>(law, text, format) || tryLaw<unsigned long long>(law, text, format) ||
-        tryLaw<ZynString>(law, text, format) || tryLaw<ZynBlock>(law, text, format) ||
-        tryLaw<ZynBigBlock>(law, text, format) || tryLaw<ZynUnits>(law, text, format) ||
-        tryLaw<ZynPercent>(law, text, format) || tryLaw<ZynError>(law, text, format);
+    fuzzcheck::withTypedLaw<signed char, unsigned char, short, unsigned short, int, unsigned int, float, double,
+                            long long, unsigned long long, ZynString, ZynBlock, ZynBigBlock, ZynUnits, ZynPercent,
+                            ZynError>(law, [&](const auto& typed) { roundTrip(typed, text, format); });
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // bytes, the store must stay usable; an upload that is refused must leave the
 // stored blocks as they were.
 #include "framework/storage/VornStorage.h"
-
+#include "fuzz/Check.h"
 #include "platform/core/Paths.h"
 
 #include <cstdint>
@@ -12,6 +12,8 @@
 #include <list>
 #include <memory>
 #include <string>
+
+using fuzzcheck::check;
 
 namespace {
 
@@ -32,14 +34,6 @@ void prepareRoot()
         std::filesystem::remove_all(platform::root(), ec);
     });
     done = true;
-}
-
-void check(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "storage_upload: %s\n", what);
-        std::abort();
-    }
 }
 
 }
