@@ -28,8 +28,9 @@ run: deps
 	fi
 
 # Builds everything under AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# Unoptimised: the sanitizers see every access, and a cold build on two cores stays short.
 test: deps
-	cmake -S . -B $(TEST_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" -DVANTLE_SANITIZE=ON
+	cmake -S . -B $(TEST_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O0" "-DCMAKE_C_FLAGS_DEBUG=-g -O0" -DVANTLE_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS)
