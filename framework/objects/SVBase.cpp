@@ -154,7 +154,7 @@ void SVBase::serializeHead(ZynStream& stream) const
     if (alias)
         stream.writeZynString(*alias);
     stream.writeZynUWord(instanceFlags);
-    for (unsigned int word : reservedWords)
+    for (unsigned int word : groupIndexes)
         stream.writeZynULong(word);
 }
 
@@ -172,7 +172,7 @@ void SVBase::deserializeHead(ZynStream& stream)
     }
     instanceFlags = stream.readZynUWord();
     if (stream.getProperty(PROPERTY_VERSION_ID) > 1)
-        for (unsigned int& word : reservedWords)
+        for (unsigned int& word : groupIndexes)
             word = stream.readZynULong();
 }
 

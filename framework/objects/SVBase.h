@@ -124,6 +124,19 @@ public:
     void clearInstanceFlags(unsigned short bits, const GlobalAddress& caller);
     unsigned char getAttribute10Byte() const { return attribute10Byte; }
     void setAttribute10Byte(unsigned char value) { attribute10Byte = value; }
+    // The repetitions of the channel, band, slot and number groups the state variable was
+    // expanded in (0 outside such a group).
+    void setGroupIndexes(unsigned int channel, unsigned int band, unsigned int slot, unsigned int number)
+    {
+        groupIndexes[0] = channel;
+        groupIndexes[1] = band;
+        groupIndexes[2] = slot;
+        groupIndexes[3] = number;
+    }
+    unsigned int getChannel() const { return groupIndexes[0]; }
+    unsigned int getBand() const { return groupIndexes[1]; }
+    unsigned int getSlot() const { return groupIndexes[2]; }
+    unsigned int getNumber() const { return groupIndexes[3]; }
     SVBinding* getSensorBinding() const { return sensorBinding; }
     void setSensorBinding(SVBinding* binding) { sensorBinding = binding; }
     void startSensorRead();
@@ -141,7 +154,7 @@ protected:
     unsigned char attribute10Byte = 0;
     std::unique_ptr<ZynString> name;
     std::unique_ptr<ZynString> alias;
-    unsigned int reservedWords[4] = { 0, 0, 0, 0 };
+    unsigned int groupIndexes[4] = { 0, 0, 0, 0 };
     SVBinding* sensorBinding = nullptr;
 };
 

@@ -6,10 +6,10 @@
 namespace Vorn {
 
 class AttributeBase;
+class AttributeDefinitionBase;
 class ZynValueEntryBase;
-class IAttributeDefinition;
 class DAParameterValueDefinitionBase;
-class ISVDefinitionBase;
+class SVDefinitionBase;
 class PropertyInstanceDefinitionBase;
 class DAParameterBase;
 class DAParameterDefinitionBase;
@@ -19,9 +19,9 @@ public:
     // New empty members of the factory's type, owned by the caller.
     virtual AttributeBase* createAttribute() = 0;
     virtual ZynValueEntryBase* createZynValueEntry() = 0;
-    virtual IAttributeDefinition* createAttributeDefinition() = 0;
+    virtual AttributeDefinitionBase* createAttributeDefinition() = 0;
     virtual DAParameterValueDefinitionBase* createDAParameterValueDefinition() = 0;
-    virtual ISVDefinitionBase* createSVDefinition() = 0;
+    virtual SVDefinitionBase* createSVDefinition() = 0;
     virtual PropertyInstanceDefinitionBase* createPropertyInstanceDefinition() = 0;
     virtual DAParameterBase* createDAParameter() = 0;
     virtual DAParameterDefinitionBase* createDAParameterDefinition() = 0;
@@ -30,5 +30,13 @@ public:
 protected:
     ~ZynTypeFactoryBase() = default;
 };
+
+// The factory of a data type that getTypeFactory answers instead of the built-in one while a
+// lookup is installed (test doubles install theirs); null restores the built-in factories.
+using TypeFactoryLookup = ZynTypeFactoryBase* (*)(ZynDataType id);
+void setTypeFactoryLookup(TypeFactoryLookup lookup);
+// The built-in factory of a data type, whatever lookup is installed; an id that is no data
+// type throws UnknownTypeException.
+ZynTypeFactoryBase* getBuiltInTypeFactory(ZynDataType id);
 
 }

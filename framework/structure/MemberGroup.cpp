@@ -174,6 +174,8 @@ bool MemberGroup::decodeName(const ZynString& fullName, unsigned int& svId)
     unsigned int n = static_cast<unsigned int>(number) - startNumber;
     if (n >= count)
         return false;
+    // The repetition being decoded, for the members below that check their generated name.
+    index = n;
     for (StructureNode* child : getChildrenMap()) {
         if (child->decodeName(fullName, svId)) {
             svId += svIdDelta.step * n + svIdDelta.start;

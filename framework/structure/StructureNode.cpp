@@ -1,6 +1,7 @@
 #include "framework/structure/StructureNode.h"
 
 #include "framework/structure/MemberGroup.h"
+#include "framework/structure/MemberDefinitions.h"
 #include "framework/structure/MemberInfo.h"
 #include "framework/structure/ObjectMembers.h"
 #include "framework/structure/ZynObjectStructure.h"
@@ -23,14 +24,10 @@ const StructureNode::PropertyMap& emptyPropertyMap()
     return map;
 }
 
-StructureNode::TypedMemberMaker typedMemberMaker = nullptr;
-
 bool isTypedMember(unsigned int type)
 {
     return type == MT_SV || type == MT_ATTRIBUTE || type == MT_PARAMETER_VALUE || type == MT_PROPERTY_INSTANCE;
 }
-
-bool isDataType(unsigned int id) { return id <= BIGBLOCK || (id >= UNITS && id <= ERROR); }
 
 // How deep the member being read lies; bounds the recursion of corrupt streams.
 thread_local unsigned int readDepth = 0;
@@ -54,6 +51,8 @@ StructureNode* createMember(unsigned int type)
         return new IfDefinition();
     case MT_ENUM:
         return new EnumDefinition();
+    case MT_ATTRIBUTE_VALUE:
+        return new AttributeValueDefinition();
     case MT_EXPAND_INFO:
         return new ExpandInfoMember();
     case MT_DA:
@@ -96,8 +95,6 @@ unsigned int scriptToUnsigned(double value, unsigned int max)
         return max;
     return static_cast<unsigned int>(cut);
 }
-
-void StructureNode::setTypedMemberMaker(TypedMemberMaker maker) { typedMemberMaker = maker; }
 
 StructureNode::~StructureNode()
 {
@@ -224,17 +221,20 @@ StructureNode* StructureNode::deserializeMember(ZynStream& stream)
     unsigned int type = stream.readZynULong();
     if (type == MT_STRUCTURE || type > MT_EXPAND_INFO)
         throw ZynStreamReadException();
-    std::unique_ptr<StructureNode> child;
-    if (isTypedMember(type)) {
-        unsigned int dataType = stream.readZynUByte();
-        if (!isDataType(dataType) || typedMemberMaker == nullptr)
-            throw ZynStreamReadException();
-        child.reset(typedMemberMaker(type, static_cast<ZynDataType>(dataType)));
-        if (!child)
-            throw ZynStreamReadException();
-    } else {
-        child.reset(createMember(type));
+    // The typed members read their data type and themselves through the type's factory.
+    switch (type) {
+    case MT_SV:
+        return SVDefinitionBase::deserializeDefinition(stream);
+    case MT_ATTRIBUTE:
+        return AttributeDefinitionBase::deserializeDefinition(stream);
+    case MT_PARAMETER_VALUE:
+        return DAParameterValueDefinitionBase::deserializeDefinition(stream);
+    case MT_PROPERTY_INSTANCE:
+        return PropertyInstanceDefinitionBase::deserializeDefinition(stream);
+    default:
+        break;
     }
+    std::unique_ptr<StructureNode> child(createMember(type));
     child->deserialize(stream);
     return child.release();
 }

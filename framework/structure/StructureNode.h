@@ -92,11 +92,6 @@ public:
     // Non-definitions have no unique id.
     virtual unsigned int getUniqueId() const { return 0; }
 
-    // Creates the empty typed definition of a member type (3, 17, 19 or 20) and data type;
-    // installed by the typed definitions. Without one, such records cannot be read.
-    using TypedMemberMaker = StructureNode* (*)(unsigned int memberType, ZynDataType dataType);
-    static void setTypedMemberMaker(TypedMemberMaker maker);
-
     static void serializeMember(ZynStream& stream, const StructureNode& child);
     // A new member read from one child record, owned by the caller.
     static StructureNode* deserializeMember(ZynStream& stream);
@@ -178,6 +173,8 @@ public:
     ZynObject* requireOwner() const;
 
 protected:
+    // The unique id read from a stream; numbering replaces it.
+    void setUniqueId(unsigned int id) { uniqueId = id; }
     // Takes the owner and the next number.
     void takeNumber(ZynObject* object, unsigned int& counter)
     {

@@ -2,7 +2,9 @@
 
 #include "framework/core/ZynMemoryStream.h"
 #include "framework/objects/AttributeBase.h"
+#include "framework/objects/SVBase.h"
 #include "framework/objects/ZynObject.h"
+#include "framework/structure/MemberDefinitions.h"
 #include "framework/structure/MemberGroup.h"
 #include "framework/structure/MemberInfo.h"
 #include "framework/structure/ObjectMembers.h"
@@ -142,32 +144,56 @@ void ZynObjectStructure::deserializeStructure(ZynStream& stream, ZynObject* obje
     settings = nullptr;
 }
 
-void ZynObjectStructure::serializeSV(ZynStream&, SVBase&) const
+void ZynObjectStructure::serializeSV(ZynStream& stream, SVBase& sv) const
 {
-    // Typed state-variable definitions are not part of this tree yet.
-    throw VornException("Serialization error : SV definition not found.");
+    const ISVDefinitionBase* definition = sv.getDefinition();
+    if (definition == nullptr)
+        throw VornException("Serialization error : SV definition not found.");
+    stream.writeZynULong(definition->getUniqueId());
+    stream.writeZynUWord(sv.getId());
+    sv.serialize(stream);
 }
 
 SVBase* ZynObjectStructure::deserializeSV(ZynStream& stream)
 {
-    stream.readZynULong();
-    stream.readZynUWord();
-    throw VornException("Serialization error : SV definition not found.");
+    unsigned int uniqueId = stream.readZynULong();
+    unsigned short svId = stream.readZynUWord();
+    DefinitionBase* found = getDefinition(uniqueId);
+    SVDefinitionBase* definition = found ? dynamic_cast<SVDefinitionBase*>(found) : nullptr;
+    if (definition == nullptr)
+        throw VornException("Serialization error : SV definition not found.");
+    std::unique_ptr<SVBase> sv(definition->createSV(svId));
+    sv->deserialize(stream);
+    return sv.release();
 }
 
 void ZynObjectStructure::serializeAttribute(ZynStream& stream, const AttributeBase& attribute) const
 {
-    if (attribute.getDefinition() != nullptr)
-        throw VornException("Serialization error : Attribute definition not found.");
-    stream.writeZynByte(0);
-    AttributeBase::serializeAttribute(stream, attribute);
+    const IAttributeDefinition* definition = attribute.getDefinition();
+    if (definition == nullptr) {
+        stream.writeZynByte(0);
+        AttributeBase::serializeAttribute(stream, attribute);
+        return;
+    }
+    stream.writeZynByte(1);
+    stream.writeZynULong(definition->getUniqueId());
+    stream.writeZynUWord(attribute.getId());
+    attribute.serialize(stream);
 }
 
 AttributeBase* ZynObjectStructure::deserializeAttribute(ZynStream& stream)
 {
     if (stream.readZynByte() == 0)
         return AttributeBase::deserializeAttribute(stream);
-    throw VornException("Serialization error : Attribute definition not found.");
+    DefinitionBase* found = getDefinition(stream.readZynULong());
+    AttributeDefinitionBase* definition = found ? dynamic_cast<AttributeDefinitionBase*>(found) : nullptr;
+    if (definition == nullptr)
+        throw VornException("Serialization error : Attribute definition not found.");
+    unsigned short id =
+        stream.getProperty(PROPERTY_VERSION_ID) >= 9 ? stream.readZynUWord() : definition->getId();
+    std::unique_ptr<AttributeBase> attribute(definition->createAttribute(id, ZynString()));
+    attribute->deserialize(stream);
+    return attribute.release();
 }
 
 ZynObject* ZynObjectStructure::getParentObject() const
@@ -175,6 +201,101 @@ ZynObject* ZynObjectStructure::getParentObject() const
     if (parentObject == nullptr)
         throw ParentPoNotSetException();
     return parentObject;
+}
+
+void ZynObjectStructure::onSV(bool begin, unsigned short svId, const ZynString& name, const ZynString& alias,
+                              SVDefinitionBase* definition, MemberInfo& memberInfo)
+{
+    ZynObject* object = getParentObject();
+    if (begin) {
+        inSV = true;
+        enumTexts.clear();
+        std::unique_ptr<SVBase> sv(dynamicSvNames ? definition->createSV(svId)
+                                                  : definition->createSV(svId, name, alias));
+        SVBase* added = sv.get();
+        // The object owns the state variable once it took it.
+        if (dynamicSvNames) {
+            object->addSV(added);
+            sv.release();
+        } else {
+            object->addSV(added, name);
+            sv.release();
+            if (!alias.empty())
+                object->addSVAlias(added, alias);
+        }
+        if (inInput)
+            object->getInput(currentPortName).addSV(svId, added->getClassId());
+        else if (inOutput)
+            object->getOutput(currentPortName).addSV(svId, added->getClassId());
+        added->setGroupIndexes(memberInfo.getChannel(), memberInfo.getBand(), memberInfo.getSlot(),
+                               memberInfo.getNumber());
+        currentSvId = svId;
+        return;
+    }
+    inSV = false;
+    SVBase* sv = object->findSV(currentSvId, Admin);
+    if (!enumTexts.empty() || definition->hasOwnEnums()) {
+        if (!definition->hasOwnEnums())
+            definition->setEnums(enumTexts);
+        sv->setEnums(enumTexts);
+        enumTexts.clear();
+    }
+    if (settings != nullptr) {
+        ZynValue initial;
+        if (settings->findSVValue(svId, initial) || settings->findSVValue(name, initial))
+            sv->setValueFromZynValue(initial, Admin, true);
+    }
+}
+
+void ZynObjectStructure::onAttribute(bool begin, unsigned short id, const ZynString& name,
+                                     AttributeDefinitionBase* definition)
+{
+    ZynObject* object = getParentObject();
+    if (begin) {
+        enumTexts.clear();
+        inAttribute = true;
+        currentAttributeId = id;
+        AttributeBase* attribute = definition->createAttribute(id, name);
+        if (settings != nullptr) {
+            object->addNewAttribute(attribute, *settings);
+        } else {
+            std::unique_ptr<AttributeBase> owned(attribute);
+            object->addAttribute(attribute);
+            owned.release();
+        }
+        return;
+    }
+    inAttribute = false;
+    object->findAttribute(id)->setEnums(enumTexts);
+    enumTexts.clear();
+}
+
+void ZynObjectStructure::onAttributeValue(double value, AttributeValueDefinition* definition)
+{
+    if (!inSV)
+        return;
+    SVBase* sv = getParentObject()->findSV(currentSvId, Admin);
+    ZynValue attribute = sv->getAttributeAsZynValue(definition->getName());
+    attribute.fromDouble(value);
+    sv->setAttributeFromZynValue(definition->getName(), attribute, Admin);
+}
+
+void ZynObjectStructure::onAttributeValue(const ZynString& text, AttributeValueDefinition* definition)
+{
+    if (!inSV)
+        return;
+    SVBase* sv = getParentObject()->findSV(currentSvId, Admin);
+    ZynValue attribute = sv->getAttributeAsZynValue(definition->getName());
+    attribute.fromString(text);
+    sv->setAttributeFromZynValue(definition->getName(), attribute, Admin);
+}
+
+void ZynObjectStructure::onParameterValue(unsigned int daId, DAParameterIndex index,
+                                          DAParameterValueDefinitionBase* definition)
+{
+    DeviceAbstraction* da = getParentObject()->findDeviceAbstraction(daId);
+    unsigned int parameterId = da->findParameter(definition->getParameter());
+    definition->setParameter(da, parameterId, index);
 }
 
 void ZynObjectStructure::onEnum(const ZynString& text, EnumDefinition*) { enumTexts.push_back(text); }
@@ -323,7 +444,7 @@ void ZynObjectStructure::onPO(bool begin, const ZynString& name, ZynObjectDefini
     added->init(ZynObjectSettings());
 }
 
-void ZynObjectStructure::onPropertyInstance(const ZynString& name, ZynValue& value, StructureNode*)
+void ZynObjectStructure::onPropertyInstance(const ZynString& name, ZynValue& value, PropertyInstanceDefinitionBase*)
 {
     ZynObject* object = getParentObject();
     if (inDA)

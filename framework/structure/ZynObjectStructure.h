@@ -11,7 +11,12 @@
 
 namespace Vorn {
 
+class AttributeDefinitionBase;
+class AttributeValueDefinition;
 class BindingDefinition;
+class DAParameterValueDefinitionBase;
+class PropertyInstanceDefinitionBase;
+class SVDefinitionBase;
 class DADefinition;
 class DAReferenceDefinition;
 class EnumDefinition;
@@ -66,6 +71,19 @@ public:
     ZynObject* getParentObject() const override;
 
     // Expansion callbacks: each makes its change in the object being built.
+    // Begin: creates the state variable and adds it (by id only with dynamic names, else
+    // under its name and alias); end: applies the collected enumeration names and the
+    // initial value the settings hold for it.
+    virtual void onSV(bool begin, unsigned short svId, const ZynString& name, const ZynString& alias,
+                      SVDefinitionBase* definition, MemberInfo& memberInfo);
+    // Begin: creates and adds the attribute (with its initial value from the settings); end:
+    // gives it the collected enumeration names.
+    virtual void onAttribute(bool begin, unsigned short id, const ZynString& name, AttributeDefinitionBase* definition);
+    // Sets an attribute of the state variable being created; outside one, nothing.
+    virtual void onAttributeValue(double value, AttributeValueDefinition* definition);
+    virtual void onAttributeValue(const ZynString& text, AttributeValueDefinition* definition);
+    // Lets the definition set its element of the named parameter of device abstraction daId.
+    virtual void onParameterValue(unsigned int daId, DAParameterIndex index, DAParameterValueDefinitionBase* definition);
     virtual void onEnum(const ZynString& text, EnumDefinition* definition);
     virtual void onDA(bool begin, unsigned int daId, const ZynString& name, DADefinition* definition);
     virtual void onDAReference(unsigned int daId, const ZynString& name, const ZynString& referencedName,
@@ -83,7 +101,7 @@ public:
     virtual void onPO(bool begin, const ZynString& name, ZynObjectDefinition* definition);
     // Sets an instance property on the enclosing device abstraction, port or attribute, else
     // on the object.
-    virtual void onPropertyInstance(const ZynString& name, ZynValue& value, StructureNode* definition);
+    virtual void onPropertyInstance(const ZynString& name, ZynValue& value, PropertyInstanceDefinitionBase* definition);
 
     bool insideSV() const { return inSV; }
     bool insideAttribute() const { return inAttribute; }
@@ -92,6 +110,7 @@ public:
     bool insideInputPort() const { return inInput; }
     bool insideOutputPort() const { return inOutput; }
     unsigned int getCurrentDAId() const { return currentDaId; }
+    unsigned short getCurrentSVId() const { return currentSvId; }
 
     DeviceAbstractionFactory* getDefaultCCFactory() const { return daFactory; }
     const ZynObjectSettings* getSettings() const { return settings; }

@@ -1,7 +1,7 @@
 #pragma once
 // Port definitions of a device-abstraction interface: STRING parameters whose minimum,
 // maximum and default are texts, flagged 0x10 (input) or 0x20 (output), port type 1.
-#include "framework/typed/TypedDefinitions.h"
+#include "framework/definitions/TypedDefinitions.h"
 
 namespace Vorn {
 

@@ -1,7 +1,7 @@
 #include "framework/xml/TypedDefinitionMaker.h"
 
 #include "framework/core/VornException.h"
-#include "framework/typed/TypedDefinitions.h"
+#include "framework/definitions/TypedDefinitions.h"
 
 namespace Vorn {
 
@@ -80,11 +80,11 @@ DefinitionBase* makeAttributeDefinition(unsigned short id, const ZynString& name
     return made;
 }
 
-DefinitionBase* makePropertyInstance(const ZynString& name, bool flag, const ZynString& script, const ZynValue& value)
+StructureMember* makePropertyInstance(const ZynString& name, bool flag, const ZynString& script, const ZynValue& value)
 {
     if (value.getZynDataType() == BIGBLOCK)
         throw UnknownTypeException();
-    DefinitionBase* made = nullptr;
+    StructureMember* made = nullptr;
     if (!forType(value.getZynDataType(), false, [&](auto* tag) {
             using T = std::remove_pointer_t<decltype(tag)>;
             made = new PropertyInstanceDefinition<T>(name, flag, script, value.get<T>());

@@ -22,7 +22,7 @@ void setSVLimits(StructureMember& definition, const ZynValue& min, const ZynValu
 DefinitionBase* makeAttributeDefinition(unsigned short id, const ZynString& name, const ZynValue& min,
                                         const ZynValue& max, const ZynValue& defaultValue);
 // A PropertyInstanceDefinition<T> for BYTE to ULONG64 (no BIGBLOCK).
-DefinitionBase* makePropertyInstance(const ZynString& name, bool flag, const ZynString& script,
+StructureMember* makePropertyInstance(const ZynString& name, bool flag, const ZynString& script,
                                      const ZynValue& value);
 
 }

@@ -4,7 +4,7 @@
 // Reading may fail with the framework's exceptions only, and whatever was read must write
 // itself out again.
 #include "framework/core/ZynMemoryStream.h"
-#include "framework/typed/TypedDefinitions.h"
+#include "framework/definitions/TypedDefinitions.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,10 +40,10 @@ public:
 void readSV(ZynDataType type, ZynStream& in, bool valueOnly)
 {
     static Owner owner;
-    std::unique_ptr<ISVDefinitionBase> made(getTypeFactory(type)->createSVDefinition());
-    SVDefinitionBase& definition = dynamic_cast<SVDefinitionBase&>(*made);
+    std::unique_ptr<SVDefinitionBase> made(getTypeFactory(type)->createSVDefinition());
+    SVDefinitionBase& definition = *made;
     unsigned int counter = 1;
-    definition.initializeDefinitions(&owner, counter);
+    definition.initializeDefinitions(&owner, counter, CURRENT_STREAM_VERSION);
     std::unique_ptr<SVBase> sv(definition.createSV(1));
     if (valueOnly)
         sv->deserializeValue(in, Admin);

@@ -286,36 +286,43 @@ public:
         : type(type)
     {
     }
+    // Attributes and parameters are the doubles; the typed definitions are the real ones.
     AttributeBase* createAttribute() override { return new TestAttribute(type); }
-    ZynValueEntryBase* createZynValueEntry() override { return nullptr; }
-    IAttributeDefinition* createAttributeDefinition() override { return nullptr; }
-    DAParameterValueDefinitionBase* createDAParameterValueDefinition() override { return nullptr; }
-    ISVDefinitionBase* createSVDefinition() override { return nullptr; }
-    PropertyInstanceDefinitionBase* createPropertyInstanceDefinition() override { return nullptr; }
+    ZynValueEntryBase* createZynValueEntry() override { return builtIn()->createZynValueEntry(); }
+    AttributeDefinitionBase* createAttributeDefinition() override { return builtIn()->createAttributeDefinition(); }
+    DAParameterValueDefinitionBase* createDAParameterValueDefinition() override
+    {
+        return builtIn()->createDAParameterValueDefinition();
+    }
+    SVDefinitionBase* createSVDefinition() override { return builtIn()->createSVDefinition(); }
+    PropertyInstanceDefinitionBase* createPropertyInstanceDefinition() override
+    {
+        return builtIn()->createPropertyInstanceDefinition();
+    }
     DAParameterBase* createDAParameter() override { return new TestDAParameter(type); }
     DAParameterDefinitionBase* createDAParameterDefinition() override { return new TestDAParameterDefinition(type); }
     const char* getTypeName() override { return getDataTypeName(type); }
+    ZynTypeFactoryBase* builtIn() const { return getBuiltInTypeFactory(type); }
     ZynDataType type;
 };
 
-}
-
-}
-
-namespace Vorn {
-
-ZynTypeFactoryBase* getTypeFactory(ZynDataType id)
+ZynTypeFactoryBase* testTypeFactory(ZynDataType id)
 {
-    static std::map<int, test::TestTypeFactory*> factories;
+    static std::map<int, TestTypeFactory*> factories;
     if (!isValidDataType(id))
         throw UnknownTypeException();
     auto& factory = factories[id];
     if (!factory) {
-        static std::vector<std::unique_ptr<test::TestTypeFactory>> owned;
-        owned.emplace_back(new test::TestTypeFactory(id));
+        static std::vector<std::unique_ptr<TestTypeFactory>> owned;
+        owned.emplace_back(new TestTypeFactory(id));
         factory = owned.back().get();
     }
     return factory;
+}
+
+// Every program that links the doubles reads typed attributes and parameters as doubles.
+[[maybe_unused]] const bool testFactoriesInstalled = (setTypeFactoryLookup(&testTypeFactory), true);
+
 }
 
 }
@@ -628,6 +635,7 @@ double TestScriptEngine::evaluate(const ZynString& expression, ScriptVariableCon
 
 void installDoubles()
 {
+    setTypeFactoryLookup(&testTypeFactory);
     ZynObjectFactory::setDefaultStructureMaker([] { return new TestStructure(); });
 }
 

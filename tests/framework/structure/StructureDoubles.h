@@ -8,6 +8,7 @@
 #include "framework/structure/ZynObjectStructure.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -22,27 +23,65 @@ public:
     ScriptDouble() { ScriptEngine::setScriptEngine(this); }
     ~ScriptDouble() override { ScriptEngine::setScriptEngine(nullptr); }
 
-    void evaluate(const ZynString&, ScriptVariableContext*, ZynString&) override {}
-    bool evaluate(const ZynString&, ScriptVariableContext*, ZynString&, double&) override { return false; }
+    // Text evaluation: a fixed text, else the number's text; nothing for anything else.
+    void evaluate(const ZynString& expression, ScriptVariableContext* context, ZynString& result) override
+    {
+        ++calls;
+        auto text = texts.find(expression);
+        if (text != texts.end()) {
+            result = text->second;
+            return;
+        }
+        double number = 0.0;
+        if (numberOf(expression, context, number)) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof(buffer), "%g", number);
+            result = buffer;
+        }
+    }
+    // Text and number evaluation: a fixed text answers false, a number true.
+    bool evaluate(const ZynString& expression, ScriptVariableContext* context, ZynString& text,
+                  double& number) override
+    {
+        ++calls;
+        auto fixedText = texts.find(expression);
+        if (fixedText != texts.end()) {
+            text = fixedText->second;
+            return false;
+        }
+        return numberOf(expression, context, number);
+    }
     void objectCreated(ZynObject*, bool) override {}
     double evaluate(const ZynString& expression, ScriptVariableContext* context, double defaultValue) override
     {
         ++calls;
+        double number = 0.0;
+        return numberOf(expression, context, number) ? number : defaultValue;
+    }
+    bool numberOf(const ZynString& expression, ScriptVariableContext* context, double& number) const
+    {
         auto fixed = results.find(expression);
-        if (fixed != results.end())
-            return fixed->second;
+        if (fixed != results.end()) {
+            number = fixed->second;
+            return true;
+        }
         char* end = nullptr;
-        double number = std::strtod(expression.c_str(), &end);
-        if (!expression.empty() && end == expression.c_str() + expression.size())
-            return number;
+        double literal = std::strtod(expression.c_str(), &end);
+        if (!expression.empty() && end == expression.c_str() + expression.size()) {
+            number = literal;
+            return true;
+        }
         for (ScriptVariableContext* c = context; c != nullptr; c = c->getParentContext())
-            if (c->hasVariable(expression))
-                return c->getVariable(expression).toDouble();
-        return defaultValue;
+            if (c->hasVariable(expression)) {
+                number = c->getVariable(expression).toDouble();
+                return true;
+            }
+        return false;
     }
     void objectDestroyed(ZynObject*) override {}
 
     std::map<ZynString, double> results;
+    std::map<ZynString, ZynString> texts;
     int calls = 0;
 };
 

@@ -3,7 +3,7 @@
 // from a table, and lets a test rewrite or refuse values in validation.
 #include "framework/core/ZynMemoryStream.h"
 #include "framework/objects/ZynObject.h"
-#include "framework/typed/TypedDefinitions.h"
+#include "framework/definitions/TypedDefinitions.h"
 
 #include <functional>
 #include <memory>
@@ -56,6 +56,8 @@ public:
         attributeChanges.push_back({ id, caller.session.userId });
     }
     void overrideSvFlags(const SVBase&, unsigned int& flags) override { flags ^= flagXor; }
+    // The name its class structure would generate for a nameless state variable.
+    void getSVName(unsigned short, ZynString& name) override { name = generatedName; }
 
     void clear()
     {
@@ -75,6 +77,7 @@ public:
     bool validation = true;
     std::function<void(SVBase&, ZynValue&)> validator;
     unsigned int flagXor = 0;
+    ZynString generatedName = "Gain";
     std::vector<std::string> events;
     std::vector<Change> changes;
     std::vector<std::pair<unsigned short, unsigned short>> attributeChanges;
@@ -88,7 +91,7 @@ struct Bench {
         : definition(12, 0, "Gain", "", flags, instanceFlags, min, max, defaultValue)
     {
         unsigned int counter = 40;
-        definition.initializeDefinitions(&owner, counter);
+        definition.initializeDefinitions(&owner, counter, CURRENT_STREAM_VERSION);
     }
     SV<T>& make(unsigned short id = 12)
     {

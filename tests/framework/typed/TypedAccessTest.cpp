@@ -13,7 +13,7 @@ struct Product {
     {
         unsigned int counter = 1;
         for (SVDefinitionBase* d : std::vector<SVDefinitionBase*> { &uword, &float32, &text })
-            d->initializeDefinitions(&owner, counter);
+            d->initializeDefinitions(&owner, counter, CURRENT_STREAM_VERSION);
         owner.addSV(uword.createSV(1, "U", ""));
         owner.addSV(float32.createSV(2, "F", ""));
         owner.addSV(text.createSV(3, "T", ""));

@@ -1,6 +1,6 @@
 // The typed definitions made from values: the value's data type selects the definition.
 #include "framework/controllaw/ControlLawFactory.h"
-#include "framework/typed/TypedDefinitions.h"
+#include "framework/definitions/TypedDefinitions.h"
 #include "framework/xml/TypedDefinitionMaker.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ TEST(TypedDefinitionMaker, AttributeAndPropertyDefinitions)
                                                 ZynValue(ZynPercent())),
                  UnknownTypeException);
 
-    std::unique_ptr<DefinitionBase> property(maker::makePropertyInstance("Gain", true, "NumChans", ZynValue(short(0))));
+    std::unique_ptr<StructureMember> property(maker::makePropertyInstance("Gain", true, "NumChans", ZynValue(short(0))));
     auto* instance = dynamic_cast<PropertyInstanceDefinition<short>*>(property.get());
     ASSERT_NE(nullptr, instance);
     EXPECT_TRUE(instance->getFlag());
