@@ -161,6 +161,36 @@ TEST(TypedStreamForms, EveryTypeOfEveryFamilyCopiesUnchanged)
     });
 }
 
+TEST(TypedStreamForms, ParameterDefinitionsOfEveryTypeCopyUnchanged)
+{
+    forEveryType([](auto tag) {
+        using T = typename decltype(tag)::type;
+        const ZynDataType type = zynDataTypeOf<T>();
+        SCOPED_TRACE(getDataTypeName(type));
+        DAParameterDefinition<T> original(0x160004, "gain", 0x11, 4, 0, "Cols", "", 1, sample<T>(1), sample<T>(2),
+                                          sample<T>(3));
+        VersionStream out(12);
+        original.serialize(out);
+        std::unique_ptr<DAParameterDefinitionBase> read(getTypeFactory(type)->createDAParameterDefinition());
+        VersionStream in(12, out.bytes());
+        read->deserialize(in);
+        EXPECT_EQ(in.unread(), 0u);
+        auto& typed = dynamic_cast<DAParameterDefinition<T>&>(*read);
+        EXPECT_EQ(typed.getId(), 0x160004u);
+        EXPECT_EQ(typed.getName(), "gain");
+        EXPECT_EQ(typed.getFlags(), 0x11u);
+        EXPECT_EQ(typed.getWidthOption(), "Cols");
+        EXPECT_TRUE(typed.getMin() == sample<T>(1));
+        EXPECT_TRUE(typed.getMax() == sample<T>(2));
+        EXPECT_TRUE(typed.getDefault() == sample<T>(3));
+        // Width 4 and height 0 make four elements, each the default.
+        std::unique_ptr<DAParameterBase> parameter(typed.createParameter());
+        EXPECT_EQ(parameter->getElementCount(), 4u);
+        EXPECT_TRUE(parameter->isInPort());
+        EXPECT_EQ(parameter->getValueAsZynValue(DAParameterIndex(3, 0)), ZynValue(sample<T>(3)));
+    });
+}
+
 TEST(TypedStreamForms, ChildRecordsCarryMemberAndDataType)
 {
     ZynObjectStructure root;

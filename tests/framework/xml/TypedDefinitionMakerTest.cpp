@@ -30,6 +30,8 @@ TEST(TypedDefinitionMaker, StateVariableDefinitions)
     EXPECT_EQ(0.0, p->getMin().value);
     EXPECT_EQ(100.0, p->getMax().value);
     EXPECT_EQ(5.5, p->getDefault().value);
+    // The class-tree builder adds what the maker made to the tree as nodes.
+    EXPECT_NE(nullptr, dynamic_cast<StructureNode*>(static_cast<StructureMember*>(word.get())));
 
     EXPECT_THROW(maker::setSVLimits(*word, ZynValue(1), ZynValue(2)), ZynValueTypeException);
     EXPECT_THROW(maker::makeSVDefinition(1, 1513, "u", "", 0, 7, ZynValue(ZynUnits()), ZynValue(ZynUnits()),
@@ -57,5 +59,7 @@ TEST(TypedDefinitionMaker, AttributeAndPropertyDefinitions)
     ASSERT_NE(nullptr, instance);
     EXPECT_TRUE(instance->getFlag());
     EXPECT_EQ("NumChans", std::string(instance->getScript()));
+    EXPECT_NE(nullptr, dynamic_cast<StructureNode*>(property.get()));
+    EXPECT_NE(nullptr, dynamic_cast<StructureNode*>(static_cast<StructureMember*>(big.get())));
     EXPECT_THROW(maker::makePropertyInstance("b", true, "", ZynValue(ZynBigBlock())), UnknownTypeException);
 }
