@@ -60,9 +60,9 @@ struct Factories {
     ZynTypeFactory<ZynError> errorTypeFactory { "Error" };
 };
 
-const Factories& factories()
+Factories& factories()
 {
-    static const Factories* const all = new Factories();
+    static Factories* const all = new Factories();
     return *all;
 }
 
@@ -72,7 +72,7 @@ std::atomic<TypeFactoryLookup> installedLookup { nullptr };
 
 ZynTypeFactoryBase* getBuiltInTypeFactory(ZynDataType id)
 {
-    Factories& f = const_cast<Factories&>(factories());
+    Factories& f = factories();
     switch (static_cast<unsigned int>(id)) {
     case BYTE: return &f.byteTypeFactory;
     case UBYTE: return &f.ubyteTypeFactory;
