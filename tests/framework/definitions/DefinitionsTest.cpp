@@ -2,6 +2,7 @@
 
 #include "framework/controllaw/ControlLawFactory.h"
 #include "framework/objects/TypedStream.h"
+#include "framework/structure/MemberGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -198,4 +199,22 @@ TEST(TypeFactories, FirstUseFromManyThreadsGivesOneFactoryPerType)
     for (const auto& list : seen)
         EXPECT_EQ(list, seen.front());
     EXPECT_EQ(std::set<ZynTypeFactoryBase*>(seen.front().begin(), seen.front().end()).size(), 16u);
+}
+
+TEST(SVDefinitionMembers, StrippingKeepsTheDefinitionsOnly)
+{
+    ZynObjectStructure root;
+    auto* sv = new SVDefinition<int>(1, 0, "Gain", "", 0x10000, 7, 0, 1, 0);
+    sv->setDebugInfo("@ LINE : 3");
+    sv->addMember(new EnumDefinition("A", false));
+    sv->addMember(new PropertyInstanceDefinition<int>("P", true, "1", 0));
+    sv->addMember(new AttributeValueDefinition("Min", "0"));
+    root.addMember(sv);
+    root.addMember(new AttributeDefinition<int>(2, "Mode", 0, 1, 0));
+    root.addMember(new DAParameterValueDefinition<int>("Level", "gain", DAParameterIndex()));
+    root.stripUnused();
+    ASSERT_EQ(root.getChildrenMap().size(), 2u);
+    EXPECT_TRUE(sv->getChildrenMap().empty());
+    EXPECT_EQ(sv->getDebugInfo(), "");
+    EXPECT_EQ(root.getChildrenMap().at(1)->getMemberType(), 17);
 }

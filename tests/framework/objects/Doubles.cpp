@@ -280,7 +280,7 @@ void TestDAParameterDefinition::deserialize(ZynStream& stream)
 
 namespace {
 
-class TestTypeFactory : public ZynTypeFactoryBase {
+class TestTypeFactory final : public ZynTypeFactoryBase {
 public:
     explicit TestTypeFactory(ZynDataType type)
         : type(type)
