@@ -320,3 +320,43 @@ TEST(TypedStreamForms, ParameterValueAndPropertyRecordLayouts)
     EXPECT_EQ(std::vector<unsigned char>(bytes.end() - 8, bytes.end()),
               (std::vector<unsigned char>{ 0x3F, 0xF8, 0, 0, 0, 0, 0, 0 }));
 }
+
+// Attribute records of streams before version 9 carry no attribute id of their own after
+// the definition id.
+TEST(TypedStreamForms, OlderAttributeRecordsRead)
+{
+    ZynObjectStructure written;
+    written.addMember(new AttributeDefinition<unsigned char>(7, "Mode", 0, 9, 3));
+    VersionStream stream(8);
+    written.serialize(stream);
+    stream.writeZynByte(1);
+    stream.writeZynULong(1);
+    stream.writeZynUWord(7);
+    stream.writeZynString("Mode");
+    for (unsigned char value : { 0, 9, 5 })
+        stream.writeZynUByte(value);
+    stream.writeZynULong(0);
+    stream.writeZynUByte(0xAB);
+
+    ZynObjectStructure read;
+    read.deserializeStructure(stream, nullptr);
+    std::unique_ptr<AttributeBase> attribute(read.deserializeAttribute(stream));
+    EXPECT_EQ(attribute->getId(), 7);
+    EXPECT_EQ(dynamic_cast<Attribute<unsigned char>&>(*attribute).getValue(), 5);
+    EXPECT_EQ(attribute->getDefinition(), dynamic_cast<IAttributeDefinition*>(read.getDefinition(1)));
+    EXPECT_EQ(stream.readZynUByte(), 0xAB);
+
+    // A definition id that names no attribute definition.
+    VersionStream wrong(12);
+    written.serialize(wrong);
+    wrong.writeZynByte(1);
+    wrong.writeZynULong(5);
+    ZynObjectStructure again;
+    again.deserializeStructure(wrong, nullptr);
+    try {
+        delete again.deserializeAttribute(wrong);
+        ADD_FAILURE() << "no exception";
+    } catch (const VornException& e) {
+        EXPECT_STREQ(e.what(), "Serialization error : Attribute definition not found.");
+    }
+}
