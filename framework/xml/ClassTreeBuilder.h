@@ -74,6 +74,21 @@ public:
                                            const DAParameterIndex& index, const ZynString& script)
         = 0;
     virtual StructureMember* createPort(bool input, const ZynString& name, unsigned int typeMask) = 0;
+    // A block of the object: by interface type id when it is not 0, else by the type name.
+    virtual StructureMember* createDeviceAbstraction(unsigned int id, unsigned int typeId, const ZynString& typeName,
+                                                     const ZynString& name)
+        = 0;
+    // A block shared with the object or an enclosing one, named by the reference text, or by
+    // the result of the reference script when isScript is set.
+    virtual StructureMember* createDAReference(unsigned int id, unsigned int typeId, const ZynString& typeName,
+                                               const ZynString& name, const ZynString& reference, bool isScript)
+        = 0;
+    // A preset of one element of one parameter of a named block: the value's data type
+    // selects the typed definition; a scripted one holds that type's zero value.
+    virtual StructureMember* createDAParameterValue(const ZynString& daName, const ZynString& parameterName,
+                                                    const DAParameterIndex& index, bool scripted,
+                                                    const ZynString& script, const ZynValue& value)
+        = 0;
     virtual StructureMember* createObjectInstance(unsigned short classId, const ZynString& name) = 0;
     virtual StructureMember* createExpandInfo(ExpandInfoKind kind, const ZynString& script) = 0;
     virtual StructureMember* createMemberGroup(GroupKind kind, unsigned int id, const ZynString& loopVariable,

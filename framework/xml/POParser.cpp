@@ -136,8 +136,9 @@ void CPOParser::vParseData(const ticpp::Element& element, StructureMember& membe
         } else if (tag == "ProcessingObject") {
             vParsePOInstance(child, member);
         } else if (tag == "DeviceAbstraction") {
-            // Device-abstraction definitions and references are read by the
-            // device-abstraction readers, which are not part of this loader yet.
+            vParseDeviceAbstraction(child, member);
+        } else if (DAParameterValueReader readValue = daParameterValueReader(tag)) {
+            readValue(child, member, std::string());
         } else if (tag == "Binding") {
             vParseSVBinding(child, member, std::string());
         } else if (isOneOf(tag, {"StateVariable", "ByteStateVariable", "UByteStateVariable", "WordStateVariable",
@@ -157,9 +158,70 @@ void CPOParser::vParseData(const ticpp::Element& element, StructureMember& membe
         } else if (tag == "SetVariable") {
             vParseExpandInfo(child, member);
         }
-        // "ParameterValue" and the typed parameter values belong to the device-abstraction
-        // readers as well; every other tag is passed over.
+        // Every other tag is passed over.
     }
+}
+
+CPOParser::DAParameterValueReader CPOParser::daParameterValueReader(const std::string& tag)
+{
+    static const std::map<std::string, DAParameterValueReader> readers = {
+        {"ParameterValue", &CPOParser::vParseDAParameterValue<ZynString>},
+        {"ByteParameterValue", &CPOParser::vParseDAParameterValue<signed char>},
+        {"UByteParameterValue", &CPOParser::vParseDAParameterValue<unsigned char>},
+        {"WordParameterValue", &CPOParser::vParseDAParameterValue<short>},
+        {"UWordParameterValue", &CPOParser::vParseDAParameterValue<unsigned short>},
+        {"LongParameterValue", &CPOParser::vParseDAParameterValue<int>},
+        {"ULongParameterValue", &CPOParser::vParseDAParameterValue<unsigned int>},
+        {"Long64ParameterValue", &CPOParser::vParseDAParameterValue<long long>},
+        {"ULong64ParameterValue", &CPOParser::vParseDAParameterValue<unsigned long long>},
+        {"Float32ParameterValue", &CPOParser::vParseDAParameterValue<float>},
+        {"Float64ParameterValue", &CPOParser::vParseDAParameterValue<double>},
+        {"StringParameterValue", &CPOParser::vParseDAParameterValue<ZynString>},
+        {"BlockParameterValue", &CPOParser::vParseDAParameterValue<ZynBlock>},
+    };
+    auto it = readers.find(tag);
+    return it == readers.end() ? nullptr : it->second;
+}
+
+void CPOParser::vParseDeviceAbstraction(const ticpp::Element& element, StructureMember& member) const
+{
+    withLocation(element, [&] {
+        ZynString name;
+        element.GetAttribute("Name", &name);
+        unsigned int id = 0;
+        element.GetAttribute("ID", &id);
+        unsigned int type = 0;
+        ZynString typeName;
+        if (element.HasAttribute("Type"))
+            element.GetAttribute("Type", &type);
+        else
+            element.GetAttribute("TypeName", &typeName);
+        ZynString condition;
+        ZynString reference;
+        ZynString referenceScript;
+        element.GetAttribute("Condition", &condition, false);
+        element.GetAttribute("Reference", &reference, false);
+        element.GetAttribute("ReferenceScript", &referenceScript, false);
+
+        ClassTreeBuilder& builder = classTreeBuilder();
+        std::unique_ptr<StructureMember> definition;
+        if (!reference.empty())
+            definition.reset(builder.createDAReference(id, type, typeName, name, reference, false));
+        else if (!referenceScript.empty())
+            definition.reset(builder.createDAReference(id, type, typeName, name, referenceScript, true));
+        else
+            definition.reset(builder.createDeviceAbstraction(id, type, typeName, name));
+        vParsePropertyInstances(element, *definition);
+        builder.setCondition(*definition, condition);
+        builder.setDebugInfo(*definition, createDebugInfo(element));
+        appendMember(builder, member, std::move(definition));
+
+        for (ticpp::Element child = element.FirstChildElement(false); child;
+             child = child.NextSiblingElement(false)) {
+            if (DAParameterValueReader readValue = daParameterValueReader(child.Value()))
+                readValue(child, member, name);
+        }
+    });
 }
 
 void CPOParser::vParsePortType(const std::string& text, unsigned int& mask)

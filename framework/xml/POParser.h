@@ -64,6 +64,17 @@ public:
     void vParseLayoutElement(const ticpp::Element& element, StructureMember& member) const;
     template <typename T>
     void vParseAttributeDefinition(const ticpp::Element& element, StructureMember& member) const;
+    // One "DeviceAbstraction" element: a new block or a reference to an existing one, its
+    // properties, and its parameter-value children, which are added to the member beside it.
+    void vParseDeviceAbstraction(const ticpp::Element& element, StructureMember& member) const;
+    // One parameter-value element of value type T; an empty block name makes the element
+    // name its block in its "DeviceAbstraction" attribute.
+    template <typename T>
+    static void vParseDAParameterValue(const ticpp::Element& element, StructureMember& member,
+                                       const std::string& daName);
+    // The reader of a parameter-value tag, or null for any other tag.
+    using DAParameterValueReader = void (*)(const ticpp::Element&, StructureMember&, const std::string&);
+    static DAParameterValueReader daParameterValueReader(const std::string& tag);
 
 private:
     // Working lists of a design's device (virtual-device ids and object addresses).
@@ -106,6 +117,35 @@ void CPOParser::vParseAttributeDefinition(const ticpp::Element& element, Structu
         }
         appendMember(builder, member, std::move(definition));
     });
+}
+
+template <typename T>
+void CPOParser::vParseDAParameterValue(const ticpp::Element& element, StructureMember& member,
+                                       const std::string& daName)
+{
+    ZynString blockName(daName);
+    if (blockName.empty())
+        element.GetAttribute("DeviceAbstraction", &blockName);
+    ZynString parameter;
+    element.GetAttribute("Parameter", &parameter);
+    DAParameterIndex index;
+    element.GetAttribute("IndexX", &index.column, false);
+    element.GetAttribute("IndexY", &index.row, false);
+    ZynString condition;
+    element.GetAttribute("Condition", &condition, false);
+    ZynString script;
+    T value = T();
+    const bool scripted = element.HasAttribute("Script");
+    if (scripted)
+        element.GetAttribute("Script", &script);
+    else
+        element.GetText(&value);
+
+    ClassTreeBuilder& builder = classTreeBuilder();
+    std::unique_ptr<StructureMember> definition(
+        builder.createDAParameterValue(blockName, parameter, index, scripted, script, ZynValue(value)));
+    builder.setCondition(*definition, condition);
+    appendMember(builder, member, std::move(definition));
 }
 
 }

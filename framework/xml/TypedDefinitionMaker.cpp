@@ -80,6 +80,25 @@ DefinitionBase* makeAttributeDefinition(unsigned short id, const ZynString& name
     return made;
 }
 
+StructureMember* makeDAParameterValue(const ZynString& daName, const ZynString& parameterName,
+                                      const DAParameterIndex& index, bool scripted, const ZynString& script,
+                                      const ZynValue& value)
+{
+    StructureMember* made = nullptr;
+    if (!forType(value.getZynDataType(), false, [&](auto* tag) {
+            using T = std::remove_pointer_t<decltype(tag)>;
+            if (scripted) {
+                made = new DAParameterValueDefinition<T>(daName, parameterName, index, script);
+                return;
+            }
+            auto* definition = new DAParameterValueDefinition<T>(daName, parameterName, index);
+            definition->setValue(value.get<T>());
+            made = definition;
+        }))
+        throw UnknownTypeException();
+    return made;
+}
+
 StructureMember* makePropertyInstance(const ZynString& name, bool flag, const ZynString& script, const ZynValue& value)
 {
     if (value.getZynDataType() == BIGBLOCK)

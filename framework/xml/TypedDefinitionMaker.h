@@ -2,6 +2,7 @@
 // The typed definitions of class files, made from values whose data type selects the
 // value type T: the part of a class-tree builder that the typed definitions already
 // provide. Each new definition belongs to the caller.
+#include "framework/core/DAParameterIndex.h"
 #include "framework/core/ZynValue.h"
 #include "framework/objects/Definitions.h"
 
@@ -21,6 +22,12 @@ void setSVLimits(StructureMember& definition, const ZynValue& min, const ZynValu
 // An AttributeDefinition<T> for BYTE to BIGBLOCK.
 DefinitionBase* makeAttributeDefinition(unsigned short id, const ZynString& name, const ZynValue& min,
                                         const ZynValue& max, const ZynValue& defaultValue);
+// A DAParameterValueDefinition<T> for BYTE to BIGBLOCK: the block and parameter names,
+// the element index, and either the value script (scripted) or the fixed value; the
+// value's data type selects T.
+StructureMember* makeDAParameterValue(const ZynString& daName, const ZynString& parameterName,
+                                      const DAParameterIndex& index, bool scripted, const ZynString& script,
+                                      const ZynValue& value);
 // A PropertyInstanceDefinition<T> for BYTE to ULONG64 (no BIGBLOCK).
 StructureMember* makePropertyInstance(const ZynString& name, bool flag, const ZynString& script,
                                      const ZynValue& value);

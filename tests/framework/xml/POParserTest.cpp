@@ -170,7 +170,7 @@ TEST_F(POParserTest, BodyDispatchPortsAndChildren)
          "<SetVariable Variable=\"SVID\">1+2</SetVariable><SetVariable Variable=\"ParamIndexX\"/>"
          "<SetVariable Variable=\"ParamIndexY\">y</SetVariable><SetVariable Variable=\"other\">o</SetVariable>\n"
          "<OnSvChangeScript>s</OnSvChangeScript><BlockProperty Name=\"B\">1</BlockProperty>"
-         "<UnitsStateVariable/><ParameterValue/>\n"
+         "<UnitsStateVariable/><BigBlockParameterValue/>\n"
          "<Property Name=\"Top\">t</Property>\n");
     EXPECT_EQ("Input(in,1) if[c] @ LINE : 3 {P=String:p}\n"
               "  SV(1,1500,b,,0x50000,7,Byte:-128,Byte:127,Byte:0) if[] @ LINE : 5\n"
@@ -215,6 +215,79 @@ TEST_F(POParserTest, BodyFailures)
                                        "</Input></PerChannel>");
     EXPECT_EQ("Attribute 'Default' does not exist", nested.substr(0, 34));
     EXPECT_EQ("\n@ LINE : 4\n@ LINE : 3", nested.substr(nested.size() - 22)) << nested;
+}
+
+TEST_F(POParserTest, DeviceAbstractionsAndParameterValues)
+{
+    body("\n<DeviceAbstraction Name=\"EQ\" ID=\"3\" Type=\"103\" TypeName=\"unread\" Condition=\"0\">\n"
+         "  <LongProperty Name=\"bands\">4</LongProperty>\n"
+         "  <LongParameterValue DeviceAbstraction=\"Other\" Parameter=\"gain\" IndexX=\"1\" IndexY=\"2\" "
+         "Condition=\"c\">-5</LongParameterValue>\n"
+         "  <Float32ParameterValue Parameter=\"f\" Script=\"x*2\">1.5</Float32ParameterValue>\n"
+         "  <LongStateVariabl/>\n"
+         "</DeviceAbstraction>\n"
+         "<DeviceAbstraction Name=\"Z\" ID=\"4\" Type=\"0\" TypeName=\"unread\"/>\n"
+         "<DeviceAbstraction Name=\"R\" ID=\"5\" TypeName=\"Block\" Reference=\"Amp\" ReferenceScript=\"s\"/>\n"
+         "<DeviceAbstraction Name=\"S\" ID=\"6\" TypeName=\"Block\" Reference=\"\" ReferenceScript=\"pick()\"/>\n"
+         "<DeviceAbstraction Name=\"N\" ID=\"7\" TypeName=\"Block\" Reference=\"\"/>\n"
+         "<ByteParameterValue DeviceAbstraction=\"N\" Parameter=\"b\">-100</ByteParameterValue>\n"
+         "<ParameterValue DeviceAbstraction=\"N\" Parameter=\"s\"> a  b </ParameterValue>\n"
+         "<ULong64ParameterValue DeviceAbstraction=\"N\" Parameter=\"u\" IndexY=\"9\">18446744073709551615"
+         "</ULong64ParameterValue>\n"
+         "<DeviceAbstraction Name=\"\" ID=\"8\" Type=\"1\">"
+         "<WordParameterValue DeviceAbstraction=\"Named\" Parameter=\"w\">-7</WordParameterValue>"
+         "</DeviceAbstraction>\n");
+    // Parameter values inside a block preset that block and stand beside it, whatever
+    // block they name themselves; the block's condition is its own.
+    EXPECT_EQ("DA(3,103,,EQ) if[0] @ LINE : 2 {bands=Long:4}\n"
+              "ParamValue(EQ,gain,1x2,fixed,Long:-5) if[c]\n"
+              "ParamValue(EQ,f,0x0,script=x*2,Float32:0) if[]\n"
+              "DA(4,0,,Z) if[] @ LINE : 8\n"
+              "DARef(5,0,Block,R,Amp,name) if[] @ LINE : 9\n"
+              "DARef(6,0,Block,S,pick(),script) if[] @ LINE : 10\n"
+              "DA(7,0,Block,N) if[] @ LINE : 11\n"
+              "ParamValue(N,b,0x0,fixed,Byte:-100) if[]\n"
+              "ParamValue(N,s,0x0,fixed,String:a b) if[]\n"
+              "ParamValue(N,u,0x9,fixed,ULong64:18446744073709551615) if[]\n"
+              "DA(8,1,,) if[] @ LINE : 15\n"
+              "ParamValue(Named,w,0x0,fixed,Word:-7) if[]\n",
+              tree());
+
+    struct Case {
+        const char* xml;
+        const char* text;
+        bool located;
+    };
+    for (Case c : {Case{"<LongParameterValue Parameter=\"p\">1</LongParameterValue>",
+                        "Attribute 'DeviceAbstraction' does not exist", false},
+                   Case{"<StringParameterValue DeviceAbstraction=\"A\" Parameter=\"p\"></StringParameterValue>",
+                        "Text does not exist", false},
+                   Case{"<UWordParameterValue DeviceAbstraction=\"A\" Parameter=\"p\">-1</UWordParameterValue>",
+                        "Could not convert \"-1\"", false},
+                   Case{"<DeviceAbstraction Name=\"A\" ID=\"1\"/>", "Attribute 'TypeName' does not exist", true},
+                   Case{"<DeviceAbstraction Name=\"A\" ID=\"x\" Type=\"1\"/>", "Could not convert \"x\"", true},
+                   Case{"<DeviceAbstraction ID=\"1\" Type=\"1\"/>", "Attribute 'Name' does not exist", true}}) {
+        member.children.clear();
+        Doc doc(std::string("<C>\n") + c.xml + "</C>");
+        std::string text;
+        try {
+            parser.vParseData(doc.root(), member);
+        } catch (const std::exception& e) {
+            text = e.what();
+        }
+        EXPECT_TRUE(startsWith(text, c.text)) << c.xml << " -> " << text;
+        EXPECT_EQ(c.located, text.find("\n@ LINE : 2") != std::string::npos) << text;
+        EXPECT_TRUE(member.children.empty()) << tree();
+    }
+
+    // A failing parameter value keeps the block and the values read before it.
+    member.children.clear();
+    const std::string text = failure("\n<DeviceAbstraction Name=\"A\" ID=\"1\" Type=\"1\">"
+                                     "<LongParameterValue Parameter=\"p\">1</LongParameterValue>"
+                                     "<LongParameterValue Parameter=\"q\">z</LongParameterValue></DeviceAbstraction>");
+    EXPECT_TRUE(startsWith(text, "Could not convert \"z\"")) << text;
+    EXPECT_EQ("\n@ LINE : 2", text.substr(text.size() - 11)) << text;
+    EXPECT_EQ("DA(1,1,,A) if[] @ LINE : 2\nParamValue(A,p,0x0,fixed,Long:1) if[]\n", tree());
 }
 
 TEST_F(POParserTest, Groups)

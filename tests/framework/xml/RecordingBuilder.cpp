@@ -141,6 +141,26 @@ StructureMember* RecordingBuilder::createPort(bool input, const ZynString& name,
     return make(input ? "Input" : "Output", {str(name), num(typeMask)});
 }
 
+StructureMember* RecordingBuilder::createDeviceAbstraction(unsigned int id, unsigned int typeId,
+                                                          const ZynString& typeName, const ZynString& name)
+{
+    return make("DA", {num(id), num(typeId), str(typeName), str(name)});
+}
+
+StructureMember* RecordingBuilder::createDAReference(unsigned int id, unsigned int typeId, const ZynString& typeName,
+                                                    const ZynString& name, const ZynString& reference, bool isScript)
+{
+    return make("DARef", {num(id), num(typeId), str(typeName), str(name), str(reference), isScript ? "script" : "name"});
+}
+
+StructureMember* RecordingBuilder::createDAParameterValue(const ZynString& daName, const ZynString& parameterName,
+                                                         const DAParameterIndex& index, bool scripted,
+                                                         const ZynString& script, const ZynValue& value)
+{
+    return make("ParamValue", {str(daName), str(parameterName), num(index.column) + "x" + num(index.row),
+                               scripted ? "script=" + str(script) : "fixed", valueText(value)});
+}
+
 StructureMember* RecordingBuilder::createObjectInstance(unsigned short classId, const ZynString& name)
 {
     return make("Object", {num(classId), str(name)});

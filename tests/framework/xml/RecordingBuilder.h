@@ -70,6 +70,15 @@ public:
                                          const Vorn::ZynString& parameterName, bool rawCopy, bool onChange,
                                          const Vorn::DAParameterIndex& index, const Vorn::ZynString& script) override;
     Vorn::StructureMember* createPort(bool input, const Vorn::ZynString& name, unsigned int typeMask) override;
+    Vorn::StructureMember* createDeviceAbstraction(unsigned int id, unsigned int typeId,
+                                                   const Vorn::ZynString& typeName,
+                                                   const Vorn::ZynString& name) override;
+    Vorn::StructureMember* createDAReference(unsigned int id, unsigned int typeId, const Vorn::ZynString& typeName,
+                                             const Vorn::ZynString& name, const Vorn::ZynString& reference,
+                                             bool isScript) override;
+    Vorn::StructureMember* createDAParameterValue(const Vorn::ZynString& daName, const Vorn::ZynString& parameterName,
+                                                  const Vorn::DAParameterIndex& index, bool scripted,
+                                                  const Vorn::ZynString& script, const Vorn::ZynValue& value) override;
     Vorn::StructureMember* createObjectInstance(unsigned short classId, const Vorn::ZynString& name) override;
     Vorn::StructureMember* createExpandInfo(Vorn::ExpandInfoKind kind, const Vorn::ZynString& script) override;
     Vorn::StructureMember* createMemberGroup(Vorn::GroupKind kind, unsigned int id, const Vorn::ZynString& loopVariable,
