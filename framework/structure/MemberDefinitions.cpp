@@ -18,6 +18,8 @@ namespace {
 ZynTypeFactoryBase* factoryForStream(ZynStream& stream)
 {
     unsigned char type = stream.readZynUByte();
+    if (!isValidDataType(type))
+        throw ZynStreamReadException();
     try {
         return getTypeFactory(static_cast<ZynDataType>(type));
     } catch (const UnknownTypeException&) {
