@@ -113,12 +113,32 @@ private:
     ControlLaw<T>* controlLaw;
 };
 
+// Minimum, maximum and default of a typed definition, streamed in T's encoding.
 template <typename T>
-class AttributeDefinition : public AttributeDefinitionBase, public IAttributeDefinition {
+class TypedRange {
 public:
-    AttributeDefinition() : min(), max(), defaultValue() {}
+    TypedRange() : min(), max(), defaultValue() {}
+    TypedRange(const T& min, const T& max, const T& defaultValue) : min(min), max(max), defaultValue(defaultValue) {}
+
+    const T& getMin() const { return min; }
+    const T& getMax() const { return max; }
+    const T& getDefault() const { return defaultValue; }
+
+protected:
+    void serializeRange(ZynStream& stream) const { stream << min << max << defaultValue; }
+    void deserializeRange(ZynStream& stream) { stream >> min >> max >> defaultValue; }
+
+    T min;
+    T max;
+    T defaultValue;
+};
+
+template <typename T>
+class AttributeDefinition : public AttributeDefinitionBase, public IAttributeDefinition, public TypedRange<T> {
+public:
+    AttributeDefinition() = default;
     AttributeDefinition(unsigned short id, const ZynString& name, const T& min, const T& max, const T& defaultValue)
-        : AttributeDefinitionBase(id, name), min(min), max(max), defaultValue(defaultValue)
+        : AttributeDefinitionBase(id, name), TypedRange<T>(min, max, defaultValue)
     {
     }
     ~AttributeDefinition() override = default;
@@ -134,29 +154,20 @@ public:
     // refers to the definition.
     AttributeBase* createAttribute(unsigned short attributeId, const ZynString& attributeName) const override
     {
-        return new Attribute<T>(attributeId, attributeName, min, max, defaultValue,
+        return new Attribute<T>(attributeId, attributeName, this->min, this->max, this->defaultValue,
                                 static_cast<const IAttributeDefinition*>(this));
     }
     // The untyped fields, then minimum, maximum and default in T's encoding.
     void serialize(ZynStream& stream) const override
     {
         serializeHead(stream);
-        stream << min << max << defaultValue;
+        this->serializeRange(stream);
     }
     void deserialize(ZynStream& stream) override
     {
         deserializeHead(stream);
-        stream >> min >> max >> defaultValue;
+        this->deserializeRange(stream);
     }
-
-    const T& getMin() const { return min; }
-    const T& getMax() const { return max; }
-    const T& getDefault() const { return defaultValue; }
-
-private:
-    T min;
-    T max;
-    T defaultValue;
 };
 
 template <typename T>
@@ -267,14 +278,14 @@ private:
 };
 
 template <typename T>
-class DAParameterDefinition : public DAParameterDefinitionBase {
+class DAParameterDefinition : public DAParameterDefinitionBase, public TypedRange<T> {
 public:
-    DAParameterDefinition() : min(), max(), defaultValue() {}
+    DAParameterDefinition() = default;
     DAParameterDefinition(unsigned int id, const ZynString& name, unsigned int flags, unsigned int width,
                           unsigned int height, const ZynString& widthOption, const ZynString& heightOption,
                           unsigned int portType, const T& min, const T& max, const T& defaultValue)
-        : DAParameterDefinitionBase(id, name, flags, width, height, widthOption, heightOption), min(min), max(max),
-          defaultValue(defaultValue)
+        : DAParameterDefinitionBase(id, name, flags, width, height, widthOption, heightOption),
+          TypedRange<T>(min, max, defaultValue)
     {
         setPortType(portType);
     }
@@ -284,15 +295,15 @@ public:
     // and clean.
     DAParameterBase* createParameter() override
     {
-        return new DAParameter<T>(id, name, flags, portType, width, height, widthOption, heightOption, min, max,
-                                  defaultValue);
+        return new DAParameter<T>(id, name, flags, portType, width, height, widthOption, heightOption, this->min,
+                                  this->max, this->defaultValue);
     }
     ZynDataType getZynDataType() const override { return zynDataTypeOf<T>(); }
     // The untyped fields, then minimum, maximum and default in T's encoding.
     void serialize(ZynStream& stream) const override
     {
         DAParameterDefinitionBase::serialize(stream);
-        stream << min << max << defaultValue;
+        this->serializeRange(stream);
     }
     // A shape beyond the element bound throws ZynStreamReadException.
     void deserialize(ZynStream& stream) override
@@ -302,17 +313,8 @@ public:
         unsigned long long h = height == 0 ? 1 : height;
         if (w * h > DAParameterBase::MAX_ELEMENT_COUNT)
             throw ZynStreamReadException();
-        stream >> min >> max >> defaultValue;
+        this->deserializeRange(stream);
     }
-
-    const T& getMin() const { return min; }
-    const T& getMax() const { return max; }
-    const T& getDefault() const { return defaultValue; }
-
-private:
-    T min;
-    T max;
-    T defaultValue;
 };
 
 // One factory per data type, reached through getTypeFactory; every product is new, owned
