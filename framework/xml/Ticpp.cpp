@@ -22,7 +22,8 @@ std::istream& extractLow8(std::istream& in, Narrow& value)
 {
     Wide wide = 0;
     in >> wide;
-    value = static_cast<Narrow>(wide);
+    // A failed read stores 0 (the stream clamps a number beyond 16 bits).
+    value = in.fail() ? Narrow(0) : static_cast<Narrow>(wide);
     return in;
 }
 

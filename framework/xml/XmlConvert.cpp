@@ -40,6 +40,12 @@ std::istream& extractChecked(std::istream& in, Narrow& value)
 {
     Wide wide = 0;
     in >> wide;
+    // A failed read (no number, or one beyond 16 bits, which the stream would clamp)
+    // stores 0 and leaves the stream failed.
+    if (in.fail()) {
+        value = 0;
+        return in;
+    }
     if (wide < static_cast<Wide>(std::numeric_limits<Narrow>::min())
         || wide > static_cast<Wide>(std::numeric_limits<Narrow>::max()))
         throw VornException(ticpp::conversionMessage(std::to_string(wide)));

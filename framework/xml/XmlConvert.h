@@ -25,7 +25,8 @@ std::istream& operator>>(std::istream& in, ZynBlock& value);
 
 // Range-checked 8-bit reads: a 16-bit number of the target's signedness is read; one
 // outside the target's range throws VornException with the conversion message for that
-// number and leaves the target as it was.
+// number and leaves the target as it was. A read that fails (no number, or none that
+// fits 16 bits) stores 0 and leaves the stream failed.
 std::istream& operator>>(std::istream& in, unsigned char& value);
 std::istream& operator>>(std::istream& in, signed char& value);
 

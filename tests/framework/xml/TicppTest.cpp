@@ -186,6 +186,26 @@ TEST(XmlConvert, RangeChecked8BitExtraction)
     Vorn::operator>>(b, s);
     EXPECT_EQ(127, u);
     EXPECT_EQ(127, s);
+
+    // A read that fails stores 0 and leaves the stream failed instead of judging the
+    // value the stream clamped to.
+    for (const char* text : {"70000", "abc"}) {
+        std::istringstream in(text);
+        u = 9;
+        EXPECT_NO_THROW(Vorn::operator>>(in, u)) << text;
+        EXPECT_EQ(0, u) << text;
+        EXPECT_TRUE(in.fail()) << text;
+    }
+    std::istringstream below("-40000");
+    s = 9;
+    EXPECT_NO_THROW(Vorn::operator>>(below, s));
+    EXPECT_EQ(0, s);
+    EXPECT_TRUE(below.fail());
+    std::istringstream unchecked("70000");
+    u = 9;
+    ticpp::operator>>(unchecked, u);
+    EXPECT_EQ(0, u);
+    EXPECT_TRUE(unchecked.fail());
 }
 
 TEST(XmlConvert, Insertion)
