@@ -3,6 +3,7 @@
 // same design carried through the binary design form.
 #include "framework/config/Configuration.h"
 #include "framework/config/RecallTable.h"
+#include "framework/definitions/TypedDefinitions.h"
 #include "framework/core/ZynMemoryStream.h"
 #include "framework/objects/DeviceAbstraction.h"
 #include "framework/objects/DeviceAbstractionFactory.h"
@@ -11,10 +12,12 @@
 #include "framework/xml/DAParser.h"
 #include "framework/xml/DesignParser.h"
 #include "framework/xml/POParser.h"
+#include "framework/xml/SVParser.h"
 #include "framework/xml/StructureTreeBuilder.h"
 #include "framework/xml/XmlDeserialiser.h"
 #include "tests/framework/xml/FlashImage.h"
 #include "tests/framework/xml/LiveUnit.h"
+#include "tests/framework/xml/XmlFixture.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -192,4 +195,45 @@ TEST_F(DesignTreeTest, DesignCarriedThroughTheBinaryDesignForm)
         ZynStreamReadException);
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(0u, ZynObjectFactory::getStructuresMap().count(400));
+}
+
+// State-variable definitions written in a design instance go into the instance's own
+// class structure; an unknown law falls back to "PERCENT" (0 to 100), and the element's
+// text becomes the start value under the definition's name.
+TEST(InstanceDefinitionTest, DefinitionsOfAnInstanceGoIntoItsOwnStructure)
+{
+    xmltest::BuiltInLaws laws;
+    xmltest::LiveUnit unit;
+    xmltest::Doc doc(R"(<ProcessingObjectInstance>
+  <SvValue Name="Before" Value="1"/>
+  <Float32StateVariable ClassName="FLOAT32" ID="1" Name="Gain" Min="0" Max="10" Default="1">1.5</Float32StateVariable>
+  <StateVariable ClassName="NoSuchLaw" ID="2" Name="Pan" Min="3" Max="4" Default="9"/>
+  <StateVariable ClassID="4242" ID="3" Name="Other" Default="9"> x </StateVariable>
+</ProcessingObjectInstance>)");
+    ZynObjectSettings settings;
+    CSVParser::vParseStateVariableValues(doc.root(), settings);
+
+    const auto& members = dynamic_cast<ZynObjectStructure&>(settings.getStructure()).getChildrenMap();
+    ASSERT_EQ(3u, members.size());
+    auto* gain = dynamic_cast<SVDefinition<float>*>(members[0]);
+    ASSERT_NE(nullptr, gain);
+    EXPECT_EQ(10.0f, gain->getMax());
+    for (std::size_t i : { 1u, 2u }) {
+        auto* fallback = dynamic_cast<SVDefinition<ZynPercent>*>(members[i]);
+        ASSERT_NE(nullptr, fallback) << i;
+        EXPECT_EQ(1514, fallback->getClassId());
+        EXPECT_EQ(0.0, fallback->getMin().value);
+        EXPECT_EQ(100.0, fallback->getMax().value);
+    }
+    const auto& values = settings.getSVValues();
+    EXPECT_EQ(ZynValue(ZynString("1.5")), values.at(ZynValueKey(ZynString("Gain"))));
+    EXPECT_EQ(ZynValue(ZynString("x")), values.at(ZynValueKey(ZynString("Other"))));
+    EXPECT_EQ(0u, values.count(ZynValueKey(ZynString("Pan"))));
+    EXPECT_EQ(3u, values.size());
+
+    // A law without a value parser still fails, with the element's line.
+    xmltest::Doc units("<I>\n<StateVariable ClassName=\"UNITS\" ID=\"4\" Name=\"U\" Default=\"0\"/></I>");
+    EXPECT_EQ("Unsupported SV data type\n@ LINE : 2", xmltest::thrownText<VornException>([&] {
+        CSVParser::vParseStateVariableValues(units.root(), settings);
+    }));
 }
