@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace Vorn {
@@ -271,14 +270,9 @@ void EnumDefinition::expand(ZynObjectStructure* structure, ExpandInfo, MemberInf
         return;
     ZynString entry;
     if (textIsScript) {
-        // The script service answers numbers only: a number becomes its text, anything
-        // else (a failing script included) an empty name.
-        double value = evaluateScript(text, std::nan(""));
-        if (!std::isnan(value)) {
-            char buffer[32];
-            std::snprintf(buffer, sizeof(buffer), "%.14g", value);
-            entry = buffer;
-        }
+        // The text of a text or number result; anything else (a failing script included)
+        // an empty name.
+        ScriptEngine::getScriptEngine()->evaluate(text, this, entry);
     } else {
         entry = text;
     }

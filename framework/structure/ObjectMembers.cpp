@@ -4,8 +4,6 @@
 #include "framework/structure/MemberInfo.h"
 #include "framework/structure/ZynObjectStructure.h"
 
-#include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace Vorn {
@@ -158,14 +156,9 @@ void DAReferenceDefinition::expand(ZynObjectStructure* structure, ExpandInfo inf
     ZynString full = fullName(memberInfo);
     ZynString referenced;
     if (referenceIsScript) {
-        // The script service answers numbers only: a number names the device abstraction by
-        // its text; anything else gives no name.
-        double value = evaluateScript(reference, std::nan(""));
-        if (!std::isnan(value)) {
-            char buffer[32];
-            std::snprintf(buffer, sizeof(buffer), "%.14g", value);
-            referenced = buffer;
-        }
+        // The text of a text or number result names the device abstraction; anything else
+        // (a failing script included) gives no name.
+        ScriptEngine::getScriptEngine()->evaluate(reference, this, referenced);
     } else {
         referenced = memberName(memberInfo, reference);
     }

@@ -201,6 +201,9 @@ TEST(ClassExpansion, DeviceAbstractionsFromTheDeviceOrByReference)
     ZynObjectStructure structure;
     structure.addMember(new DADefinition(3, ZynString("Block"), "Level"));
     structure.addMember(new DAReferenceDefinition(8, ZynString("Block"), "Shared", "Amp", false));
+    // A reference script names the device abstraction by its text result.
+    t.scripts.texts["ampName"] = "Amp";
+    structure.addMember(new DAReferenceDefinition(9, ZynString("Block"), "Scripted", "ampName", true));
     auto* amp = new DeviceAbstraction(4, "Amp", *t.device->getDeviceAbstractionFactory()->getInterface("Block"),
                                       nullptr);
     t.strip->addDeviceAbstractionReference(4, "Amp", amp, true);
@@ -211,6 +214,7 @@ TEST(ClassExpansion, DeviceAbstractionsFromTheDeviceOrByReference)
     EXPECT_EQ(object->findDeviceAbstraction(3), existing);
     EXPECT_EQ(existing->getName(), "Level");
     EXPECT_EQ(object->findDeviceAbstraction(8), amp);
+    EXPECT_EQ(object->findDeviceAbstraction(9), amp);
     t.device->getDeviceAbstractions().erase(LocalDeviceAbstractionAddress(LocalObjectAddress(1, 20), 3));
     delete existing;
 }

@@ -275,10 +275,13 @@ TEST(StructureInit, EnumEntriesReachTheStructure)
     auto* skipped = new EnumDefinition("B", false);
     skipped->setCondition("off");
     structure.addMember(skipped);
+    scripts.texts["label"] = "Mid";
     structure.addMember(new EnumDefinition("two", true));
+    structure.addMember(new EnumDefinition("label", true));
     structure.addMember(new EnumDefinition("failing", true));
     expandTree(structure);
-    EXPECT_EQ(structure.getEnumTexts(), (std::vector<ZynString>{"A", "2", ""}));
+    // A script entry takes the text of a number or text result; a failing one adds "".
+    EXPECT_EQ(structure.getEnumTexts(), (std::vector<ZynString>{"A", "2", "Mid", ""}));
 }
 
 }
