@@ -25,6 +25,9 @@ public:
     ZynObjectPort() = default;
     explicit ZynObjectPort(DefinitionBase* definition);
     ZynObjectPort(const ZynString& name, unsigned int supportedTypes, DefinitionBase* definition);
+    ZynObjectPort(const ZynObjectPort&) = default;
+    ZynObjectPort& operator=(const ZynObjectPort&) = default;
+    virtual ~ZynObjectPort() = default;
 
     virtual void serialize(ZynStream& stream) const;
     virtual void deserialize(ZynStream& stream, ZynObjectStructureBase& structure);

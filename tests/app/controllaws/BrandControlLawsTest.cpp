@@ -24,9 +24,12 @@ TEST_F(BrandControlLawsTest, HalvoReplacesFourPelmorIdsAndTheirNamesFollow)
     EXPECT_EQ(builtinIds + 247, ControlLawFactory::getIDMap().size());
     EXPECT_EQ(builtinNames + 251, ControlLawFactory::getNameMap().size());
 
-    EXPECT_EQ(typeid(ControlLaw<unsigned char>), typeid(*ControlLawFactory::getControlLaw(901)));
-    EXPECT_EQ(typeid(ControlLaw<unsigned short>), typeid(*ControlLawFactory::getControlLaw(904)));
-    EXPECT_EQ(typeid(ControlLaw<float>), typeid(*ControlLawFactory::getControlLaw(907)));
+    const ControlLawBase& law901 = *ControlLawFactory::getControlLaw(901);
+    const ControlLawBase& law904 = *ControlLawFactory::getControlLaw(904);
+    const ControlLawBase& law907 = *ControlLawFactory::getControlLaw(907);
+    EXPECT_EQ(typeid(ControlLaw<unsigned char>), typeid(law901));
+    EXPECT_EQ(typeid(ControlLaw<unsigned short>), typeid(law904));
+    EXPECT_EQ(typeid(ControlLaw<float>), typeid(law907));
     const struct {
         const char* pelmorName;
         const char* halvoName;

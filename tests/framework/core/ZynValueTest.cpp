@@ -153,7 +153,8 @@ TEST(ZynValue, AssignmentChangesTypeAndCarriesDebugText)
     copy = ZynValue(2.0);
     EXPECT_EQ(copy.getDebugInfo(), "");
     copy = withDebug;
-    copy = copy;
+    const ZynValue& same = copy;
+    copy = same; // self-assignment keeps the value
     EXPECT_EQ(copy.getDebugInfo(), "line 4");
     EXPECT_EQ(streamed(copy), "07 3F F0 00 00 00 00 00 00");
 

@@ -11,8 +11,6 @@ using namespace typedtest;
 
 namespace {
 
-const unsigned short SV_ID = 12;
-
 std::string messageOf(const std::function<void()>& f)
 {
     try {

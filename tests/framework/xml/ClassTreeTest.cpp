@@ -181,7 +181,8 @@ TEST_F(ClassTreeTest, ClassStructureOfAProductClassRegisteredInCode)
     std::unique_ptr<StructureMember> structure(builder.createClassStructure(300));
     EXPECT_NE(nullptr, dynamic_cast<ProductStructure*>(structure.get()));
     structure.reset(builder.createClassStructure(301));
-    EXPECT_EQ(typeid(ZynObjectStructure), typeid(*structure));
+    const StructureMember& made = *structure;
+    EXPECT_EQ(typeid(ZynObjectStructure), typeid(made));
 
     // A class structure that cannot hold a definition tree fails the class file.
     creator.plain = true;
