@@ -39,6 +39,14 @@ Member* readMember(Member* made, ZynStream& stream)
     return member.release();
 }
 
+// A typed record: the definition's data type, then the definition itself.
+template <class Definition>
+void writeTypedMember(ZynStream& stream, const Definition& definition)
+{
+    stream.writeZynUByte(static_cast<unsigned char>(definition.getZynDataType()));
+    definition.serialize(stream);
+}
+
 ZynString fullNameOf(MemberInfo& memberInfo, const ZynString& name)
 {
     memberInfo.setName(GROUP_MEMBER, name);
@@ -242,14 +250,12 @@ void SVDefinitionBase::deserializeHead(ZynStream& stream)
 
 void SVDefinitionBase::serializeDefinition(ZynStream& stream, const SVDefinitionBase& definition)
 {
-    stream.writeZynUByte(static_cast<unsigned char>(definition.getZynDataType()));
-    definition.serialize(stream);
+    writeTypedMember(stream, definition);
 }
 
 SVDefinitionBase* SVDefinitionBase::deserializeDefinition(ZynStream& stream)
 {
-    ZynTypeFactoryBase* factory = factoryForStream(stream);
-    return readMember(factory->createSVDefinition(), stream);
+    return readMember(factoryForStream(stream)->createSVDefinition(), stream);
 }
 
 // ---- attribute definitions ----
@@ -287,14 +293,12 @@ void AttributeDefinitionBase::deserializeHead(ZynStream& stream)
 
 void AttributeDefinitionBase::serializeDefinition(ZynStream& stream, const AttributeDefinitionBase& definition)
 {
-    stream.writeZynUByte(static_cast<unsigned char>(definition.getZynDataType()));
-    definition.serialize(stream);
+    writeTypedMember(stream, definition);
 }
 
 AttributeDefinitionBase* AttributeDefinitionBase::deserializeDefinition(ZynStream& stream)
 {
-    ZynTypeFactoryBase* factory = factoryForStream(stream);
-    return readMember(factory->createAttributeDefinition(), stream);
+    return readMember(factoryForStream(stream)->createAttributeDefinition(), stream);
 }
 
 // ---- parameter values ----
@@ -382,14 +386,12 @@ void DAParameterValueDefinitionBase::deserializeTail(ZynStream& stream)
 void DAParameterValueDefinitionBase::serializeDefinition(ZynStream& stream,
                                                          const DAParameterValueDefinitionBase& definition)
 {
-    stream.writeZynUByte(static_cast<unsigned char>(definition.getZynDataType()));
-    definition.serialize(stream);
+    writeTypedMember(stream, definition);
 }
 
 DAParameterValueDefinitionBase* DAParameterValueDefinitionBase::deserializeDefinition(ZynStream& stream)
 {
-    ZynTypeFactoryBase* factory = factoryForStream(stream);
-    return readMember(factory->createDAParameterValueDefinition(), stream);
+    return readMember(factoryForStream(stream)->createDAParameterValueDefinition(), stream);
 }
 
 // ---- property instances ----
@@ -415,14 +417,12 @@ void PropertyInstanceDefinitionBase::deserialize(ZynStream& stream)
 void PropertyInstanceDefinitionBase::serializeDefinition(ZynStream& stream,
                                                          const PropertyInstanceDefinitionBase& definition)
 {
-    stream.writeZynUByte(static_cast<unsigned char>(definition.getZynDataType()));
-    definition.serialize(stream);
+    writeTypedMember(stream, definition);
 }
 
 PropertyInstanceDefinitionBase* PropertyInstanceDefinitionBase::deserializeDefinition(ZynStream& stream)
 {
-    ZynTypeFactoryBase* factory = factoryForStream(stream);
-    return readMember(factory->createPropertyInstanceDefinition(), stream);
+    return readMember(factoryForStream(stream)->createPropertyInstanceDefinition(), stream);
 }
 
 // ---- attribute values ----

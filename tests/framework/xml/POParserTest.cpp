@@ -37,6 +37,18 @@ protected:
         Doc doc("<Class>" + xml + "</Class>");
         return thrownText<VornException>([&] { parser.vParseData(doc.root(), member); });
     }
+    // The text of whatever the body throws, framework or XML library exception; empty when
+    // nothing is thrown.
+    std::string anyFailure(const std::string& xml)
+    {
+        Doc doc("<Class>" + xml + "</Class>");
+        try {
+            parser.vParseData(doc.root(), member);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    }
     std::string tree() const { return xmltest::dumpChildren(member); }
     std::string classFailure(const std::string& xml)
     {
@@ -204,7 +216,7 @@ TEST_F(POParserTest, BodyFailures)
                    Case{"<ProcessingObject ClassID=\"1\" Name=\"c\" ID=\"-1\"/>", "Could not convert \"-1\""},
                    Case{"<SetVariable>1</SetVariable>", "Attribute 'Variable' does not exist"}}) {
         member.children.clear();
-        const std::string text = failure(std::string("\n") + c.xml);
+        const std::string text = anyFailure(std::string("\n") + c.xml);
         EXPECT_TRUE(startsWith(text, c.text)) << c.xml << " -> " << text;
         EXPECT_EQ("\n@ LINE : 2", text.substr(text.size() - 11)) << text;
         EXPECT_TRUE(member.children.empty());
@@ -268,13 +280,7 @@ TEST_F(POParserTest, DeviceAbstractionsAndParameterValues)
                    Case{"<DeviceAbstraction Name=\"A\" ID=\"x\" Type=\"1\"/>", "Could not convert \"x\"", true},
                    Case{"<DeviceAbstraction ID=\"1\" Type=\"1\"/>", "Attribute 'Name' does not exist", true}}) {
         member.children.clear();
-        Doc doc(std::string("<C>\n") + c.xml + "</C>");
-        std::string text;
-        try {
-            parser.vParseData(doc.root(), member);
-        } catch (const std::exception& e) {
-            text = e.what();
-        }
+        const std::string text = anyFailure(std::string("\n") + c.xml);
         EXPECT_TRUE(startsWith(text, c.text)) << c.xml << " -> " << text;
         EXPECT_EQ(c.located, text.find("\n@ LINE : 2") != std::string::npos) << text;
         EXPECT_TRUE(member.children.empty()) << tree();
@@ -355,13 +361,7 @@ TEST_F(POParserTest, Layouts)
                    Case{"<ToOutput Name=\"o\" Type=\"any\"/>", "Unknown port type: any"},
                    Case{"<ToDA InPort=\"i\"/>", "Attribute 'Name' does not exist"},
                    Case{"<ToDA Name=\"d\" InPortOffset=\"-1\"/>", "Could not convert \"-1\""}}) {
-        Doc doc(std::string("<C>") + c.xml + "</C>");
-        std::string text;
-        try {
-            parser.vParseData(doc.root(), member);
-        } catch (const std::exception& e) {
-            text = e.what();
-        }
+        const std::string text = anyFailure(c.xml);
         EXPECT_TRUE(startsWith(text, c.text)) << c.xml << " -> " << text;
         EXPECT_EQ(std::string::npos, text.find("@ LINE")) << text;
     }
