@@ -124,21 +124,28 @@ bool ObjectScript::runInitfunction(ZynObject* object)
     return fGo(0);
 }
 
+bool ObjectScript::callWithSv(const char* function, ZynObject* object, unsigned short svId, SVBase* sv, int results,
+                              double& value)
+{
+    int id = scriptIdParameter(object);
+    if (id == 0)
+        return false;
+    value = sv->getValueAsUnits(Admin, true);
+    if (!fSelectScriptFunction(function))
+        return false;
+    vAddParam(id);
+    vAddParam(static_cast<int>(svId));
+    vAddParam(value);
+    return fGo(results);
+}
+
 bool ObjectScript::runOnSvChange(ZynObject* object, unsigned short svId, SVBase* sv)
 {
     if (!hasOnSvChangeFunction || !object || !sv || !vm.fOk())
         return false;
     CLuaRestoreStack restore(vm);
-    int id = scriptIdParameter(object);
-    if (id == 0)
-        return false;
-    double value = sv->getValueAsUnits(Admin, true);
-    if (!fSelectScriptFunction(strCallObjectOnSvChange))
-        return false;
-    vAddParam(id);
-    vAddParam(static_cast<int>(svId));
-    vAddParam(value);
-    return fGo(0);
+    double value = 0;
+    return callWithSv(strCallObjectOnSvChange, object, svId, sv, 0, value);
 }
 
 bool ObjectScript::runValidateSvChange(ZynObject* object, unsigned short svId, SVBase* sv)
@@ -146,16 +153,8 @@ bool ObjectScript::runValidateSvChange(ZynObject* object, unsigned short svId, S
     if (!hasValidateSvChangeFunction || !object || !sv || !vm.fOk())
         return false;
     CLuaRestoreStack restore(vm);
-    int id = scriptIdParameter(object);
-    if (id == 0)
-        return false;
-    double value = sv->getValueAsUnits(Admin, true);
-    if (!fSelectScriptFunction(strCallObjectValidateSvChange))
-        return false;
-    vAddParam(id);
-    vAddParam(static_cast<int>(svId));
-    vAddParam(value);
-    if (!fGo(1))
+    double value = 0;
+    if (!callWithSv(strCallObjectValidateSvChange, object, svId, sv, 1, value))
         return false;
     sv->setValueFromUnits(validationResult, Admin, false);
     return validationResult != value;

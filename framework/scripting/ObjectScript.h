@@ -57,6 +57,12 @@ public:
     static int LuaBind(lua_State* state);
 
 private:
+    // Calls the class function with the object's script id, the state variable's id and
+    // its value in units (returned in value), expecting that many results; the caller
+    // restores the stack.
+    bool callWithSv(const char* function, ZynObject* object, unsigned short svId, SVBase* sv, int results,
+                    double& value);
+
     unsigned short classId;
     double validationResult = 0;
     int hasInitFunction = 0;
