@@ -26,6 +26,42 @@ inline unsigned Unsigned(int v)
     return static_cast<unsigned>(v);
 }
 
+// Walks the integer line from (x1, y1) to (x2, y2), one step along the longer axis at a
+// time, and hands every point, both ends included, to plot(x, y).
+template <class Plot>
+void walkLine(int x1, int y1, int x2, int y2, Plot&& plot)
+{
+    const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    const int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
+    plot(x1, y1);
+    if (dx > dy) {
+        int e = -(dx >> 1);
+        int x = x1 + sx, y = y1;
+        for (int i = 0; i < dx - 1; ++i) {
+            e += dy;
+            if (e >= 0) {
+                y += sy;
+                e -= dx;
+            }
+            plot(x, y);
+            x += sx;
+        }
+    } else {
+        int e = -(dy >> 1);
+        int y = y1 + sy, x = x1;
+        for (int i = 0; i < dy - 1; ++i) {
+            e += dx;
+            if (e >= 0) {
+                x += sx;
+                e -= dy;
+            }
+            plot(x, y);
+            y += sy;
+        }
+    }
+    plot(x2, y2);
+}
+
 }
 
 void display::LineDraw(unsigned ux1, unsigned uy1, unsigned ux2, unsigned uy2, rectangle const& clip,
@@ -37,39 +73,9 @@ void display::LineDraw(unsigned ux1, unsigned uy1, unsigned ux2, unsigned uy2, r
             SetBit(ux1, uy1, colour, method);
         return;
     }
-    const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
-    const int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
-
     EnterCriticalSection();
-    privateSetBitClip(ux1, uy1, colour, clip, method);
-    if (dx > dy) {
-        if (dx != 1) {
-            int e = -(dx >> 1);
-            int x = x1 + sx, y = y1;
-            for (int i = 0; i < dx - 1; ++i) {
-                e += dy;
-                if (e >= 0) {
-                    y += sy;
-                    e -= dx;
-                }
-                privateSetBitClip(Unsigned(x), Unsigned(y), colour, clip, method);
-                x += sx;
-            }
-        }
-    } else {
-        int e = -(dy >> 1);
-        int y = y1 + sy, x = x1;
-        for (int i = 0; i < dy - 1; ++i) {
-            e += dx;
-            if (e >= 0) {
-                x += sx;
-                e -= dy;
-            }
-            privateSetBitClip(Unsigned(x), Unsigned(y), colour, clip, method);
-            y += sy;
-        }
-    }
-    privateSetBitClip(ux2, uy2, colour, clip, method);
+    walkLine(x1, y1, x2, y2,
+             [&](int x, int y) { privateSetBitClip(Unsigned(x), Unsigned(y), colour, clip, method); });
     LeaveCriticalSection();
 }
 
@@ -82,50 +88,19 @@ void display::LineDraw(unsigned ux1, unsigned uy1, unsigned ux2, unsigned uy2, r
             SetBit(ux1, uy1, colour, method);
         return;
     }
-    const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
-    const int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
-    const bool shallow = dx > dy;
+    // The pen spreads across the line: vertically for shallow lines, else horizontally.
+    const bool shallow = std::abs(x2 - x1) > std::abs(y2 - y1);
     const int from = -static_cast<int>(penWidth / 2);
     const int to = static_cast<int>(penWidth - penWidth / 2);
-    auto run = [&](int x, int y) {
+    EnterCriticalSection();
+    walkLine(x1, y1, x2, y2, [&](int x, int y) {
         for (int offset = from; offset < to; ++offset) {
             if (shallow)
                 privateSetBitClip(Unsigned(x), Unsigned(y + offset), colour, clip, method);
             else
                 privateSetBitClip(Unsigned(x + offset), Unsigned(y), colour, clip, method);
         }
-    };
-
-    EnterCriticalSection();
-    run(x1, y1);
-    if (shallow) {
-        if (dx != 1) {
-            int e = -(dx >> 1);
-            int x = x1 + sx, y = y1;
-            for (int i = 0; i < dx - 1; ++i) {
-                e += dy;
-                if (e >= 0) {
-                    y += sy;
-                    e -= dx;
-                }
-                run(x, y);
-                x += sx;
-            }
-        }
-    } else {
-        int e = -(dy >> 1);
-        int y = y1 + sy, x = x1;
-        for (int i = 0; i < dy - 1; ++i) {
-            e += dx;
-            if (e >= 0) {
-                x += sx;
-                e -= dy;
-            }
-            run(x, y);
-            y += sy;
-        }
-    }
-    run(x2, y2);
+    });
     LeaveCriticalSection();
 }
 
