@@ -66,6 +66,26 @@ const char* readText(lua_State* state, int index, size_t& length)
     return lua_tolstring(state, index, &length);
 }
 
+// The block id and parameter id that the parameter host functions take as their second
+// and third arguments.
+struct ParameterArgs {
+    uint32_t da;
+    uint32_t parameter;
+};
+
+ParameterArgs readParameterArgs(lua_State* state)
+{
+    return {luaNumberToU32(lua_tonumber(state, 2)), luaNumberToU32(lua_tonumber(state, 3))};
+}
+
+// Hands one number back to the script.
+int returnNumber(lua_State* state, double value)
+{
+    lua_checkstack(state, 1);
+    lua_pushnumber(state, value);
+    return 1;
+}
+
 }
 
 ObjectScript::ObjectScript(unsigned short classId, CLuaVirtualMachine& vm)
@@ -233,9 +253,7 @@ int ObjectScript::LuaGetSV(lua_State* state)
     double units = 0.0;
     if (sv.valid && !guardHostWork([&] { units = findNamedSV(object, sv)->getValueAsUnits(Admin, true); }))
         return 0;
-    lua_checkstack(state, 1);
-    lua_pushnumber(state, units);
-    return 1;
+    return returnNumber(state, units);
 }
 
 int ObjectScript::LuaSetParameter(lua_State* state)
@@ -243,11 +261,10 @@ int ObjectScript::LuaSetParameter(lua_State* state)
     ZynObject* object = getObjectFromStack(state);
     if (!object)
         return 0;
-    uint32_t da = luaNumberToU32(lua_tonumber(state, 2));
-    uint32_t parameter = luaNumberToU32(lua_tonumber(state, 3));
+    const ParameterArgs args = readParameterArgs(state);
     double value = lua_tonumber(state, 4);
     guardHostWork([&] {
-        object->findDeviceAbstraction(da)->setParameterFromDouble(parameter, value, DAParameterIndex(0, 0));
+        object->findDeviceAbstraction(args.da)->setParameterFromDouble(args.parameter, value, DAParameterIndex(0, 0));
     });
     return 0;
 }
@@ -257,16 +274,14 @@ int ObjectScript::LuaGetParameter(lua_State* state)
     ZynObject* object = getObjectFromStack(state);
     if (!object)
         return 0;
-    uint32_t da = luaNumberToU32(lua_tonumber(state, 2));
-    uint32_t parameter = luaNumberToU32(lua_tonumber(state, 3));
+    const ParameterArgs args = readParameterArgs(state);
     double value = 0;
     if (!guardHostWork([&] {
-            value = object->findDeviceAbstraction(da)->getParameterAsDouble(parameter, DAParameterIndex(0, 0));
+            value =
+                object->findDeviceAbstraction(args.da)->getParameterAsDouble(args.parameter, DAParameterIndex(0, 0));
         }))
         return 0;
-    lua_checkstack(state, 1);
-    lua_pushnumber(state, value);
-    return 1;
+    return returnNumber(state, value);
 }
 
 int ObjectScript::LuaStartSensorParameterRead(lua_State* state)
@@ -274,9 +289,8 @@ int ObjectScript::LuaStartSensorParameterRead(lua_State* state)
     ZynObject* object = getObjectFromStack(state);
     if (!object)
         return 0;
-    uint32_t da = luaNumberToU32(lua_tonumber(state, 2));
-    uint32_t parameter = luaNumberToU32(lua_tonumber(state, 3));
-    guardHostWork([&] { object->startSensorRead(da, parameter, DAParameterIndex(0, 0)); });
+    const ParameterArgs args = readParameterArgs(state);
+    guardHostWork([&] { object->startSensorRead(args.da, args.parameter, DAParameterIndex(0, 0)); });
     return 0;
 }
 
