@@ -139,6 +139,10 @@ public:
     virtual int PingServer(int const& value) = 0;
     virtual unsigned int TestServerEcho(char const* data, unsigned int length, char* out) = 0;
     virtual void SetMaxResponseWaitTime(int milliseconds) = 0;
+    // Sets how long the requests made by the calling thread wait for the DSP's answer,
+    // in place of the browser-wide wait; a negative value returns the thread to that
+    // wait. A browser without waits of its own per thread keeps its one wait.
+    virtual void SetThreadResponseWaitTime(int /*milliseconds*/) {}
 };
 
 class IModuleBrowserListener {

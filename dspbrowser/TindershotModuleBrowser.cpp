@@ -146,6 +146,38 @@ void TindershotModuleBrowser::OnDataReceived(char const* data, unsigned long len
 
 // ---- the exchange ----------------------------------------------------------------------
 
+namespace {
+
+// The waits the calling thread has set, per browser.
+std::vector<std::pair<const TindershotModuleBrowser*, int>>& threadWaits()
+{
+    thread_local std::vector<std::pair<const TindershotModuleBrowser*, int>> waits;
+    return waits;
+}
+
+}
+
+void TindershotModuleBrowser::SetThreadResponseWaitTime(int milliseconds)
+{
+    auto& waits = threadWaits();
+    for (auto it = waits.begin(); it != waits.end(); ++it)
+        if (it->first == this) {
+            waits.erase(it);
+            break;
+        }
+    if (milliseconds >= 0)
+        waits.emplace_back(this, milliseconds);
+}
+
+unsigned TindershotModuleBrowser::ResponseWait() const
+{
+    for (const auto& wait : threadWaits())
+        if (wait.first == this)
+            return static_cast<unsigned>(wait.second);
+    const int wait = _maxResponseWaitTime.load();
+    return static_cast<unsigned>(wait < 0 ? 0 : wait);
+}
+
 void TindershotModuleBrowser::NoteCallingThread() const
 {
     std::thread::id caller = std::this_thread::get_id();

@@ -135,6 +135,7 @@ public:
     unsigned int TestServerEcho(char const* data, unsigned int length, char* out) override;
     String GetServerProtocolVersion();
     void SetMaxResponseWaitTime(int milliseconds) override { _maxResponseWaitTime.store(milliseconds); }
+    void SetThreadResponseWaitTime(int milliseconds) override;
 
     void PrintStats() {}
     void ResetStats() {}
@@ -167,7 +168,7 @@ private:
     Value Ask(CTindershotAddress const& address, Req const& request, Value failed, Field field) const;
     void UpdateParamInfoCache(ParamID param) const;
     void UpdateMeterInfoCache(MeterID meter) const;
-    unsigned ResponseWait() const { return static_cast<unsigned>(_maxResponseWaitTime.load() < 0 ? 0 : _maxResponseWaitTime.load()); }
+    unsigned ResponseWait() const;
     void NoteCallingThread() const;
 
     String _name;
