@@ -1,5 +1,21 @@
 #include "diag/TextSocketServer.h"
 
+bool LineBuffer::TakeLine(std::string& line)
+{
+    std::size_t lf = _pending.find('\n');
+    if (lf == std::string::npos || lf + 1 > _maxLine)
+        return false;
+    line.assign(_pending, 0, lf + 1);
+    _pending.erase(0, lf + 1);
+    return true;
+}
+
+bool LineBuffer::Overflowed() const
+{
+    std::size_t lf = _pending.find('\n');
+    return lf == std::string::npos ? _pending.size() >= _maxLine : lf + 1 > _maxLine;
+}
+
 TextSocketServer::TextSocketServer(ProcessorFactory factory, int port) : SocketServer(port), _factory(std::move(factory))
 {
 }
@@ -94,22 +110,13 @@ void TextSocketServer::TextClientConnection::outputString(const std::string& tex
 bool TextSocketServer::TextClientConnection::readLine(std::string& raw)
 {
     char buffer[512];
-    std::size_t scanned = 0;
-    for (;;) {
-        std::size_t lf = _input.find('\n', scanned);
-        if (lf != std::string::npos) {
-            if (lf + 1 > kMaxLineLength)
-                return false;
-            raw.assign(_input, 0, lf + 1);
-            _input.erase(0, lf + 1);
-            return true;
-        }
-        if (_input.size() >= kMaxLineLength)
+    while (!_input.TakeLine(raw)) {
+        if (_input.Overflowed())
             return false;
-        scanned = _input.size();
         unsigned n = _client.blockingRead(buffer, sizeof buffer);
-        _input.append(buffer, n);
+        _input.Append(buffer, n);
     }
+    return true;
 }
 
 void TextSocketServer::TextClientConnection::inputThread()

@@ -36,6 +36,23 @@ public:
     virtual ~ICommandProcessor() = default;
 };
 
+// Cuts a received byte stream into lines, each ended by a line feed; what follows a line
+// feed is kept for the next line.
+class LineBuffer {
+public:
+    explicit LineBuffer(std::size_t maxLine) : _maxLine(maxLine) {}
+    void Append(const char* data, std::size_t length) { _pending.append(data, length); }
+    // Takes the next complete line with its line feed; false when there is none or the
+    // next line passes the length limit.
+    bool TakeLine(std::string& line);
+    // The next line passes the limit: it is longer, or no line feed came within it.
+    bool Overflowed() const;
+
+private:
+    std::size_t _maxLine;
+    std::string _pending;
+};
+
 class TextSocketServer : public SocketServer {
 public:
     using ProcessorFactory = std::function<std::shared_ptr<ICommandProcessor>()>;
@@ -68,7 +85,7 @@ public:
 
         std::deque<std::string> _queue;
         std::shared_ptr<ICommandProcessor> _processor;
-        std::string _input;  // received bytes not yet taken as a line
+        LineBuffer _input {kMaxLineLength};
     };
 
     // The text that outputString() queues for `text` ("" when nothing would be sent).

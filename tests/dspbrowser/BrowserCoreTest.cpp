@@ -106,6 +106,21 @@ TEST_F(BrowserCore, SilentDspTimesOutAfterTheResponseWait)
     EXPECT_TRUE(contains(out, "Timed out waiting for response:0\n")) << out;
 }
 
+TEST_F(BrowserCore, AThreadsOwnWaitAppliesToItsRequestsOnly)
+{
+    browser().SetThreadResponseWaitTime(7);
+    dsp().InjectFault(Fault::Silence());
+    EXPECT_TRUE(contains(captured([&] { browser().PingServer(5); }), "Timed out waiting for response:7\n"));
+
+    dsp().InjectFault(Fault::Silence());
+    std::string other = captured([&] { std::thread([&] { browser().PingServer(5); }).join(); });
+    EXPECT_TRUE(contains(other, "Timed out waiting for response:200\n")) << other;
+
+    browser().SetThreadResponseWaitTime(-1);
+    dsp().InjectFault(Fault::Silence());
+    EXPECT_TRUE(contains(captured([&] { browser().PingServer(5); }), "Timed out waiting for response:200\n"));
+}
+
 TEST_F(BrowserCore, FailureAndWrongTypeAnswersFailTheExchange)
 {
     IModuleBrowser::ParamID id = mute();
