@@ -13,7 +13,7 @@ namespace pio = platform::pio;
 
 namespace {
 
-class Panel : public ::testing::Test {
+class PanelController : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -63,7 +63,7 @@ protected:
 
 }
 
-TEST_F(Panel, BootingScreenListsTheBootThenTheNormalScreenStartsEmpty)
+TEST_F(PanelController, BootingScreenListsTheBootThenTheNormalScreenStartsEmpty)
 {
     Start();
     EXPECT_EQ(controller->GetStateType(), Controller::StartUpStateType);
@@ -87,7 +87,7 @@ TEST_F(Panel, BootingScreenListsTheBootThenTheNormalScreenStartsEmpty)
     uitest::ExpectLcd("normal.txt");
 }
 
-TEST_F(Panel, SystemButtonPressStepsTheEventList)
+TEST_F(PanelController, SystemButtonPressStepsTheEventList)
 {
     Boot();
     for (const char* line : {"one", "two", "three"})
@@ -105,7 +105,7 @@ TEST_F(Panel, SystemButtonPressStepsTheEventList)
     EXPECT_TRUE(In<NormalState>());
 }
 
-TEST_F(Panel, ButtonHeldAtCreationIsTheReferenceLevel)
+TEST_F(PanelController, ButtonHeldAtCreationIsTheReferenceLevel)
 {
     pio::pressSystemButton(true);
     Boot();
@@ -119,7 +119,7 @@ TEST_F(Panel, ButtonHeldAtCreationIsTheReferenceLevel)
     EXPECT_EQ(Events().View().GetSelectedIndex(), 1);
 }
 
-TEST_F(Panel, LocateShowsItsMessageAndReturnsToTheEventsKept)
+TEST_F(PanelController, LocateShowsItsMessageAndReturnsToTheEventsKept)
 {
     Boot();
     controller->OnEventReceived("kept line");
@@ -136,7 +136,7 @@ TEST_F(Panel, LocateShowsItsMessageAndReturnsToTheEventsKept)
     EXPECT_EQ(controller->data.events, (std::vector<std::string>{"KEPT LINE"}));
 }
 
-TEST_F(Panel, FactoryResetHeldFiveSecondsRemovesTheStoresAndRestarts)
+TEST_F(PanelController, FactoryResetHeldFiveSecondsRemovesTheStoresAndRestarts)
 {
     testsupport::TempRoot root;
     Start();
@@ -166,7 +166,7 @@ TEST_F(Panel, FactoryResetHeldFiveSecondsRemovesTheStoresAndRestarts)
     EXPECT_EQ(manager.commands.size(), 6u);
 }
 
-TEST_F(Panel, FactoryResetCancelsWithoutAPressOrWhenReleasedEarly)
+TEST_F(PanelController, FactoryResetCancelsWithoutAPressOrWhenReleasedEarly)
 {
     pio::pressSystemButton(true);   // held already: not a press
     Start();
@@ -186,7 +186,7 @@ TEST_F(Panel, FactoryResetCancelsWithoutAPressOrWhenReleasedEarly)
     EXPECT_EQ(manager.commands.size(), 1u);
 }
 
-TEST_F(Panel, FactoryResetReportsAStoreItCouldNotRemove)
+TEST_F(PanelController, FactoryResetReportsAStoreItCouldNotRemove)
 {
     testsupport::TempRoot root;
     root.write("/mnt/nandfs/usr/settings.db", "store");
@@ -203,7 +203,7 @@ TEST_F(Panel, FactoryResetReportsAStoreItCouldNotRemove)
     EXPECT_EQ(manager.commands.back(), "shutdown");
 }
 
-TEST_F(Panel, AFaultingScreenIsReportedAndTheNormalScreenRestored)
+TEST_F(PanelController, AFaultingScreenIsReportedAndTheNormalScreenRestored)
 {
     Start();
     controller->Process(Controller::BootStartEvent());

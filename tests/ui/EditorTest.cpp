@@ -27,7 +27,7 @@ public:
     std::string name;
 };
 
-class Editors : public ::testing::Test {
+class PanelEditors : public ::testing::Test {
 protected:
     void SetUp() override { journal.clear(); }
 
@@ -36,7 +36,7 @@ protected:
 
 }
 
-TEST_F(Editors, HooksRunOncePerChangeOfState)
+TEST_F(PanelEditors, HooksRunOncePerChangeOfState)
 {
     EditorStack host(data);
     auto* probe = new Probe(&host, "a");
@@ -48,7 +48,7 @@ TEST_F(Editors, HooksRunOncePerChangeOfState)
     EXPECT_EQ(journal, (std::vector<std::string>{"activate a", "delete a"}));
 }
 
-TEST_F(Editors, StackActivatesAndDrawsOnlyItsTop)
+TEST_F(PanelEditors, StackActivatesAndDrawsOnlyItsTop)
 {
     EditorStack stack(data);
     auto* a = new Probe(&stack, "a");
@@ -73,7 +73,7 @@ TEST_F(Editors, StackActivatesAndDrawsOnlyItsTop)
     EXPECT_EQ(journal, (std::vector<std::string>{"deactivate a", "delete a", "activate c"}));
 }
 
-TEST_F(Editors, StackDeletesWhatItHoldsTopFirst)
+TEST_F(PanelEditors, StackDeletesWhatItHoldsTopFirst)
 {
     {
         EditorStack stack(data);
@@ -85,7 +85,7 @@ TEST_F(Editors, StackDeletesWhatItHoldsTopFirst)
     EXPECT_EQ(journal, (std::vector<std::string>{"deactivate b", "delete b", "delete a"}));
 }
 
-TEST(ModelDriverTest, ListenersAreKeptInOrderAndRemovedOneAtATime)
+TEST(PanelModelDriver, ListenersAreKeptInOrderAndRemovedOneAtATime)
 {
     ModelDriver driver(nullptr);
     ModelDriver::IListener a, b;

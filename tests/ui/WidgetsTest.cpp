@@ -21,7 +21,7 @@ bool Pixel(int x, int y)
     return Display::getInstance()->GetPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
 }
 
-class StringView : public ::testing::Test {
+class PanelStringView : public ::testing::Test {
 protected:
     void SetUp() override { uitest::ClearLcd(); }
 
@@ -37,7 +37,7 @@ protected:
 
 }
 
-TEST_F(StringView, AddsInCapitalsNewestFirstAndKeepsTheNewestTwenty)
+TEST_F(PanelStringView, AddsInCapitalsNewestFirstAndKeepsTheNewestTwenty)
 {
     view.AddString("lower case");
     EXPECT_EQ(strings.back(), "LOWER CASE");
@@ -49,7 +49,7 @@ TEST_F(StringView, AddsInCapitalsNewestFirstAndKeepsTheNewestTwenty)
     EXPECT_EQ(view.ScrollBar().PageCount(), 15u);
 }
 
-TEST_F(StringView, SelectionPagesAndWrapsToTheNewest)
+TEST_F(PanelStringView, SelectionPagesAndWrapsToTheNewest)
 {
     Add(7);
     view.OnPaint();
@@ -75,7 +75,7 @@ TEST_F(StringView, SelectionPagesAndWrapsToTheNewest)
     EXPECT_EQ(view.TopIndex(), 3u);
 }
 
-TEST_F(StringView, LongEntriesWrapAndTrimOnPaint)
+TEST_F(PanelStringView, LongEntriesWrapAndTrimOnPaint)
 {
     const std::string longEntry = "  THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG AND RUNS AWAY FROM THE BIG BAD WOLF  ";
     EXPECT_EQ(view.LinesInString(longEntry), 1u);   // no font before the first paint
@@ -94,7 +94,7 @@ TEST_F(StringView, LongEntriesWrapAndTrimOnPaint)
     EXPECT_TRUE(Pixel(8, 24));
 }
 
-TEST(ScrollBar, ThumbFollowsThePage)
+TEST(PanelScrollBar, ThumbFollowsThePage)
 {
     struct Case {
         unsigned items, visible, page;
@@ -116,7 +116,7 @@ TEST(ScrollBar, ThumbFollowsThePage)
     }
 }
 
-TEST(Slider, BarFollowsTheLimitedValue)
+TEST(PanelSlider, BarFollowsTheLimitedValue)
 {
     struct Case {
         float value;
@@ -139,7 +139,7 @@ TEST(Slider, BarFollowsTheLimitedValue)
     }
 }
 
-TEST(StringEdit, KeySequencesEditTheText)
+TEST(PanelStringEdit, KeySequencesEditTheText)
 {
     uitest::ClearLcd();
     StringEditWindow edit(Lcd());
@@ -194,7 +194,7 @@ TEST(StringEdit, KeySequencesEditTheText)
     EXPECT_EQ(edit.GetString(), "");
 }
 
-TEST(StringEdit, PaintsTitleLineLabelAndInstructions)
+TEST(PanelStringEdit, PaintsTitleLineLabelAndInstructions)
 {
     uitest::ClearLcd();
     StringEditWindow edit(Lcd());
@@ -211,7 +211,7 @@ TEST(StringEdit, PaintsTitleLineLabelAndInstructions)
     uitest::ExpectLcd("stringedit_accept.txt");
 }
 
-TEST(IpAddressEdit, KeySequencesEditTheAddress)
+TEST(PanelIpAddressEdit, KeySequencesEditTheAddress)
 {
     IpAddressEditWindow edit(Lcd());
     edit.SetOctets({{250, 0, 255, 1}});
@@ -233,7 +233,7 @@ TEST(IpAddressEdit, KeySequencesEditTheAddress)
     EXPECT_EQ(edit.GetOctetPos(), 0);
 }
 
-TEST(IpAddressEdit, PaintsTheDottedAddress)
+TEST(PanelIpAddressEdit, PaintsTheDottedAddress)
 {
     uitest::ClearLcd();
     IpAddressEditWindow edit(Lcd());

@@ -34,7 +34,7 @@ public:
     int draws = 0;
 };
 
-class Windows : public ::testing::Test {
+class PanelWindows : public ::testing::Test {
 protected:
     void SetUp() override { uitest::ClearLcd(); }
     Host host;
@@ -42,7 +42,7 @@ protected:
 
 }
 
-TEST_F(Windows, EventWindowPaintsOnlyWhileActiveOverTheSharedList)
+TEST_F(PanelWindows, EventWindowPaintsOnlyWhileActiveOverTheSharedList)
 {
     EventWindow events(&host, "Events:");
     events.AddEvent("VX: 1:2:3 inactive");
@@ -71,7 +71,7 @@ TEST_F(Windows, EventWindowPaintsOnlyWhileActiveOverTheSharedList)
     EXPECT_EQ(other.View().GetSelectedString(), "VX: 1:2:21 EVENT NUMBER 21");
 }
 
-TEST_F(Windows, NetworkInfoFollowsTheEthernetSettingsWhileActive)
+TEST_F(PanelWindows, NetworkInfoFollowsTheEthernetSettingsWhileActive)
 {
     NetworkInfoWindow info(&host, "Info:", rectangle(0, 0, 127, 9));
     EXPECT_EQ(info.InfoText(), "Info:");
@@ -87,7 +87,7 @@ TEST_F(Windows, NetworkInfoFollowsTheEthernetSettingsWhileActive)
     EXPECT_TRUE(host.manager.ethernet.listeners.empty());
 }
 
-TEST_F(Windows, MessageBoxWrapsItsParagraphsOnce)
+TEST_F(PanelWindows, MessageBoxWrapsItsParagraphsOnce)
 {
     struct Case {
         const char* message;
@@ -120,7 +120,7 @@ TEST_F(Windows, MessageBoxWrapsItsParagraphsOnce)
     uitest::ExpectLcd("messagebox.txt");
 }
 
-TEST_F(Windows, MenuRowsComeFromTheControllerData)
+TEST_F(PanelWindows, MenuRowsComeFromTheControllerData)
 {
     host.data.events = {"first"};
     sMenuItem items[4];
@@ -141,7 +141,7 @@ TEST_F(Windows, MenuRowsComeFromTheControllerData)
     EXPECT_THROW(bad.Draw(), std::bad_function_call);
 }
 
-TEST_F(Windows, GenericSvEditorStacksItsThreeLines)
+TEST_F(PanelWindows, GenericSvEditorStacksItsThreeLines)
 {
     GenericSvEditor editor(&host, "Output 1", "Gain");
     editor.Draw();
@@ -181,7 +181,7 @@ public:
 
 }
 
-TEST_F(Windows, FloatEditorShowsTheValueOnItsSlider)
+TEST_F(PanelWindows, FloatEditorShowsTheValueOnItsSlider)
 {
     float gain = -24.0f;
     GainEditor editor(&host, gain);
