@@ -2,20 +2,11 @@
 
 #include "gfx/Fonts.h"
 #include "gfx/LcdDisplay.h"
+#include "ui/PanelText.h"
 
 namespace {
 
 const rectangle kWholeDisplay(0, 0, 127, 63);
-
-// Every generic editor starts its paint the same way: foreground 0 on background 1, the
-// 5 x 8 font, the window cleared.
-void BeginPaint(window& surface)
-{
-    surface.foreground = 0;
-    surface.background = 1;
-    surface.SetFont(Font5x8Font);
-    surface.Clear();
-}
 
 unsigned TextHeight(window& surface, std::string const& text)
 {
@@ -39,7 +30,7 @@ GenericMenuEditor::GenericMenuEditor(IEditor::IEditorHost* host, std::string tit
 
 void GenericMenuEditor::Draw()
 {
-    BeginPaint(surface);
+    ui::BeginPaint(surface);
     surface.PutString(0, 0, title.c_str(), window::JustifyLeft, 0);
     unsigned y = TextHeight(surface, title);
     scrollBar.SetPageIndex(static_cast<unsigned>(first));
@@ -80,7 +71,7 @@ GenericSvEditor::GenericSvEditor(IEditor::IEditorHost* host, std::string topText
 void GenericSvEditor::Draw()
 {
     static const std::string caption = "Generic SV Editor";
-    BeginPaint(surface);
+    ui::BeginPaint(surface);
     const unsigned h1 = TextHeight(surface, topText);
     surface.PutString(0, 0, topText.c_str(), window::JustifyLeft, 0);
     const unsigned h2 = TextHeight(surface, caption);
@@ -103,7 +94,7 @@ FloatEditorBase::FloatEditorBase(IEditor::IEditorHost* host, std::string title, 
 
 void FloatEditorBase::Draw()
 {
-    BeginPaint(surface);
+    ui::BeginPaint(surface);
     surface.PutString(64, 0, title.c_str(), window::JustifyCentre, 0);
     const float value = GetValue();
     slider.SetValue(value);

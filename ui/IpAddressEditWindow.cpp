@@ -38,10 +38,7 @@ void IpAddressEditWindow::BumpCurrentOctetValue(int step)
 
 void IpAddressEditWindow::OnPaint()
 {
-    foreground = 0;
-    background = 1;
-    SetFont(Font5x8Font);
-    Clear();
+    ui::BeginPaint(*this);
     PutString(0, 0, _title.c_str(), JustifyLeft, 0);
     unsigned x = 1;
     for (int k = 0; k < 4; ++k) {

@@ -73,6 +73,14 @@ std::vector<std::string> WrapText(window& surface, std::string const& text, unsi
     return lines;
 }
 
+void BeginPaint(window& surface)
+{
+    surface.foreground = 0;
+    surface.background = 1;
+    surface.SetFont(Font5x8Font);
+    surface.Clear();
+}
+
 void DrawAcceptAndInstructions(window& surface, std::string const& label, bool selected,
                                std::string const& instructions1, std::string const& instructions2)
 {

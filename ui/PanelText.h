@@ -25,6 +25,9 @@ std::vector<std::string> WrapText(window& surface, std::string const& text, unsi
 // The pixel width of a text in the window's current font.
 unsigned TextWidth(window& surface, std::string const& text);
 
+// Starts a panel paint: foreground 0 on background 1, the 5 x 8 font, the window cleared.
+void BeginPaint(window& surface);
+
 // The editors' accept label at the right end of the edit line (text row 10), in inverse
 // video when selected; then the two instruction lines in the small font. Leaves the
 // window in foreground 0 on background 1.

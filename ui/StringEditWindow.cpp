@@ -87,10 +87,7 @@ void StringEditWindow::ClearToEnd()
 
 void StringEditWindow::OnPaint()
 {
-    foreground = 0;
-    background = 1;
-    SetFont(Font5x8Font);
-    Clear();
+    ui::BeginPaint(*this);
     PutString(0, 0, _title.c_str(), JustifyLeft, 0);
     _editBox.Draw();
     ui::DrawAcceptAndInstructions(*this, _acceptString, _editBox.GetCursorPos() < 0, _instructions1, _instructions2);

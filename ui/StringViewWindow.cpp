@@ -151,10 +151,7 @@ void StringViewWindow::PrintLine(unsigned& y, std::string& text, unsigned& lineC
 
 void StringViewWindow::OnPaint()
 {
-    foreground = 0;
-    background = 1;
-    SetFont(Font5x8Font);
-    Clear();
+    ui::BeginPaint(*this);
     unsigned titleWidth = 0, titleHeight = 0;
     MeasureString(titleWidth, titleHeight, _title.c_str());
     PutString(0, 0, _title.c_str(), JustifyLeft, 0);

@@ -61,10 +61,7 @@ NetworkInfoWindow::NetworkInfoWindow(IEditor::IEditorHost* host, std::string tex
 
 void NetworkInfoWindow::Draw()
 {
-    surface.foreground = 0;
-    surface.background = 1;
-    surface.SetFont(Font5x8Font);
-    surface.Clear();
+    ui::BeginPaint(surface);
     surface.PutString(0, 0, infoText.c_str(), window::JustifyLeft, 0);
     surface.InvalidateAndFlush();
 }
@@ -125,10 +122,7 @@ void GenericMessageBox::Init()
 
 void GenericMessageBox::Draw()
 {
-    surface.foreground = 0;
-    surface.background = 1;
-    surface.SetFont(Font5x8Font);
-    surface.Clear();
+    ui::BeginPaint(surface);
     surface.PutString(0, 0, title.c_str(), window::JustifyLeft, 0);
     unsigned w = 0, h = 0;
     surface.MeasureString(w, h, title.c_str());
