@@ -197,9 +197,10 @@ int Dspcmd::Run(const std::string& line, std::string& out)
     moduleId = IModuleBrowser::ModuleID();
     // An echoed file withholds the reply of its own line only.
     echoFileFlag = 0;
-    // This connection's --timeout applies to the requests of its own lines.
+    // The browser's waits are per calling thread: this connection's --timeout applies to
+    // the requests of its own lines (made on its input thread) and to no other user's.
     if (timeoutMs >= 0)
-        browser->SetThreadResponseWaitTime(timeoutMs);
+        browser->SetMaxResponseWaitTime(timeoutMs);
 
     std::vector<std::string> words;
     tokenise(line, words);
@@ -209,8 +210,6 @@ int Dspcmd::Run(const std::string& line, std::string& out)
         reply.Error(str(logText.str()));
     if (!echoFileFlag)
         out = S(reply.entryText.str().c_str()).c_str();
-    if (timeoutMs >= 0)
-        browser->SetThreadResponseWaitTime(-1);
     return r;
 }
 
@@ -323,7 +322,7 @@ IArgHandler::Code Dspcmd::SetTimeout(const int& ms)
         return IArgHandler::kError;
     }
     timeoutMs = ms;
-    browser->SetThreadResponseWaitTime(ms);
+    browser->SetMaxResponseWaitTime(ms);
     return IArgHandler::kContinue;
 }
 

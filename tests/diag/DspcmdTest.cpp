@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -294,7 +295,14 @@ TEST_F(DspcmdTest, TimeoutAppliesToTheClientThatSetIt)
         c.Run(line, reply);
         return testing::internal::GetCapturedStdout();
     };
-    EXPECT_NE(waitOf(cmd, "--timeout 7 " + get).find("response:7\n"), std::string::npos);
-    EXPECT_NE(waitOf(cmd, get).find("response:7\n"), std::string::npos);
-    EXPECT_NE(waitOf(other, get).find("response:200\n"), std::string::npos);
+    // Each client runs on its own connection's thread.
+    std::string first, again, others;
+    std::thread([&] {
+        first = waitOf(cmd, "--timeout 7 " + get);
+        again = waitOf(cmd, get);
+    }).join();
+    std::thread([&] { others = waitOf(other, get); }).join();
+    EXPECT_NE(first.find("response:7\n"), std::string::npos) << first;
+    EXPECT_NE(again.find("response:7\n"), std::string::npos) << again;
+    EXPECT_NE(others.find("response:200\n"), std::string::npos) << others;
 }
