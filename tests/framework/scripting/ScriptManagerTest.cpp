@@ -223,12 +223,10 @@ TEST_F(ScriptManagerTest, MissingOrFailingScriptFunctionsLeaveTheStackAsItWas)
 
 TEST(ScriptManagerService, FrameworkStartupStartsTheManager)
 {
-    ScriptManager::registerFrameworkService();
     testing::internal::CaptureStdout();
     Vorn::startup();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Global script compiled ok! \n");
     EXPECT_EQ(ScriptManager::getScriptManager()->evaluate("band(6, 3)", 0.0), 2.0);
     Vorn::shutdown();
     EXPECT_TRUE(ScriptManager::getScriptManager()->getVm().fOk()) << "shut-down leaves the state open";
-    setFrameworkService(FrameworkService::ScriptManager, nullptr, nullptr);
 }
