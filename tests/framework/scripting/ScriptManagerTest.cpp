@@ -230,3 +230,17 @@ TEST(ScriptManagerService, FrameworkStartupStartsTheManager)
     Vorn::shutdown();
     EXPECT_TRUE(ScriptManager::getScriptManager()->getVm().fOk()) << "shut-down leaves the state open";
 }
+
+TEST_F(ScriptManagerTest, RunawayExpressionsGiveTheFailureResult)
+{
+    for (const char* runaway : { "(function() while true do end end)()",
+                                 "(function() local t = {} while true do t[#t + 1] = {} end end)()",
+                                 "(function() local s = 'x' while true do s = s .. s end end)()" }) {
+        EXPECT_EQ(manager->evaluate(runaway, nullptr, -3.0), -3.0) << runaway;
+        ZynString text = "unchanged";
+        manager->evaluate(runaway, nullptr, text);
+        EXPECT_EQ(text, "unchanged") << runaway;
+        EXPECT_EQ(top(), 0);
+    }
+    EXPECT_EQ(manager->evaluate("band(6, 3) + 1", nullptr, 0.0), 3.0);
+}
