@@ -20,12 +20,17 @@ function(vantle_add_folder folder)
   endforeach()
 endfunction()
 
-# vantle_test(NAME SOURCES src... LIBS lib...)
-# One GoogleTest executable; its cases are listed to CTest one by one.
+# vantle_test(NAME [OWN_NETWORK] SOURCES src... LIBS lib...)
+# One GoogleTest executable; its cases are listed to CTest one by one. With OWN_NETWORK
+# every case runs in a network namespace of its own (`unshare -rn`; the test brings the
+# loopback adapter up), so tests that serve the unit's fixed ports never clash.
 function(vantle_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "OWN_NETWORK" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(T_OWN_NETWORK)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "unshare;-rn")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
 endfunction()
