@@ -68,3 +68,11 @@ function(vantle_model_test name)
     VANTLE_MODEL_PATH="$<TARGET_FILE:model>"
     VANTLE_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
 endfunction()
+
+# vantle_framework_services(TARGET)
+# TARGET registers framework services (Vorn::FrameworkServiceRegistration) in the source
+# file that defines the function vantle_services_TARGET(). Every program linking TARGET
+# keeps that file, so its services start with Vorn::startup() with no other set-up call.
+function(vantle_framework_services target)
+  target_link_options(${target} INTERFACE "LINKER:--undefined=vantle_services_${target}")
+endfunction()

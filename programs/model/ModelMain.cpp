@@ -10,13 +10,9 @@
 #include "drivers/EthernetInfo.h"
 #include "drivers/FPGA.h"
 #include "drivers/Hal.h"
-#include "framework/config/Security.h"
-#include "framework/controllaw/ControlLawFactory.h"
 #include "framework/core/Dispatcher.h"
 #include "framework/core/VornException.h"
 #include "framework/core/ZynDataType.h"
-#include "framework/objects/ZynObjectFactory.h"
-#include "framework/scripting/ScriptManager.h"
 #include "framework/xml/StructureTreeBuilder.h"
 #include "gfx/LcdDisplay.h"
 #include "platform/core/Paths.h"
@@ -56,15 +52,11 @@ const char* const usage = "Usage: "
                           "\t-nodspload\tPause to manually load DSP <DSP Developers only>\n"
                           "\n";
 
-// The framework's services, then its start-up.
+// The framework's start-up (every linked layer brings its services), with the class-tree
+// builder of the running system for the class-file readers.
 void startFramework()
 {
-    Vorn::ScriptManager::registerFrameworkService();
-    Vorn::setFrameworkService(Vorn::FrameworkService::ControlLawFactory, &Vorn::ControlLawFactory::startup,
-                              &Vorn::ControlLawFactory::shutdown);
-    Vorn::installObjectModelServices();
     Vorn::installStructureTreeBuilder();
-    Vorn::SecurityManager::install();
     Vorn::startup();
 }
 

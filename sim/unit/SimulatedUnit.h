@@ -4,13 +4,13 @@
 // audio board on "/dev/ser5", all inside the process. The LCD needs nothing here: its
 // bus leads to the host panel, which writes "lcd/panel.png" under the root.
 //
-// The front-panel buttons read released, except those named in the file
-// "/sim/held-buttons" under the root when the unit is attached: one word per button,
-// "reset" or "system", held for the whole run. That is how a test starts the unit with
-// a button held at power-up.
+// The front-panel Reset and System buttons follow the file "/sim/held-buttons" under the
+// root (sim/panel/PanelButtons): a button it names is held, from power-up on; rewriting
+// the file presses and releases buttons of the running program.
 #include "sim/digboard/DigBoardSim.h"
 #include "sim/dspbus/DspBus.h"
 #include "sim/fpga/FpgaSim.h"
+#include "sim/panel/PanelButtons.h"
 #include "sim/panel/PanelSim.h"
 
 #include <memory>
@@ -37,6 +37,7 @@ private:
     std::unique_ptr<FpgaSim> fpgaSim;
     std::unique_ptr<PanelSim> panelSim;
     std::unique_ptr<DigBoardSim> boardSim;
+    std::unique_ptr<PanelButtons> buttons;
 };
 
 }
