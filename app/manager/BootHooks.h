@@ -15,8 +15,6 @@
 //   manufacturing     manufacturingTest     runs the test mode to its end
 //   before drivers    dspCommandServers     the per-DSP diagnostic command servers
 //   step 3            productClasses        one creator registration per class id
-//   step 4            dspBlocks             the DSP block factory and its design compiler
-//   step 7            dspClients            the per-DSP clients ("dsp1" .. "dsp4")
 //   step 16           ledManager            the front-panel LED manager
 //   step 18, 27       presetStore           binds and configures the object "Presets"
 //   step 19           presetImportExport    gives "PresetImportExport" the configuration store
@@ -30,14 +28,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace Vorn {
 class DataBlockProvider;
-class DeviceAbstractionFactory;
 class DispatcherBase;
-class Node;
 class ZynObject;
 }
 class VantleDigBoardDriver;
@@ -57,26 +52,6 @@ public:
     virtual void onTimeout() = 0;
     // Locate switched on or off (the locate screen).
     virtual void onLocate(bool on) = 0;
-};
-
-// The DSP block factory as the device manager drives it: the device-abstraction factory
-// of the device, which routes each block to its DSP and compiles designs onto them.
-class DspBlockFactory {
-public:
-    virtual ~DspBlockFactory() = default;
-    virtual Vorn::DeviceAbstractionFactory& factory() = 0;
-    virtual void idle(bool on) = 0;
-    virtual void disconnect() = 0;
-    virtual void clearDAs() = 0;
-    virtual void compile(Vorn::Node& node) = 0;
-    virtual void connect() = 0;
-};
-
-// The per-DSP clients, ticked every 50 ms once the boot is complete.
-class DspClients {
-public:
-    virtual ~DspClients() = default;
-    virtual void onTimeout(unsigned int elapsedMs) = 0;
 };
 
 // A part that runs from its creation to its destruction (servers, stacks, scans).
@@ -101,8 +76,6 @@ struct BootHooks {
     DSPDriver::CommandServerFactory dspCommandServers;
     // Registers the creator of one product class (class id -> registration).
     std::map<unsigned short, std::function<void()>> productClasses;
-    std::function<std::unique_ptr<DspBlockFactory>()> dspBlocks;
-    std::function<std::unique_ptr<DspClients>(DspBlockFactory& blocks, std::mutex& globalLock)> dspClients;
     std::function<std::unique_ptr<BootService>(VantleManager& manager)> ledManager;
     struct PresetStoreHooks {
         std::function<void(Vorn::ZynObject& presets, boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher)>

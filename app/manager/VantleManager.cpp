@@ -1,5 +1,7 @@
 #include "app/manager/VantleManager.h"
 
+#include "app/blocks/OAKelverstoneClient.h"
+#include "app/manager/OAKelverstoneMultiClientMgr.h"
 #include "app/manager/ProductClasses.h"
 #include "app/manager/VantleZynbusDevice.h"
 #include "drivers/FPGA.h"
@@ -166,12 +168,8 @@ void VantleManager::normalBoot(std::shared_ptr<VantleDigBoardDriver> board)
     try {
         registerProductClasses();
 
-        if (hooks.dspBlocks)
-            dspBlocks = hooks.dspBlocks();
-        if (dspBlocks)
-            dspBlocks->idle(true);
-        else
-            std::cout << "DSP block factory not built: device abstractions stay off the DSPs" << std::endl;
+        dspBlocks = std::make_unique<VornKelverstone::OAMultiDSP>();
+        dspBlocks->idle(true);
 
         unsigned short address = initializeDeviceAndNode(nodeAddressArgument);
         device = new VantleZynbusDevice(1, address, 25, "Node");
@@ -179,17 +177,8 @@ void VantleManager::normalBoot(std::shared_ptr<VantleDigBoardDriver> board)
         if (eventLog)
             eventLog->setNodeAddress(address);
 
-        if (dspBlocks && hooks.dspClients)
-            dspClients = hooks.dspClients(*dspBlocks, *globalLock);
-        else
-            std::cout << "DSP clients not built: dsp1 to dsp4 skipped" << std::endl;
-
-        if (dspBlocks) {
-            device->setDeviceAbstractionFactory(&dspBlocks->factory());
-        } else {
-            plainBlocks = std::make_unique<Vorn::DeviceAbstractionFactory>();
-            device->setDeviceAbstractionFactory(plainBlocks.get());
-        }
+        dspClients = std::make_unique<OAKelverstoneMultiClientMgr>(*dspBlocks, *globalLock);
+        device->setDeviceAbstractionFactory(dspBlocks.get());
 
         initializeDAAndPOXML();
         parseDesignFiles();
@@ -473,7 +462,7 @@ void VantleManager::setActiveConfig(unsigned int n)
         }
         activateConfig(n);
         std::cout << "Front Panel Started " << std::endl;
-        if (dspBlocks && !noDsp)
+        if (!noDsp)
             dspBlocks->idle(false);
         eventLog->reportEvent(2, 0xB013, VantleZynEventLog::Priority2, "Cfg Switch Done", nullptr);
     } catch (const Vorn::VornException& e) {
@@ -500,7 +489,7 @@ void VantleManager::activateConfig(unsigned int n)
 void VantleManager::connectDSP()
 {
     std::cout << "Connecting DSP" << std::endl;
-    if (!noDsp && dspBlocks) {
+    if (!noDsp) {
         std::cout << "Setting Idle" << std::endl;
         dspBlocks->idle(true);
         std::cout << "Compiling Audio" << std::endl;
@@ -562,7 +551,6 @@ void VantleManager::shutdown()
     device = nullptr;
     consoles.reset();
     dspBlocks.reset();
-    plainBlocks.reset();
     delete configStore;
     configStore = nullptr;
     delete settingsStore;

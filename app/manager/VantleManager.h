@@ -21,10 +21,13 @@
 #include <vector>
 
 namespace Vorn {
-class DeviceAbstractionFactory;
 class DispatcherBase;
 class Node;
 }
+namespace VornKelverstone {
+class OAMultiDSP;
+}
+class OAKelverstoneMultiClientMgr;
 namespace VornStorage {
 class SQLiteDataBlockProvider;
 }
@@ -95,7 +98,8 @@ public:
     const std::list<Vorn::Configuration>& getConfigurations() const { return configurations; }
     unsigned int getCurrentConfig() const { return currentConfig; }
     bool isNoDsp() const { return noDsp; }
-    DspBlockFactory* getDspBlockFactory() const { return dspBlocks.get(); }
+    VornKelverstone::OAMultiDSP* getDspBlockFactory() const { return dspBlocks.get(); }
+    OAKelverstoneMultiClientMgr* getDspClients() const { return dspClients.get(); }
     std::shared_ptr<FrontPanelController> getFrontPanel() const { return controller; }
     Vorn::ZynObject* getPresetStore() const { return presetStore; }
 
@@ -112,9 +116,8 @@ private:
 
     // Fields in the order of the unit's device manager.
     VantleZynbusDevice* device = nullptr;
-    std::unique_ptr<DspBlockFactory> dspBlocks;
-    std::unique_ptr<Vorn::DeviceAbstractionFactory> plainBlocks;
-    std::unique_ptr<DspClients> dspClients;
+    std::unique_ptr<VornKelverstone::OAMultiDSP> dspBlocks;
+    std::unique_ptr<OAKelverstoneMultiClientMgr> dspClients;
     Vorn::DispatcherBase* dispatcher;
     VornStorage::SQLiteDataBlockProvider* configStore = nullptr;
     VornStorage::SQLiteDataBlockProvider* settingsStore = nullptr;
