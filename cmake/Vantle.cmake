@@ -62,12 +62,18 @@ function(vantle_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
 endfunction()
 
-# vantle_model_test(NAME SOURCES src... LIBS lib...)
+# vantle_model_test(NAME [OWN_NETWORK] SOURCES src... LIBS lib...)
 # A test that boots the real `model` program (tests/support/ModelProcess.h): builds
-# `model` first and tells the test where it and the flash image data/ are.
+# `model` first and tells the test where it and the flash image data/ are. With
+# OWN_NETWORK the test and the `model` it starts share a network namespace of their own,
+# so the test reaches the program's fixed ports.
 function(vantle_model_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  vantle_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  cmake_parse_arguments(T "OWN_NETWORK" "" "SOURCES;LIBS" ${ARGN})
+  if(T_OWN_NETWORK)
+    vantle_test(${name} OWN_NETWORK SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  else()
+    vantle_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  endif()
   add_dependencies(${name} model)
   target_compile_definitions(${name} PRIVATE
     VANTLE_MODEL_PATH="$<TARGET_FILE:model>"
