@@ -68,3 +68,11 @@ function(vantle_netns_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
 endfunction()
+
+# vantle_framework_services(TARGET)
+# TARGET registers framework services (Vorn::FrameworkServiceRegistration) in the source
+# file that defines the function vantle_services_TARGET(). Every program linking TARGET
+# keeps that file, so its services start with Vorn::startup() with no other set-up call.
+function(vantle_framework_services target)
+  target_link_options(${target} INTERFACE "LINKER:--undefined=vantle_services_${target}")
+endfunction()

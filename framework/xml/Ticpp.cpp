@@ -7,6 +7,7 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace ticpp {
 
@@ -216,6 +217,30 @@ void checkNesting(const std::string& text)
     }
 }
 
+// TinyXML steps over a whole UTF-8 sequence once it has read the lead byte, even when
+// the text ends inside it, and would then read past the end. It is handed a copy of the
+// text followed by as many NUL bytes as the longest sequence, so that no step leaves the
+// copy. A file's line ends become LF first, as TinyXML's own file loading does.
+constexpr std::size_t utf8Padding = 4;
+
+void parseGuarded(TiXmlDocument& document, const std::string& text, bool fileLineEnds)
+{
+    std::vector<char> buffer(text.size() + utf8Padding, '\0');
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
+        if (fileLineEnds && text[i] == '\r') {
+            buffer[length++] = '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            buffer[length++] = text[i];
+        }
+    }
+    document.Clear();
+    document.ClearError();
+    document.Parse(buffer.data());
+}
+
 }
 
 Document::Document()
@@ -243,27 +268,21 @@ void Document::checkError(const std::string& what) const
 void Document::LoadFile()
 {
     const std::string name = document->ValueStr();
-    const std::string path = platform::hostPath(name);
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (in)
-            checkNesting(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    }
-    // TinyXML names the document after the file it loads: keep the unit path.
-    if (!document->LoadFile(path.c_str())) {
-        document->SetValue(name);
-        checkError("Failed to load file '" + name + "'");
-        throw Exception("Failed to load file '" + name + "'");
-    }
+    std::ifstream in(platform::hostPath(name), std::ios::binary);
+    if (!in)
+        throw Exception("Failed to load file '" + name + "': Failed to open file");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    checkNesting(text);
+    parseGuarded(*document, text, true);
+    // The document keeps the unit path as its name.
     document->SetValue(name);
+    checkError("Failed to load file '" + name + "'");
 }
 
 void Document::Parse(const std::string& text)
 {
     checkNesting(text);
-    document->Clear();
-    document->ClearError();
-    document->Parse(text.c_str());
+    parseGuarded(*document, text, false);
     checkError("Failed to parse XML text");
 }
 

@@ -202,8 +202,11 @@ bool Panel::restore(const std::string& state)
         if (s[i] > 1)
             return false;
     const int pending = s[14];
-    if (s[8] > 63 || s[9] > 8 || s[10] > kColumns || s[11] > 7 || s[12] > 7 || s[13] > 0x3F
-        || (pending != 0 && pending != 0x81 && pending != 0xAC && pending != 0xAD && pending != 0xF8))
+    // The column is the controller's 8-bit counter: the two column commands can set it
+    // past the last column (writes there are dropped), so every byte value is a column.
+    // The last settings byte is unused and always 0.
+    if (s[8] > 63 || s[9] > 8 || s[11] > 7 || s[12] > 7 || s[13] > 0x3F
+        || (pending != 0 && pending != 0x81 && pending != 0xAC && pending != 0xAD && pending != 0xF8) || s[15] != 0)
         return false;
     reset_ = s[0];
     a0_ = s[1];

@@ -20,7 +20,7 @@ public:
     static constexpr int kWidth = 128;
     static constexpr int kHeight = 64;
     static constexpr int kPages = 8;
-    static constexpr int kColumns = 132;   // the controller's column counter goes this far
+    static constexpr int kColumns = 132;   // columns of display memory (the counter itself is 8 bits)
 
     Panel();
 

@@ -86,6 +86,23 @@ TEST(Ticpp, DeepNestingIsRefusedBeforeParsing)
     EXPECT_NO_THROW(document.Parse(fine));
 }
 
+TEST(Ticpp, UTF8CutShortAtTheEndIsAnErrorNotAnOverRead)
+{
+    // After an XML declaration the text is UTF-8. A lead byte as the last byte of an
+    // attribute value or of element text must end the text there: the bytes placed after
+    // the end (behind a NUL) would close the document if the parser stepped over it.
+    using namespace std::string_literals;
+    testsupport::TempRoot root;
+    for (const std::string& text : {"<?xml ?><a b=\"\xDE\0\"/>"s, "<?xml ?><a>\xDE\0</a>"s,
+                                    "<?xml ?><a b=\"\xF4\0\0\0\"/>"s, "<?xml ?><a>x\xEF\0\0</a>"s}) {
+        ticpp::Document parsed;
+        EXPECT_THROW(parsed.Parse(text), ticpp::Exception);
+        root.write("/mnt/nandfs/usr/xml/PO/cut.xml", text);
+        ticpp::Document loaded("/mnt/nandfs/usr/xml/PO/cut.xml");
+        EXPECT_THROW(loaded.LoadFile(), ticpp::Exception);
+    }
+}
+
 TEST(Ticpp, LoadFileKeepsTheUnitPathAsName)
 {
     testsupport::TempRoot root;
@@ -94,6 +111,15 @@ TEST(Ticpp, LoadFileKeepsTheUnitPathAsName)
     doc.LoadFile();
     EXPECT_EQ("/mnt/nandfs/usr/xml/PO/a.xml", doc.Value());
     EXPECT_EQ(2, doc.FirstChildElement("ProcessingObject").Row());
+
+    // Line ends of a file are read as LF, whatever the file has.
+    root.write("/mnt/nandfs/usr/xml/PO/b.xml", "<?xml version=\"1.0\"?>\r\n<A v=\"1\r\n2\r3\">\r<B/></A>");
+    ticpp::Document crlf("/mnt/nandfs/usr/xml/PO/b.xml");
+    crlf.LoadFile();
+    ticpp::Element a = crlf.FirstChildElement("A");
+    EXPECT_EQ(2, a.Row());
+    EXPECT_EQ("1\n2\n3", a.GetAttribute("v"));
+    EXPECT_EQ(5, a.FirstChildElement("B").Row());
 }
 
 TEST(Ticpp, GenericConversion)

@@ -172,7 +172,24 @@ TEST(LcdPanel, StateRoundTrip)
     std::string outOfRange = state;
     outOfRange[9 + 9] = 9;   // page 9
     EXPECT_FALSE(q.restore(outOfRange));
+    std::string unusedByte = state;
+    unusedByte[9 + 15] = 1;   // the unused last settings byte
+    EXPECT_FALSE(q.restore(unusedByte));
     EXPECT_EQ(state, q.save());   // a refused state changes nothing
+}
+
+TEST(LcdPanel, AColumnPastTheLastIsSavedAndRestored)
+{
+    Panel p;
+    Commands(p, {0x1A, 0x00});   // column 160: beyond the 132 the memory has
+    EXPECT_EQ(160, p.column());
+    Data(p, {0xFF});   // dropped, and the counter stays
+    EXPECT_EQ(160, p.column());
+    const std::string state = p.save();
+    Panel q;
+    ASSERT_TRUE(q.restore(state));
+    EXPECT_EQ(160, q.column());
+    EXPECT_EQ(state, q.save());
 }
 
 TEST(PanelImage, Pbm)
