@@ -322,6 +322,8 @@ void TcpSocket::onReceive(const boost::system::error_code& error, std::size_t co
     }
     if (count == 0)
         return;
+    // Taken out of the read buffer first: the next read may fill it at once.
+    _messageBuffer.insert(_messageBuffer.end(), buffer->begin(), buffer->begin() + static_cast<std::ptrdiff_t>(count));
     try {
         receive();
     } catch (const NetworkException&) {
@@ -329,7 +331,7 @@ void TcpSocket::onReceive(const boost::system::error_code& error, std::size_t co
         setSocketState(TcpSocketStateStopped::instance(), true);
         return;
     }
-    bytesReceived(buffer->data(), count);
+    _state->onRead(this);
 }
 
 void TcpSocket::bytesReceived(const unsigned char* data, std::size_t count)
