@@ -22,14 +22,14 @@ endfunction()
 
 # vantle_test(NAME [OWN_NETWORK] SOURCES src... LIBS lib...)
 # One GoogleTest executable; its cases are listed to CTest one by one. With OWN_NETWORK
-# every case runs in a network namespace of its own (`unshare -rn`; the test brings the
-# loopback adapter up), so tests that serve the unit's fixed ports never clash.
+# every case runs in a fresh network namespace (tests/support/netns-run), so tests that
+# open the unit's fixed ports never collide under ctest -j.
 function(vantle_test name)
   cmake_parse_arguments(T "OWN_NETWORK" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   if(T_OWN_NETWORK)
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "unshare;-rn")
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/netns-run)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
@@ -60,6 +60,13 @@ function(vantle_bench name)
   find_package(benchmark REQUIRED)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+endfunction()
+
+# vantle_netns_test(NAME SOURCES src... LIBS lib...)
+# vantle_test(NAME OWN_NETWORK ...): the cases may open the unit's fixed ports.
+function(vantle_netns_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  vantle_test(${name} OWN_NETWORK SOURCES ${T_SOURCES} LIBS ${T_LIBS})
 endfunction()
 
 # vantle_model_test(NAME [OWN_NETWORK] SOURCES src... LIBS lib...)

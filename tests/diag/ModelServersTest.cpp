@@ -1,7 +1,6 @@
 // The DSP command servers of a running `model` on its simulated DSPs: the test and the
 // program share a network namespace of their own, where the servers hold the unit's ports.
 #include "tests/diag/Client.h"
-#include "tests/diag/Loopback.h"
 #include "tests/support/ModelProcess.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +36,6 @@ std::size_t count(const std::string& text, const std::string& part)
 
 TEST(ModelServers, EveryDspIsServedWhileModelRuns)
 {
-    ASSERT_TRUE(diagtest::bringLoopbackUp());
     ModelProcess unit;
     unit.start({"-eth", "lo"});
     ASSERT_TRUE(unit.waitForAll({"DSP Command Server Started", "Running Model"})) << unit.output();
