@@ -1,5 +1,7 @@
 #include "diag/TextSocketServer.h"
 
+#include "framework/core/ZynString.h"
+
 bool LineBuffer::TakeLine(std::string& line)
 {
     std::size_t lf = _pending.find('\n');
@@ -53,16 +55,8 @@ std::string TextSocketServer::FormatLines(const std::string& text)
 
 std::string TextSocketServer::EditLine(const std::string& raw)
 {
-    std::string line;
-    line.reserve(raw.size());
-    for (char c : raw) {
-        if (c == '\b') {
-            if (!line.empty())
-                line.pop_back();
-        } else {
-            line += c;
-        }
-    }
+    std::string line = raw;
+    Vorn::applyBackspaces(line);
     return line;
 }
 

@@ -3,6 +3,7 @@
 #include "framework/console/WebSocket.h"
 #include "framework/core/BoostSocket.h"
 #include "framework/core/ZynConvert.h"
+#include "framework/core/ZynString.h"
 #include "framework/core/ZynSocketStream.h"
 
 #include <boost/asio/ip/address.hpp>
@@ -37,22 +38,6 @@ public:
 private:
     std::unique_ptr<Console> console;
 };
-
-// Plain-text line editing: a backspace deletes itself and the character before it.
-void applyBackspaces(std::string& line)
-{
-    std::string edited;
-    edited.reserve(line.size());
-    for (char c : line) {
-        if (c == '\b') {
-            if (!edited.empty())
-                edited.pop_back();
-        } else {
-            edited += c;
-        }
-    }
-    line.swap(edited);
-}
 
 }
 

@@ -145,4 +145,19 @@ ZynStringIStream::ZynStringIStream(ZynString text)
 {
 }
 
+void applyBackspaces(std::string& line)
+{
+    std::string edited;
+    edited.reserve(line.size());
+    for (char c : line) {
+        if (c == '\b') {
+            if (!edited.empty())
+                edited.pop_back();
+        } else {
+            edited += c;
+        }
+    }
+    line.swap(edited);
+}
+
 }

@@ -39,6 +39,10 @@ std::wstring convertWString(const std::string& text);
 
 std::ostream& operator<<(std::ostream& out, ZynString text);
 
+// Plain-text line editing: a backspace deletes itself and the character before it (none
+// at the start of the line).
+void applyBackspaces(std::string& line);
+
 class ZynStringOStream : public std::ostringstream {
 };
 
