@@ -4,6 +4,7 @@
 #include "app/manager/OAKelverstoneMultiClientMgr.h"
 #include "app/manager/ProductClasses.h"
 #include "app/manager/VantleZynbusDevice.h"
+#include "drivers/DSPDriver.h"
 #include "drivers/FPGA.h"
 #include "drivers/Hal.h"
 #include "drivers/Uart.h"
