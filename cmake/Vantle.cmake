@@ -69,12 +69,18 @@ function(vantle_netns_test name)
                        PROPERTIES TIMEOUT 300)
 endfunction()
 
-# vantle_model_test(NAME SOURCES src... LIBS lib...)
+# vantle_model_test(NAME [NETNS] SOURCES src... LIBS lib...)
 # A test that boots the real `model` program (tests/support/ModelProcess.h): builds
-# `model` first and tells the test where it and the flash image data/ are.
+# `model` first and tells the test where it and the flash image data/ are. With NETNS each
+# case runs in a network namespace of its own (tests/support/netns-run), where the test
+# reaches the ports of the `model` it started on the loopback.
 function(vantle_model_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  vantle_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  cmake_parse_arguments(T "NETNS" "" "SOURCES;LIBS" ${ARGN})
+  if(T_NETNS)
+    vantle_netns_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  else()
+    vantle_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  endif()
   add_dependencies(${name} model)
   target_compile_definitions(${name} PRIVATE
     VANTLE_MODEL_PATH="$<TARGET_FILE:model>"
