@@ -71,10 +71,9 @@ void Controller::Recover(std::string const& what)
     const std::string line = "Front panel fault: " + what;
     std::fprintf(stderr, "%s\n", line.c_str());
     try {
-        if (data.manager)
-            data.manager->ReportEvent(line);
         // The library has ended the machine; start it again in the start-up state, and
-        // go back to the normal screen when the unit had finished booting.
+        // go back to the normal screen when the unit had finished booting. The report
+        // comes last: the event log hands its line back to the panel.
         if (terminated())
             initiate();
         if (data.bootCompleted)
@@ -84,4 +83,6 @@ void Controller::Recover(std::string const& what)
     } catch (...) {
         std::fprintf(stderr, "Front panel fault while recovering\n");
     }
+    if (data.manager)
+        data.manager->ReportEvent(line);
 }

@@ -54,6 +54,11 @@ sc::result StartUpState::react(const Controller::EnterFactoryResetEvent&)
     return transit<FactoryResetInitiateState>();
 }
 
+sc::result StartUpState::react(const Controller::EnterMFGTestEvent&)
+{
+    return transit<MfgTestInitiateState>();
+}
+
 sc::result StartUpState::react(const Controller::RecoverEvent&)
 {
     return transit<NormalState>();
@@ -234,5 +239,27 @@ sc::result FactoryResetCancelState::react(const Controller::TimerTickEvent&)
 {
     if (--tickCounter == 0)
         Restart(outermost_context().data);
+    return discard_event();
+}
+
+MfgTestInitiateState::MfgTestInitiateState(my_context context)
+    : MessageScreen(context, "Manufacturing Test", "")
+{
+}
+
+std::string MfgTestInitiateState::TestTitle(std::int32_t testCode)
+{
+    static const char* const titles[] = {"CPU Test",        "Memory Test",     "Trevane Test",     "LED Test",
+                                         "LED Test",        "LED Test",        "LED Test",         "LED Test",
+                                         "Audio RTA",       "Analog Input",    "Analog Input p4",  "Analog Input p8",
+                                         "Analog Input m10", "Audio AESa",     "Audio AESb",       "Audio SRC"};
+    if (testCode < 0 || testCode >= static_cast<std::int32_t>(sizeof titles / sizeof titles[0]))
+        return "Error:";
+    return titles[testCode];
+}
+
+sc::result MfgTestInitiateState::react(const Controller::TestEvent& event)
+{
+    Show(TestTitle(event.testCode), "");
     return discard_event();
 }

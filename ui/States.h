@@ -16,10 +16,12 @@ struct LocateState;
 struct FactoryResetInitiateState;
 struct FactoryResetState;
 struct FactoryResetCancelState;
+struct MfgTestInitiateState;
 
 struct StartUpState : Controller::State<Controller::StartUpStateType, StartUpState> {
     using reactions = boost::mpl::list<sc::custom_reaction<Controller::BootStartEvent>,
                                        sc::custom_reaction<Controller::EnterFactoryResetEvent>,
+                                       sc::custom_reaction<Controller::EnterMFGTestEvent>,
                                        sc::custom_reaction<Controller::RecoverEvent>>;
 
     explicit StartUpState(my_context context)
@@ -29,6 +31,7 @@ struct StartUpState : Controller::State<Controller::StartUpStateType, StartUpSta
 
     sc::result react(const Controller::BootStartEvent&);
     sc::result react(const Controller::EnterFactoryResetEvent&);
+    sc::result react(const Controller::EnterMFGTestEvent&);
     sc::result react(const Controller::RecoverEvent&);
 };
 
@@ -166,4 +169,16 @@ struct FactoryResetCancelState : MessageScreen<FactoryResetCancelState> {
     sc::result react(const Controller::TimerTickEvent&);
 
     int tickCounter = kTicks;
+};
+
+// The screen of the manufacturing test: "Manufacturing Test", then the title of each test
+// as the test commands start it.
+struct MfgTestInitiateState : MessageScreen<MfgTestInitiateState> {
+    using reactions = sc::custom_reaction<Controller::TestEvent>;
+
+    explicit MfgTestInitiateState(my_context context);
+    sc::result react(const Controller::TestEvent& event);
+
+    // The title of a test code ("Error:" for an unknown one).
+    static std::string TestTitle(std::int32_t testCode);
 };

@@ -225,3 +225,27 @@ TEST_F(PanelController, AFaultingScreenIsReportedAndTheNormalScreenRestored)
     controller->Process(Controller::BootStartEvent());
     EXPECT_TRUE(In<BootingState>());
 }
+
+TEST_F(PanelController, ManufacturingTestShowsEachTestTitle)
+{
+    Start();
+    controller->Process(Controller::EnterMFGTestEvent());
+    ASSERT_TRUE(In<MfgTestInitiateState>());
+    uitest::ExpectLcd("mfgtest.txt");
+    struct Case {
+        int code;
+        const char* title;
+    } const cases[] = {{0, "CPU Test"}, {4, "LED Test"}, {7, "LED Test"}, {15, "Audio SRC"}, {16, "Error:"}, {-1, "Error:"}};
+    for (Case const& c : cases)
+        EXPECT_EQ(MfgTestInitiateState::TestTitle(c.code), c.title) << c.code;
+    controller->Process(Controller::TestEvent(13));
+    controller->Process(Controller::TestEvent(8));
+    uitest::ExpectLcd("mfgtest_rta.txt");
+    // Buttons, ticks, lines and locate change nothing.
+    SystemButton(true);
+    Seconds(1);
+    controller->OnEventReceived("ignored");
+    controller->Process(Controller::LocateEvent(1));
+    EXPECT_TRUE(In<MfgTestInitiateState>());
+    uitest::ExpectLcd("mfgtest_rta.txt");
+}
