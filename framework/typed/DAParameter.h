@@ -214,6 +214,25 @@ void DAParameter<T>::deserializeValue(ZynStream& stream, const DAParameterIndex&
     setValue(read.get<T>(), index);
 }
 
+// The typed lookups of a device abstraction's parameters: an unknown id throws
+// BadDAParameterException, a parameter of another data type BadDAParameterTypeException,
+// an index outside the parameter BadDAParameterIndexException.
+template <typename T>
+DAParameter<T>& DeviceAbstraction::getParameter(unsigned int parameterId)
+{
+    DAParameterBase& base = getParameterBase(parameterId);
+    auto* typed = base.getZynDataType() == zynDataTypeOf<T>() ? dynamic_cast<DAParameter<T>*>(&base) : nullptr;
+    if (!typed)
+        throw BadDAParameterTypeException(parameterId);
+    return *typed;
+}
+
+template <typename T>
+T DeviceAbstraction::getParameterValue(unsigned int parameterId, const DAParameterIndex& index)
+{
+    return getParameter<T>(parameterId).getValue(index);
+}
+
 extern template class DAParameter<signed char>;
 extern template class DAParameter<unsigned char>;
 extern template class DAParameter<short>;
