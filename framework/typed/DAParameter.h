@@ -250,21 +250,4 @@ extern template class DAParameter<ZynUnits>;
 extern template class DAParameter<ZynPercent>;
 extern template class DAParameter<ZynError>;
 
-// The typed lookups of a device abstraction: a missing parameter throws
-// BadDAParameterException, one of another data type BadDAParameterTypeException.
-template <typename T>
-DAParameter<T>& DeviceAbstraction::getParameter(unsigned int parameterId)
-{
-    auto* typed = dynamic_cast<DAParameter<T>*>(&getParameterBase(parameterId));
-    if (!typed)
-        throw BadDAParameterTypeException(parameterId);
-    return *typed;
-}
-
-template <typename T>
-T DeviceAbstraction::getParameterValue(unsigned int parameterId, const DAParameterIndex& index)
-{
-    return getParameter<T>(parameterId).getValue(index);
-}
-
 }
