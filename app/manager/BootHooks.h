@@ -6,12 +6,12 @@
 // servers (diag/), and beside product code that lands piece by piece. Each of those parts
 // fills its hook here before the manager is constructed: programs/model/main.cpp fills
 // the hooks of the layers above app/, a product library may register its own class
-// creators. (The per-DSP diagnostic command servers have their seam in the DSP driver
-// itself: DSPDriver::SetCommandServerFactory, which main fills before the drivers start.) A boot step whose hook is empty prints one line saying what it skipped
+// creators. A boot step whose hook is empty prints one line saying what it skipped
 // ("... not built: ... skipped") and goes on; it never reports success for work it did
 // not do.
 //
 // Hook by boot step (normal boot unless noted):
+//   before drivers    dspCommandServers     the per-DSP diagnostic command servers
 //   common part       frontPanel            the front-panel state machine (events, ticks)
 //   manufacturing     manufacturingTest     runs the test mode to its end
 //   step 3            productClasses        one creator registration per class id
@@ -20,6 +20,8 @@
 //   step 19           presetImportExport    gives "PresetImportExport" the configuration store
 //   step 22           networkActivity       the network activity scan
 //   step 26           controlNetwork        the control-network stack on port 3804
+#include "drivers/DSPDriver.h"
+
 #include <boost/asio/io_context.hpp>
 
 #include <functional>
@@ -62,6 +64,8 @@ struct BootHooks {
     // Enters the manufacturing test and returns when it has ended.
     std::function<void(std::shared_ptr<FrontPanelController> panel, std::shared_ptr<VantleDigBoardDriver> board)>
         manufacturingTest;
+    // Installed on the DSP driver before it starts.
+    DSPDriver::CommandServerFactory dspCommandServers;
     // Registers the creator of one product class (class id -> registration).
     std::map<unsigned short, std::function<void()>> productClasses;
     std::function<std::unique_ptr<BootService>(VantleManager& manager)> ledManager;

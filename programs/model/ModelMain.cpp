@@ -6,7 +6,6 @@
 #include "app/controllaws/vmkControlLaws.h"
 #include "app/manager/BootHooks.h"
 #include "app/manager/VantleManager.h"
-#include "diag/DspcmdSocketServer.h"
 #include "drivers/DSPDriver.h"
 #include "drivers/EthernetInfo.h"
 #include "drivers/FPGA.h"
@@ -61,11 +60,14 @@ void startFramework()
     Vorn::startup();
 }
 
-// The parts of the layers above the device manager: the diagnostic command servers of
-// the DSP driver.
+// The hooks of the layers above the device manager (front panel, diagnostic servers).
 void fillBootHooks()
 {
-    InstallDspcmdServers();
+    BootHooks& hooks = bootHooks();
+    if (hooks.dspCommandServers)
+        DSPDriver::SetCommandServerFactory(hooks.dspCommandServers);
+    else
+        std::cout << "DSP command servers not built: ports 19274, 19284, 19294 and 19304 skipped" << std::endl;
 }
 
 void writeStatusFile(const char* unitPath, const std::string& text)
