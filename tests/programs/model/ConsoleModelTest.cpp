@@ -1,8 +1,7 @@
 // The consoles of a running `model`, booted in a temporary root on its simulators. The test
-// runs in a network namespace of its own (see CMakeLists.txt), where it brings the loopback
-// up and reaches the unit's fixed ports 19272 and 19273 as a user does: plain text, both
+// and the program share a network namespace of their own (see CMakeLists.txt), where the
+// test reaches the unit's fixed ports 19272 and 19273 as a user does: plain text, both
 // websocket handshakes and framings, UDP, a real browser, and sixteen clients for a minute.
-#include "tests/diag/Loopback.h"
 #include "tests/framework/console/Peer.h"
 #include "tests/support/ModelProcess.h"
 
@@ -32,7 +31,6 @@ const char* const locate = "this\\Node\\SV\\Locate";
 struct ConsoleModelTest : ::testing::Test {
     ConsoleModelTest()
     {
-        EXPECT_TRUE(diagtest::bringLoopbackUp());
         unit.start({ "-eth", "lo" });
         booted = unit.waitFor("Running Model");
     }
