@@ -773,7 +773,7 @@ void Console::startRead()
         return;
     }
     readRemaining = transferBlock->getSize();
-    response = "readr " + tokens[1].str() + " " + toString(readRemaining);
+    response = "readr " + tokens[1].str() + " " + toString(readRemaining.load());
 }
 
 void Console::startWrite()
@@ -820,7 +820,7 @@ void Console::endTransfer()
 
 ZynString Console::readStep()
 {
-    std::string chunk(std::min(readRemaining, readChunk), '\0');
+    std::string chunk(std::min(readRemaining.load(), readChunk), '\0');
     unsigned int got = 0;
     try {
         got = transferBlock->readData(reinterpret_cast<unsigned char*>(&chunk[0]),

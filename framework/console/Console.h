@@ -249,8 +249,9 @@ private:
     std::unique_ptr<ConsoleAddress> address;
     std::unique_ptr<DataBlock> transferBlock;
     StorageManager* storage = nullptr;
-    unsigned int writeRemaining = 0;
-    unsigned int readRemaining = 0;
+    // Read by the transport's threads.
+    std::atomic<unsigned int> writeRemaining { 0 };
+    std::atomic<unsigned int> readRemaining { 0 };
     std::list<ConsoleExtension*> extensions;
     int valueMode = 1;
     ZynString rootText;
