@@ -57,6 +57,18 @@ function(vantle_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
 endfunction()
 
+# vantle_netns_test(NAME SOURCES src... LIBS lib...)
+# A vantle_test whose cases each run in a fresh network namespace (tests/support/netns-run),
+# so they may open the unit's fixed ports without colliding under ctest -j.
+function(vantle_netns_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/netns-run)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300)
+endfunction()
+
 # vantle_model_test(NAME SOURCES src... LIBS lib...)
 # A test that boots the real `model` program (tests/support/ModelProcess.h): builds
 # `model` first and tells the test where it and the flash image data/ are.
