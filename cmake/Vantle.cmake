@@ -56,3 +56,11 @@ function(vantle_bench name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
 endfunction()
+
+# vantle_framework_services(TARGET)
+# TARGET registers framework services (Vorn::FrameworkServiceRegistration) in the source
+# file that defines the function vantle_services_TARGET(). Every program linking TARGET
+# keeps that file, so its services start with Vorn::startup() with no other set-up call.
+function(vantle_framework_services target)
+  target_link_options(${target} INTERFACE "LINKER:--undefined=vantle_services_${target}")
+endfunction()

@@ -127,17 +127,24 @@ public:
     virtual String GetUnits(MeterID meter) const = 0;
     virtual bool IsActive(MeterID meter) const = 0;
     virtual float GetValue(MeterID meter, Coordinate coord) = 0;
+    // The same read, telling a failed exchange apart from a reading of 0: false leaves
+    // `value` as it was.
+    virtual bool GetValue(MeterID meter, Coordinate coord, float* value) = 0;
     virtual Coordinate GetDimensions(MeterID meter) const = 0;
 
-    virtual void SendPOSpec(ModuleID module, String const& className, String const& instanceName) = 0;
-    virtual void SendPOSpecProperty(ModuleID module, String const& instanceName, CProperty const& property) = 0;
-    virtual void SendRoute(ModuleID module, String const& source, unsigned int sourcePin, String const& destination,
+    // Design download: each returns true when the DSP accepted the request, false when it
+    // refused it or did not answer.
+    virtual bool SendPOSpec(ModuleID module, String const& className, String const& instanceName) = 0;
+    virtual bool SendPOSpecProperty(ModuleID module, String const& instanceName, CProperty const& property) = 0;
+    virtual bool SendRoute(ModuleID module, String const& source, unsigned int sourcePin, String const& destination,
                            unsigned int destinationPin, unsigned int count) = 0;
-    virtual void SendClearConfig(ModuleID module) = 0;
-    virtual void SendReconfigure(ModuleID module) = 0;
+    virtual bool SendClearConfig(ModuleID module) = 0;
+    virtual bool SendReconfigure(ModuleID module) = 0;
 
     virtual int PingServer(int const& value) = 0;
     virtual unsigned int TestServerEcho(char const* data, unsigned int length, char* out) = 0;
+    // The longest wait for a response, for requests made from the calling thread; other
+    // threads keep their own.
     virtual void SetMaxResponseWaitTime(int milliseconds) = 0;
 };
 

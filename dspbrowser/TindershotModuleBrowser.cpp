@@ -86,7 +86,21 @@ IModuleBrowser::RC TindershotModuleBrowser::RxMessageQueue::GetMessageUntil(Cloc
 
 // ---- construction ----------------------------------------------------------------------
 
-TindershotModuleBrowser::TindershotModuleBrowser(String const& name, IPort* port) : _name(name), _port(port)
+namespace {
+
+std::atomic<unsigned long long> nextInstance{1};
+
+// The waits a thread set, by browser instance; they go with the thread.
+std::map<unsigned long long, int>& threadWaits()
+{
+    thread_local std::map<unsigned long long, int> waits;
+    return waits;
+}
+
+}
+
+TindershotModuleBrowser::TindershotModuleBrowser(String const& name, IPort* port)
+    : _name(name), _port(port), _instance(nextInstance++)
 {
     if (_port)
         _port->SetListener(this);
@@ -281,6 +295,19 @@ void TindershotModuleBrowser::SplitPath(String const& path, String& parent, Stri
     }
 }
 
+void TindershotModuleBrowser::SetMaxResponseWaitTime(int milliseconds)
+{
+    threadWaits()[_instance] = milliseconds;
+}
+
+unsigned TindershotModuleBrowser::ResponseWait() const
+{
+    const auto& waits = threadWaits();
+    auto own = waits.find(_instance);
+    int wait = own == waits.end() ? _maxResponseWaitTime.load() : own->second;
+    return static_cast<unsigned>(wait < 0 ? 0 : wait);
+}
+
 // ---- listeners -------------------------------------------------------------------------
 
 void TindershotModuleBrowser::AddListener(IModuleBrowserListener* listener)
@@ -347,36 +374,36 @@ void TindershotModuleBrowser::RemoveAllListeners(ModuleID module)
 
 // ---- design download -------------------------------------------------------------------
 
-void TindershotModuleBrowser::SendPOSpec(ModuleID module, String const& className, String const& instanceName)
+bool TindershotModuleBrowser::SendPOSpec(ModuleID module, String const& className, String const& instanceName)
 {
     Lock lock(_mutex);
-    Exchange(module, SendPOSpecRequest(className, instanceName));
+    return Exchange(module, SendPOSpecRequest(className, instanceName));
 }
 
-void TindershotModuleBrowser::SendPOSpecProperty(ModuleID module, String const& instanceName,
+bool TindershotModuleBrowser::SendPOSpecProperty(ModuleID module, String const& instanceName,
                                                  CProperty const& property)
 {
     Lock lock(_mutex);
-    Exchange(module, SendPOSpecPropertyRequest(instanceName, property));
+    return Exchange(module, SendPOSpecPropertyRequest(instanceName, property));
 }
 
-void TindershotModuleBrowser::SendRoute(ModuleID module, String const& source, unsigned int sourcePin,
+bool TindershotModuleBrowser::SendRoute(ModuleID module, String const& source, unsigned int sourcePin,
                                         String const& destination, unsigned int destinationPin, unsigned int count)
 {
     Lock lock(_mutex);
-    Exchange(module, SendRouteRequest(source, sourcePin, destination, destinationPin, count));
+    return Exchange(module, SendRouteRequest(source, sourcePin, destination, destinationPin, count));
 }
 
-void TindershotModuleBrowser::SendClearConfig(ModuleID module)
+bool TindershotModuleBrowser::SendClearConfig(ModuleID module)
 {
     Lock lock(_mutex);
-    Exchange(module, SendClearConfigRequest());
+    return Exchange(module, SendClearConfigRequest());
 }
 
-void TindershotModuleBrowser::SendReconfigure(ModuleID module)
+bool TindershotModuleBrowser::SendReconfigure(ModuleID module)
 {
     Lock lock(_mutex);
-    Exchange(module, SendReconfigureRequest());
+    return Exchange(module, SendReconfigureRequest());
 }
 
 // ---- lookup ----------------------------------------------------------------------------
@@ -578,6 +605,18 @@ float TindershotModuleBrowser::GetValue(MeterID meter, Coordinate coord)
 {
     Lock lock(_mutex);
     return Ask(meter, MeterValueRequest(coord), 0.0f, [](FloatResponse const& r) { return r.GetValue(); });
+}
+
+bool TindershotModuleBrowser::GetValue(MeterID meter, Coordinate coord, float* value)
+{
+    Lock lock(_mutex);
+    FloatResponse* answer = SendRequest(meter, MeterValueRequest(coord), ResponseWait());
+    if (!answer)
+        return false;
+    if (value)
+        *value = answer->GetValue();
+    delete answer;
+    return true;
 }
 
 bool TindershotModuleBrowser::IsActive(ParamID param) const

@@ -122,19 +122,23 @@ public:
     String GetUnits(MeterID meter) const override;
     bool IsActive(MeterID meter) const override;
     float GetValue(MeterID meter, Coordinate coord) override;
+    bool GetValue(MeterID meter, Coordinate coord, float* value) override;
     Coordinate GetDimensions(MeterID meter) const override;
 
-    void SendPOSpec(ModuleID module, String const& className, String const& instanceName) override;
-    void SendPOSpecProperty(ModuleID module, String const& instanceName, CProperty const& property) override;
-    void SendRoute(ModuleID module, String const& source, unsigned int sourcePin, String const& destination,
+    bool SendPOSpec(ModuleID module, String const& className, String const& instanceName) override;
+    bool SendPOSpecProperty(ModuleID module, String const& instanceName, CProperty const& property) override;
+    bool SendRoute(ModuleID module, String const& source, unsigned int sourcePin, String const& destination,
                    unsigned int destinationPin, unsigned int count) override;
-    void SendClearConfig(ModuleID module) override;
-    void SendReconfigure(ModuleID module) override;
+    bool SendClearConfig(ModuleID module) override;
+    bool SendReconfigure(ModuleID module) override;
 
     int PingServer(int const& value) override;
     unsigned int TestServerEcho(char const* data, unsigned int length, char* out) override;
     String GetServerProtocolVersion();
-    void SetMaxResponseWaitTime(int milliseconds) override { _maxResponseWaitTime.store(milliseconds); }
+    // The calling thread's wait; a thread that never set one waits the default wait.
+    void SetMaxResponseWaitTime(int milliseconds) override;
+    // The wait of every thread that has not set its own.
+    void SetDefaultResponseWaitTime(int milliseconds) { _maxResponseWaitTime.store(milliseconds); }
 
     void PrintStats() {}
     void ResetStats() {}
@@ -167,7 +171,7 @@ private:
     Value Ask(CTindershotAddress const& address, Req const& request, Value failed, Field field) const;
     void UpdateParamInfoCache(ParamID param) const;
     void UpdateMeterInfoCache(MeterID meter) const;
-    unsigned ResponseWait() const { return static_cast<unsigned>(_maxResponseWaitTime.load() < 0 ? 0 : _maxResponseWaitTime.load()); }
+    unsigned ResponseWait() const;
     void NoteCallingThread() const;
 
     String _name;
@@ -185,6 +189,9 @@ private:
     mutable RxMessageQueue _asyncQueue;
     mutable RxMessageQueue _responseQueue;
     std::atomic<int> _maxResponseWaitTime{kDefaultResponseWaitMs};
+    // Tells this browser's entries in the threads' wait tables from those of a browser that
+    // lived at the same address before.
+    const unsigned long long _instance;
     mutable ParamID _paramInfoId;
     mutable ParamInfoResponse* _paramInfo = nullptr;
     mutable MeterID _meterInfoId;

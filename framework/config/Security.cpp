@@ -2,6 +2,7 @@
 
 #include "framework/config/PasswordHash.h"
 #include "framework/core/VornException.h"
+#include "framework/core/ZynDataType.h"
 #include "framework/objects/Device.h"
 #include "platform/core/Paths.h"
 
@@ -250,3 +251,12 @@ void SecurityManager::install()
 }
 
 }
+
+namespace {
+// Devices without a manager of their own use the default one after the framework starts.
+Vorn::FrameworkServiceRegistration securityService(
+    Vorn::FrameworkService::SecurityManager, &Vorn::SecurityManager::install, nullptr);
+}
+
+// Keeps this file, and so the service above, in every program linking the configuration layer.
+extern "C" void vantle_services_framework_config() {}

@@ -8,6 +8,7 @@
 #include "framework/controllaw/DefaultControlLaws.h"
 #include "framework/controllaw/LogControlLaw.h"
 #include "framework/controllaw/StandardFormatters.h"
+#include "framework/core/ZynDataType.h"
 
 namespace Vorn {
 
@@ -189,3 +190,12 @@ void ControlLawFactory::startup()
 }
 
 } // namespace Vorn
+
+namespace {
+// The built-in laws are registered by the framework's start-up.
+Vorn::FrameworkServiceRegistration controlLawService(
+    Vorn::FrameworkService::ControlLawFactory, &Vorn::ControlLawFactory::startup, &Vorn::ControlLawFactory::shutdown);
+}
+
+// Keeps this file, and so the service above, in every program linking the control laws.
+extern "C" void vantle_services_framework_controllaw() {}

@@ -109,7 +109,8 @@ void startup()
     if (first != 1)
         throw VornException("Please Compile ZynBus Library for Big-Endian target. (Add __BIGENDIAN__ compile definition).");
     for (FrameworkService s : { FrameworkService::ScriptManager, FrameworkService::ControlLawFactory,
-                                FrameworkService::ZynObjectFactory, FrameworkService::VDFactory }) {
+                                FrameworkService::ZynObjectFactory, FrameworkService::VDFactory,
+                                FrameworkService::ClassStructure, FrameworkService::SecurityManager }) {
         Service service = serviceOf(s);
         if (service.start)
             service.start();
@@ -118,7 +119,8 @@ void startup()
 
 void shutdown()
 {
-    for (FrameworkService s : { FrameworkService::ControlLawFactory, FrameworkService::ZynObjectFactory,
+    for (FrameworkService s : { FrameworkService::SecurityManager, FrameworkService::ClassStructure,
+                                FrameworkService::ControlLawFactory, FrameworkService::ZynObjectFactory,
                                 FrameworkService::VDFactory, FrameworkService::ScriptManager }) {
         Service service = serviceOf(s);
         if (service.stop)

@@ -186,10 +186,27 @@ enum class FrameworkService {
     ControlLawFactory,
     ZynObjectFactory,
     VDFactory,
+    // The factories' default class structure (the structure layer).
+    ClassStructure,
+    // The devices' default security manager and the look-up of users by name (the
+    // configuration layer).
+    SecurityManager,
 };
 void setFrameworkService(FrameworkService service, std::function<void()> start, std::function<void()> stop);
 void startup();
-// Stops the control-law factory, the object factory, the VD factory, then the script manager.
+// Stops the control-law factory, the object factory, the VD factory, then the script
+// manager (the default structure and security manager need no stopping).
 void shutdown();
+
+// Installs a layer's service before main runs. A layer defines one at namespace scope in
+// the source file that its library keeps in every program linking it
+// (vantle_framework_services in cmake/Vantle.cmake), so a program that links the layer
+// and calls startup() gets the service with no other set-up call.
+struct FrameworkServiceRegistration {
+    FrameworkServiceRegistration(FrameworkService service, std::function<void()> start, std::function<void()> stop)
+    {
+        setFrameworkService(service, std::move(start), std::move(stop));
+    }
+};
 
 }

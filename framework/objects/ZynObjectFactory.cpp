@@ -57,6 +57,12 @@ void installObjectModelServices()
     setFrameworkService(FrameworkService::VDFactory, &VDFactory::startup, &VDFactory::shutdown);
 }
 
+namespace {
+[[maybe_unused]] const bool objectModelServices = (installObjectModelServices(), true);
+}
+
+bool ZynObjectFactory::hasDefaultStructureMaker() { return static_cast<bool>(structureMaker()); }
+
 ZynObjectFactory::ZynObjectFactory(bool deleteOnShutdown)
     : deleteOnShutdown(deleteOnShutdown)
 {
@@ -242,3 +248,6 @@ void VDFactory::shutdown()
 }
 
 }
+
+// Keeps this file, and so the factories' services, in every program linking the object model.
+extern "C" void vantle_services_framework_objects() {}

@@ -11,7 +11,8 @@ class VD;
 class ZynObject;
 
 // Installs the start and stop functions of the processing-object and virtual-device
-// factories as framework services (Vorn::startup and Vorn::shutdown run them).
+// factories as framework services (Vorn::startup and Vorn::shutdown run them). Done
+// before main in every program linking the object model; calling it again changes nothing.
 void installObjectModelServices();
 class ZynObjectStructureBase;
 
@@ -41,8 +42,10 @@ public:
     static void startup();
     static void shutdown();
 
-    // The structure layer installs the maker of its default (empty) class structure.
+    // The structure layer installs the maker of its default (empty) class structure when
+    // the framework starts, unless one was installed before.
     static void setDefaultStructureMaker(std::function<ZynObjectStructureBase*()> maker);
+    static bool hasDefaultStructureMaker();
     // A new empty class structure; none installed throws VornException.
     static ZynObjectStructureBase* makeDefaultStructure();
 

@@ -10,14 +10,14 @@ CLuaDebugger::CLuaDebugger(CLuaVirtualMachine& vm)
 {
     if (vm.fOk()) {
         vm.setDebugger(this);
-        lua_sethook(vm.getState(), nullptr, 0, hookCount);
+        vm.setTraceHook(nullptr, 0, hookCount);
     }
 }
 
 CLuaDebugger::~CLuaDebugger()
 {
     if (vm.fOk())
-        lua_sethook(vm.getState(), nullptr, 0, hookCount);
+        vm.setTraceHook(nullptr, 0, hookCount);
     // The machine must not keep reporting to a debugger that is gone.
     if (vm.getDebugger() == this)
         vm.setDebugger(nullptr);
@@ -27,10 +27,7 @@ bool CLuaDebugger::vSetHooksFlag(int mask)
 {
     if (!vm.fOk())
         return true;
-    if (mask == 0)
-        lua_sethook(vm.getState(), nullptr, 0, hookCount);
-    else
-        lua_sethook(vm.getState(), LuaHook, mask & 0xFF, hookCount);
+    vm.setTraceHook(LuaHook, mask & 0xFF, hookCount);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "framework/scripting/LuaDebugger.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace Vorn {
@@ -21,7 +22,30 @@ int openLibraries(lua_State* state)
     return 0;
 }
 
+int collectAll(lua_State* state)
+{
+    lua_gc(state, LUA_GCCOLLECT, 0);
+    return 0;
 }
+
+// Instructions between two charges of the budget.
+const int BUDGET_STEP = 1000;
+
+int maskOf(int event)
+{
+    switch (event) {
+    case LUA_HOOKCALL: return LUA_MASKCALL;
+    case LUA_HOOKRET:
+    case LUA_HOOKTAILRET: return LUA_MASKRET;
+    case LUA_HOOKLINE: return LUA_MASKLINE;
+    default: return LUA_MASKCOUNT;
+    }
+}
+
+}
+
+const long CLuaVirtualMachine::DEFAULT_INSTRUCTION_BUDGET;
+const size_t CLuaVirtualMachine::DEFAULT_MEMORY_CEILING;
 
 CLuaVirtualMachine::~CLuaVirtualMachine() { fDestroyVM(); }
 
@@ -29,7 +53,8 @@ bool CLuaVirtualMachine::fInitialiseVM()
 {
     if (fOk() && state)
         fDestroyVM();
-    lua_State* fresh = luaL_newstate();
+    memoryInUse = 0;
+    lua_State* fresh = lua_newstate(allocate, this);
     if (!fresh)
         return false;
     if (lua_cpcall(fresh, openLibraries, nullptr) != 0) {
@@ -40,6 +65,7 @@ bool CLuaVirtualMachine::fInitialiseVM()
     lua_atpanic(fresh, vPanic);
     state = fresh;
     ready = 1;
+    installHook();
     return true;
 }
 
@@ -49,7 +75,90 @@ bool CLuaVirtualMachine::fDestroyVM()
         lua_close(state);
     state = nullptr;
     ready = 0;
+    memoryInUse = 0;
     return true;
+}
+
+void CLuaVirtualMachine::setLimits(long budget, size_t ceiling)
+{
+    instructionBudget = budget;
+    memoryCeiling = ceiling;
+}
+
+void CLuaVirtualMachine::setTraceHook(lua_Hook hook, int mask, int count)
+{
+    traceHook = mask != 0 ? hook : nullptr;
+    traceMask = traceHook ? mask : 0;
+    traceCount = count;
+    if (state)
+        installHook();
+}
+
+void CLuaVirtualMachine::installHook()
+{
+    int count = (traceMask & LUA_MASKCOUNT) && traceCount > 0 ? traceCount : BUDGET_STEP;
+    lua_sethook(state, hook, traceMask | LUA_MASKCOUNT, count);
+}
+
+void* CLuaVirtualMachine::allocate(void* self, void* block, size_t oldSize, size_t newSize)
+{
+    auto* vm = static_cast<CLuaVirtualMachine*>(self);
+    if (!block)
+        oldSize = 0;
+    if (newSize == 0) {
+        std::free(block);
+        vm->memoryInUse -= oldSize;
+        return nullptr;
+    }
+    // Only a running script is refused memory: the host's own unprotected calls between
+    // runs must not fail.
+    if (newSize > oldSize && vm->runDepth > 0 && vm->memoryInUse + (newSize - oldSize) > vm->memoryCeiling)
+        return nullptr;
+    void* result = std::realloc(block, newSize);
+    if (result)
+        vm->memoryInUse = vm->memoryInUse - oldSize + newSize;
+    return result;
+}
+
+void CLuaVirtualMachine::hook(lua_State* state, lua_Debug* record)
+{
+    void* self = nullptr;
+    lua_getallocf(state, &self);
+    auto* vm = static_cast<CLuaVirtualMachine*>(self);
+    if (vm->traceHook && (vm->traceMask & maskOf(record->event)))
+        vm->traceHook(state, record);
+    if (record->event != LUA_HOOKCOUNT || vm->runDepth == 0)
+        return;
+    vm->instructionsLeft -= lua_gethookcount(state);
+    if (vm->instructionsLeft < 0) {
+        // From now on every instruction fails, so a script's own pcall cannot swallow the
+        // error and carry on.
+        lua_sethook(state, hook, vm->traceMask | LUA_MASKCOUNT, 1);
+        luaL_error(state, "script instruction budget spent");
+    }
+}
+
+int CLuaVirtualMachine::boundedRun(const char* text, size_t length, const char* chunkName, bool load,
+                                   int argumentCount, int resultCount)
+{
+    if (runDepth == 0) {
+        instructionsLeft = instructionBudget;
+        installHook();
+    }
+    ++runDepth;
+    int code = 0;
+    if (load)
+        code = text ? luaL_loadbuffer(state, text, length, chunkName) : luaL_loadfile(state, chunkName);
+    if (code == 0)
+        code = lua_pcall(state, argumentCount, resultCount, 0);
+    --runDepth;
+    if (runDepth == 0 && (code == LUA_ERRMEM || instructionsLeft < 0)) {
+        // What the bounded script left behind goes now, while its error stays on top.
+        installHook();
+        if (lua_cpcall(state, collectAll, nullptr) != 0)
+            lua_pop(state, 1);
+    }
+    return code;
 }
 
 int CLuaVirtualMachine::fOk() { return ready; }
@@ -65,9 +174,7 @@ bool CLuaVirtualMachine::fRunFile(const char* path)
     if (!fOk() || !path)
         return false;
     lua_checkstack(state, 2);
-    int code = luaL_loadfile(state, path);
-    if (code == 0)
-        code = lua_pcall(state, 0, LUA_MULTRET, 0);
+    int code = boundedRun(nullptr, 0, path, true, 0, LUA_MULTRET);
     if (code != 0) {
         reportError(code);
         return false;
@@ -85,9 +192,7 @@ bool CLuaVirtualMachine::fRunBuffer(const unsigned char* text, unsigned int leng
         text = &empty;
         length = 0;
     }
-    int code = luaL_loadbuffer(state, reinterpret_cast<const char*>(text), length, chunkName);
-    if (code == 0)
-        code = lua_pcall(state, 0, LUA_MULTRET, 0);
+    int code = boundedRun(reinterpret_cast<const char*>(text), length, chunkName, true, 0, LUA_MULTRET);
     if (code != 0) {
         reportError(code);
         return false;
@@ -103,7 +208,7 @@ bool CLuaVirtualMachine::fCallFunction(int argumentCount, int resultCount)
         return false;
     if (resultCount > 0)
         lua_checkstack(state, resultCount);
-    int code = lua_pcall(state, argumentCount, resultCount, 0);
+    int code = boundedRun(nullptr, 0, nullptr, false, argumentCount, resultCount);
     if (code != 0) {
         reportError(code);
         return false;

@@ -114,6 +114,10 @@ void ScriptManager::registerFrameworkService()
         [] { getScriptManager()->shutdown(); });
 }
 
+namespace {
+[[maybe_unused]] const bool scriptService = (ScriptManager::registerFrameworkService(), true);
+}
+
 void ScriptManager::startup()
 {
     if (!vm.fInitialiseVM())
@@ -398,3 +402,6 @@ int ScriptManager::LuaPrint(lua_State* state)
 }
 
 }
+
+// Keeps this file, and so the script manager's service, in every program linking scripting.
+extern "C" void vantle_services_framework_scripting() {}

@@ -28,7 +28,8 @@ public:
     // The single instance, built on first use and installed as the object model's
     // script engine; destroyed at process exit.
     static ScriptManager* getScriptManager();
-    // Makes framework start-up and shut-down start and stop the manager.
+    // Makes framework start-up and shut-down start and stop the manager; done before main
+    // in every program linking scripting.
     static void registerFrameworkService();
 
     void startup();

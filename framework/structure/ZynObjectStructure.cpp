@@ -1,5 +1,6 @@
 #include "framework/structure/ZynObjectStructure.h"
 
+#include "framework/core/ZynDataType.h"
 #include "framework/core/ZynMemoryStream.h"
 #include "framework/objects/AttributeBase.h"
 #include "framework/objects/SVBase.h"
@@ -460,3 +461,17 @@ void ZynObjectStructure::onPropertyInstance(const ZynString& name, ZynValue& val
 }
 
 }
+
+namespace {
+// The factories build a plain structure for a class that has none of its own.
+Vorn::FrameworkServiceRegistration classStructureService(
+    Vorn::FrameworkService::ClassStructure,
+    [] {
+        if (!Vorn::ZynObjectFactory::hasDefaultStructureMaker())
+            Vorn::ZynObjectFactory::setDefaultStructureMaker([] { return new Vorn::ZynObjectStructure(); });
+    },
+    nullptr);
+}
+
+// Keeps this file, and so the service above, in every program linking the structure layer.
+extern "C" void vantle_services_framework_structure() {}

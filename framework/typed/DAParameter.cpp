@@ -52,4 +52,26 @@ template class DAParameter<ZynUnits>;
 template class DAParameter<ZynPercent>;
 template class DAParameter<ZynError>;
 
+// Callers that see only the device abstraction's header link against these.
+#define VORN_DA_LOOKUPS(T)                                                                  \
+    template DAParameter<T>& DeviceAbstraction::getParameter<T>(unsigned int);              \
+    template T DeviceAbstraction::getParameterValue<T>(unsigned int, const DAParameterIndex&);
+VORN_DA_LOOKUPS(signed char)
+VORN_DA_LOOKUPS(unsigned char)
+VORN_DA_LOOKUPS(short)
+VORN_DA_LOOKUPS(unsigned short)
+VORN_DA_LOOKUPS(int)
+VORN_DA_LOOKUPS(unsigned int)
+VORN_DA_LOOKUPS(float)
+VORN_DA_LOOKUPS(double)
+VORN_DA_LOOKUPS(ZynBlock)
+VORN_DA_LOOKUPS(ZynString)
+VORN_DA_LOOKUPS(long long)
+VORN_DA_LOOKUPS(unsigned long long)
+VORN_DA_LOOKUPS(ZynBigBlock)
+VORN_DA_LOOKUPS(ZynUnits)
+VORN_DA_LOOKUPS(ZynPercent)
+VORN_DA_LOOKUPS(ZynError)
+#undef VORN_DA_LOOKUPS
+
 }

@@ -6,6 +6,7 @@
 #include "framework/core/VornException.h"
 #include "framework/core/ZynValue.h"
 #include "framework/objects/DAParameterBase.h"
+#include "framework/objects/DeviceAbstraction.h"
 
 #include <string>
 #include <type_traits>
@@ -229,6 +230,25 @@ void DAParameter<T>::deserializeValue(ZynStream& stream, const DAParameterIndex&
     if (read.getZynDataType() != getZynDataType())
         throw ZynValueTypeException();
     setValue(read.get<T>(), index);
+}
+
+// The typed lookups of a device abstraction's parameters: an unknown id throws
+// BadDAParameterException, a parameter of another data type BadDAParameterTypeException,
+// an index outside the parameter BadDAParameterIndexException.
+template <typename T>
+DAParameter<T>& DeviceAbstraction::getParameter(unsigned int parameterId)
+{
+    DAParameterBase& base = getParameterBase(parameterId);
+    auto* typed = base.getZynDataType() == zynDataTypeOf<T>() ? dynamic_cast<DAParameter<T>*>(&base) : nullptr;
+    if (!typed)
+        throw BadDAParameterTypeException(parameterId);
+    return *typed;
+}
+
+template <typename T>
+T DeviceAbstraction::getParameterValue(unsigned int parameterId, const DAParameterIndex& index)
+{
+    return getParameter<T>(parameterId).getValue(index);
 }
 
 extern template class DAParameter<signed char>;

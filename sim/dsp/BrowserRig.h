@@ -13,6 +13,7 @@ struct BrowserRig {
     explicit BrowserRig(const char* name = "DSP1", int responseWaitMs = 200)
         : browser(std::make_unique<TindershotModuleBrowser>(name, &port))
     {
+        browser->SetDefaultResponseWaitTime(responseWaitMs);
         browser->SetMaxResponseWaitTime(responseWaitMs);
     }
     ~BrowserRig()

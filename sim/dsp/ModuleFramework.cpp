@@ -126,6 +126,8 @@ ControlSpec wide(ControlSpec spec)
 std::vector<ModuleClass> defaultClasses()
 {
     std::vector<ModuleClass> classes;
+    // The container of a downloaded design: holds the design's modules, no controls.
+    classes.push_back(cls("CContainer", {}, {}));
     classes.push_back(cls("CGain",
                           {level("Gain"), control("Polarity Invert", 0.0f, 1.0f, 0.0f, "", 2, {"Normal", "Inverted"}),
                            onOff("Mute")},

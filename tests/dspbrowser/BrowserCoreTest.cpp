@@ -106,6 +106,31 @@ TEST_F(BrowserCore, SilentDspTimesOutAfterTheResponseWait)
     EXPECT_TRUE(contains(out, "Timed out waiting for response:0\n")) << out;
 }
 
+TEST_F(BrowserCore, EachThreadWaitsItsOwnResponseWait)
+{
+    IModuleBrowser::ParamID id = mute();
+    browser().SetMaxResponseWaitTime(5000);
+    // Another caller shortens its own wait to nothing ...
+    std::string out;
+    std::thread other([&] {
+        browser().SetMaxResponseWaitTime(0);
+        dsp().InjectFault(Fault::Silence());
+        out = captured([&] { EXPECT_EQ(browser().PingServer(5), 0); });
+    });
+    other.join();
+    EXPECT_TRUE(contains(out, "Timed out waiting for response:0\n")) << out;
+    // ... and this thread still waits its 5 s for an answer that takes a while.
+    dsp().InjectFault(Fault::Late(100));
+    EXPECT_TRUE(browser().SetValue(id, 1.0f, Coordinate(0, 0), false));
+    // A thread that set nothing waits the default wait.
+    std::thread fresh([&] {
+        dsp().InjectFault(Fault::Silence());
+        std::string line = captured([&] { EXPECT_EQ(browser().PingServer(5), 0); });
+        EXPECT_TRUE(contains(line, "Timed out waiting for response:200\n")) << line;
+    });
+    fresh.join();
+}
+
 TEST_F(BrowserCore, FailureAndWrongTypeAnswersFailTheExchange)
 {
     IModuleBrowser::ParamID id = mute();

@@ -268,16 +268,20 @@ TEST_F(BrowserLookup, ClassTableBuildsSubmodulesOfNestedNames)
     EXPECT_EQ(subs, (std::vector<std::string>{"Sine", "Noise"}));
 }
 
-TEST_F(BrowserLookup, DownloadSwallowsFailuresAndFreesItsCopies)
+TEST_F(BrowserLookup, DownloadReportsFailuresAndFreesItsCopies)
 {
     int before = Kelverstone::GetMemStats().entry[Kelverstone::kAllocProperty].liveCount;
     TProperty<float> gain(String("Gain"), 0.25f);
     IModuleBrowser::ModuleID root;
     testing::internal::CaptureStdout();
-    browser().SendPOSpecProperty(root, "Missing", gain);  // the DSP refuses it
+    EXPECT_FALSE(browser().SendPOSpecProperty(root, "Missing", gain));  // the DSP refuses it
     dsp().InjectFault(Fault::Silence());
-    browser().SendPOSpecProperty(root, "Missing", gain);
-    browser().SendPOSpec(root, "CNoSuchClass", "X");
+    EXPECT_FALSE(browser().SendPOSpecProperty(root, "Missing", gain));
+    EXPECT_FALSE(browser().SendPOSpec(root, "CNoSuchClass", "X"));
+    EXPECT_TRUE(browser().SendPOSpec(root, "CGain", "X"));
+    EXPECT_TRUE(browser().SendRoute(root, "{Input}", 0, "X", 0, 1));
+    EXPECT_TRUE(browser().SendReconfigure(root));
+    EXPECT_TRUE(browser().SendClearConfig(root));
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Result error: 4"), std::string::npos);
     EXPECT_NE(out.find("Result error: 2"), std::string::npos);

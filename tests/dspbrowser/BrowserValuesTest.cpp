@@ -49,6 +49,14 @@ TEST_F(BrowserValues, ValuesPerCoordinate)
 
     ASSERT_TRUE(framework().SetMeterValue("Meter1/Level", 0, 1, -3.5f));
     EXPECT_FLOAT_EQ(browser().GetValue(level, Coordinate(0, 1)), -3.5f);
+    float reading = 1.0f;
+    EXPECT_TRUE(browser().GetValue(level, Coordinate(0, 1), &reading));
+    EXPECT_FLOAT_EQ(reading, -3.5f);
+    // A read that fails says so and leaves the reading alone.
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(browser().GetValue(level, Coordinate(0, 2), &reading));
+    testing::internal::GetCapturedStdout();
+    EXPECT_FLOAT_EQ(reading, -3.5f);
     EXPECT_TRUE(browser().IsActive(gain));
     EXPECT_TRUE(browser().IsActive(level));
 

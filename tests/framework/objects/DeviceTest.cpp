@@ -135,7 +135,6 @@ TEST(Factories, DumbObjectsIgnoreTheClass)
 TEST(Factories, FrameworkShutdownEmptiesTheRegistries)
 {
     installDoubles();
-    installObjectModelServices();
     TestStructure structure;
     ZynObjectFactory::addStructure(40, "Forty", structure);
     VDFactory::addStructure(41, "FortyOne", structure);

@@ -213,3 +213,38 @@ TEST(LuaScript, NothingTouchesAMachineThatIsNotReady)
     }
     EXPECT_EQ(lua_gettop(vm), 1);
 }
+
+TEST(LuaMachine, RunawayScriptsEndAtTheirBounds)
+{
+    CLuaVirtualMachine vm;
+    vm.setLimits(200000, 4u << 20);
+    ASSERT_TRUE(vm.fInitialiseVM());
+    struct Case {
+        const char* script;
+        const char* error;
+    };
+    for (const Case& c : {
+             Case { "(function() while true do end end)()", "script instruction budget spent" },
+             Case { "while true do pcall(function() while true do end end) end", "script instruction budget spent" },
+             Case { "local co = coroutine.wrap(function() while true do end end) while true do pcall(co) end",
+                    "script instruction budget spent" },
+             Case { "local t = {} while true do t[#t + 1] = string.rep('x', 4096) .. #t end", "not enough memory" },
+             Case { "local s = 'x' while true do s = s .. s end", "not enough memory" },
+             Case { "return string.rep('x', 100000000)", "not enough memory" },
+         }) {
+        ASSERT_FALSE(run(vm, c.script)) << c.script;
+        const char* error = lua_tostring(vm, -1);
+        EXPECT_NE(std::strstr(error ? error : "", c.error), nullptr) << c.script << ": " << (error ? error : "");
+        lua_settop(vm, 0);
+        EXPECT_LT(vm.getMemoryInUse(), 1u << 20) << "what the script built is collected: " << c.script;
+
+        // The next run has its full budget again.
+        ASSERT_TRUE(run(vm, "local n = 0 for i = 1, 50000 do n = n + i end return n"));
+        EXPECT_EQ(lua_tonumber(vm, -1), 1250025000.0);
+        lua_settop(vm, 0);
+    }
+    // Between runs the host itself is never refused memory.
+    lua_pushstring(vm, std::string(8u << 20, 'h').c_str());
+    EXPECT_EQ(lua_objlen(vm, -1), 8u << 20);
+    lua_settop(vm, 0);
+}

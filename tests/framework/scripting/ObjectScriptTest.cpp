@@ -245,3 +245,21 @@ TEST_F(ObjectScriptTest, ScriptsDriveParametersAndBindThroughRealExpressions)
     EXPECT_EQ(element(), 9.0);
     EXPECT_EQ(run("o:bind(1, 'Amp', 'gain')"), "Open architecture exception! SV not found. SV name = 1\n");
 }
+
+TEST_F(ObjectScriptTest, RunawayClassScriptsFailLikeAnyOtherError)
+{
+    ObjectScript script(200, manager->getVm());
+    SVBase* gainSv = tree.strip->findSV(1, Admin);
+    for (const char* body : { "while true do end", "local t = {} while true do t[#t + 1] = {} end" }) {
+        script.compileScript(std::string("RGM.ObjectClasses[200].onSvChange = function(self, sv, value) ") + body
+                             + " end");
+        EXPECT_FALSE(script.runOnSvChange(tree.strip, 1, gainSv)) << body;
+        EXPECT_EQ(lua_gettop(manager->getVm()), 0);
+    }
+    // A class file whose body itself never ends is refused, and the manager goes on.
+    script.compileScript("while true do end");
+    script.compileScript("RGM.ObjectClasses[200].onSvChange = function(self, sv, value) seen = value end");
+    tree.sv(tree.strip, 1).setValueFromUnits(2.5, Admin, false);
+    EXPECT_TRUE(script.runOnSvChange(tree.strip, 1, gainSv));
+    EXPECT_EQ(luaResult("return seen"), "2.5");
+}

@@ -223,12 +223,24 @@ TEST_F(ScriptManagerTest, MissingOrFailingScriptFunctionsLeaveTheStackAsItWas)
 
 TEST(ScriptManagerService, FrameworkStartupStartsTheManager)
 {
-    ScriptManager::registerFrameworkService();
     testing::internal::CaptureStdout();
     Vorn::startup();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Global script compiled ok! \n");
     EXPECT_EQ(ScriptManager::getScriptManager()->evaluate("band(6, 3)", 0.0), 2.0);
     Vorn::shutdown();
     EXPECT_TRUE(ScriptManager::getScriptManager()->getVm().fOk()) << "shut-down leaves the state open";
-    setFrameworkService(FrameworkService::ScriptManager, nullptr, nullptr);
+}
+
+TEST_F(ScriptManagerTest, RunawayExpressionsGiveTheFailureResult)
+{
+    for (const char* runaway : { "(function() while true do end end)()",
+                                 "(function() local t = {} while true do t[#t + 1] = {} end end)()",
+                                 "(function() local s = 'x' while true do s = s .. s end end)()" }) {
+        EXPECT_EQ(manager->evaluate(runaway, nullptr, -3.0), -3.0) << runaway;
+        ZynString text = "unchanged";
+        manager->evaluate(runaway, nullptr, text);
+        EXPECT_EQ(text, "unchanged") << runaway;
+        EXPECT_EQ(top(), 0);
+    }
+    EXPECT_EQ(manager->evaluate("band(6, 3) + 1", nullptr, 0.0), 3.0);
 }

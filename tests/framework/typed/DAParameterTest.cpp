@@ -1,6 +1,9 @@
 #include "FakeOwner.h"
+#include "framework/objects/DeviceAbstraction.h"
+#include "framework/objects/DeviceAbstractionInterface.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -364,4 +367,40 @@ TEST(DAParameterDefinitions, ElementBytesAreBoundedBeforeAnyElementExists)
                       + " bytes of elements, more than 33554432",
                   e.what());
     }
+}
+
+TEST(DAParameterLookup, TypedLookupsCheckIdTypeAndIndex)
+{
+    DeviceAbstractionInterface block(22, "Block");
+    DeviceAbstraction da(4, "Amp", block, nullptr);
+    da.addParameter(new DAParameter<float>(1, "gain", 0, 0, 2, 1, "", "", -10.0f, 10.0f, 1.5f));
+    da.addParameter(new DAParameter<unsigned char>(2, "mute", 0, 0, 1, 1, "", "", 0, 1, 1));
+    da.addParameter(new DAParameter<ZynString>(3, "label", 0, 0, 1, 1, "", "", "", "", "Main"));
+    da.addParameter(new DAParameter<long long>(4, "count", 0, 0, 1, 3, "", "", -5, 5000000000LL, 4000000000LL));
+    da.getParameter<float>(1).setValue(-2.5f, DAParameterIndex(1, 0));
+
+    EXPECT_EQ(da.getParameter<float>(1).getName(), "gain");
+    EXPECT_EQ(da.getParameterValue<float>(1, DAParameterIndex(0, 0)), 1.5f);
+    EXPECT_EQ(da.getParameterValue<float>(1, DAParameterIndex(1, 0)), -2.5f);
+    EXPECT_EQ(da.getParameterValue<unsigned char>(2, DAParameterIndex()), 1);
+    EXPECT_EQ(da.getParameterValue<ZynString>(3, DAParameterIndex()), "Main");
+    EXPECT_EQ(da.getParameterValue<long long>(4, DAParameterIndex(0, 2)), 4000000000LL);
+
+    EXPECT_THROW(da.getParameter<float>(9), BadDAParameterException);
+    EXPECT_THROW(da.getParameterValue<unsigned char>(9, DAParameterIndex()), BadDAParameterException);
+    for (auto lookup : std::vector<std::function<void()>> {
+             [&] { da.getParameter<double>(1); },
+             [&] { da.getParameter<signed char>(2); },
+             [&] { da.getParameterValue<float>(3, DAParameterIndex()); },
+             [&] { da.getParameterValue<unsigned long long>(4, DAParameterIndex()); },
+         }) {
+        try {
+            lookup();
+            ADD_FAILURE() << "a lookup of the wrong type passed";
+        } catch (const BadDAParameterTypeException& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Incorrect control type. Control ID = ", 0), 0u) << e.what();
+        }
+    }
+    EXPECT_THROW(da.getParameterValue<float>(1, DAParameterIndex(2, 0)), BadDAParameterIndexException);
+    EXPECT_THROW(da.getParameterValue<long long>(4, DAParameterIndex(0, 3)), BadDAParameterIndexException);
 }

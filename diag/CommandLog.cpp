@@ -1,0 +1,93 @@
+#include "diag/CommandLog.h"
+
+#include <iostream>
+#include <string>
+
+const char* const EOM = "\n";
+
+namespace {
+
+void writeCount(Logger& log, uint32_t count, const char* word)
+{
+    std::string line = std::to_string(count) + " " + word + (count > 1 ? "s." : ".");
+    log.Write(Kelverstone::String(line.c_str()));
+}
+
+}
+
+Logger::~Logger()
+{
+    if (warningCount != 0)
+        writeCount(*this, warningCount, "warning");
+    if (errorCount != 0)
+        writeCount(*this, errorCount, "error");
+}
+
+void Logger::Write(Kelverstone::String const& text)
+{
+    std::string line(text.c_str(), text.length());
+    if (line.empty() || line.back() != '\n')
+        line += '\n';
+    if (verbose)
+        std::cerr << line;
+    *out << line;
+}
+
+void Logger::Warning(Kelverstone::String const& text)
+{
+    ++warningCount;
+    Write(Kelverstone::String(context, "warning: ", text));
+}
+
+void Logger::Error(Kelverstone::String const& text)
+{
+    ++errorCount;
+    Write(Kelverstone::String(context, "error: ", text));
+}
+
+void Logger::SetContext(Kelverstone::String const& text)
+{
+    context = text;
+    if (!context.empty() && context.c_str()[context.length() - 1] != ' ')
+        context = Kelverstone::String(context, " ");
+}
+
+void OneEntryLog::Reset()
+{
+    written = false;
+    putReturnCode = false;
+    verbose = false;
+    entryText.str("");
+    entryText.clear();
+}
+
+void OneEntryLog::Entry(const char* code, Kelverstone::String const& text)
+{
+    if (written)
+        return;
+    written = true;
+    if (putReturnCode)
+        entryText << code;
+    entryText.write(text.c_str(), text.length());
+    entryText << EOM;
+}
+
+void OneEntryLog::Write(Kelverstone::String const& text)
+{
+    if (verbose)
+        std::cerr << text << "\n";
+    Entry("00: ", text);
+}
+
+void OneEntryLog::Error(Kelverstone::String const& text)
+{
+    if (verbose)
+        std::cerr << "error: " << text << "\n";
+    Entry("80: ", text);
+}
+
+void OneEntryLog::Warning(Kelverstone::String const& text)
+{
+    if (verbose)
+        std::cerr << "warning: " << text << "\n";
+}

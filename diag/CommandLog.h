@@ -1,0 +1,54 @@
+#pragma once
+// The two logs of the DSP command utility: Logger, the command log, writes whole lines to
+// a stream (copied to standard error in verbose mode) and counts warnings and errors;
+// OneEntryLog keeps the first success or failure text of a command line as its reply.
+#include "dspbrowser/IModuleBrowser.h"
+
+#include <cstdint>
+#include <ostream>
+#include <sstream>
+
+// Ends every reply entry.
+extern const char* const EOM;
+
+class Logger : public ILog {
+public:
+    explicit Logger(std::ostream& out) : out(&out) {}
+    ~Logger() override;
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    void Write(Kelverstone::String const& text) override;
+    void Warning(Kelverstone::String const& text) override;
+    void Error(Kelverstone::String const& text) override;
+    void SetContext(Kelverstone::String const& text) override;
+    bool IsVerbose() const override { return verbose; }
+    // The stream behind the log, for callers that format more than whole lines.
+    virtual std::ostream& Out() { return *out; }
+
+    std::ostream* const out;
+    Kelverstone::String context;
+    uint32_t errorCount = 0;
+    uint32_t warningCount = 0;
+    bool verbose = false;
+};
+
+class OneEntryLog : public ILog {
+public:
+    void Write(Kelverstone::String const& text) override;
+    void Warning(Kelverstone::String const& text) override;
+    void Error(Kelverstone::String const& text) override;
+    void SetContext(Kelverstone::String const&) override {}
+    bool IsVerbose() const override { return verbose; }
+
+    // Starts a new command line: no entry, no return code, not verbose.
+    void Reset();
+
+    bool written = false;
+    bool putReturnCode = false;
+    std::ostringstream entryText;
+    bool verbose = false;
+
+private:
+    void Entry(const char* code, Kelverstone::String const& text);
+};

@@ -1,0 +1,50 @@
+#include "diag/DspcmdSocketServer.h"
+
+#include "drivers/DSPDriver.h"
+
+std::string DspcmdProcessor::ProcessCommand(const std::string& line)
+{
+    std::string reply;
+    Run(line, reply);
+    return reply;
+}
+
+void DspcmdProcessor::SetAsyncMessageSender(IAsyncMessageSender* sender)
+{
+    if (sender)
+        Dspcmd::SetAsyncMessageSender([sender](const std::string& text) { sender->SendAsyncMessage(text); });
+    else
+        Dspcmd::SetAsyncMessageSender(nullptr);
+}
+
+DspcmdSocketServer::DspcmdSocketServer(IModuleBrowser* browser, int port)
+    : TextSocketServer([browser] { return CreateCommandProcessor(browser); }, port)
+{
+}
+
+std::shared_ptr<ICommandProcessor> DspcmdSocketServer::CreateCommandProcessor(IModuleBrowser* browser)
+{
+    return std::make_shared<DspcmdProcessor>(browser);
+}
+
+namespace {
+
+// The DSP driver's handle on one server.
+class DriverServer : public DSPDriver::ICommandServer {
+public:
+    DriverServer(IModuleBrowser* browser, int port) : _server(browser, port) {}
+    void Start() override { _server.Start(); }
+    void Stop() override { _server.Stop(); }
+
+private:
+    DspcmdSocketServer _server;
+};
+
+}
+
+void InstallDspcmdServers()
+{
+    DSPDriver::SetCommandServerFactory([](IModuleBrowser* browser, int port) {
+        return std::unique_ptr<DSPDriver::ICommandServer>(new DriverServer(browser, port));
+    });
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The DSP command servers: one line command server per DSP whose clients each get a
+// DspcmdProcessor over that DSP's module browser.
+#include "diag/Dspcmd.h"
+#include "diag/TextSocketServer.h"
+
+#include <memory>
+#include <string>
+
+// The per-connection processor of a DSP command server.
+class DspcmdProcessor : public Dspcmd, public ICommandProcessor {
+public:
+    explicit DspcmdProcessor(IModuleBrowser* browser) : Dspcmd(browser) {}
+
+    std::string ProcessCommand(const std::string& line) override;
+    bool isOpen() override { return !IsQuit(); }
+    std::string OnStarted() override { return "Started Dspcmd processor\n"; }
+    std::string OnStopping() override { return "Stopping Dspcmd processor\n"; }
+    void SetAsyncMessageSender(IAsyncMessageSender* sender) override;
+};
+
+class DspcmdSocketServer : public TextSocketServer {
+public:
+    DspcmdSocketServer(IModuleBrowser* browser, int port);
+
+    static std::shared_ptr<ICommandProcessor> CreateCommandProcessor(IModuleBrowser* browser);
+};
+
+// Has the DSP driver serve one DSP command server per DSP on its ports (19274, 19284,
+// 19294, 19304). Call before the driver is first made.
+void InstallDspcmdServers();

@@ -1,0 +1,162 @@
+#include "diag/TextSocketServer.h"
+
+bool LineBuffer::TakeLine(std::string& line)
+{
+    std::size_t lf = _pending.find('\n');
+    if (lf == std::string::npos || lf + 1 > _maxLine)
+        return false;
+    line.assign(_pending, 0, lf + 1);
+    _pending.erase(0, lf + 1);
+    return true;
+}
+
+bool LineBuffer::Overflowed() const
+{
+    std::size_t lf = _pending.find('\n');
+    return lf == std::string::npos ? _pending.size() >= _maxLine : lf + 1 > _maxLine;
+}
+
+TextSocketServer::TextSocketServer(ProcessorFactory factory, int port) : SocketServer(port), _factory(std::move(factory))
+{
+}
+
+TextSocketServer::~TextSocketServer()
+{
+    // Before the factory goes, so no accept can reach a half-destroyed server.
+    Stop();
+}
+
+SocketServer::ClientConnection* TextSocketServer::CreateClientConnection(Socket* socket)
+{
+    std::shared_ptr<ICommandProcessor> processor = _factory ? _factory() : nullptr;
+    if (!processor)
+        return nullptr;
+    return new TextClientConnection(this, std::move(processor), socket);
+}
+
+std::string TextSocketServer::FormatLines(const std::string& text)
+{
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t lf = text.find('\n', start);
+        if (lf == std::string::npos)
+            break;
+        if (lf > start) {
+            out.append(text, start, lf - start);
+            out += "\r\n";
+        }
+        start = lf + 1;
+    }
+    return out;
+}
+
+std::string TextSocketServer::EditLine(const std::string& raw)
+{
+    std::string line;
+    line.reserve(raw.size());
+    for (char c : raw) {
+        if (c == '\b') {
+            if (!line.empty())
+                line.pop_back();
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
+TextSocketServer::TextClientConnection::TextClientConnection(TextSocketServer* server,
+                                                             std::shared_ptr<ICommandProcessor> processor,
+                                                             Socket* socket)
+    : ClientConnection(server, socket), _processor(std::move(processor))
+{
+    _processor->SetAsyncMessageSender(this);
+}
+
+TextSocketServer::TextClientConnection::~TextClientConnection()
+{
+    // The processor goes first: once it is destroyed nothing can call the sender.
+    _processor.reset();
+}
+
+void TextSocketServer::TextClientConnection::OnStarted()
+{
+    outputString(_processor->OnStarted());
+}
+
+void TextSocketServer::TextClientConnection::OnStopping()
+{
+    outputString(_processor->OnStopping());
+}
+
+void TextSocketServer::TextClientConnection::SendAsyncMessage(const std::string& text)
+{
+    outputString(text);
+}
+
+void TextSocketServer::TextClientConnection::outputString(const std::string& text)
+{
+    std::string out = FormatLines(text);
+    if (out.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _queue.push_back(std::move(out));
+    }
+    _condition.notify_all();
+}
+
+bool TextSocketServer::TextClientConnection::readLine(std::string& raw)
+{
+    char buffer[512];
+    while (!_input.TakeLine(raw)) {
+        if (_input.Overflowed())
+            return false;
+        unsigned n = _client.blockingRead(buffer, sizeof buffer);
+        _input.Append(buffer, n);
+    }
+    return true;
+}
+
+void TextSocketServer::TextClientConnection::inputThread()
+{
+    try {
+        std::string raw;
+        while (_processor->isOpen()) {
+            if (!readLine(raw))
+                break;
+            outputString(_processor->ProcessCommand(EditLine(raw)));
+        }
+    } catch (...) {
+        // The client went away, a read failed or the processor gave up: the connection ends.
+    }
+    markDead();
+}
+
+void TextSocketServer::TextClientConnection::outputThread()
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    try {
+        for (;;) {
+            // Checked before every wait: stop() and the input thread's end set the flag
+            // under this mutex, so their wake-up cannot be missed.
+            if (!_processor->isOpen() || _dead)
+                break;
+            if (!_queue.empty()) {
+                std::string entry = std::move(_queue.front());
+                _queue.pop_front();
+                lock.unlock();
+                _client.writeAll(entry.data(), entry.size());
+                lock.lock();
+                continue;
+            }
+            _condition.wait(lock);
+        }
+    } catch (...) {
+        // A failed send: the client has gone.
+    }
+    if (lock.owns_lock())
+        lock.unlock();
+    notifyServer();
+}

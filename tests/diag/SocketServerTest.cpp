@@ -1,0 +1,221 @@
+#include "diag/DspcmdSocketServer.h"
+#include "diag/TextSocketServer.h"
+
+#include "sim/dsp/BrowserRig.h"
+#include "tests/diag/Client.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using diagtest::Client;
+
+namespace {
+
+// What every processor of one server did, in order.
+struct Journal {
+    std::mutex mutex;
+    std::vector<std::string> events;
+    void add(const std::string& e)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        events.push_back(e);
+    }
+    std::vector<std::string> all()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return events;
+    }
+};
+
+// Answers "[line]" for each line, with the line's control characters spelled out; "quit"
+// closes it. Greets and says farewell as the manufacturing test server does, without line
+// feeds.
+class Processor : public ICommandProcessor {
+public:
+    Processor(Journal& journal, int id) : _journal(journal), _id(std::to_string(id)) {}
+    std::string OnStarted() override { return "Controller Started"; }
+    std::string OnStopping() override
+    {
+        _journal.add("stop " + _id);
+        return "Controller Stopping";
+    }
+    std::string ProcessCommand(const std::string& line) override
+    {
+        std::string shown;
+        for (char c : line)
+            shown += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+        _journal.add(_id + ":" + shown);
+        if (line == "quit\n") {
+            _open = false;
+            return "Bye\n";
+        }
+        if (line == "async\n" && _sender)
+            _sender->SendAsyncMessage("unasked\npartial");
+        return "[" + shown + "]\n\n";
+    }
+    bool isOpen() override { return _open; }
+    void SetAsyncMessageSender(IAsyncMessageSender* sender) override { _sender = sender; }
+
+private:
+    Journal& _journal;
+    std::string _id;
+    std::atomic<bool> _open {true};
+    IAsyncMessageSender* _sender = nullptr;
+};
+
+struct LineServer {
+    Journal journal;
+    std::atomic<int> made {0};
+    bool refuse = false;
+    TextSocketServer server {[this]() -> std::shared_ptr<ICommandProcessor> {
+                                 if (refuse)
+                                     return nullptr;
+                                 return std::make_shared<Processor>(journal, ++made);
+                             },
+                             0};
+    LineServer() { server.Start(); }
+};
+
+}
+
+TEST(TextSocketServer, FormatsOnlyCompleteNonEmptyLines)
+{
+    EXPECT_EQ(TextSocketServer::FormatLines("Passed\n"), "Passed\r\n");
+    EXPECT_EQ(TextSocketServer::FormatLines("a\n\nb\n"), "a\r\nb\r\n");
+    EXPECT_EQ(TextSocketServer::FormatLines("x\ny"), "x\r\n");
+    EXPECT_EQ(TextSocketServer::FormatLines("Controller Started"), "");
+    EXPECT_EQ(TextSocketServer::EditLine("ab\b\bc\n"), "c\n");
+    EXPECT_EQ(TextSocketServer::EditLine("\b\bx\r\n"), "x\r\n");
+}
+
+TEST(TextSocketServer, HandsOverEveryLineOfPipelinedInput)
+{
+    LineServer s;
+    Client c(s.server.Port());
+    ASSERT_TRUE(c.connected);
+    c.send("ab\b\bc\nx\r\ny\n");
+    EXPECT_EQ(c.readUntil("[y\\n]\r\n"), "[c\\n]\r\n[x\\r\\n]\r\n[y\\n]\r\n");
+    c.send("async\n");
+    EXPECT_EQ(c.readUntil("[async\\n]\r\n"), "unasked\r\n[async\\n]\r\n");
+}
+
+TEST(TextSocketServer, ClientsThatQuitDropOrFloodLeaveTheServerServing)
+{
+    LineServer s;
+    for (int i = 0; i < 5; ++i) {
+        Client quitter(s.server.Port());
+        quitter.send("one\nquit\nnever\n");
+        quitter.readToClose();
+        EXPECT_TRUE(quitter.closedByServer());
+    }
+    {
+        Client dropper(s.server.Port());
+        dropper.send("one\npartial");
+        dropper.readUntil("[one\\n]\r\n");
+    }
+    {
+        Client flooder(s.server.Port());
+        flooder.send(std::string(3 * TextSocketServer::kMaxLineLength, 'j'));
+        flooder.readToClose();
+        EXPECT_TRUE(flooder.closedByServer());
+    }
+    Client next(s.server.Port());
+    next.send("still\n");
+    EXPECT_EQ(next.readUntil("[still\\n]\r\n"), "[still\\n]\r\n");
+
+    for (const std::string& event : s.journal.all()) {
+        EXPECT_EQ(event.find("never"), std::string::npos);
+        EXPECT_EQ(event.find("partial"), std::string::npos);
+        EXPECT_EQ(event.find("jjj"), std::string::npos);
+    }
+}
+
+TEST(SocketServer, StartStopAndRefusedClients)
+{
+    LineServer s;
+    const int port = s.server.Port();
+
+    // A second server on the same port cannot bind.
+    TextSocketServer clash([] { return nullptr; }, port);
+    try {
+        clash.Start();
+        FAIL() << "Start on a taken port";
+    } catch (const SocketException& e) {
+        EXPECT_STREQ(e.what(), "Socket exception");
+    }
+    EXPECT_FALSE(clash.IsStarted());
+    clash.Stop();
+
+    s.refuse = true;
+    Client refused(port);
+    refused.readToClose();
+    EXPECT_TRUE(refused.closedByServer());
+    s.refuse = false;
+
+    Client a(port);
+    a.send("a\n");
+    a.readUntil("]\r\n");
+    Client b(port);
+    b.send("b\n");
+    b.readUntil("]\r\n");
+    EXPECT_EQ(s.server.ClientCount(), 2u);
+
+    // Stop ends every connection, in the order of acceptance.
+    s.server.Stop();
+    s.server.Stop();
+    a.readToClose();
+    b.readToClose();
+    const auto events = s.journal.all();
+    std::vector<std::string> stops;
+    for (const auto& e : events)
+        if (e.rfind("stop ", 0) == 0)
+            stops.push_back(e);
+    EXPECT_EQ(stops, (std::vector<std::string> {"stop 1", "stop 2"}));
+
+    // Started again (port 0 picks a fresh port), with an empty client list.
+    s.server.Start();
+    EXPECT_EQ(s.server.ClientCount(), 0u);
+    Client again(s.server.Port());
+    again.send("again\n");
+    EXPECT_EQ(again.readUntil("]\r\n"), "[again\\n]\r\n");
+}
+
+TEST(DspcmdSocketServer, ServesTheCommandLanguageWithChangeLines)
+{
+    simdsp::BrowserRig rig("DSP1");
+    rig.dsp.Framework().AddModule("", "Amp", "CGain", {{"channels", 1}});
+    DspcmdSocketServer server(rig.browser.get(), 0);
+    server.Start();
+
+    Client a(server.Port());
+    EXPECT_EQ(a.readUntil("processor\r\n"), "Started Dspcmd processor\r\n");
+    Client b(server.Port());
+    EXPECT_EQ(b.readUntil("processor\r\n"), "Started Dspcmd processor\r\n");
+
+    a.send("-rc module nosuch\n");
+    EXPECT_EQ(a.readUntil("\r\n"), "80: unable to get id for module \"nosuch\"\r\n");
+    a.send("param Amp/Gain set -6\n");
+    const std::string change = "param \"Amp/Gain\" @ [0,0] = -6 ( -6.00 dB )\r\n";
+    EXPECT_EQ(a.readUntil(change), change);
+    EXPECT_EQ(b.readUntil(change), change);
+
+    // A client that quits mid-stream, or drops in the middle of a command, leaves the
+    // others served.
+    a.send("quit\n-rc id\n");
+    a.readToClose();
+    EXPECT_TRUE(a.closedByServer());
+    {
+        Client c(server.Port());
+        c.send("param Amp/Ga");
+    }
+    b.send("-rc param Amp/Gain get\n");
+    EXPECT_EQ(b.readUntil("\r\n"), "00: -6\r\n");
+    server.Stop();
+}

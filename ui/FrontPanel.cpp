@@ -1,0 +1,98 @@
+#include "ui/FrontPanel.h"
+
+#include "app/manager/VantleManager.h"
+#include "app/manager/VantleZynEventLog.h"
+#include "framework/storage/VornStorage.h"
+#include "platform/core/Paths.h"
+#include "platform/process/Commands.h"
+
+#include <iostream>
+#include <thread>
+
+FrontPanel::FrontPanel(VantleManager& manager)
+    : manager(manager)
+    , controller(this)
+{
+    controller.initiate();
+}
+
+FrontPanel::~FrontPanel() {}
+
+void FrontPanel::bootStart()
+{
+    controller.Process(Controller::BootStartEvent());
+}
+
+void FrontPanel::bootComplete()
+{
+    controller.Process(Controller::BootCompleteEvent());
+}
+
+void FrontPanel::enterFactoryReset()
+{
+    controller.Process(Controller::EnterFactoryResetEvent());
+}
+
+void FrontPanel::enterMfgTest()
+{
+    controller.Process(Controller::EnterMFGTestEvent());
+}
+
+void FrontPanel::onEventReceived(const std::string& text)
+{
+    controller.OnEventReceived(text);
+}
+
+void FrontPanel::onTimeout()
+{
+    controller.onTimeout();
+}
+
+void FrontPanel::onLocate(bool on)
+{
+    controller.Process(Controller::LocateEvent(on ? 1 : 0));
+}
+
+Vorn::Node* FrontPanel::GetNode()
+{
+    return manager.getNode();
+}
+
+int FrontPanel::RunCommand(std::vector<std::string> const& argv)
+{
+    if (argv == std::vector<std::string> {"shutdown"}) {
+        platform::rebootUnit();
+        return 0;
+    }
+    std::vector<std::string> mapped;
+    for (std::string const& word : argv)
+        mapped.push_back(!word.empty() && word[0] == '/' ? platform::hostPath(word) : word);
+    return platform::runCommand(mapped);
+}
+
+void FrontPanel::ReportEvent(std::string const& text)
+{
+    try {
+        if (VantleZynEventLog* log = manager.getEventLog()) {
+            log->reportApplicationEvent(kPanelEventId, VantleZynEventLog::Priority0, text.c_str(), nullptr);
+            return;
+        }
+        VornStorage::SQLiteDataBlockProvider store(VantleManager::kEventLogPath);
+        VantleZynEventLog log(store);
+        log.reportApplicationEvent(kPanelEventId, VantleZynEventLog::Priority0, text.c_str(), nullptr);
+    } catch (std::exception const& e) {
+        std::cerr << "Front panel: event not logged (" << e.what() << "): " << text << std::endl;
+    }
+}
+
+void FrontPanel::Pause(std::chrono::milliseconds duration)
+{
+    std::this_thread::sleep_for(duration);
+}
+
+void InstallFrontPanel(BootHooks& hooks)
+{
+    hooks.frontPanel = [](VantleManager& manager) -> std::shared_ptr<FrontPanelController> {
+        return std::make_shared<FrontPanel>(manager);
+    };
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The front panel of `model`: the controller as the device manager drives it through its
+// boot hook, with the manager's services behind it (the device's node, the event log, the
+// platform's command runner). Until the application has an Ethernet manager, the network
+// line shows no adaptor.
+#include "app/manager/BootHooks.h"
+#include "ui/Controller.h"
+#include "ui/PanelManager.h"
+
+class VantleManager;
+
+class FrontPanel : public FrontPanelController, public IPanelManager {
+public:
+    // Event id of the panel's own event-log entries (a failed factory reset, a fault).
+    static constexpr unsigned short kPanelEventId = 0x8020;
+
+    // Creates the controller and starts it in its start-up state.
+    explicit FrontPanel(VantleManager& manager);
+    ~FrontPanel() override;
+
+    void bootStart() override;
+    void bootComplete() override;
+    void enterFactoryReset() override;
+    void enterMfgTest() override;
+    void onEventReceived(const std::string& text) override;
+    void onTimeout() override;
+    void onLocate(bool on) override;
+
+    IEthernetSettings& GetEthernetManager() override { return ethernet; }
+    Vorn::Node* GetNode() override;
+    // Unit paths in the arguments are mapped below the platform root; "shutdown"
+    // restarts the unit.
+    int RunCommand(std::vector<std::string> const& argv) override;
+    // Into the unit's event log; in factory-reset mode, where the manager has opened no
+    // stores, into the event-log store opened for the entry.
+    void ReportEvent(std::string const& text) override;
+    void Pause(std::chrono::milliseconds duration) override;
+
+    Controller& GetController() { return controller; }
+
+private:
+    VantleManager& manager;
+    NoEthernetSettings ethernet;
+    Controller controller;
+};
+
+// Fills the front-panel hook of the device manager.
+void InstallFrontPanel(BootHooks& hooks);
