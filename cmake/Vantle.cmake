@@ -57,6 +57,18 @@ function(vantle_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
 endfunction()
 
+# vantle_model_test(NAME SOURCES src... LIBS lib...)
+# A test that boots the real `model` program (tests/support/ModelProcess.h): builds
+# `model` first and tells the test where it and the flash image data/ are.
+function(vantle_model_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  vantle_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  add_dependencies(${name} model)
+  target_compile_definitions(${name} PRIVATE
+    VANTLE_MODEL_PATH="$<TARGET_FILE:model>"
+    VANTLE_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
+endfunction()
+
 # vantle_framework_services(TARGET)
 # TARGET registers framework services (Vorn::FrameworkServiceRegistration) in the source
 # file that defines the function vantle_services_TARGET(). Every program linking TARGET

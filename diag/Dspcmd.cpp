@@ -1,5 +1,6 @@
 #include "diag/Dspcmd.h"
 
+#include "diag/DspcmdText.h"
 #include "diag/Tokenise.h"
 
 #include <cctype>
@@ -8,11 +9,7 @@
 namespace {
 
 using S = Kelverstone::String;
-
-S str(const std::string& text)
-{
-    return S(text.c_str());
-}
+using dspcmdtext::str;
 
 const char* const kFormatLead = ". On success, the return string format will be:\n\n\t";
 
@@ -228,75 +225,57 @@ IArgHandler::Code Dspcmd::Quit()
     return IArgHandler::kContinue;
 }
 
-IArgHandler::Code Dspcmd::SetModulePath(const std::string& path)
+IArgHandler::Code Dspcmd::SelectPath(const std::string& path, const char* kind, int newTarget, int lookupResult)
 {
-    if (browser->GetModuleID(str(path), &moduleId) == 0) {
-        target = kModule;
+    if (lookupResult == 0) {
+        target = newTarget;
         return IArgHandler::kContinue;
     }
-    reply.Error(str("unable to get id for module \"" + path + "\""));
+    reply.Error(str(std::string("unable to get id for ") + kind + " \"" + path + "\""));
     return IArgHandler::kError;
+}
+
+IArgHandler::Code Dspcmd::SetModulePath(const std::string& path)
+{
+    return SelectPath(path, "module", kModule, browser->GetModuleID(str(path), &moduleId));
 }
 
 IArgHandler::Code Dspcmd::SetParamPath(const std::string& path)
 {
-    if (browser->GetParamID(str(path), &paramId) == 0) {
-        target = kParam;
-        return IArgHandler::kContinue;
-    }
-    reply.Error(str("unable to get id for param \"" + path + "\""));
-    return IArgHandler::kError;
+    return SelectPath(path, "param", kParam, browser->GetParamID(str(path), &paramId));
 }
 
 IArgHandler::Code Dspcmd::SetMeterPath(const std::string& path)
 {
-    if (browser->GetMeterID(str(path), &meterId) == 0) {
-        target = kMeter;
-        return IArgHandler::kContinue;
-    }
-    reply.Error(str("unable to get id for meter \"" + path + "\""));
-    return IArgHandler::kError;
+    return SelectPath(path, "meter", kMeter, browser->GetMeterID(str(path), &meterId));
 }
 
-bool Dspcmd::ParseId(const std::string& text, CTindershotAddress& id)
+IArgHandler::Code Dspcmd::SelectId(const std::string& text, int newTarget, CTindershotAddress& id)
 {
+    // An address holds a fixed number of bytes: a longer id names nothing.
     if (text.size() / 2 > CTindershotAddress::kMaxBytes) {
         reply.Error(str("id \"" + text + "\" is longer than " + std::to_string(2 * CTindershotAddress::kMaxBytes) +
                         " hexadecimal digits"));
-        return false;
+        return IArgHandler::kError;
     }
     id = CTindershotAddress(str(text));
-    return true;
+    target = newTarget;
+    return IArgHandler::kContinue;
 }
 
 IArgHandler::Code Dspcmd::SetModuleID(const std::string& text)
 {
-    CTindershotAddress id;
-    if (!ParseId(text, id))
-        return IArgHandler::kError;
-    moduleId = IModuleBrowser::ModuleID(id);
-    target = kModule;
-    return IArgHandler::kContinue;
+    return SelectId(text, kModule, moduleId);
 }
 
 IArgHandler::Code Dspcmd::SetParamID(const std::string& text)
 {
-    CTindershotAddress id;
-    if (!ParseId(text, id))
-        return IArgHandler::kError;
-    paramId = IModuleBrowser::ParamID(id);
-    target = kParam;
-    return IArgHandler::kContinue;
+    return SelectId(text, kParam, paramId);
 }
 
 IArgHandler::Code Dspcmd::SetMeterID(const std::string& text)
 {
-    CTindershotAddress id;
-    if (!ParseId(text, id))
-        return IArgHandler::kError;
-    meterId = IModuleBrowser::MeterID(id);
-    target = kMeter;
-    return IArgHandler::kContinue;
+    return SelectId(text, kMeter, meterId);
 }
 
 IArgHandler::Code Dspcmd::SetCoord(const int& row, const int& column)

@@ -111,10 +111,12 @@ protected:
 
 private:
     void AddCommands();
-    Code ListNames(int kind, const char* none);
-    Code ListIds(int kind);
-    // Turns an id text into an address; false (with the reply error) when it is too long.
-    bool ParseId(const std::string& text, CTindershotAddress& id);
+    // The names (or ids) of the context module's submodules, parameters or meters.
+    Code List(int kind, bool names, const char* none);
+    // Selects a context object found by path; the reply error names the path otherwise.
+    Code SelectPath(const std::string& path, const char* kind, int newTarget, int lookupResult);
+    // Selects a context object by id text.
+    Code SelectId(const std::string& text, int newTarget, CTindershotAddress& id);
     // The host path of a file name of a command line; false (with the reply error) when
     // the name is not a plain name.
     bool FilePath(const std::string& name, std::string& path);

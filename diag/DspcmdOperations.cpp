@@ -1,6 +1,7 @@
 // The query and test commands of the DSP command utility, and its change lines.
 #include "diag/Dspcmd.h"
 
+#include "diag/DspcmdText.h"
 #include "platform/core/Paths.h"
 
 #include <fstream>
@@ -9,16 +10,8 @@
 namespace {
 
 using S = Kelverstone::String;
-
-S str(const std::string& text)
-{
-    return S(text.c_str());
-}
-
-std::string quoted(const S& text)
-{
-    return "\"" + std::string(text.c_str()) + "\"";
-}
+using dspcmdtext::quoted;
+using dspcmdtext::str;
 
 const char* const kNeedsModule = "this command requires a module context.";
 constexpr unsigned kEchoChunk = 120;
@@ -51,74 +44,68 @@ IArgHandler::Code Dspcmd::GetPath()
     return IArgHandler::kContinue;
 }
 
-IArgHandler::Code Dspcmd::ListNames(int kind, const char* none)
+namespace {
+
+// One item per object of a kind in the module, in the browser's order.
+template <class Item>
+std::vector<S> itemsOf(IModuleBrowser* browser, const IModuleBrowser::ModuleID& module, int kind, Item item)
 {
-    if (target != kModule) {
-        log.Error(kNeedsModule);
-        return IArgHandler::kError;
-    }
-    std::vector<S> names;
-    if (kind == kModule)
-        for (const auto& id : browser->GetModuleAddresses(moduleId))
-            names.push_back(str(quoted(browser->GetName(id))));
-    else if (kind == kParam)
-        for (const auto& id : browser->GetParamAddresses(moduleId))
-            names.push_back(str(quoted(browser->GetName(id))));
+    std::vector<S> items;
+    if (kind == Dspcmd::kModule)
+        for (const auto& id : browser->GetModuleAddresses(module))
+            items.push_back(item(id));
+    else if (kind == Dspcmd::kParam)
+        for (const auto& id : browser->GetParamAddresses(module))
+            items.push_back(item(id));
     else
-        for (const auto& id : browser->GetMeterAddresses(moduleId))
-            names.push_back(str(quoted(browser->GetName(id))));
-    reply.Write(names.empty() ? S(none) : S(names, " "));
-    return IArgHandler::kContinue;
+        for (const auto& id : browser->GetMeterAddresses(module))
+            items.push_back(item(id));
+    return items;
 }
 
-IArgHandler::Code Dspcmd::ListIds(int kind)
+}
+
+IArgHandler::Code Dspcmd::List(int kind, bool names, const char* none)
 {
     if (target != kModule) {
         log.Error(kNeedsModule);
         return IArgHandler::kError;
     }
-    std::vector<S> ids;
-    if (kind == kModule)
-        for (const auto& id : browser->GetModuleAddresses(moduleId))
-            ids.push_back(id.GetString());
-    else if (kind == kParam)
-        for (const auto& id : browser->GetParamAddresses(moduleId))
-            ids.push_back(id.GetString());
-    else
-        for (const auto& id : browser->GetMeterAddresses(moduleId))
-            ids.push_back(id.GetString());
-    reply.Write(ids.empty() ? S("none") : S(ids, " "));
+    const std::vector<S> items =
+        names ? itemsOf(browser, moduleId, kind, [this](const auto& id) { return str(quoted(browser->GetName(id))); })
+              : itemsOf(browser, moduleId, kind, [](const auto& id) { return id.GetString(); });
+    reply.Write(items.empty() ? S(none) : S(items, " "));
     return IArgHandler::kContinue;
 }
 
 IArgHandler::Code Dspcmd::GetModules()
 {
-    return ListNames(kModule, "none");
+    return List(kModule, true, "none");
 }
 
 IArgHandler::Code Dspcmd::GetParams()
 {
-    return ListNames(kParam, "");
+    return List(kParam, true, "");
 }
 
 IArgHandler::Code Dspcmd::GetMeters()
 {
-    return ListNames(kMeter, "none");
+    return List(kMeter, true, "none");
 }
 
 IArgHandler::Code Dspcmd::GetModuleIds()
 {
-    return ListIds(kModule);
+    return List(kModule, false, "none");
 }
 
 IArgHandler::Code Dspcmd::GetParamIds()
 {
-    return ListIds(kParam);
+    return List(kParam, false, "none");
 }
 
 IArgHandler::Code Dspcmd::GetMeterIds()
 {
-    return ListIds(kMeter);
+    return List(kMeter, false, "none");
 }
 
 IArgHandler::Code Dspcmd::GetValue()

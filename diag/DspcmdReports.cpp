@@ -1,6 +1,7 @@
 // Human-readable reports, documentation and preset files of the DSP command utility.
 #include "diag/Dspcmd.h"
 
+#include "diag/DspcmdText.h"
 #include "platform/core/Paths.h"
 
 #include <tinyxml.h>
@@ -10,16 +11,8 @@
 namespace {
 
 using S = Kelverstone::String;
-
-S str(const std::string& text)
-{
-    return S(text.c_str());
-}
-
-std::string quoted(const S& text)
-{
-    return "\"" + std::string(text.c_str()) + "\"";
-}
+using dspcmdtext::quoted;
+using dspcmdtext::str;
 
 std::string withBlank(const S& units)
 {

@@ -45,21 +45,7 @@ bool GroupStringCommand::Parse()
 
 void GroupStringCommand::parseTarget(std::string target)
 {
-    try {
-        static const boost::regex pattern("([^\\s]*)\\\\([^\\\\]*)\\\\SV\\\\([^\\\\]*)\\\\?([^\\\\]?)\\s*[\r\n]*?$",
-                                          boost::regex::perl);
-        boost::smatch m;
-        if (!boost::regex_match(target, m, pattern)) {
-            std::cout << "Unable to parse Target: " << target << "\n";
-            return;
-        }
-        path = m[1].str();
-        object = m[2].str();
-        sv = m[3].str();
-        svType = m[4].str();
-    } catch (const std::exception&) {
-        std::cout << "Exception: Unable to Parse Message: " << target << "\n";
-    }
+    ParseSVTarget(target, true, path, object, sv, svType);
 }
 
 std::string GroupStringCommand::toString() const

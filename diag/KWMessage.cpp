@@ -101,14 +101,19 @@ bool KWMessage::Parse()
     return isValid();
 }
 
-void KWMessage::parseTarget(std::string newTarget)
+void ParseSVTarget(const std::string& target, bool pathWithoutBlanks, std::string& path, std::string& object,
+                   std::string& sv, std::string& svType)
 {
     try {
-        static const boost::regex pattern("([^\"]*)\\\\([^\\\\]*)\\\\SV\\\\([^\\\\]*)\\\\?([^\\\\]?)\\s*[\r\n]*?$",
-                                          boost::regex::perl);
+        // The longest path that lets the rest match: object, state variable and type are
+        // the last segments.
+        static const boost::regex quoted("([^\"]*)\\\\([^\\\\]*)\\\\SV\\\\([^\\\\]*)\\\\?([^\\\\]?)\\s*[\r\n]*?$",
+                                         boost::regex::perl);
+        static const boost::regex blankless("([^\\s]*)\\\\([^\\\\]*)\\\\SV\\\\([^\\\\]*)\\\\?([^\\\\]?)\\s*[\r\n]*?$",
+                                            boost::regex::perl);
         boost::smatch m;
-        if (!boost::regex_match(newTarget, m, pattern)) {
-            std::cout << "Unable to parse Target: " << newTarget << "\n";
+        if (!boost::regex_match(target, m, pathWithoutBlanks ? blankless : quoted)) {
+            std::cout << "Unable to parse Target: " << target << "\n";
             return;
         }
         path = m[1].str();
@@ -116,8 +121,13 @@ void KWMessage::parseTarget(std::string newTarget)
         sv = m[3].str();
         svType = m[4].str();
     } catch (const std::exception&) {
-        std::cout << "Exception: Unable to Parse Message: " << newTarget << "\n";
+        std::cout << "Exception: Unable to Parse Message: " << target << "\n";
     }
+}
+
+void KWMessage::parseTarget(std::string newTarget)
+{
+    ParseSVTarget(newTarget, false, path, object, sv, svType);
 }
 
 bool KWMessage::containsOnlyNumbers(std::string s)

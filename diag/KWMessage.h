@@ -60,5 +60,12 @@ private:
     int type = kUnparsed;
 };
 
+// Splits a state-variable target, path\object\SV\name and optionally \type, into its
+// parts (a path without blanks when `pathWithoutBlanks`, else without double quotes).
+// A target that does not match is reported on the standard output; the parts then keep
+// their values.
+void ParseSVTarget(const std::string& target, bool pathWithoutBlanks, std::string& path, std::string& object,
+                   std::string& sv, std::string& svType);
+
 // A float as an output stream writes it by default (six significant digits).
 std::string FloatText(float value);

@@ -123,6 +123,8 @@ SocketServer::~SocketServer()
 
 void SocketServer::Start()
 {
+    if (_started)
+        return;
     _stopRequested = 0;
     _started = 1;
     {

@@ -98,7 +98,8 @@ public:
     SocketServer& operator=(const SocketServer&) = delete;
 
     // Binds and listens on the port and starts the threads; throws SocketException when
-    // the port cannot be opened or bound. Clients can connect once it returns.
+    // the port cannot be opened or bound. Clients can connect once it returns. Does
+    // nothing on a started server.
     void Start();
     // Stops accepting, stops and deletes every connection in the order of acceptance.
     // Does nothing unless the server is started.

@@ -29,7 +29,8 @@ public:
     virtual std::string OnStopping() = 0;
     // Handles one received line (with its line feed) and returns the reply text.
     virtual std::string ProcessCommand(const std::string& line) = 0;
-    // False once the processor has finished; the connection then ends.
+    // False once the processor has finished; the connection then ends. Asked from both
+    // of the connection's threads.
     virtual bool isOpen() = 0;
     // The connection's channel for unsolicited text (null: none).
     virtual void SetAsyncMessageSender(IAsyncMessageSender* sender) = 0;

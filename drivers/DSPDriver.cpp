@@ -96,9 +96,9 @@ DSPDriver::DSPDriver()
 DSPDriver::~DSPDriver()
 {
     Stop();
-    if (_manageServers)
-        for (auto& server : _servers)
-            server.reset();
+    // The servers' clients use the browsers: the servers go first.
+    for (auto& server : _servers)
+        server.reset();
     for (int i = 0; i < kDSPs; ++i) {
         _browsers[i].reset();
         _ports[i].reset();

@@ -2,7 +2,6 @@
 
 #include "framework/config/Sha256.h"
 
-#include <random>
 #include <vector>
 
 namespace Vorn {
@@ -95,14 +94,8 @@ std::string PasswordHash::makeWithSalt(const std::string& password, const std::s
 
 std::string PasswordHash::make(const std::string& password, unsigned int iterations)
 {
-    std::random_device random;
-    std::string salt;
-    while (salt.size() < SALT_SIZE) {
-        unsigned int word = random();
-        for (int i = 0; i < 4 && salt.size() < SALT_SIZE; ++i)
-            salt += static_cast<char>((word >> (8 * i)) & 0xFF);
-    }
-    return makeWithSalt(password, salt, iterations);
+    std::vector<std::uint8_t> salt = randomBytes(SALT_SIZE);
+    return makeWithSalt(password, std::string(salt.begin(), salt.end()), iterations);
 }
 
 bool PasswordHash::verify(const std::string& password, const std::string& record)
@@ -112,11 +105,7 @@ bool PasswordHash::verify(const std::string& password, const std::string& record
         return false;
     std::vector<std::uint8_t> key = pbkdf2HmacSha256(password.data(), password.size(), parsed.salt.data(),
                                                      parsed.salt.size(), parsed.iterations, parsed.key.size());
-    // Compares every byte whatever the first difference, so the time says nothing.
-    std::uint8_t difference = 0;
-    for (std::size_t i = 0; i < key.size(); ++i)
-        difference |= static_cast<std::uint8_t>(key[i] ^ parsed.key[i]);
-    return difference == 0;
+    return equalInConstantTime(key.data(), parsed.key.data(), key.size());
 }
 
 bool PasswordHash::isWellFormed(const std::string& record)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -36,6 +37,28 @@ public:
     void runHandler(DispatcherBase*, bool) override { }
 };
 
+// A one-shot handler that runs a function and is deleted by the dispatcher; removed
+// without running, it drops the function.
+class FunctionDispatchHandler : public DispatchHandler {
+public:
+    explicit FunctionDispatchHandler(std::function<void()> work, void* owner = nullptr)
+        : work(std::move(work))
+        , owner(owner)
+    {
+    }
+    void runHandler(DispatcherBase*, bool removed) override
+    {
+        if (!removed && work)
+            work();
+    }
+    bool needsDelete() override { return true; }
+    bool isOwnedBy(void* o) override { return o != nullptr && o == owner; }
+
+private:
+    std::function<void()> work;
+    void* owner;
+};
+
 class DispatcherBase {
 public:
     DispatcherBase() = default;
@@ -46,6 +69,11 @@ public:
 
     // Appends the handler and wakes a waiting thread; blocks while the dispatcher drains.
     virtual void post(DispatchHandler* handler);
+    // Posts a function as a FunctionDispatchHandler.
+    void postFunction(std::function<void()> work, void* owner = nullptr)
+    {
+        post(new FunctionDispatchHandler(std::move(work), owner));
+    }
 
     // Blocks until a handler is queued or the dispatcher is stopped.
     void waitForRun();

@@ -28,6 +28,8 @@ class ZynInterface {
 public:
     ZynInterface(Device& device, ZynInterfaceDebugAssertion* assertion);
 
+    Device& getDevice() const { return device; }
+
     VenueTable& getVenueTable();
     void enableValidation(bool on);
     void enableNodeSVs(bool enable, bool includeChildren);

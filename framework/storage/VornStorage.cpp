@@ -81,6 +81,13 @@ SQLiteDataBlockProvider::SQLiteDataBlockProvider(const std::string& path)
 
 SQLiteDataBlockProvider::~SQLiteDataBlockProvider() = default;
 
+int SQLiteDataBlockProvider::checkStore() const
+{
+    if (!db_.isOpen())
+        return SQLITE_CANTOPEN;
+    return checkBlockStore(db_.handle());
+}
+
 void SQLiteDataBlockProvider::report(const char* format, int code) const
 {
     printLine(format, code, db_.extendedErrorCode());

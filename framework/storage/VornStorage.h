@@ -103,6 +103,8 @@ public:
     const std::string& getPath() const { return path_; }
     // Whether the database was opened.
     bool isOpen() const { return db_.isOpen(); }
+    // SQLITE_OK when the file is an intact block store (checkBlockStore), else why not.
+    int checkStore() const;
 
 private:
     friend class SQLiteDataBlock;

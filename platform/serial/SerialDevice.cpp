@@ -63,7 +63,8 @@ void waitReadable(int fd, std::chrono::microseconds timeout)
             return;
         if (r < 0 && errno == EINTR)
             continue;
-        // Hung up or in error: nothing will wake us, so spend the rest of the time.
+        // Not open or in error without input: nothing will wake us, so spend the rest of
+        // the time. (A hung-up terminal reports POLLIN with POLLHUP and returned above.)
         std::this_thread::sleep_until(deadline);
         return;
     }

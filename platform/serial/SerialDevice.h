@@ -25,8 +25,10 @@ int openSerialDevice(const std::string& unitDevice, int flags);
 bool makeRaw(int fd);
 
 // Waits until `fd` has bytes to read or `timeout` has passed, whichever comes first.
-// When `fd` cannot signal input (-1, hung up, in error) the whole timeout is spent, so
-// a loop that calls this between reads is always paced by time.
+// A line whose other end hung up reports readable at once (a read then finds nothing),
+// so a loop that calls this between reads must count its empty reads to end. When `fd`
+// cannot signal input at all (-1, not open, in error without input) the whole timeout is
+// spent.
 void waitReadable(int fd, std::chrono::microseconds timeout);
 
 }

@@ -306,13 +306,10 @@ int Loader::run()
         const unsigned before = _myFrontPanel->version_replies;
         sendVersionQuery();
         waitForIt();
-        if (_myFrontPanel->version_replies != before) {
-            err_ << format("Current Digital Board Version %d\n", _myFrontPanel->board_version);
-            if (_myFrontPanel->board_version == version)
-                return 0;
-        } else {
-            err_ << "Digital Board Version not received\n";
-        }
+        // Shown whatever came back; only a valid reply can find the board up to date.
+        err_ << format("Current Digital Board Version %d\n", _myFrontPanel->board_version);
+        if (_myFrontPanel->version_replies != before && _myFrontPanel->board_version == version)
+            return 0;
         err_ << format("Digital Board File Version %d\n", version);
         err_ << "!!!!!!!!!!!Need to erase the fDigital Board micro\n";
         for (int i = 0; i < s_.updateRequestLimit && _myFrontPanel->alive == 1; ++i) {

@@ -28,12 +28,13 @@ int spawnProgram(const std::string& path, const std::vector<std::string>& argume
     return ::posix_spawn(&pid, platform::hostPath(path).c_str(), nullptr, nullptr, argv.data(), environ);
 }
 
-// Waits until the child has ended (a stop is not an end); false when the wait fails.
-bool waitForEnd(pid_t pid, int& status)
+// Waits until the child has ended, or also until it is stopped when `orStopped`; false
+// when the wait fails.
+bool waitForChange(pid_t pid, int& status, bool orStopped)
 {
     for (;;) {
-        pid_t r = ::waitpid(pid, &status, 0);
-        if (r == pid && (WIFEXITED(status) || WIFSIGNALED(status)))
+        pid_t r = ::waitpid(pid, &status, orStopped ? WUNTRACED : 0);
+        if (r == pid && (WIFEXITED(status) || WIFSIGNALED(status) || (orStopped && WIFSTOPPED(status))))
             return true;
         if (r < 0 && errno != EINTR)
             return false;
@@ -60,16 +61,21 @@ void AmbervaultConnection::handleProcessLaunchRequest(const ProcessLaunchRequest
 void AmbervaultConnection::processMonitor(int pid)
 {
     int status = 0;
-    if (!waitForEnd(pid, status)) {
+    if (!waitForChange(pid, status, true)) {
         int error = errno;
         consolePrint("ProcessMonitorThread: error %d waiting for pid %lu: %s\n", error,
                      static_cast<unsigned long>(pid), std::strerror(error));
         return;
     }
     // A program that a signal ended is told apart from every exit status (0 to 255) by
-    // the negative signal number.
-    int32_t exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    // the negative signal number; a stopped one is reported with its stop signal.
+    int32_t exitStatus = WIFEXITED(status) ? WEXITSTATUS(status)
+        : WIFSTOPPED(status)               ? WSTOPSIG(status)
+                                           : -WTERMSIG(status);
     sendMessage(ProcessTerminatedNotification(pid, exitStatus));
+    // The host hears nothing more of a stopped program, but it is reaped when it ends.
+    if (WIFSTOPPED(status))
+        waitForChange(pid, status, false);
 }
 
 void AmbervaultConnection::handleWhoAmIRequest(const WhoAmIRequest& request)
@@ -104,7 +110,7 @@ void AmbervaultConnection::shutdownCountdown()
     pid_t pid = 0;
     if (spawnProgram(shutdownScript, { shutdownScript }, pid) == 0) {
         int status = 0;
-        waitForEnd(pid, status);
+        waitForChange(pid, status, false);
     }
 }
 

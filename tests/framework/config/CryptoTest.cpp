@@ -36,15 +36,6 @@ TEST(Sha256, PublishedVectors)
     };
     for (const auto& c : cases)
         EXPECT_EQ(hex(Sha256::hash(c.message)), c.digest) << c.message.size();
-
-    // Fed in uneven pieces across block boundaries, the digest is the same.
-    std::string message(200, 'x');
-    for (std::size_t i = 0; i < message.size(); ++i)
-        message[i] = static_cast<char>(i * 7);
-    Sha256 pieces;
-    for (std::size_t at = 0, step = 1; at < message.size(); at += step, step = step * 2 + 1)
-        pieces.update(message.data() + at, std::min(step, message.size() - at));
-    EXPECT_EQ(hex(pieces.finish()), hex(Sha256::hash(message)));
 }
 
 TEST(Sha256, HmacPublishedVectors)

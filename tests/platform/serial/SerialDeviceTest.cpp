@@ -127,6 +127,12 @@ TEST(SerialDevice, WaitReadableReturnsOnInputAndOtherwiseSpendsTheTimeout)
     char c = 0;
     EXPECT_EQ(::read(fd, &c, 1), 1);
     EXPECT_EQ(c, 'x');
+
+    // A line whose far end hung up is readable at once, and a read finds nothing: a
+    // wait that missed it would outlast the test's time limit.
+    peer.close();
+    platform::waitReadable(fd, std::chrono::hours(1));
+    EXPECT_LE(::read(fd, &c, 1), 0);
     ::close(fd);
 }
 

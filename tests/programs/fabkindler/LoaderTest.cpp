@@ -345,6 +345,9 @@ TEST_F(LoaderTest, VersionFileIsWrittenOnlyFromAValidReply)
     // The stale version is not taken for the board's: the update runs, and the
     // restarted board's unreadable version is not recorded.
     EXPECT_TRUE(has(run.out, "Error in checksum:"));
+    const std::size_t shown = run.err.find("Current Digital Board Version ");
+    ASSERT_NE(shown, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Digital Board File Version 9\n"), run.err.find('\n', shown) + 1) << run.err;
     EXPECT_TRUE(has(run.err, "Digital Board Version not received\n"));
     EXPECT_EQ(board.pageWrites(), 1);
     EXPECT_EQ(run.status, 1);

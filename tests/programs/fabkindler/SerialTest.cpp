@@ -119,6 +119,16 @@ TEST_F(SerialTest, ClosedPortSendsNothingAndEveryWaitRunsOut)
     EXPECT_EQ(waitReceived(1), std::vector<unsigned char>({'x'}));
 }
 
+TEST_F(SerialTest, AHungUpLineIsNoAnswerToEveryWait)
+{
+    peer.close();
+    EXPECT_EQ(waitForPrompt('>'), 0);
+    EXPECT_EQ(waitForIt(), 0);
+    EXPECT_EQ(waitForFRDY(), 0);
+    EXPECT_EQ(getOneChar(), 0);
+    EXPECT_EQ(waitForLong(), 0u);
+}
+
 TEST_F(SerialTest, PromptWaitFindsThePromptAnywhereInARead)
 {
     peer.send("abc>def");

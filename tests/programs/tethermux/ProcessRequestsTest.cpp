@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +21,17 @@ bool waitUntilStopped(pid_t pid)
         std::getline(stat, line);
         auto close = line.rfind(')');
         if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T')
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Waits until the process has been reaped (its entry is gone, not even a zombie).
+bool waitUntilGone(pid_t pid)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (::access(("/proc/" + std::to_string(pid)).c_str(), F_OK) != 0)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -100,18 +112,17 @@ TEST_F(Launch, AProgramEndedByASignalIsToldApartFromAnExit)
     EXPECT_EQ(std::make_pair(exited, 9), notice());
 }
 
-TEST_F(Launch, AStoppedProgramIsWatchedUntilItEnds)
+TEST_F(Launch, AStoppedProgramIsReportedWithItsStopSignalAndReapedSilently)
 {
     script("/mnt/nandfs/usr/stops", "kill -STOP $$\nexit 4\n");
     int64_t pid = launch("/mnt/nandfs/usr/stops");
     ASSERT_GT(pid, 0);
-    // A stop is no end: nothing is noticed until the program goes on and exits.
+    EXPECT_EQ(std::make_pair(pid, static_cast<int>(SIGSTOP)), notice());
     EXPECT_TRUE(waitUntilStopped(static_cast<pid_t>(pid)));
-    EXPECT_FALSE(tool_.nextNotification(100));
     ::kill(static_cast<pid_t>(pid), SIGCONT);
-    EXPECT_EQ(std::make_pair(pid, 4), notice());
-    // The child was reaped.
-    EXPECT_EQ(-1, ::waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG));
+    // It ends with 4: no second notice, and no zombie stays behind.
+    EXPECT_TRUE(waitUntilGone(static_cast<pid_t>(pid)));
+    EXPECT_FALSE(tool_.nextNotification(100));
 }
 
 TEST_F(Launch, TwoProgramsAreNoticedInTheOrderTheyEnd)

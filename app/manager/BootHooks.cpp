@@ -1,0 +1,7 @@
+#include "app/manager/BootHooks.h"
+
+BootHooks& bootHooks()
+{
+    static BootHooks hooks;
+    return hooks;
+}

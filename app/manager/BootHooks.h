@@ -1,0 +1,92 @@
+#pragma once
+// The seams of the boot: what VantleManager calls at its boot steps for the parts of the
+// unit that live in other libraries.
+//
+// The device manager (app/manager) sits below the front panel (ui/) and the diagnostic
+// servers (diag/), and beside product code that lands piece by piece. Each of those parts
+// fills its hook here before the manager is constructed: programs/model/main.cpp fills
+// the hooks of the layers above app/, a product library may register its own class
+// creators. A boot step whose hook is empty prints one line saying what it skipped
+// ("... not built: ... skipped") and goes on; it never reports success for work it did
+// not do.
+//
+// Hook by boot step (normal boot unless noted):
+//   common part       frontPanel            the front-panel state machine (events, ticks)
+//   manufacturing     manufacturingTest     runs the test mode to its end
+//   before drivers    dspCommandServers     the per-DSP diagnostic command servers
+//   step 3            productClasses        one creator registration per class id
+//   step 16           ledManager            the front-panel LED manager
+//   step 18, 27       presetStore           binds and configures the object "Presets"
+//   step 19           presetImportExport    gives "PresetImportExport" the configuration store
+//   step 22           networkActivity       the network activity scan
+//   step 25           consoles              the consoles on ports 19272 and 19273
+//   step 26           controlNetwork        the control-network stack on port 3804
+#include "drivers/DSPDriver.h"
+
+#include <boost/asio/io_context.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Vorn {
+class DataBlockProvider;
+class DispatcherBase;
+class ZynObject;
+}
+class VantleDigBoardDriver;
+class VantleManager;
+
+// The front-panel controller as the device manager drives it.
+class FrontPanelController {
+public:
+    virtual ~FrontPanelController() = default;
+    virtual void bootStart() = 0;
+    virtual void bootComplete() = 0;
+    virtual void enterFactoryReset() = 0;
+    virtual void enterMfgTest() = 0;
+    // A boot message or an event-log line ("VX: ...").
+    virtual void onEventReceived(const std::string& text) = 0;
+    // Every 50 ms on the main thread.
+    virtual void onTimeout() = 0;
+    // Locate switched on or off (the locate screen).
+    virtual void onLocate(bool on) = 0;
+};
+
+// A part that runs from its creation to its destruction (servers, stacks, scans).
+class BootService {
+public:
+    virtual ~BootService() = default;
+};
+
+// The consoles: the local console and the two console servers. The main loop runs while
+// the local console runs.
+class ConsoleService : public BootService {
+public:
+    virtual bool localConsoleRunning() const = 0;
+};
+
+struct BootHooks {
+    std::function<std::shared_ptr<FrontPanelController>(VantleManager& manager)> frontPanel;
+    // Enters the manufacturing test and returns when it has ended.
+    std::function<void(std::shared_ptr<FrontPanelController> panel, std::shared_ptr<VantleDigBoardDriver> board)>
+        manufacturingTest;
+    // Installed on the DSP driver before it starts.
+    DSPDriver::CommandServerFactory dspCommandServers;
+    // Registers the creator of one product class (class id -> registration).
+    std::map<unsigned short, std::function<void()>> productClasses;
+    std::function<std::unique_ptr<BootService>(VantleManager& manager)> ledManager;
+    struct PresetStoreHooks {
+        std::function<void(Vorn::ZynObject& presets, boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher)>
+            bind;
+        std::function<void(Vorn::ZynObject& presets, Vorn::DataBlockProvider& configStore)> configure;
+    } presetStore;
+    std::function<void(Vorn::ZynObject& importExport, Vorn::DataBlockProvider& configStore)> presetImportExport;
+    std::function<std::unique_ptr<BootService>(VantleManager& manager)> networkActivity;
+    std::function<std::unique_ptr<ConsoleService>(VantleManager& manager)> consoles;
+    std::function<std::unique_ptr<BootService>(VantleManager& manager)> controlNetwork;
+};
+
+// The hooks of this process.
+BootHooks& bootHooks();

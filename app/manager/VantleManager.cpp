@@ -1,0 +1,558 @@
+#include "app/manager/VantleManager.h"
+
+#include "app/blocks/OAKelverstoneClient.h"
+#include "app/manager/OAKelverstoneMultiClientMgr.h"
+#include "app/manager/ProductClasses.h"
+#include "app/manager/VantleZynbusDevice.h"
+#include "drivers/FPGA.h"
+#include "drivers/Hal.h"
+#include "drivers/Uart.h"
+#include "drivers/VantleDigBoardDriver.h"
+#include "framework/core/Dispatcher.h"
+#include "framework/core/ObjectOutput.h"
+#include "framework/core/VornException.h"
+#include "framework/core/ZynConvert.h"
+#include "framework/objects/DeviceAbstractionFactory.h"
+#include "framework/objects/Node.h"
+#include "framework/objects/VD.h"
+#include "framework/storage/VornStorage.h"
+#include "framework/xml/DAParser.h"
+#include "framework/xml/DesignParser.h"
+#include "framework/xml/POParser.h"
+#include "platform/core/Paths.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+using Vorn::Admin;
+
+const char* const VantleManager::kFirmwareVersion = "2.0.2.0";
+const char* const VantleManager::kEventLogPath = "/mnt/nandfs/usr/eventLog.db";
+const char* const VantleManager::kConfigPath = "/mnt/nandfs/usr/config.db";
+const char* const VantleManager::kSettingsPath = "/mnt/nandfs/usr/settings.db";
+const char* const VantleManager::kDAFolder = "/mnt/nandfs/usr/xml/DA";
+const char* const VantleManager::kPOFolder = "/mnt/nandfs/usr/xml/PO";
+const char* const VantleManager::kDefaultNodeName = "Corvelan24";
+
+namespace {
+
+// The product classes in the order the boot registers them, after the node (1320).
+struct ProductClass {
+    unsigned short id;
+    const char* name;
+};
+const ProductClass productClassTable[] = {
+    { 1907, "IOManager" },
+    { 1916, "QuillfarthUserEQ" },
+    { 1915, "QuillfarthBassManager" },
+    { 1911, "QuillfarthMonoChannelStrip" },
+    { 1912, "QuillfarthSubChannelStrip" },
+    { 1913, "QuillfarthBiampChannelStrip" },
+    { 1918, "QuillfarthSoloMute" },
+    { 1917, "QuillfarthFrameDelay" },
+    { 1929, "TlxZQAutoEq" },
+    { 1923, "PresetImportExport" },
+    { 1914, "QuillfarthTalentChannelStrip" },
+    { 1924, "QuillfarthTrevane" },
+    { 1925, "QuillfarthTrevaneOutput" },
+    { 1927, "QuillfarthTrevaneInput" },
+    { 1926, "QuillfarthAnalogOutput" },
+    { 1920, "Presets" },
+    { 1928, "SignalGenerator" },
+};
+
+// Start-up failure texts carry the exception's own text after the fixed message.
+class BootStepFailure : public Vorn::VornException {
+public:
+    using Vorn::VornException::VornException;
+};
+
+}
+
+// The 50 ms tick of the device manager.
+class VantleManager::TickTimer : public Vorn::DispatchTimer {
+public:
+    TickTimer(boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher, VantleManager& manager)
+        : Vorn::DispatchTimer(io, dispatcher, 50)
+        , manager(manager)
+    {
+    }
+    void onTimeout() override { manager.onTick(); }
+
+private:
+    VantleManager& manager;
+};
+
+std::vector<std::string> VantleManager::designFiles()
+{
+    std::vector<std::string> files { "/mnt/nandfs/usr/xml/Config/vantle_main.xml" };
+    for (int n = 1; n <= 6; ++n)
+        files.push_back("/mnt/nandfs/usr/xml/Config/vantle_config" + std::to_string(n) + ".xml");
+    files.push_back("/mnt/nandfs/usr/xml/Config/vantle_config0.xml");
+    return files;
+}
+
+VantleManager::VantleManager(const Vorn::ZynString& adapterName, unsigned short nodeAddress,
+                             Vorn::DispatcherBase* dispatcher, std::mutex* globalLock, bool noDsp,
+                             boost::asio::io_context& ioService)
+    : dispatcher(dispatcher)
+    , adapterName(adapterName)
+    , globalLock(globalLock)
+    , noDsp(noDsp)
+    , ioService(ioService)
+    , nodeAddressArgument(nodeAddress)
+{
+    BootHooks& hooks = bootHooks();
+    tickTimer = std::make_unique<TickTimer>(ioService, dispatcher, *this);
+
+    FPGA::getFPGAInstance()->FpgaSetAdcEnable(true);
+    FPGA::getFPGAInstance()->FpgaSetDacEnable(true);
+    HalSetAdcRtaReset(false);
+    HalSetAesReset(false);
+    HalSetSrcReset(false);
+
+    auto boardPort = std::make_shared<Uart>("/dev/ser5");
+    auto board = std::make_shared<VantleDigBoardDriver>(boardPort);
+    board->GetVersion();
+
+    if (hooks.frontPanel)
+        controller = hooks.frontPanel(*this);
+    else
+        std::cout << "Front panel user interface not built: boot screens and buttons skipped" << std::endl;
+
+    if (HalGetResetButton()) {
+        mode = StartMode::FactoryReset;
+        std::cout << "Reset button held: factory reset" << std::endl;
+        if (controller)
+            controller->enterFactoryReset();
+        else
+            std::cout << "Front panel user interface not built: factory reset skipped" << std::endl;
+        std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::seconds(1));
+        return;
+    }
+    if (HalGetSystemButton()) {
+        mode = StartMode::ManufacturingTest;
+        std::cout << "System button held: manufacturing test" << std::endl;
+        if (controller)
+            controller->enterMfgTest();
+        if (hooks.manufacturingTest)
+            hooks.manufacturingTest(controller, board);
+        else
+            std::cout << "Manufacturing test not built: test mode skipped" << std::endl;
+        return;
+    }
+    normalBoot(board);
+}
+
+VantleManager::~VantleManager()
+{
+    shutdown();
+    tickTimer.reset();
+}
+
+void VantleManager::normalBoot(std::shared_ptr<VantleDigBoardDriver> board)
+{
+    BootHooks& hooks = bootHooks();
+    if (controller)
+        controller->bootStart();
+    OnEventReceived("Beginning Boot Sequence");
+    OnEventReceived("Hardware Muted");
+
+    try {
+        registerProductClasses();
+
+        dspBlocks = std::make_unique<VornKelverstone::OAMultiDSP>();
+        dspBlocks->idle(true);
+
+        unsigned short address = initializeDeviceAndNode(nodeAddressArgument);
+        device = new VantleZynbusDevice(1, address, 25, "Node");
+        device->setTimerContext(ioService, dispatcher);
+        if (eventLog)
+            eventLog->setNodeAddress(address);
+
+        dspClients = std::make_unique<OAKelverstoneMultiClientMgr>(*dspBlocks, *globalLock);
+        device->setDeviceAbstractionFactory(dspBlocks.get());
+
+        initializeDAAndPOXML();
+        parseDesignFiles();
+        getNode()->enableValidation(true);
+        OnEventReceived("ZynBus Device Structure Created");
+
+        setActiveConfig(0);
+
+        auto* node = dynamic_cast<VantleNode*>(getNode()->findVD(0, Admin));
+        if (node)
+            node->SetManager(this);
+        else
+            std::cout << "Virtual device 0 is not of class " << VantleNode::CLASS_NAME
+                      << ": locate, configuration, backup and shutdown controls are not served" << std::endl;
+
+        Vorn::VD* nodeManager = getNode()->getNodeManagerVD();
+        nodeManager->setAttributeValue<unsigned int>(0x8000, address);
+
+        if (hooks.ledManager) {
+            ledManager = hooks.ledManager(*this);
+            std::cout << "Front Panel Manager started" << std::endl;
+        } else {
+            std::cout << "Front-panel LED manager not built: LEDs skipped" << std::endl;
+        }
+        OnEventReceived("Front Panel Started");
+
+        nodeManager->setAttributeValue<Vorn::ZynString>(4, Vorn::ZynString(kFirmwareVersion));
+        std::string name;
+        if (settingsStore->hasDataBlock("NodeName") && settingsStore->getBlockAsString("NodeName", name))
+            nodeManager->setAttributeValue<Vorn::ZynString>(1, Vorn::ZynString(name));
+
+        Vorn::VD* vd0 = getNode()->findVD(0, Admin);
+        presetStore = vd0->findChildObject("Presets", Admin, true);
+        if (hooks.presetStore.bind)
+            hooks.presetStore.bind(*presetStore, ioService, dispatcher);
+        else
+            std::cout << "Preset store not built: presets skipped" << std::endl;
+        Vorn::ZynObject* importExport = vd0->findChildObject("PresetImportExport", Admin, true);
+        if (hooks.presetImportExport)
+            hooks.presetImportExport(*importExport, *configStore);
+        else
+            std::cout << "Preset import and export not built: skipped" << std::endl;
+        OnEventReceived("Preset Manager Started");
+
+        HalSetAnalogMute(false);
+
+        if (hooks.networkActivity)
+            networkActivity = hooks.networkActivity(*this);
+        else
+            std::cout << "Network activity scan not built: skipped" << std::endl;
+    } catch (const Vorn::VornException& e) {
+        std::string text = std::string("Device initialisation failed: ") + e.what() + "\n";
+        std::cout << "Exception: " << text << std::endl;
+        reportBootFailure(text);
+        throw;
+    } catch (const std::exception& e) {
+        std::string text = std::string("Device initialisation failed: ") + e.what() + "\n";
+        std::cout << text << std::endl;
+        reportBootFailure(text);
+        throw;
+    } catch (...) {
+        reportBootFailure("Device initialisation failed\n");
+        throw;
+    }
+
+    board->SetMute(false);
+    DSPDriver::GetInstance().SetMute(false);
+    OnEventReceived("Hardware UnMuted");
+
+    initializeConsoles();
+    initializeZynBusStack();
+    OnEventReceived("ZynBus Started");
+
+    if (hooks.presetStore.configure)
+        hooks.presetStore.configure(*presetStore, *configStore);
+    if (controller)
+        controller->bootComplete();
+
+    bootCompleteFlag = true;
+    eventLog->reportEvent(6, 0x801B, VantleZynEventLog::Priority2, "System Boot", nullptr);
+}
+
+void VantleManager::registerProductClasses()
+{
+    static Vorn::VDCreator<VantleNode> nodeCreator(VantleNode::CLASS_ID, VantleNode::CLASS_NAME);
+    BootHooks& hooks = bootHooks();
+    std::ostringstream skipped;
+    for (const ProductClass& entry : productClassTable) {
+        auto found = hooks.productClasses.find(entry.id);
+        if (found != hooks.productClasses.end() && found->second)
+            found->second();
+        else
+            skipped << " " << entry.id << " (" << entry.name << ")";
+    }
+    if (!skipped.str().empty())
+        std::cout << "Product classes not built, left to their class files:" << skipped.str() << std::endl;
+}
+
+template <typename Work>
+void VantleManager::reportOnFailure(const char* standardMessage, const char* otherMessage, unsigned short eventId,
+                                    bool printed, Work work)
+{
+    std::string text;
+    try {
+        work();
+        return;
+    } catch (const std::exception& e) {
+        text = std::string(standardMessage) + e.what() + "\n";
+    } catch (...) {
+        text = std::string(otherMessage) + "\n";
+    }
+    if (printed)
+        std::cout << "***********EXCEPTION THROWN " << text << std::endl;
+    BootStepFailure failure(text);
+    if (eventLog)
+        eventLog->reportExceptionEvent(6, eventId, VantleZynEventLog::Priority0, failure, nullptr);
+    throw failure;
+}
+
+void VantleManager::reportBootFailure(const std::string& text)
+{
+    if (eventLog)
+        eventLog->reportExceptionEvent(6, 0x801F, VantleZynEventLog::Priority0, Vorn::VornException(text), nullptr);
+    shutdown();
+}
+
+void VantleManager::initializeStorage()
+{
+    reportOnFailure("Error binding to SQLite database: ", "Error binding to SQLite database", 0x8002, true, [this] {
+        std::cout << "Initialising SQLite databases" << std::endl;
+        auto open = [](const char* path) {
+            auto store = std::make_unique<VornStorage::SQLiteDataBlockProvider>(path);
+            int check = store->checkStore();
+            if (check != SQLITE_OK)
+                throw std::runtime_error(std::string(path) + ": " + VornStorage::resultText(check));
+            return store;
+        };
+        eventLogStore = open(kEventLogPath);
+        eventLog = new VantleZynEventLog(*eventLogStore);
+        eventLog->AddListener(this);
+        configStore = open(kConfigPath).release();
+        settingsStore = open(kSettingsPath).release();
+        storageManager.addDataProvider("config", configStore);
+        storageManager.addDataProvider("settings", settingsStore);
+        configStore->addListener(this);
+        if (!settingsStore->hasDataBlock("IPType"))
+            settingsStore->setBlockFromString("IPType", "AutoIP");
+    });
+}
+
+unsigned short VantleManager::initializeDeviceAndNode(unsigned short nodeAddress)
+{
+    std::cout << "Initializing Device and Node" << std::endl;
+    initializeStorage();
+    if (nodeAddress == 0) {
+        std::srand(static_cast<unsigned int>(std::time(nullptr)));
+        nodeAddress = static_cast<unsigned short>((std::rand() & ~1) + 1);
+    }
+    reportOnFailure("Error reading Wall Controller identity: ", "Error reading identity", 0x8006, true, [&] {
+        std::cout << "Reading identity" << std::endl;
+        if (!settingsStore->hasDataBlock("NodeAddress")) {
+            settingsStore->setBlockFromString("NodeAddress", std::to_string(nodeAddress));
+        } else {
+            std::string stored;
+            settingsStore->getBlockAsString("NodeAddress", stored);
+            std::cout << "Setting Node Address from configDB " << stored << std::endl;
+            char* end = nullptr;
+            errno = 0;
+            long value = std::strtol(stored.c_str(), &end, 10);
+            bool number = !stored.empty() && end && *end == '\0' && errno == 0 && value > 0 && value <= 0xFFFF;
+            if (number)
+                nodeAddress = static_cast<unsigned short>(value);
+            else
+                std::cout << "Stored NodeAddress \"" << stored << "\" is not a node address (1 to 65535): keeping "
+                          << nodeAddress << std::endl;
+        }
+        if (!settingsStore->hasDataBlock("NodeName"))
+            settingsStore->setBlockFromString("NodeName", kDefaultNodeName);
+    });
+    reportOnFailure("Error creating  device: ", "Error creating  device", 0x800E, true,
+                    [] { std::cout << "Creating device node" << std::endl; });
+    reportOnFailure("Error expanding Quillfarth node: ", "Error expanding Quillfarth node", 0x8010, true,
+                    [] { std::cout << "Expanding device node" << std::endl; });
+    return nodeAddress;
+}
+
+void VantleManager::initializeDAAndPOXML()
+{
+    reportOnFailure("Error loading DA.xml files: ", "Error loading DA.xml files", 0x800D, false, [this] {
+        std::cout << "Reading DA configuration files" << std::endl;
+        if (!std::filesystem::is_directory(platform::hostPath(kDAFolder)))
+            throw Vorn::VornException(std::string("No class folder ") + kDAFolder);
+        Vorn::DAParser parser;
+        Vorn::DeviceAbstractionFactory* factory = device->getDeviceAbstractionFactory();
+        for (const std::string& path : Vorn::listClassFiles(kDAFolder))
+            factory->addInterface(parser.pParseDefinitionFile(path));
+    });
+    std::cout << "Reading PO configuration files" << std::endl;
+    try {
+        if (!std::filesystem::is_directory(platform::hostPath(kPOFolder)))
+            throw Vorn::VornException(std::string("No class folder ") + kPOFolder);
+        Vorn::CPOClassInfo info;
+        Vorn::CPOParser parser;
+        for (const std::string& path : Vorn::listClassFiles(kPOFolder))
+            parser.vParseDefinitionFile(info, path);
+    } catch (const std::exception& e) {
+        std::cout << "Error loading PO.xml files" << e.what() << std::endl;
+        Vorn::ObjectOutput::handleText(Vorn::ObjectOutputType::XML, 0, e.what());
+    }
+    std::cout << "Finished loading DA and PO XMl" << std::endl;
+}
+
+void VantleManager::parseDesignFiles()
+{
+    Vorn::CPOParser poParser;
+    Vorn::CDesignParser designParser(poParser);
+    for (const std::string& path : designFiles())
+        designParser.vParseFile(path, configurations);
+}
+
+void VantleManager::initializeConsoles()
+{
+    std::cout << "Creating consoles" << std::endl;
+    if (consoles)
+        return;
+    BootHooks& hooks = bootHooks();
+    if (!hooks.consoles) {
+        std::cout << "Consoles not built: ports 19272 and 19273 skipped" << std::endl;
+        return;
+    }
+    reportOnFailure("Error creating console: ", "Error creating console", 0x8007, true,
+                    [&] { consoles = hooks.consoles(*this); });
+}
+
+void VantleManager::initializeZynBusStack()
+{
+    BootHooks& hooks = bootHooks();
+    if (!hooks.controlNetwork) {
+        std::cout << "Control-network stack not built: port 3804 skipped" << std::endl;
+        return;
+    }
+    reportOnFailure("Error starting ZynBus stack: ", "Error starting ZynBus stack", 0x8009, true,
+                    [&] { controlNetwork = hooks.controlNetwork(*this); });
+}
+
+bool VantleManager::localConsoleRunning() const
+{
+    return !consoles || consoles->localConsoleRunning();
+}
+
+Vorn::Node* VantleManager::getNode() const
+{
+    return device ? device->getNode() : nullptr;
+}
+
+Vorn::DataBlockProvider* VantleManager::getConfigStore() const
+{
+    return configStore;
+}
+
+Vorn::DataBlockProvider* VantleManager::getSettingsStore() const
+{
+    return settingsStore;
+}
+
+void VantleManager::setActiveConfig(unsigned int n)
+{
+    const unsigned int current = currentConfig;
+    std::cout << "setActiveConfig: " << n << " Current config = " << current << std::endl;
+    if (n == current) {
+        std::cout << "No Change to Config" << std::endl;
+        return;
+    }
+    try {
+        eventLog->reportEvent(2, 0xB012, VantleZynEventLog::Priority2, "Switch to Config " + std::to_string(n),
+                              nullptr);
+        disconnectDSP();
+        if (current >= 1 && current <= 6) {
+            getNode()->removeVD(static_cast<unsigned char>(current));
+            std::cout << "Removed VD:" << current << std::endl;
+        }
+        activateConfig(n);
+        std::cout << "Front Panel Started " << std::endl;
+        if (!noDsp)
+            dspBlocks->idle(false);
+        eventLog->reportEvent(2, 0xB013, VantleZynEventLog::Priority2, "Cfg Switch Done", nullptr);
+    } catch (const Vorn::VornException& e) {
+        std::string text = std::string("Set Active Config failed: ") + e.what() + "\n";
+        std::cout << "Exception: " << text << std::endl;
+    }
+}
+
+void VantleManager::activateConfig(unsigned int n)
+{
+    currentConfig = n;
+    std::cout << "Activating Config" << std::endl;
+    if (n >= configurations.size())
+        return;
+    auto it = configurations.begin();
+    std::advance(it, n);
+    std::cout << "Activating config: " << n << std::endl;
+    it->activate(*getNode());
+    getNode()->initDeviceAbstractions();
+    std::cout << "Device Abstractions Initialized" << std::endl;
+    connectDSP();
+}
+
+void VantleManager::connectDSP()
+{
+    std::cout << "Connecting DSP" << std::endl;
+    if (!noDsp) {
+        std::cout << "Setting Idle" << std::endl;
+        dspBlocks->idle(true);
+        std::cout << "Compiling Audio" << std::endl;
+        dspBlocks->compile(*getNode());
+        std::cout << "Connecting DAs" << std::endl;
+        dspBlocks->connect();
+    }
+    std::cout << "Pushing SVs" << std::endl;
+    getNode()->pushSVs();
+    std::cout << "Pushed SVs" << std::endl;
+    getNode()->enableValidation(true);
+    std::cout << "Validation Enabled" << std::endl;
+}
+
+void VantleManager::disconnectDSP()
+{
+    if (noDsp || !dspBlocks)
+        return;
+    dspBlocks->idle(true);
+    dspBlocks->disconnect();
+    dspBlocks->clearDAs();
+}
+
+void VantleManager::OnLocate(bool on)
+{
+    if (controller)
+        controller->onLocate(on);
+}
+
+void VantleManager::setNodeName(const std::string& name)
+{
+    if (settingsStore)
+        settingsStore->setBlockFromString("NodeName", name);
+}
+
+void VantleManager::OnEventReceived(std::string text)
+{
+    if (controller)
+        controller->onEventReceived(text);
+}
+
+void VantleManager::onTick()
+{
+    if (controller)
+        controller->onTimeout();
+    if (!bootCompleteFlag)
+        return;
+    if (dspClients)
+        dspClients->onTimeout(50);
+    if (device)
+        device->getNode()->timerTick(50);
+}
+
+void VantleManager::shutdown()
+{
+    controlNetwork.reset();
+    dspClients.reset();
+    delete device;
+    device = nullptr;
+    consoles.reset();
+    dspBlocks.reset();
+    delete configStore;
+    configStore = nullptr;
+    delete settingsStore;
+    settingsStore = nullptr;
+}

@@ -1,0 +1,143 @@
+#pragma once
+// The device manager: one object, created by main and never destroyed, whose constructor
+// is the whole boot. It builds and owns everything the unit runs on: the stores, the
+// event log, the device with its node, the DSP block factory and the DSP clients, the
+// configurations read from the design files, the front panel, the preset store, the
+// consoles and the control-network stack. Parts that other libraries supply are reached
+// through the hooks of app/manager/BootHooks.h.
+#include "app/manager/BootHooks.h"
+#include "app/manager/VantleNode.h"
+#include "app/manager/VantleZynEventLog.h"
+#include "framework/config/Configuration.h"
+#include "framework/core/ZynString.h"
+#include "framework/storage/Storage.h"
+
+#include <boost/asio/io_context.hpp>
+
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Vorn {
+class DispatcherBase;
+class Node;
+}
+namespace VornKelverstone {
+class OAMultiDSP;
+}
+class OAKelverstoneMultiClientMgr;
+namespace VornStorage {
+class SQLiteDataBlockProvider;
+}
+class VantleZynbusDevice;
+class VantleDigBoardDriver;
+
+class VantleManager : public Vorn::StorageListener, public VantleZynEventLog::Listener, public NodeManagerActions {
+public:
+    enum class StartMode { FactoryReset, ManufacturingTest, Normal };
+
+    static const char* const kFirmwareVersion;   // "2.0.2.0"
+    static const char* const kEventLogPath;      // "/mnt/nandfs/usr/eventLog.db"
+    static const char* const kConfigPath;        // "/mnt/nandfs/usr/config.db"
+    static const char* const kSettingsPath;      // "/mnt/nandfs/usr/settings.db"
+    static const char* const kDAFolder;          // "/mnt/nandfs/usr/xml/DA"
+    static const char* const kPOFolder;          // "/mnt/nandfs/usr/xml/PO"
+    static const char* const kDefaultNodeName;   // "Corvelan24"
+    // The design files in parse order: the main design, configurations 1 to 6, then 0.
+    static std::vector<std::string> designFiles();
+
+    // The boot. Returns when the unit runs, in factory-reset mode or after the
+    // manufacturing test; throws when the normal boot fails.
+    VantleManager(const Vorn::ZynString& adapterName, unsigned short nodeAddress, Vorn::DispatcherBase* dispatcher,
+                  std::mutex* globalLock, bool noDsp, boost::asio::io_context& ioService);
+    ~VantleManager() override;
+    VantleManager(const VantleManager&) = delete;
+    VantleManager& operator=(const VantleManager&) = delete;
+
+    StartMode startMode() const { return mode; }
+    bool bootComplete() const { return bootCompleteFlag; }
+    // The main loop runs while this holds (the local console's running state).
+    bool localConsoleRunning() const;
+
+    // Start-up operations of the normal boot.
+    void initializeStorage();
+    unsigned short initializeDeviceAndNode(unsigned short nodeAddress);
+    void initializeDAAndPOXML();
+    void initializeConsoles();
+    void initializeZynBusStack();
+
+    // Switches to configuration n (0 the main design, 1 to 6 the products).
+    void setActiveConfig(unsigned int n) override;
+    void activateConfig(unsigned int n);
+    void connectDSP();
+    void disconnectDSP();
+    // Locate on or off: the front panel's locate screen.
+    void OnLocate(bool on) override;
+    // Stores the node's name for the next start.
+    void setNodeName(const std::string& name) override;
+    // A boot message or event line for the front panel.
+    void OnEventReceived(std::string text) override;
+    // Every 50 ms on the main thread.
+    void onTick();
+    // Releases what the boot built (a failed boot).
+    void shutdown();
+
+    // --- What the boot built ---
+    VantleZynbusDevice* getDevice() const { return device; }
+    Vorn::Node* getNode() const;
+    VantleZynEventLog* getEventLog() const { return eventLog; }
+    Vorn::DataBlockProvider* getConfigStore() const;
+    Vorn::DataBlockProvider* getSettingsStore() const;
+    Vorn::StorageManager& getStorageManager() { return storageManager; }
+    Vorn::DispatcherBase* getDispatcher() const { return dispatcher; }
+    boost::asio::io_context& getIoService() const { return ioService; }
+    std::mutex* getGlobalLock() const { return globalLock; }
+    const std::string& getAdapterName() const { return adapterName; }
+    const std::list<Vorn::Configuration>& getConfigurations() const { return configurations; }
+    unsigned int getCurrentConfig() const { return currentConfig; }
+    bool isNoDsp() const { return noDsp; }
+    VornKelverstone::OAMultiDSP* getDspBlockFactory() const { return dspBlocks.get(); }
+    OAKelverstoneMultiClientMgr* getDspClients() const { return dspClients.get(); }
+    std::shared_ptr<FrontPanelController> getFrontPanel() const { return controller; }
+    Vorn::ZynObject* getPresetStore() const { return presetStore; }
+
+private:
+    class TickTimer;
+
+    void normalBoot(std::shared_ptr<VantleDigBoardDriver> board);
+    void registerProductClasses();
+    void parseDesignFiles();
+    void reportBootFailure(const std::string& text);
+    template <typename Work>
+    void reportOnFailure(const char* standardMessage, const char* otherMessage, unsigned short eventId, bool printed,
+                         Work work);
+
+    // Fields in the order of the unit's device manager.
+    VantleZynbusDevice* device = nullptr;
+    std::unique_ptr<VornKelverstone::OAMultiDSP> dspBlocks;
+    std::unique_ptr<OAKelverstoneMultiClientMgr> dspClients;
+    Vorn::DispatcherBase* dispatcher;
+    VornStorage::SQLiteDataBlockProvider* configStore = nullptr;
+    VornStorage::SQLiteDataBlockProvider* settingsStore = nullptr;
+    std::unique_ptr<VornStorage::SQLiteDataBlockProvider> eventLogStore;
+    VantleZynEventLog* eventLog = nullptr;
+    Vorn::StorageManager storageManager;
+    std::string adapterName;
+    std::mutex* globalLock;
+    std::list<Vorn::Configuration> configurations;
+    bool noDsp;
+    unsigned int currentConfig = 0xFFFF;
+    boost::asio::io_context& ioService;
+    Vorn::ZynObject* presetStore = nullptr;
+    std::unique_ptr<BootService> ledManager;
+    std::shared_ptr<FrontPanelController> controller;
+    std::unique_ptr<TickTimer> tickTimer;
+    std::unique_ptr<BootService> networkActivity;
+    std::unique_ptr<ConsoleService> consoles;
+    std::unique_ptr<BootService> controlNetwork;
+    bool bootCompleteFlag = false;
+    unsigned short nodeAddressArgument;
+    StartMode mode = StartMode::Normal;
+};

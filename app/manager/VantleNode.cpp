@@ -1,0 +1,266 @@
+#include "app/manager/VantleNode.h"
+
+#include "framework/core/VornException.h"
+#include "framework/objects/AttributeBase.h"
+#include "framework/objects/SVBase.h"
+#include "framework/storage/SqliteDatabase.h"
+#include "platform/core/Paths.h"
+#include "platform/process/Commands.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+using Vorn::Admin;
+namespace fs = std::filesystem;
+
+const char* const VantleNode::CLASS_NAME = "Quillfarth";
+const char* const VantleNode::kDeviceBusy = "DeviceBusy";
+const char* const VantleNode::kBackupFolder = "/mnt/nandfs/vantftp";
+const char* const VantleNode::kStoreFolder = "/mnt/nandfs/usr";
+
+namespace {
+
+unsigned int nodeConfiguration = 7;
+
+// Sets "DeviceBusy" (and the configuration guard, when asked) back to 0 on every way out.
+class BusyGuard {
+public:
+    BusyGuard(std::function<void(unsigned short, int)> set, bool configurationGuard)
+        : set(std::move(set))
+        , configurationGuard(configurationGuard)
+    {
+    }
+    ~BusyGuard()
+    {
+        try {
+            if (configurationGuard)
+                set(VantleNode::kConfigurationGuard, 0);
+            set(0, 0);
+        } catch (const std::exception& e) {
+            std::cout << "Exception: " << e.what() << std::endl;
+        }
+    }
+
+private:
+    std::function<void(unsigned short, int)> set;
+    bool configurationGuard;
+};
+
+// Copies one live database with SQLite's online backup.
+bool copyDatabase(const std::string& source, const std::string& destination)
+{
+    std::error_code ec;
+    fs::remove(destination, ec);
+    VornStorage::SqliteConnection from;
+    VornStorage::SqliteConnection to;
+    std::string message;
+    if (from.open(source, message) != SQLITE_OK || to.open(destination, message) != SQLITE_OK) {
+        std::cout << "Backup: cannot open " << source << ": " << message << std::endl;
+        return false;
+    }
+    int result = VornStorage::backupDatabase(to.handle(), from.handle());
+    if (result != SQLITE_OK) {
+        std::cout << "Backup: copy of " << source << " failed: " << VornStorage::resultText(result) << std::endl;
+        return false;
+    }
+    return true;
+}
+
+bool step(const char* what, const platform::Command& command)
+{
+    int status = platform::runCommand(command);
+    if (status != 0) {
+        std::cout << "Backup: " << what << " failed with status " << status << std::endl;
+        return false;
+    }
+    return true;
+}
+
+}
+
+VantleNode::VantleNode(unsigned char vdId, unsigned short classId, const Vorn::ZynString& name,
+                       const Vorn::ZynObjectStructureBase& structure)
+    : Vorn::VD(vdId, classId, name, structure)
+{
+    std::cout << "Creating VD VantleNode" << std::endl;
+}
+
+VantleNode::VantleNode(unsigned short classId)
+    : Vorn::VD(classId)
+{
+    std::cout << "Creating VD VantleNode..." << std::endl;
+}
+
+VantleNode::~VantleNode()
+{
+    std::cout << "Deleting VD VantleNode" << std::endl;
+}
+
+unsigned int VantleNode::currentConfiguration()
+{
+    return nodeConfiguration;
+}
+
+void VantleNode::resetCurrentConfiguration()
+{
+    nodeConfiguration = 7;
+}
+
+void VantleNode::setSV(unsigned short id, const Vorn::ZynValue& value)
+{
+    findSV(id, Admin)->setValueFromZynValue(value, Admin, true);
+}
+
+void VantleNode::setBusy(int value)
+{
+    unsigned short id = findSV(kDeviceBusy, Admin, true);
+    setSV(id, Vorn::ZynValue(value));
+}
+
+void VantleNode::onSVChange(Vorn::SVBase& sv, bool changed, const Vorn::GlobalAddress& origin)
+{
+    Vorn::ZynObject::onSVChange(sv, changed, origin);
+    const unsigned short id = sv.getId();
+    if (id != kLocate && id != kConfiguration && id != kBackup && id != kShutdown)
+        return;
+    const double value = sv.getValueAsUnits(Admin, false);
+    switch (id) {
+    case kLocate:
+        onLocateChange(value);
+        break;
+    case kConfiguration:
+        onConfigurationChange(value);
+        break;
+    case kBackup:
+        onBackupChange(value);
+        break;
+    case kShutdown:
+        if (value == 1.0) {
+            std::cout << "Shutting Down" << std::endl;
+            platform::shutdownUnit();
+        }
+        break;
+    }
+}
+
+void VantleNode::onLocateChange(double value)
+{
+    if (manager)
+        manager->OnLocate(value != 0.0);
+    unsigned int state = getAttributeValue<unsigned int>(23);
+    if (value > 0.0)
+        state |= 0x8u;
+    else
+        state &= ~0x8u;
+    setAttributeValue<unsigned int>(23, state);
+}
+
+void VantleNode::onConfigurationChange(double value)
+{
+    if (!manager)
+        return;
+    if (getSVValue<signed char>(kConfigurationGuard) != 0)
+        return;
+    setSV(kConfigurationGuard, Vorn::ZynValue(1));
+    setBusy(1);
+    BusyGuard guard(
+        [this](unsigned short svId, int v) {
+            if (svId == 0)
+                setBusy(v);
+            else
+                setSV(svId, Vorn::ZynValue(v));
+        },
+        true);
+    std::cout << "*****************Configuration Changing to: " << value << std::endl;
+    if (value == 0.0) {
+        if (nodeConfiguration != 7)
+            setSV(kConfiguration, Vorn::ZynValue(static_cast<unsigned int>(nodeConfiguration)));
+    } else if (value >= 1.0 && value <= 6.0 && value == static_cast<double>(static_cast<unsigned int>(value))) {
+        unsigned int n = static_cast<unsigned int>(value);
+        manager->setActiveConfig(n);
+        nodeConfiguration = n;
+        std::cout << "Config " << n << " now active" << std::endl;
+    }
+    std::cout << "*****************Configuration Completed Changing to: " << value << std::endl;
+}
+
+void VantleNode::onBackupChange(double value)
+{
+    std::cout << "Backing up System: " << value << std::endl;
+    if (value != 1.0)
+        return;
+    setBusy(1);
+    BusyGuard guard(
+        [this](unsigned short svId, int v) {
+            if (svId == 0)
+                setBusy(v);
+        },
+        false);
+    std::cout << "Backing up System" << std::endl;
+    backupSystem();
+    setSV(kBackup, Vorn::ZynValue(0));
+}
+
+bool VantleNode::backupSystem()
+{
+    const std::string folder = platform::hostPath(kBackupFolder);
+    const std::string rootDir = platform::hostPath("/");
+    const std::string archive = folder + "/backup.tar";
+    const std::string checksum = folder + "/backup.cksum";
+    const std::string zip = folder + "/backup.tar.zip";
+
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(platform::hostPath(kStoreFolder), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.size() > 3 && name.compare(name.size() - 3, 3, ".db") == 0)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    if (ec || names.empty()) {
+        std::cout << "Backup: no database in " << kStoreFolder << std::endl;
+        return false;
+    }
+    if (!fs::is_directory(folder)) {
+        std::cout << "Backup: no folder " << kBackupFolder << std::endl;
+        return false;
+    }
+
+    // Archive members are named by their unit paths, as on the unit.
+    std::vector<std::string> members;
+    for (const std::string& name : names)
+        members.push_back(std::string(kBackupFolder + 1) + "/" + name);
+    auto relative = [](const std::string& unitPath) { return unitPath.substr(1); };
+
+    bool made = true;
+    for (const std::string& name : names)
+        made = made && copyDatabase(platform::hostPath(std::string(kStoreFolder) + "/" + name), folder + "/" + name);
+    if (made) {
+        std::vector<std::string> tar { "tar", "-czf", archive, "-C", rootDir };
+        tar.insert(tar.end(), members.begin(), members.end());
+        made = step("tar", { tar, "" }) &&
+               step("cksum", { platform::systemVChecksumCommand(archive), checksum }) &&
+               step("tar", { { "tar", "-cf", zip, "-C", rootDir, relative(std::string(kBackupFolder) + "/backup.tar"),
+                               relative(std::string(kBackupFolder) + "/backup.cksum") },
+                             "" });
+    }
+    for (const std::string& name : names)
+        fs::remove(folder + "/" + name, ec);
+    fs::remove(archive, ec);
+    fs::remove(checksum, ec);
+    if (made)
+        std::cout << "Backup written: " << kBackupFolder << "/backup.tar.zip" << std::endl;
+    return made;
+}
+
+void VantleNode::onAttributeChange(unsigned short id, Vorn::AttributeBase& attribute,
+                                   const Vorn::GlobalAddress& origin)
+{
+    Vorn::ZynObject::onAttributeChange(id, attribute, origin);
+    if (manager && attribute.getName() == Vorn::ZynString("Instance_Name"))
+        manager->setNodeName(attribute.getValueAsZynValue().toString());
+}

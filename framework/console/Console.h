@@ -1,0 +1,262 @@
+#pragma once
+// One user's place in the text console: the current position in the object tree (a path of
+// elements), a saved copy of it, subscriptions, locks, the logged-in user, a block transfer in
+// progress and queued asynchronous texts; and the interpreter that turns one command line into
+// an action and a reply.
+//
+// A console takes no lock of its own: its callers serialise all use of it (the application's
+// line handler holds the process-wide mutex around parseCommand).
+#include "framework/console/ConsolePath.h"
+#include "framework/core/Address.h"
+#include "framework/core/VornException.h"
+#include "framework/core/ZynString.h"
+#include "framework/objects/ObjectCallback.h"
+
+#include <atomic>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Vorn {
+
+class Console;
+class ConsoleCallback;
+class ConsoleLock;
+class DataBlock;
+class SecurityManager;
+class StorageManager;
+class ZynInterface;
+
+// The console's vocabulary.
+extern const char* const BackUpString; // ".."
+extern const char* const RootString; // two backslashes
+extern const char* const separatorString; // one backslash
+extern const char* const quoteString; // a double quote
+extern const char* const SVString;
+extern const char* const ATString;
+extern const char* const DAString;
+extern const char* const ENString;
+extern const char* const OBString;
+extern const char* const ThisString;
+extern const char* const allString;
+extern const char* const svStringString;
+extern const char* const svFloatString;
+extern const char* const svPercentString;
+extern const char* const svRealString;
+extern const char* const stepString;
+extern const char* const typeString;
+extern const char* const sensorString;
+extern const char* const enabledString;
+extern const char* const trueString;
+extern const char* const falseString;
+extern const char* const unsubString;
+extern const char* const readrString;
+
+// One token of a console line: a view (text, offset, length) into the line being interpreted;
+// it lives only as long as that line.
+class ConsoleString {
+public:
+    ConsoleString() = default;
+    ConsoleString(const ZynString* text, unsigned int offset, unsigned int length)
+        : text(text)
+        , offset(offset)
+        , length(length)
+    {
+    }
+
+    // False without a text; otherwise the token's bytes equal the literal exactly.
+    bool operator==(const char* literal) const;
+    bool operator!=(const char* literal) const { return !(*this == literal); }
+    // Copies the token's bytes (cut at the end of the text); with no text `out` stays as it
+    // was; an offset beyond the end throws std::out_of_range.
+    void getString(ZynString& out) const;
+    ZynString str() const
+    {
+        ZynString out;
+        getString(out);
+        return out;
+    }
+
+    const ZynString* text = nullptr;
+    unsigned int offset = 0;
+    unsigned int length = 0;
+};
+
+// The origin that a console hands to every object-model request: protocol 1, carrying the
+// console's logged-in user. Two console addresses are equal when they belong to the same
+// console, whatever their sessions.
+class ConsoleAddress : public GlobalAddress {
+public:
+    explicit ConsoleAddress(Console* console)
+        : console(console)
+    {
+    }
+    ConsoleAddress(const ConsoleAddress&) = default;
+    ConsoleAddress& operator=(const ConsoleAddress&) = default;
+    ~ConsoleAddress() = default;
+
+    int getProtocol() const override { return 1; }
+    bool equals(const GlobalAddress& other) const override;
+
+    Console* console;
+};
+
+// A hook that sees every command line of the consoles it is attached to before their
+// interpreter does.
+class ConsoleExtension {
+public:
+    virtual ~ConsoleExtension();
+    virtual void consoleCreated(Console* console);
+    virtual void consoleDestroyed(Console* console);
+    // True when the extension handled the line; `reply` is then the whole reply.
+    virtual bool handleLine(Console* console, const ZynString& line, ZynString& reply);
+
+    std::list<Console*> consoles;
+};
+
+// Key of a console's subscriptions and asynchronous gets.
+struct ConsoleCallbackAddress {
+    LocalObjectAddress object;
+    unsigned int deviceId = 0;
+    unsigned short svId = 0;
+    unsigned short attributeId = 0;
+    int valueType = 0;
+
+    bool operator<(const ConsoleCallbackAddress& o) const;
+};
+
+class Console : public ObjectCallbackOwner {
+public:
+    // A console on the own device's interface, in single-device mode at the own device's
+    // virtual devices, acting as the administrator (user 1) until enableSecurity.
+    Console(ZynInterface* interface, bool queueCallbacks);
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+    virtual ~Console();
+
+    // Called by an object that is destroyed while one of this console's callbacks or locks
+    // is attached to it.
+    void destroyCallback(ObjectCallback* callback) override;
+    // Delivers an asynchronous text: queued in `responses` when queueCallbacks, else dropped.
+    virtual void callback(const ZynString& text);
+
+    // Interprets one line and returns the reply; an empty reply means nothing is to be sent.
+    ZynString parseCommand(const ZynString& line);
+    // Runs every line of a text or file, dropping the replies; the current element is the
+    // same afterwards. A file that cannot be opened throws ZynStreamReadException.
+    void parseCommands(const std::string& text, const ZynString& path);
+    void parseFile(const std::string& fileName, const ZynString& path);
+
+    static void tokenise(const ZynString& line, std::vector<ConsoleString>& tokens);
+    static void tokenisePath(const ConsoleString& path, std::vector<ConsoleString>& segments);
+
+    void addInterface(ZynInterface* iface);
+    void removeInterface(ZynInterface* iface);
+    // The own device's interface for its id, else the registered one; else throws
+    // VornException "Device not found".
+    ZynInterface* getInterface(unsigned int deviceId);
+    const std::map<unsigned int, ZynInterface*>& getInterfaces() const { return interfaces; }
+    void setMultiDevice(bool multi);
+    bool isMultiDevice() const { return multiDevice; }
+
+    void pushPath(const ConsoleString& path);
+    void pushChildElement(const ConsoleString& segment);
+    void popChildElement();
+    void storePath();
+    void restorePath();
+    void getPathString(ZynString& out);
+    void list(std::vector<ZynString>& names, std::vector<ZynString>& values);
+    // Rebuilds `path` from a path text, starting at the root; ".." is looked up as a name.
+    void parsePath(const ZynString& text, ConsolePath& path);
+
+    void addExtension(ConsoleExtension* extension);
+    void addExtensions(std::list<ConsoleExtension*>& list);
+    void removeExtension(ConsoleExtension* extension);
+    void removeExtensions(std::list<ConsoleExtension*>& list);
+    // With a manager the console drops to user 0 until a "connect" succeeds.
+    void enableSecurity(SecurityManager* manager);
+    void enableStorage(StorageManager* manager);
+
+    // The oldest queued asynchronous text.
+    bool getResponse(ZynString& out);
+    // Removes every subscription, pending asynchronous get and lock, sending nothing.
+    void deleteCallbacks();
+
+    bool isRunning() const { return running; }
+    bool isPaused() const { return paused; }
+    unsigned int getWriteRemaining() const { return writeRemaining; }
+    unsigned int getReadRemaining() const { return readRemaining; }
+    unsigned int getDeviceId() const { return deviceId; }
+    // 0 numbers, 1 strings.
+    int getValueMode() const { return valueMode; }
+    bool numbersMode() const { return valueMode == 0; }
+    const ConsoleAddress& getAddress() const { return *address; }
+    unsigned short getUserId() const { return address->session.userId; }
+    const ZynString& getRootText() const { return rootText; }
+    const ZynString& getSeparatorText() const { return separatorText; }
+    const ZynString& getQuoteText() const { return quoteText; }
+    const std::list<ConsoleLock*>& getLocks() const { return locks; }
+    ConsolePath& getCurrentPath() { return currentPath; }
+
+    // Used by the path elements for subscriptions, asynchronous gets and locks.
+    std::map<ConsoleCallbackAddress, ConsoleCallback*> subscriptions;
+    std::map<ConsoleCallbackAddress, ConsoleCallback*> asyncGets;
+    std::list<ConsoleLock*> locks;
+
+protected:
+    std::atomic<bool> running { true };
+
+private:
+    enum class Command;
+    Command lookupCommand(const ConsoleString& word) const;
+    // Runs a recognised command; true when the reply is returned at once, without the tail.
+    bool runCommand(Command command, bool& replyWanted);
+    // The commands that walk to a target named by the second token.
+    void runTargetCommand(Command command, bool& replyWanted);
+    void walkTo(const ConsoleString& pathToken);
+    void listCommand(bool withValues);
+    void login();
+    void startRead();
+    void startWrite();
+    ZynString readStep();
+    ZynString writeStep(const ZynString& line);
+    void endTransfer();
+    ZynString play();
+    // The block-name rule of read and write: plain names for users, anything for the
+    // administrator.
+    bool blockNameAllowed(const ZynString& name) const;
+    bool isAdministrator() const { return address->session.userId == 1; }
+    void runScript(std::istream& in, const ZynString& startLine);
+
+    ConsolePath currentPath;
+    ConsolePath savedPath;
+    bool paused = false;
+    std::list<ZynString> pausedLines;
+    std::vector<ConsoleString> tokens;
+    std::vector<ConsoleString> pathTokens;
+    ZynString response;
+    bool pathSaved = false;
+    ZynString pathString;
+    bool queueCallbacks;
+    bool multiDevice = false;
+    std::list<ZynString> responses;
+    ZynInterface* interface;
+    std::map<unsigned int, ZynInterface*> interfaces;
+    unsigned int deviceId;
+    SecurityManager* security = nullptr;
+    std::unique_ptr<ConsoleAddress> address;
+    std::unique_ptr<DataBlock> transferBlock;
+    StorageManager* storage = nullptr;
+    // Read by the transport's threads.
+    std::atomic<unsigned int> writeRemaining { 0 };
+    std::atomic<unsigned int> readRemaining { 0 };
+    std::list<ConsoleExtension*> extensions;
+    int valueMode = 1;
+    ZynString rootText;
+    ZynString separatorText;
+    ZynString quoteText;
+};
+
+}

@@ -1,0 +1,727 @@
+#include "framework/console/ConsoleServer.h"
+
+#include "framework/console/WebSocket.h"
+#include "framework/core/BoostSocket.h"
+#include "framework/core/ZynConvert.h"
+#include "framework/core/ZynSocketStream.h"
+
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/placeholders.hpp>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+
+namespace Vorn {
+
+namespace {
+
+constexpr unsigned int streamBufferSize = 2000;
+// A raw transfer moves at most this many bytes per chunk.
+constexpr unsigned int rawChunk = 1000;
+// A failed accept is tried again after this pause.
+constexpr int acceptRetryMs = 100;
+// With security on, the UDP consoles kept for different senders.
+constexpr size_t maxUdpSenders = 16;
+
+// Deletes a console on the dispatcher thread, where its callbacks may be touched.
+class ConsoleDeleter : public DispatchHandler {
+public:
+    explicit ConsoleDeleter(std::unique_ptr<Console> console)
+        : console(std::move(console))
+    {
+    }
+    void runHandler(DispatcherBase*, bool) override { console.reset(); }
+    bool needsDelete() override { return true; }
+
+private:
+    std::unique_ptr<Console> console;
+};
+
+// Plain-text line editing: a backspace deletes itself and the character before it.
+void applyBackspaces(std::string& line)
+{
+    std::string edited;
+    edited.reserve(line.size());
+    for (char c : line) {
+        if (c == '\b') {
+            if (!edited.empty())
+                edited.pop_back();
+        } else {
+            edited += c;
+        }
+    }
+    line.swap(edited);
+}
+
+}
+
+void defaultParseConsoleLine(Console* console, std::string* line) { *line = console->parseCommand(*line); }
+
+// ---- the work item ----
+
+void HandlerInfo::runHandler(DispatcherBase*, bool removed)
+{
+    if (!removed) {
+        try {
+            consoleServer->getLineHandler()(targetConsole, lineBuffer);
+        } catch (const std::exception& e) {
+            std::cerr << "console line failed: " << e.what() << std::endl;
+            lineBuffer->clear();
+        }
+    }
+    std::lock_guard<std::mutex> lock(*posterMutex);
+    *finished = true;
+    posterDone->notify_all();
+}
+
+// ---- client ----
+
+SocketConsole::SocketConsole(ConsoleManager* manager, ZynInterface* interface, boost::asio::ip::tcp::socket* socket,
+                             bool plainText)
+    : Console(interface, false)
+    , manager(manager)
+    , socket(std::make_unique<BoostSocket>(socket))
+    , plainText(plainText)
+{
+    stream = std::make_unique<ZynSocketStream>(*this->socket, streamBufferSize, streamBufferSize);
+}
+
+SocketConsole::~SocketConsole()
+{
+    stream.reset();
+    socket.reset();
+}
+
+void SocketConsole::start()
+{
+    outputThreadHandle = std::thread([this] { outputThread(); });
+    inputThreadHandle = std::thread([this] { inputThread(); });
+    if (plainText)
+        outputString("Zynbus Console\r\n");
+}
+
+void SocketConsole::stop(bool)
+{
+    std::string exitLine = "exit\r\n";
+    try {
+        manager->getLineHandler()(this, &exitLine);
+    } catch (const std::exception&) {
+    }
+    manager->getDispatcher().removeHandlers(this, true);
+    try {
+        socket->close();
+    } catch (const std::exception&) {
+        // The socket is closed even when its shutdown failed.
+    }
+    {
+        std::lock_guard<std::mutex> lock(clientMutex);
+        clientEnded = true;
+        queueReady.notify_all();
+        inputDone.notify_all();
+        chunkDone.notify_all();
+    }
+    if (inputThreadHandle.joinable())
+        inputThreadHandle.join();
+    if (outputThreadHandle.joinable())
+        outputThreadHandle.join();
+}
+
+void SocketConsole::outputString(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(clientMutex);
+    if (clientEnded)
+        return;
+    if (queuedBytes + text.size() > manager->getSettings().maxQueuedBytes) {
+        // A client that reads nothing while output piles up is ended.
+        clientEnded = true;
+        outputQueue.clear();
+        queuedBytes = 0;
+        queueReady.notify_all();
+        inputDone.notify_all();
+        chunkDone.notify_all();
+        try {
+            socket->close();
+        } catch (const std::exception&) {
+        }
+        return;
+    }
+    outputQueue.push_back(text);
+    queuedBytes += text.size();
+    queueReady.notify_all();
+}
+
+void SocketConsole::callback(const ZynString& text) { outputString(text); }
+
+bool SocketConsole::handOver(std::string& line, std::condition_variable& done)
+{
+    std::unique_lock<std::mutex> lock(clientMutex);
+    if (clientEnded)
+        return false;
+    bool finished = false;
+    manager->getDispatcher().post(new HandlerInfo(manager, this, &line, &clientMutex, &done, &finished));
+    // Only the item itself releases the wait: run, or taken off the queue by stop. Until
+    // then it points at this line.
+    done.wait(lock, [&] { return finished; });
+    return !clientEnded.load();
+}
+
+void SocketConsole::ended()
+{
+    clientEnded = true;
+    std::lock_guard<std::mutex> lock(clientMutex);
+    queueReady.notify_all();
+    manager->getDispatcher().post(manager);
+}
+
+void SocketConsole::inputThread()
+{
+    try {
+        if (plainText)
+            plainTextInput();
+        else
+            websocketInput();
+    } catch (const std::exception&) {
+        // The peer closed or broke the connection, stop closed it, or a limit was passed.
+    }
+    ended();
+}
+
+void SocketConsole::plainTextInput()
+{
+    unsigned int rawInput = 0;
+    while (keepGoing()) {
+        std::string line;
+        if (rawInput == 0) {
+            stream->readLine(line, '\n');
+            applyBackspaces(line);
+        } else {
+            line.resize(std::min(rawInput, rawChunk));
+            stream->read(&line[0], static_cast<unsigned int>(line.size()));
+        }
+        if (!handOver(line, inputDone))
+            return;
+        rawInput = getWriteRemaining();
+        if (!line.empty())
+            outputString(line);
+    }
+}
+
+void SocketConsole::websocketInput()
+{
+    std::string requestLine;
+    stream->readLine(requestLine, '\n');
+    const ZynString request(requestLine);
+    std::vector<ConsoleString> tokens;
+    tokenise(request, tokens);
+    if (tokens.size() != 3) {
+        std::cout << "Expected 3 tokens" << std::flush;
+        return;
+    }
+    websocket::Headers headers;
+    for (;;) {
+        std::string line;
+        stream->readLine(line, '\n');
+        if (websocket::addHeaderLine(line, headers))
+            break;
+    }
+    if (!websocket::originAllowed(headers, manager->getSettings().allowedOrigins)) {
+        writeDirect("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+        return;
+    }
+    if (headers.count("Sec-WebSocket-Key"))
+        websocketNewInputThread(tokens[2].str(), tokens[1].str(), headers);
+    else
+        websocketOldInputThread(tokens[2].str(), tokens[1].str(), headers);
+}
+
+void SocketConsole::writeDirect(const std::string& bytes)
+{
+    std::lock_guard<std::mutex> lock(writeMutex);
+    std::string copy = bytes;
+    stream->write(copy.empty() ? nullptr : &copy[0], static_cast<unsigned int>(copy.size()));
+    stream->flush();
+}
+
+void SocketConsole::handLinesOver(const std::string& payload)
+{
+    std::vector<std::string> lines;
+    websocket::splitLines(payload, lines);
+    for (std::string& line : lines) {
+        if (!handOver(line, inputDone))
+            return;
+        if (!line.empty())
+            outputString(line);
+    }
+}
+
+void SocketConsole::websocketNewInputThread(const std::string& version, const std::string&,
+                                            std::map<std::string, std::string>& headers)
+{
+    newFraming = true;
+    writeDirect(websocket::newHandshakeResponse(version, headers["Sec-WebSocket-Key"]));
+    std::string payload;
+    while (keepGoing()) {
+        if (!websocket::readNewFrame(*stream, payload, manager->getSettings().maxFrameBytes))
+            return;
+        handLinesOver(payload);
+    }
+}
+
+void SocketConsole::websocketOldInputThread(const std::string& version, const std::string& resource,
+                                            std::map<std::string, std::string>& headers)
+{
+    newFraming = false;
+    unsigned char body[8];
+    stream->read(body, 8);
+    std::string response;
+    // A key without a space has no quotient: the request is not answered.
+    if (!websocket::oldHandshakeResponse(version, resource, headers, body, response))
+        return;
+    writeDirect(response);
+    std::string payload;
+    while (keepGoing()) {
+        if (websocket::readOldFrame(*stream, payload, manager->getSettings().maxFrameBytes)
+            == websocket::OldFrame::close) {
+            writeDirect(std::string(1, static_cast<char>(0xFF)));
+            unsigned char last = 0;
+            stream->read(&last, 1);
+            writeDirect(std::string(1, '\0'));
+            return;
+        }
+        handLinesOver(payload);
+    }
+}
+
+void SocketConsole::outputThread()
+{
+    try {
+        std::unique_lock<std::mutex> lock(clientMutex);
+        for (;;) {
+            if (!running.load() || clientEnded.load())
+                break;
+            while (!outputQueue.empty() && !clientEnded.load()) {
+                std::string text = std::move(outputQueue.front());
+                outputQueue.pop_front();
+                queuedBytes -= text.size();
+                unsigned int block = getReadRemaining();
+                lock.unlock();
+                std::unique_lock<std::mutex> writing(writeMutex);
+                if (plainText) {
+                    stream->write(text.empty() ? nullptr : &text[0], static_cast<unsigned int>(text.size()));
+                    stream->flush();
+                    // Only the reply to "read" starts the block transfer.
+                    if (block != 0 && text.compare(0, 6, "readr ") == 0) {
+                        while (running.load() && block > 0) {
+                            std::string chunk;
+                            if (!handOver(chunk, chunkDone) || chunk.empty())
+                                break;
+                            stream->write(&chunk[0], static_cast<unsigned int>(chunk.size()));
+                            block -= std::min<unsigned int>(block, static_cast<unsigned int>(chunk.size()));
+                        }
+                        stream->flush();
+                    }
+                } else {
+                    std::string frame = newFraming ? websocket::newFrame(text) : websocket::oldFrame(text);
+                    stream->write(&frame[0], static_cast<unsigned int>(frame.size()));
+                    stream->flush();
+                }
+                writing.unlock();
+                lock.lock();
+            }
+            if (!running.load() || clientEnded.load())
+                break;
+            queueReady.wait(lock);
+        }
+    } catch (const std::exception&) {
+    }
+    ended();
+}
+
+// ---- server ----
+
+ConsoleManager::ConsoleManager(boost::asio::io_context* ioService, DispatcherBase& dispatcher,
+                               ConsoleLineHandler handler, ZynInterface* interface, int port, bool plainText,
+                               bool udpEnabled, const ConsoleServerSettings& settings)
+    : lineHandler(std::move(handler))
+    , plainText(plainText)
+    , workDispatcher(&dispatcher)
+    , settings(settings)
+    , ioService(ioService)
+    , deviceInterface(interface)
+{
+    construct(port, udpEnabled);
+}
+
+ConsoleManager::ConsoleManager(DispatcherBase& dispatcher, ZynInterface* interface, int port, bool plainText,
+                               bool udpEnabled, const ConsoleServerSettings& settings)
+    : ConsoleManager(dispatcher, defaultParseConsoleLine, interface, port, plainText, udpEnabled, settings)
+{
+}
+
+ConsoleManager::ConsoleManager(DispatcherBase& dispatcher, ConsoleLineHandler handler, ZynInterface* interface,
+                               int port, bool plainText, bool udpEnabled, const ConsoleServerSettings& settings)
+    : lineHandler(std::move(handler))
+    , plainText(plainText)
+    , workDispatcher(&dispatcher)
+    , settings(settings)
+    , ownIoService(std::make_unique<boost::asio::io_context>())
+    , ioService(ownIoService.get())
+    , deviceInterface(interface)
+{
+    construct(port, udpEnabled);
+}
+
+void ConsoleManager::construct(int portNumber, bool udpEnabled)
+{
+    // Writes to a connection the peer has closed fail instead of ending the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    alive = std::make_shared<std::atomic<bool>>(true);
+    udpConsole = std::make_unique<Console>(deviceInterface, false);
+    const boost::asio::ip::address address = boost::asio::ip::make_address(settings.bindAddress);
+    const auto number = static_cast<unsigned short>(portNumber);
+    acceptor = std::make_unique<boost::asio::ip::tcp::acceptor>(*ioService);
+    const boost::asio::ip::tcp::endpoint endpoint(address, number);
+    acceptor->open(endpoint.protocol());
+    if (!ownIoService)
+        acceptor->set_option(boost::asio::socket_base::reuse_address(true));
+    acceptor->bind(endpoint);
+    acceptor->listen(128);
+    port = acceptor->local_endpoint().port();
+    udpSocket = std::make_unique<boost::asio::ip::udp::socket>(*ioService);
+    const boost::asio::ip::udp::endpoint udpEndpoint(address, port);
+    udpSocket->open(udpEndpoint.protocol());
+    udpSocket->bind(udpEndpoint);
+    retryTimer = std::make_unique<boost::asio::steady_timer>(*ioService);
+    startListen();
+    if (udpEnabled)
+        startDiscovery();
+    if (ownIoService) {
+        work = std::make_unique<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>>(
+            ioService->get_executor());
+        threadHandle = std::thread([this] { managerThread(); });
+    }
+}
+
+ConsoleManager::~ConsoleManager()
+{
+    stopping = true;
+    {
+        std::lock_guard<std::mutex> lock(managerMutex);
+        boost::system::error_code ignored;
+        acceptor->close(ignored);
+        udpSocket->close(ignored);
+        if (pendingSocket)
+            pendingSocket->close(ignored);
+        retryTimer->cancel();
+        for (auto& client : consoles)
+            client->stop(true);
+        consoles.clear();
+    }
+    // A UDP line may be waiting for this thread: take its item off the queue and wake it.
+    workDispatcher->removeHandlers(udpConsole.get(), true);
+    for (auto& entry : udpSenderConsoles)
+        workDispatcher->removeHandlers(entry.second.get(), true);
+    {
+        std::lock_guard<std::mutex> lock(managerMutex);
+        udpLineDone.notify_all();
+    }
+    if (ownIoService) {
+        work.reset();
+        ioService->stop();
+        if (threadHandle.joinable())
+            threadHandle.join();
+    }
+    *alive = false;
+    workDispatcher->removeHandlers(this, true);
+    acceptor.reset();
+    udpSocket.reset();
+    pendingSocket.reset();
+    retryTimer.reset();
+    ownIoService.reset();
+}
+
+void ConsoleManager::managerThread()
+{
+    while (!stopping) {
+        try {
+            ioService->run();
+            if (stopping)
+                break;
+            ioService->restart();
+        } catch (const std::exception& e) {
+            // A failure inside one completion ends that completion only.
+            std::cerr << "console server: " << e.what() << std::endl;
+            ioService->restart();
+        }
+    }
+}
+
+void ConsoleManager::startListen()
+{
+    pendingSocket = std::make_unique<boost::asio::ip::tcp::socket>(*ioService);
+    std::shared_ptr<std::atomic<bool>> token = alive;
+    acceptor->async_accept(*pendingSocket, [this, token](const boost::system::error_code& error) {
+        if (*token)
+            acceptHandler(error);
+    });
+}
+
+void ConsoleManager::acceptHandler(const boost::system::error_code& error)
+{
+    if (stopping || error == boost::asio::error::operation_aborted)
+        return;
+    if (error) {
+        // Out of descriptors and the like: try again shortly.
+        std::shared_ptr<std::atomic<bool>> token = alive;
+        retryTimer->expires_after(std::chrono::milliseconds(acceptRetryMs));
+        retryTimer->async_wait([this, token](const boost::system::error_code& waitError) {
+            if (*token && !waitError && !stopping)
+                startListen();
+        });
+        return;
+    }
+    std::unique_ptr<boost::asio::ip::tcp::socket> socket = std::move(pendingSocket);
+    std::lock_guard<std::mutex> lock(managerMutex);
+    if (stopping)
+        return;
+    try {
+        size_t live = 0;
+        for (const auto& client : consoles)
+            if (!client->isDead())
+                ++live;
+        if (live >= settings.maxClients) {
+            boost::system::error_code ignored;
+            socket->close(ignored);
+        } else {
+            socket->set_option(boost::asio::ip::tcp::no_delay(true));
+            auto client = std::make_shared<SocketConsole>(this, deviceInterface, socket.get(), plainText);
+            socket.release();
+            client->setMultiDevice(multiDevice);
+            client->enableSecurity(securityManager);
+            client->enableStorage(storageManager);
+            for (ZynInterface* iface : extraInterfaces)
+                client->addInterface(iface);
+            client->addExtensions(extensions);
+            consoles.push_back(client);
+            client->start();
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "console server: a client could not be opened: " << e.what() << std::endl;
+    }
+    startListen();
+}
+
+void ConsoleManager::runHandler(DispatcherBase*, bool removed)
+{
+    if (!removed)
+        deadConsole();
+}
+
+void ConsoleManager::deadConsole()
+{
+    std::lock_guard<std::mutex> lock(managerMutex);
+    for (auto it = consoles.begin(); it != consoles.end();) {
+        if ((*it)->isDead()) {
+            (*it)->stop(false);
+            it = consoles.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+size_t ConsoleManager::clientCount()
+{
+    std::lock_guard<std::mutex> lock(managerMutex);
+    return consoles.size();
+}
+
+void ConsoleManager::enableSecurity(SecurityManager* manager)
+{
+    securityManager = manager;
+    udpConsole->enableSecurity(manager);
+}
+
+void ConsoleManager::enableStorage(StorageManager* manager) { storageManager = manager; }
+
+void ConsoleManager::setMultiDevice(bool multi)
+{
+    std::lock_guard<std::mutex> lock(managerMutex);
+    for (auto& client : consoles) {
+        client->setMultiDevice(multi);
+        for (ZynInterface* iface : extraInterfaces)
+            client->addInterface(iface);
+    }
+    multiDevice = multi;
+}
+
+void ConsoleManager::addInterface(ZynInterface* iface)
+{
+    std::lock_guard<std::mutex> lock(managerMutex);
+    for (auto& client : consoles)
+        client->addInterface(iface);
+    if (std::find(extraInterfaces.begin(), extraInterfaces.end(), iface) == extraInterfaces.end())
+        extraInterfaces.push_back(iface);
+}
+
+void ConsoleManager::removeInterface(ZynInterface* iface)
+{
+    std::lock_guard<std::mutex> lock(managerMutex);
+    for (auto& client : consoles)
+        client->removeInterface(iface);
+    auto found = std::find(extraInterfaces.begin(), extraInterfaces.end(), iface);
+    if (found != extraInterfaces.end())
+        extraInterfaces.erase(found);
+}
+
+void ConsoleManager::addExtension(ConsoleExtension* extension)
+{
+    std::lock_guard<std::mutex> lock(managerMutex);
+    for (auto& client : consoles)
+        client->addExtension(extension);
+    extensions.push_back(extension);
+}
+
+void ConsoleManager::addExtensions(std::list<ConsoleExtension*>& list)
+{
+    for (ConsoleExtension* extension : list)
+        addExtension(extension);
+}
+
+void ConsoleManager::removeExtension(ConsoleExtension* extension)
+{
+    std::lock_guard<std::mutex> lock(managerMutex);
+    for (auto& client : consoles)
+        client->removeExtension(extension);
+    extensions.remove(extension);
+}
+
+void ConsoleManager::removeExtensions(std::list<ConsoleExtension*>& list)
+{
+    for (ConsoleExtension* extension : list)
+        removeExtension(extension);
+}
+
+// ---- UDP console ----
+
+struct ConsoleManager::UdpCommand {
+    std::string command;
+    std::string reply;
+    boost::asio::ip::udp::endpoint sender;
+    std::unique_ptr<boost::asio::steady_timer> timer;
+    bool paused = false;
+};
+
+void ConsoleManager::startDiscovery()
+{
+    std::shared_ptr<std::atomic<bool>> token = alive;
+    udpSocket->async_receive_from(boost::asio::buffer(udpBuffer, sizeof(udpBuffer)), udpSender,
+                                  [this, token](const boost::system::error_code& error, size_t bytes) {
+                                      if (*token)
+                                          handleUdpReceive(error, bytes);
+                                  });
+}
+
+void ConsoleManager::handleUdpReceive(const boost::system::error_code& error, size_t bytes)
+{
+    if (error == boost::asio::error::operation_aborted || stopping)
+        return;
+    if (bytes != 0) {
+        auto command = std::make_shared<UdpCommand>();
+        command->command.assign(udpBuffer, bytes);
+        command->sender = udpSender;
+        handleUdpMessage(command);
+    }
+    if (!stopping)
+        startDiscovery();
+}
+
+Console& ConsoleManager::udpConsoleFor(const boost::asio::ip::udp::endpoint& sender)
+{
+    if (!securityManager)
+        return *udpConsole;
+    // With logins, a sender's login must not act for any other sender.
+    for (auto it = udpSenderConsoles.begin(); it != udpSenderConsoles.end(); ++it) {
+        if (it->first == sender) {
+            udpSenderConsoles.splice(udpSenderConsoles.end(), udpSenderConsoles, it);
+            return *udpSenderConsoles.back().second;
+        }
+    }
+    if (udpSenderConsoles.size() >= maxUdpSenders) {
+        workDispatcher->post(new ConsoleDeleter(std::move(udpSenderConsoles.front().second)));
+        udpSenderConsoles.pop_front();
+    }
+    auto console = std::make_unique<Console>(deviceInterface, false);
+    console->enableSecurity(securityManager);
+    console->enableStorage(nullptr);
+    udpSenderConsoles.emplace_back(sender, std::move(console));
+    return *udpSenderConsoles.back().second;
+}
+
+bool ConsoleManager::runUdpLine(Console& console, std::string& line)
+{
+    std::unique_lock<std::mutex> lock(managerMutex);
+    if (stopping)
+        return false;
+    bool finished = false;
+    workDispatcher->post(new HandlerInfo(this, &console, &line, &managerMutex, &udpLineDone, &finished));
+    // Run, or taken off the queue by the destructor: until then the item points at this line.
+    udpLineDone.wait(lock, [&] { return finished; });
+    return !stopping.load();
+}
+
+void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
+{
+    if (stopping)
+        return;
+    if (command->paused) {
+        command->paused = false;
+        --pausedCommands;
+    }
+    Console& console = udpConsoleFor(command->sender);
+    size_t start = 0;
+    std::string& text = command->command;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(start, end - start);
+        start = end;
+        if (line.empty() || line == "\n")
+            continue;
+        const ZynString zline(line);
+        std::vector<ConsoleString> tokens;
+        Console::tokenise(zline, tokens);
+        if (!tokens.empty() && tokens[0] == "delay") {
+            if (tokens.size() < 2)
+                continue;
+            unsigned int bound = 1000;
+            fromString(bound, tokens[1].str());
+            bound = std::min(bound, settings.maxDelayMs);
+            // No pause for a bound of 0, nor beyond the commands that may pause at once.
+            if (bound == 0 || pausedCommands >= settings.maxPausedCommands)
+                continue;
+            const unsigned int pause = static_cast<unsigned int>(std::rand()) % bound;
+            text.erase(0, start);
+            if (!command->timer)
+                command->timer = std::make_unique<boost::asio::steady_timer>(*ioService);
+            command->timer->expires_after(std::chrono::milliseconds(pause));
+            command->paused = true;
+            ++pausedCommands;
+            std::shared_ptr<std::atomic<bool>> token = alive;
+            command->timer->async_wait([this, token, command](const boost::system::error_code&) {
+                if (*token)
+                    handleUdpMessage(command);
+            });
+            return;
+        }
+        if (!runUdpLine(console, line))
+            return;
+        command->reply += line;
+    }
+    auto bytes = std::make_shared<std::string>(std::move(command->reply));
+    udpSocket->async_send_to(boost::asio::buffer(*bytes), command->sender,
+                             [bytes](const boost::system::error_code&, size_t) {});
+}
+
+}

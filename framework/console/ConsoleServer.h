@@ -1,0 +1,237 @@
+#pragma once
+// The console's transport: a server on one port (a TCP listener whose clients speak plain
+// text or websocket, and a UDP socket whose datagrams carry command lines), its client
+// consoles, and the work item that carries one line to the interpreter on the dispatcher
+// thread.
+//
+// Threads: each server runs its I/O service (accepts, datagrams, pause timers) on a manager
+// thread of its own; each client reads on an input thread and writes on an output thread.
+// No line is interpreted on these threads: every line goes to the line handler on the
+// dispatcher thread, which also reaps ended clients. The server's mutex is always taken
+// before the process-wide mutex that the application's line handler takes, never after it.
+// A server is destroyed on its dispatcher's thread (or while that dispatcher runs nothing).
+#include "framework/console/Console.h"
+#include "framework/core/Dispatcher.h"
+
+#include <boost/asio/deadline_timer.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Vorn {
+
+class BoostSocket;
+class ConsoleManager;
+class SecurityManager;
+class StorageManager;
+class ZynSocketStream;
+
+// Called with a console and one line; on return the string holds the whole reply (possibly
+// empty).
+using ConsoleLineHandler = std::function<void(Console*, std::string*)>;
+
+// Interprets the line with the console, without a lock.
+void defaultParseConsoleLine(Console* console, std::string* line);
+
+struct ConsoleServerSettings {
+    // The address the TCP listener and the UDP socket are bound to.
+    std::string bindAddress = "0.0.0.0";
+    // Origins whose pages may open the websocket console; empty: only pages of the host the
+    // request was sent to.
+    std::vector<std::string> allowedOrigins;
+    // Further connections are closed at once.
+    unsigned int maxClients = 32;
+    // A longer websocket frame or older-framing text ends its client.
+    unsigned int maxFrameBytes = 1024 * 1024;
+    // Output waiting for a client beyond this ends the client.
+    unsigned int maxQueuedBytes = 8 * 1024 * 1024;
+    // The bound of a UDP "delay" line is cut to this many milliseconds.
+    unsigned int maxDelayMs = 10000;
+    // UDP commands pausing at once; a "delay" beyond them does not pause.
+    unsigned int maxPausedCommands = 16;
+};
+
+// The work item that carries one line to the line handler and wakes its poster.
+class HandlerInfo : public DispatchHandler {
+public:
+    HandlerInfo(ConsoleManager* server, Console* console, std::string* line, std::mutex* mutex,
+                std::condition_variable* done, bool* finished)
+        : consoleServer(server)
+        , targetConsole(console)
+        , lineBuffer(line)
+        , posterMutex(mutex)
+        , posterDone(done)
+        , finished(finished)
+    {
+    }
+    // Runs the line handler (unless removed), then wakes the poster. A handler that throws
+    // leaves an empty reply.
+    void runHandler(DispatcherBase* dispatcher, bool removed) override;
+    bool needsDelete() override { return true; }
+    bool isOwnedBy(void* owner) override { return owner == targetConsole; }
+
+private:
+    ConsoleManager* consoleServer;
+    Console* targetConsole;
+    std::string* lineBuffer;
+    std::mutex* posterMutex;
+    std::condition_variable* posterDone;
+    bool* finished;
+};
+
+// One connected client: a console joined to a TCP connection.
+class SocketConsole : public Console {
+public:
+    SocketConsole(ConsoleManager* manager, ZynInterface* interface, boost::asio::ip::tcp::socket* socket,
+                  bool plainText);
+    ~SocketConsole() override;
+
+    // Starts the output and input threads; a plain-text client is greeted.
+    void start();
+    // Ends the client: its console interprets "exit", its queued lines are dropped, the
+    // connection is closed; returns when both threads have ended.
+    void stop(bool shuttingDown);
+    bool isDead() const { return clientEnded.load(); }
+    // Queues a copy of the text for the output thread; never waits for the connection.
+    void outputString(const std::string& text);
+    void callback(const ZynString& text) override;
+
+private:
+    void inputThread();
+    void outputThread();
+    void plainTextInput();
+    void websocketInput();
+    void websocketNewInputThread(const std::string& version, const std::string& resource,
+                                 std::map<std::string, std::string>& headers);
+    void websocketOldInputThread(const std::string& version, const std::string& resource,
+                                 std::map<std::string, std::string>& headers);
+    // Hands one line to the interpreter and waits for the reply, which replaces the line.
+    // False when the client ended meanwhile.
+    bool handOver(std::string& line, std::condition_variable& done);
+    // Hands the lines of one websocket payload over and queues their replies.
+    void handLinesOver(const std::string& payload);
+    // Writes the handshake response (or a closing byte) beside the output thread.
+    void writeDirect(const std::string& bytes);
+    // Marks the client ended and asks the server to reap it.
+    void ended();
+    bool keepGoing() const { return running.load() && !clientEnded.load(); }
+
+    ConsoleManager* manager;
+    std::mutex clientMutex;
+    std::atomic<bool> clientEnded { false };
+    std::condition_variable inputDone;
+    std::condition_variable chunkDone;
+    std::condition_variable queueReady;
+    std::mutex writeMutex;
+    std::unique_ptr<BoostSocket> socket;
+    std::unique_ptr<ZynSocketStream> stream;
+    std::deque<std::string> outputQueue;
+    size_t queuedBytes = 0;
+    std::thread inputThreadHandle;
+    std::thread outputThreadHandle;
+    bool plainText;
+    std::atomic<bool> newFraming { false };
+};
+
+class ConsoleManager : public DispatchHandler {
+public:
+    // On a given I/O service, which the caller runs; no thread of its own.
+    ConsoleManager(boost::asio::io_context* ioService, DispatcherBase& dispatcher, ConsoleLineHandler handler,
+                   ZynInterface* interface, int port, bool plainText, bool udpEnabled,
+                   const ConsoleServerSettings& settings = ConsoleServerSettings());
+    // With an I/O service and a manager thread of its own, and the default line handler.
+    ConsoleManager(DispatcherBase& dispatcher, ZynInterface* interface, int port, bool plainText, bool udpEnabled,
+                   const ConsoleServerSettings& settings = ConsoleServerSettings());
+    // With an I/O service and a manager thread of its own.
+    ConsoleManager(DispatcherBase& dispatcher, ConsoleLineHandler handler, ZynInterface* interface, int port,
+                   bool plainText, bool udpEnabled, const ConsoleServerSettings& settings = ConsoleServerSettings());
+    ConsoleManager(const ConsoleManager&) = delete;
+    ConsoleManager& operator=(const ConsoleManager&) = delete;
+    // Stops every client and the manager thread; call it on the dispatcher's thread.
+    ~ConsoleManager() override;
+
+    void runHandler(DispatcherBase* dispatcher, bool removed) override;
+    bool isOwnedBy(void* owner) override { return owner == this; }
+
+    // For consoles opened afterwards: with a manager every console asks for a login.
+    void enableSecurity(SecurityManager* manager);
+    void enableStorage(StorageManager* manager);
+    void setMultiDevice(bool multi);
+    void addInterface(ZynInterface* iface);
+    void removeInterface(ZynInterface* iface);
+    void addExtension(ConsoleExtension* extension);
+    void addExtensions(std::list<ConsoleExtension*>& list);
+    void removeExtension(ConsoleExtension* extension);
+    void removeExtensions(std::list<ConsoleExtension*>& list);
+    // Stops and drops the clients that have ended.
+    void deadConsole();
+
+    size_t clientCount();
+    const ConsoleServerSettings& getSettings() const { return settings; }
+    DispatcherBase& getDispatcher() { return *workDispatcher; }
+    const ConsoleLineHandler& getLineHandler() const { return lineHandler; }
+    // The port the TCP listener is bound to.
+    unsigned short getPort() const { return port; }
+
+private:
+    struct UdpCommand;
+
+    void construct(int port, bool udpEnabled);
+    void startListen();
+    void acceptHandler(const boost::system::error_code& error);
+    void managerThread();
+    void startDiscovery();
+    void handleUdpReceive(const boost::system::error_code& error, size_t bytes);
+    void handleUdpMessage(std::shared_ptr<UdpCommand> command);
+    // Runs one UDP line through the dispatcher; false when the server is stopping.
+    bool runUdpLine(Console& console, std::string& line);
+    // The console of a datagram's sender: the shared one, or with security one per sender.
+    Console& udpConsoleFor(const boost::asio::ip::udp::endpoint& sender);
+
+    ConsoleLineHandler lineHandler;
+    std::atomic<bool> stopping { false };
+    bool plainText;
+    DispatcherBase* workDispatcher;
+    ConsoleServerSettings settings;
+    std::unique_ptr<boost::asio::io_context> ownIoService;
+    boost::asio::io_context* ioService;
+    std::unique_ptr<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work;
+    std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor;
+    std::unique_ptr<boost::asio::ip::udp::socket> udpSocket;
+    std::unique_ptr<boost::asio::ip::tcp::socket> pendingSocket;
+    std::unique_ptr<boost::asio::steady_timer> retryTimer;
+    std::mutex managerMutex;
+    std::vector<std::shared_ptr<SocketConsole>> consoles;
+    ZynInterface* deviceInterface;
+    bool multiDevice = false;
+    SecurityManager* securityManager = nullptr;
+    StorageManager* storageManager = nullptr;
+    std::vector<ZynInterface*> extraInterfaces;
+    char udpBuffer[2000];
+    boost::asio::ip::udp::endpoint udpSender;
+    std::unique_ptr<Console> udpConsole;
+    // With security, one console per UDP sender, oldest first.
+    std::list<std::pair<boost::asio::ip::udp::endpoint, std::unique_ptr<Console>>> udpSenderConsoles;
+    std::condition_variable udpLineDone;
+    unsigned int pausedCommands = 0;
+    std::thread threadHandle;
+    std::list<ConsoleExtension*> extensions;
+    unsigned short port = 0;
+    // Shared with the completions queued on the I/O service: cleared when the server goes.
+    std::shared_ptr<std::atomic<bool>> alive;
+};
+
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The websocket side of the console: the two opening handshakes (RFC 6455 and the older
+// draft 76 with subprotocol "console") and the two framings, as functions over texts and
+// streams.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Vorn {
+
+class ZynStream;
+
+namespace websocket {
+
+using Headers = std::map<std::string, std::string>;
+
+// Reads one header line (carriage return and line feed included) into the map. True when
+// the line is the empty line that ends the headers. The name is the text before the first
+// ':' or blank, the value the text from the second character after it.
+bool addHeaderLine(const std::string& line, Headers& headers);
+
+// The header's value, or the empty text.
+std::string header(const Headers& headers, const std::string& name);
+
+// Whether a browser page may open the console: a request without an Origin header is no
+// browser's and passes; otherwise its origin must be on the allow-list, or, with an empty
+// list, name the host the request was sent to (the Host header).
+bool originAllowed(const Headers& headers, const std::vector<std::string>& allowList);
+
+// The accept value of a newer handshake's key: base64 of the SHA-1 of key and identifier.
+std::string acceptValue(const std::string& key);
+std::string newHandshakeResponse(const std::string& version, const std::string& key);
+
+// The older handshake's number of one key: its digits divided by its spaces. False for a
+// key without a space, which has no quotient.
+bool keyNumber(const std::string& key, uint32_t& number);
+// The older handshake's response, its 16 digest bytes included; false when a key has no
+// quotient.
+bool oldHandshakeResponse(const std::string& version, const std::string& resource, const Headers& headers,
+                          const unsigned char body[8], std::string& response);
+
+// One text as a frame to the peer.
+std::string newFrame(const std::string& text);
+std::string oldFrame(const std::string& text);
+
+// Reads one frame of the newer framing. True with the unmasked payload of a text frame;
+// false for any other frame, which ends the exchange. A payload longer than maxPayload
+// throws ZynStreamReadException.
+bool readNewFrame(ZynStream& in, std::string& payload, uint64_t maxPayload);
+
+enum class OldFrame { text, close };
+// Reads up to the next frame of the older framing, skipping stray bytes: a text frame's
+// bytes, or the peer's closing byte. A text longer than maxPayload throws
+// ZynStreamReadException.
+OldFrame readOldFrame(ZynStream& in, std::string& payload, uint64_t maxPayload);
+
+// Cuts a payload after every line feed; a last piece without one is a line too.
+void splitLines(const std::string& payload, std::vector<std::string>& lines);
+
+}
+
+}

@@ -1,0 +1,244 @@
+#include "programs/model/ModelMain.h"
+
+#include "app/controllaws/HalvoControlLaws.h"
+#include "app/controllaws/PelmorControlLaws.h"
+#include "app/controllaws/TlxControlLaws.h"
+#include "app/controllaws/vmkControlLaws.h"
+#include "app/manager/BootHooks.h"
+#include "app/manager/VantleManager.h"
+#include "drivers/DSPDriver.h"
+#include "drivers/EthernetInfo.h"
+#include "drivers/FPGA.h"
+#include "drivers/Hal.h"
+#include "framework/core/Dispatcher.h"
+#include "framework/core/VornException.h"
+#include "framework/core/ZynDataType.h"
+#include "framework/xml/StructureTreeBuilder.h"
+#include "gfx/LcdDisplay.h"
+#include "platform/core/Paths.h"
+#include "platform/interrupt/ThreadControl.h"
+#include "sim/unit/SimulatedUnit.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Process-wide objects, in the order the unit creates them before main.
+std::mutex globalLock;
+const bool sigpipeIgnored = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}();
+boost::asio::io_context ioService;
+boost::asio::executor_work_guard<boost::asio::io_context::executor_type> asioWork(ioService.get_executor());
+std::thread asioThread;
+
+const char* const usage = "Usage: "
+                          "\t-help\t\tShow this help message\n"
+                          "\t-node\tNode address\n"
+                          "\t-eth\tEthernet adapter name to use\n"
+                          "\t-nodsp\tStart the model with no dsp\n"
+                          "\t-nodspload\tPause to manually load DSP <DSP Developers only>\n"
+                          "\n";
+
+// The framework's start-up (every linked layer brings its services), with the class-tree
+// builder of the running system for the class-file readers.
+void startFramework()
+{
+    Vorn::installStructureTreeBuilder();
+    Vorn::startup();
+}
+
+// The hooks of the layers above the device manager (front panel, diagnostic servers).
+void fillBootHooks()
+{
+    BootHooks& hooks = bootHooks();
+    if (hooks.dspCommandServers)
+        DSPDriver::SetCommandServerFactory(hooks.dspCommandServers);
+    else
+        std::cout << "DSP command servers not built: ports 19274, 19284, 19294 and 19304 skipped" << std::endl;
+}
+
+void writeStatusFile(const char* unitPath, const std::string& text)
+{
+    FILE* file = std::fopen(platform::hostPath(unitPath).c_str(), "w");
+    if (!file) {
+        std::fprintf(stderr, "Couldn't open %s file for write\n", unitPath);
+        return;
+    }
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+}
+
+}
+
+namespace model {
+
+const char* const kFirmwareVersion = VantleManager::kFirmwareVersion;
+const char* const kDspFile = "/mnt/nandfs/usr/QuillfarthDsp.ldr";
+
+std::string macAddressLine(const unsigned char* mac)
+{
+    unsigned char bytes[6] = { 0, 0, 0, 0, 0, 0 };
+    if (mac)
+        std::memcpy(bytes, mac, 6);
+    char line[40];
+    std::snprintf(line, sizeof line, "MAC:%02X:%02X:%02X:%02X:%02X:%02X\n", bytes[0], bytes[1], bytes[2], bytes[3],
+                  bytes[4], bytes[5]);
+    return line;
+}
+
+void sigSegv_handler(int signal)
+{
+    char text[32] = "Rec signal ";
+    std::size_t length = std::strlen(text);
+    char digits[12];
+    std::size_t count = 0;
+    unsigned int value = static_cast<unsigned int>(signal);
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0 && count < sizeof digits);
+    while (count > 0)
+        text[length++] = digits[--count];
+    text[length++] = '\n';
+    ssize_t written = ::write(STDOUT_FILENO, text, length);
+    (void)written;
+    ::_exit(1);
+}
+
+void asioThreadFunction(boost::asio::io_context* service)
+{
+    boost::system::error_code error;
+    service->run(error);
+    if (error)
+        throw boost::system::system_error(error);
+}
+
+void initDrivers(bool load)
+{
+    Display::getInstance()->Start(true);
+    DSPDriver::GetInstance().Start(load, kDspFile, kDspFile, kDspFile, kDspFile, true);
+
+    unsigned char mac[6] = { 0, 0, 0, 0, 0, 0 };
+    const bool haveMac = ethernet_macaddr(mac) == 1;
+    std::uint32_t word = haveMac ? (static_cast<std::uint32_t>(mac[2]) << 24) | (static_cast<std::uint32_t>(mac[3]) << 16) |
+                                       (static_cast<std::uint32_t>(mac[4]) << 8) | mac[5]
+                                 : 0xD4000000u;
+    FPGA::getFPGAInstance()->Init(word);
+    std::fprintf(stderr, "Trevane MAC ADDR %08X\n", word);
+
+    writeStatusFile("/mnt/nandfs/macAddress.txt", macAddressLine(haveMac ? mac : nullptr));
+    writeStatusFile("/mnt/nandfs/version.txt", std::string("Firmware Version: ") + kFirmwareVersion + "\n");
+
+    auto* router = new dspRouter(FPGA::getFPGAInstance(), 64);
+    router->setOutputRouting(static_cast<dspRouter::eAUDIO_SOURCE>(0));
+    router->setOutputRouting(static_cast<dspRouter::eAUDIO_SOURCE>(1));
+}
+
+int Run(int argc, char** argv)
+{
+    // The PC's stand-ins for the unit's hardware, there from power-up.
+    sim::SimulatedUnit hardware;
+
+    HalSetAnalogMute(true);
+    for (int s : { SIGINT, SIGHUP, SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGTERM, SIGSTOP })
+        std::signal(s, sigSegv_handler);
+    std::cout << "Model Version: " << kFirmwareVersion << std::endl;
+    platform::setRoundRobinPriority(11);
+    std::cout << "Args received: " << argc << std::endl;
+
+    std::string adapter = "emac0";
+    std::string nodeText;
+    bool load = true;
+    bool noDsp = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        std::cout << arg << std::endl;
+        if (arg == "-help") {
+            std::cerr << usage;
+            std::exit(0);
+        } else if (arg == "-node" || arg == "-eth") {
+            if (i + 1 >= argc) {
+                std::cerr << arg << " option requires argument." << std::endl;
+                return 1;
+            }
+            (arg == "-node" ? nodeText : adapter) = argv[++i];
+        } else if (arg == "-nodsp") {
+            noDsp = true;
+        } else if (arg == "-nodspload") {
+            load = false;
+        }
+    }
+
+    fillBootHooks();
+    if (!load) {
+        // A developer loads the DSPs by hand; on the PC the simulated DSPs stand loaded.
+        for (int dsp = 0; dsp < sim::DspBus::kDSPs; ++dsp)
+            hardware.dsps().spi(dsp).setRunning();
+    }
+    initDrivers(load);
+
+    std::cout << "Starting Vorn..." << std::flush;
+    startFramework();
+    std::cout << "done" << std::endl;
+
+    unsigned char mac[6] = { 0, 0, 0, 0, 0, 0 };
+    unsigned short nodeAddress = 0;
+    if (ethernet_macaddr(mac) == 1)
+        nodeAddress = static_cast<unsigned short>((mac[4] << 8) | mac[5]);
+    std::cout << "Node Address calculated as: " << nodeAddress << std::endl;
+    if (!nodeText.empty())
+        nodeAddress = static_cast<unsigned short>(std::strtol(nodeText.c_str(), nullptr, 10));
+
+    std::cout << "Adding Control Laws..." << std::flush;
+    Vorn::addPelmorControlLaws();
+    Vorn::addHalvoControlLaws();
+    Vorn::add_vmkControlLaws();
+    Vorn::add_TlxControlLaws();
+    std::cout << "done" << std::endl;
+
+    auto dispatcher = std::make_unique<Vorn::DispatcherBase>();
+    asioThread = std::thread(asioThreadFunction, &ioService);
+
+    auto* manager = new VantleManager(Vorn::ZynString(adapter), nodeAddress, dispatcher.get(), &globalLock, noDsp,
+                                      ioService);
+    std::cout << "Running Model" << std::endl;
+
+    if (manager->startMode() != VantleManager::StartMode::Normal) {
+        for (;;) {
+            dispatcher->waitForRun();
+            dispatcher->runOne();
+        }
+    }
+    while (manager->localConsoleRunning()) {
+        try {
+            dispatcher->waitForRun();
+            dispatcher->runOne();
+        } catch (const Vorn::VornException& e) {
+            std::cout << "Dispatched open architecture exception: " << e.what() << std::endl;
+        } catch (const std::exception& e) {
+            std::cout << "Dispatched std::exception: " << e.what() << std::endl;
+        } catch (...) {
+            std::cout << "Dispatched unknown exception" << std::endl;
+        }
+    }
+    dispatcher->removeAllHandlers(true, true);
+    dispatcher.reset();
+    ioService.stop();
+    asioThread.join();
+    return 0;
+}
+
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The entry of `model`: hardware mute, signal handling, priority, command line, driver
+// start-up, framework start-up, node address, brand control laws, the main dispatcher,
+// the I/O-service thread, the device manager and the main loop.
+#include <boost/asio/io_context.hpp>
+
+#include <string>
+
+namespace model {
+
+extern const char* const kFirmwareVersion; // "2.0.2.0"
+extern const char* const kDspFile;         // "/mnt/nandfs/usr/QuillfarthDsp.ldr"
+
+// The whole program after "-root DIR" was taken out of the arguments.
+int Run(int argc, char** argv);
+
+// Starts the LCD, the DSPs, the FPGA and the audio router, and writes the MAC address
+// and version files.
+void initDrivers(bool load);
+
+// Writes "Rec signal N" with write() and ends the process with _exit(1): nothing else is
+// safe in a signal handler.
+void sigSegv_handler(int signal);
+
+// Runs the service until it is stopped; an error of the run is thrown.
+void asioThreadFunction(boost::asio::io_context* service);
+
+// The text of "/mnt/nandfs/macAddress.txt" for a hardware address, or for none (all
+// address bytes 0).
+std::string macAddressLine(const unsigned char* mac);
+
+}

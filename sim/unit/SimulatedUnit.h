@@ -1,0 +1,43 @@
+#pragma once
+// The unit's hardware as the PC stands it in for `model`: the four DSPs on "/dev/spi1",
+// the FPGA on "/dev/spi0", the front-panel controller on "/dev/ser3" and the digital
+// audio board on "/dev/ser5", all inside the process. The LCD needs nothing here: its
+// bus leads to the host panel, which writes "lcd/panel.png" under the root.
+//
+// The front-panel Reset and System buttons follow the file "/sim/held-buttons" under the
+// root (sim/panel/PanelButtons): a button it names is held, from power-up on; rewriting
+// the file presses and releases buttons of the running program.
+#include "sim/digboard/DigBoardSim.h"
+#include "sim/dspbus/DspBus.h"
+#include "sim/fpga/FpgaSim.h"
+#include "sim/panel/PanelButtons.h"
+#include "sim/panel/PanelSim.h"
+
+#include <memory>
+
+namespace sim {
+
+class SimulatedUnit {
+public:
+    static const char* const kHeldButtonsFile; // "/sim/held-buttons"
+
+    // Attaches every simulated peer; the platform root must be set first.
+    SimulatedUnit();
+    ~SimulatedUnit();
+    SimulatedUnit(const SimulatedUnit&) = delete;
+    SimulatedUnit& operator=(const SimulatedUnit&) = delete;
+
+    DspBus& dsps() { return *dspBus; }
+    FpgaSim& fpga() { return *fpgaSim; }
+    PanelSim& panel() { return *panelSim; }
+    DigBoardSim& digitalBoard() { return *boardSim; }
+
+private:
+    std::unique_ptr<DspBus> dspBus;
+    std::unique_ptr<FpgaSim> fpgaSim;
+    std::unique_ptr<PanelSim> panelSim;
+    std::unique_ptr<DigBoardSim> boardSim;
+    std::unique_ptr<PanelButtons> buttons;
+};
+
+}

@@ -1,0 +1,325 @@
+// The console transport in process: a plain-text and a websocket server on free ports of the
+// loopback, their UDP consoles, against the small live unit; lines are interpreted on a
+// dispatcher thread as in the program.
+#include "framework/config/Security.h"
+#include "framework/console/ConsoleServer.h"
+#include "framework/storage/Storage.h"
+#include "tests/framework/console/ConsoleTree.h"
+#include "tests/framework/console/Peer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+using namespace Vorn;
+using consoletest::TcpPeer;
+using consoletest::UdpPeer;
+
+namespace {
+
+class Call : public DispatchHandler {
+public:
+    explicit Call(std::function<void()> work)
+        : work(std::move(work))
+    {
+    }
+    void runHandler(DispatcherBase*, bool removed) override
+    {
+        if (!removed)
+            work();
+    }
+    bool needsDelete() override { return true; }
+
+private:
+    std::function<void()> work;
+};
+
+// Answers "len N" with exactly N bytes.
+struct Sizes : ConsoleExtension {
+    bool handleLine(Console*, const ZynString& line, ZynString& reply) override
+    {
+        if (line.rfind("len ", 0) != 0)
+            return false;
+        reply = std::string(std::stoul(line.substr(4)), 'x');
+        return true;
+    }
+};
+
+struct ConsoleServerTest : ::testing::Test {
+    ConsoleServerTest()
+    {
+        tree.iface().enableValidation(true);
+        storage.addDataProvider("Mem", &store);
+    }
+    ~ConsoleServerTest() override { stop(); }
+
+    void start(const ConsoleServerSettings& settings = ConsoleServerSettings())
+    {
+        telnet = std::make_unique<ConsoleManager>(dispatcher, &tree.iface(), 0, true, true, settings);
+        telnet->enableStorage(&storage);
+        telnet->setMultiDevice(true);
+        web = std::make_unique<ConsoleManager>(dispatcher, &tree.iface(), 0, false, true, settings);
+        web->setMultiDevice(true);
+        web->addExtension(&sizes);
+    }
+    // Servers are destroyed on the dispatcher thread, as in the program.
+    void stop()
+    {
+        onDispatcher([this] {
+            telnet.reset();
+            web.reset();
+        });
+    }
+    void onDispatcher(std::function<void()> work)
+    {
+        std::promise<void> done;
+        dispatcher.post(new Call([&] {
+            work();
+            done.set_value();
+        }));
+        done.get_future().wait();
+    }
+    // Waits until the server has reaped its clients (each ended client posts the reaping).
+    bool reapedTo(ConsoleManager& server, size_t count)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            if (server.clientCount() == count)
+                return true;
+            onDispatcher([] {});
+            std::this_thread::yield();
+        }
+        return false;
+    }
+
+    consoletest::ConsoleTree tree;
+    MemDataBlockProvider store;
+    StorageManager storage;
+    Sizes sizes;
+    ThreadedDispatcher dispatcher;
+    std::unique_ptr<ConsoleManager> telnet;
+    std::unique_ptr<ConsoleManager> web;
+};
+
+const char* const mutePath = "this\\Main\\Strip\\SV\\Mute";
+
+}
+
+TEST_F(ConsoleServerTest, PlainTextClients)
+{
+    start();
+    TcpPeer peer(telnet->getPort());
+    EXPECT_EQ("Zynbus Console\r\n", peer.read(16));
+    // Backspaces edit the line; nothing is echoed.
+    peer.send("ab\b\bls\n");
+    EXPECT_EQ("ls \"\\\\\"\n\tthis : \nendls\n", peer.readUntil("endls\n"));
+    peer.send(std::string("sub ") + mutePath + "\r\n");
+    EXPECT_EQ("subr \"\\\\this\\Main\\Strip\\SV\\Mute\" \"Off\"\n", peer.readUntil("\n"));
+
+    TcpPeer other(telnet->getPort());
+    EXPECT_EQ("Zynbus Console\r\n", other.read(16));
+    other.send(std::string("set ") + mutePath + " On\n");
+    EXPECT_EQ("setr \"\\\\this\\Main\\Strip\\SV\\Mute\" \"On\"\n", other.readUntil("\n"));
+    EXPECT_EQ("set \"\\\\this\\Main\\Strip\\SV\\Mute\" \"On\"\n", peer.readUntil("\n"));
+
+    // A block written in raw chunks, then read back in one piece after its "readr" line.
+    std::string block;
+    for (int i = 0; i < 2500; ++i)
+        block += static_cast<char>(i % 7 == 0 ? '\n' : (i % 7 == 1 ? '\b' : 'a' + i % 26));
+    peer.send("write Mem\\blk 2500\n");
+    EXPECT_EQ("writer OK\n", peer.readUntil("\n"));
+    peer.send(block);
+    EXPECT_EQ("writer Received\n", peer.readUntil("\n"));
+    std::string stored;
+    onDispatcher([&] { store.getBlockAsString("blk", stored); });
+    EXPECT_EQ(block, stored);
+    peer.send("read Mem\\blk\n");
+    EXPECT_EQ("readr Mem\\blk 2500\n", peer.readUntil("\n"));
+    EXPECT_EQ(block, peer.read(2500));
+    peer.send("ls this\\Main\\Strip\\SV\\Mute\\EN\n");
+    EXPECT_EQ("ls \"\\\\this\\Main\\Strip\\SV\\Mute\\EN\"\n\t.. : \n\tOff : 0\n\tOn : 1\nendls\n", peer.readUntil("endls\n"));
+
+    peer.send("exit\n");
+    EXPECT_TRUE(reapedTo(*telnet, 1));
+    EXPECT_TRUE(peer.closed());
+    other.close();
+    EXPECT_TRUE(reapedTo(*telnet, 0));
+}
+
+TEST_F(ConsoleServerTest, WebsocketNewerHandshakeAndFraming)
+{
+    start();
+    TcpPeer peer(web->getPort());
+    EXPECT_EQ("HTTP/1.1 101 WebSocket Protocol Handshake\r\nUpgrade: websocket\r\nConnection: "
+              "Upgrade\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n",
+              peer.handshake("Origin: http://127.0.0.1\r\n"));
+    peer.sendFrame(std::string("get ") + mutePath + "\nlc this\\Main");
+    EXPECT_EQ("get \"\\\\this\\Main\\Strip\\SV\\Mute\" \"Off\"\n", peer.readFrame());
+    EXPECT_EQ("lc \"\\\\this\\Main\"\n\tStrip\n\tSV\n\tAT\n\tDA\nendlc\n", peer.readFrame());
+    peer.sendFrame("");
+    for (size_t length : { 125u, 126u, 65535u, 65536u }) {
+        peer.sendFrame("len " + std::to_string(length));
+        const std::string head = peer.read(2);
+        ASSERT_EQ(static_cast<char>(0x81), head[0]);
+        std::string extended;
+        if (length >= 126)
+            extended = peer.read(length <= 0xFFFF ? 2 : 8);
+        EXPECT_EQ(length < 126 ? 0x7D : (length <= 0xFFFF ? 0x7E : 0x7F), static_cast<unsigned char>(head[1]));
+        if (length == 65536) {
+            EXPECT_EQ(std::string("\x00\x00\x00\x00\x00\x01\x00\x00", 8), extended);
+        }
+        EXPECT_EQ(std::string(length, 'x'), peer.read(length));
+    }
+    // A long command line in a frame of the 64-bit length form.
+    peer.sendFrame("len 3" + std::string(70000, ' ') + "\n");
+    EXPECT_EQ(3u, peer.readFrame().size());
+    // A close frame ends the exchange without a close frame back.
+    peer.send(std::string("\x88\x80\x00\x00\x00\x00", 6));
+    EXPECT_TRUE(peer.closed());
+    EXPECT_TRUE(reapedTo(*web, 0));
+}
+
+TEST_F(ConsoleServerTest, WebsocketOlderHandshakeAndFraming)
+{
+    start();
+    TcpPeer peer(web->getPort());
+    testing::internal::CaptureStdout();
+    peer.send("GET /demo HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nSec-WebSocket-Key2: 12998 5 Y3 1  "
+              ".P00\r\nSec-WebSocket-Protocol: sample\r\nUpgrade: WebSocket\r\nSec-WebSocket-Key1: 4 @1  46546xW%0l 1 "
+              "5\r\nOrigin: http://127.0.0.1\r\n\r\n^n:ds[4U");
+    EXPECT_EQ("HTTP/1.1 101 WebSocket Protocol Handshake\r\nUpgrade: WebSocket\r\nConnection: "
+              "Upgrade\r\nSec-WebSocket-Origin: http://127.0.0.1\r\nSec-WebSocket-Location: "
+              "ws://127.0.0.1/demo\r\nSec-WebSocket-Protocol: console\r\n\r\n8jKS'y:G*Co,Wxa-",
+              peer.readUntil("Wxa-"));
+    peer.send(std::string("junk\x00len 2\xFF", 11));
+    EXPECT_EQ(std::string("\x00xx\xFF", 4), peer.read(4));
+    peer.send(std::string("\xFF\x00", 2));
+    EXPECT_EQ(std::string("\xFF\x00", 2), peer.read(2));
+    EXPECT_TRUE(peer.closed());
+    testing::internal::GetCapturedStdout();
+
+    // A key without a space is not answered.
+    TcpPeer refused(web->getPort());
+    refused.send("GET /demo HTTP/1.1\r\nHost: 127.0.0.1\r\nSec-WebSocket-Key1: 1234\r\nSec-WebSocket-Key2: 1 2\r\n\r\n"
+                 "12345678");
+    EXPECT_TRUE(refused.closed());
+    // Nor is a request line that is not three tokens.
+    TcpPeer odd(web->getPort());
+    testing::internal::CaptureStdout();
+    odd.send("GET /\r\n");
+    EXPECT_TRUE(odd.closed());
+    EXPECT_EQ("Expected 3 tokens", testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(reapedTo(*web, 0));
+}
+
+TEST_F(ConsoleServerTest, WebsocketRefusesForeignPages)
+{
+    start();
+    TcpPeer peer(web->getPort());
+    EXPECT_EQ("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", peer.handshake("Origin: http://evil.example\r\n"));
+    EXPECT_TRUE(peer.closed());
+}
+
+TEST_F(ConsoleServerTest, UdpCommands)
+{
+    start();
+    UdpPeer peer;
+    EXPECT_EQ("get \"\\\\Main\\Strip\\SV\\Mute\" \"Off\"\nlc \"\\\\\"\n\tNode\n\tMain\nendlc\n",
+              peer.exchange(telnet->getPort(), "get Main\\Strip\\SV\\Mute\r\n\nlc"));
+    EXPECT_EQ("", peer.exchange(telnet->getPort(), "\n"));
+    // The console's place holds from one datagram to the next, whoever sends it.
+    EXPECT_EQ("cd \"\\\\Main\\Strip\"\n", peer.exchange(web->getPort(), "cd Main\\Strip"));
+    UdpPeer other;
+    EXPECT_EQ("get \"\\\\Main\\Strip\\SV\\Count\" \"5\"\n", other.exchange(web->getPort(), "get SV\\Count"));
+    // "delay" pauses (bound 1: 0 ms; bound 0: no pause); "Delay" is an ordinary line.
+    EXPECT_EQ("cd \"\\\\Main\\Strip\\SV\"\ncd \"\\\\Main\\Strip\"\n\n",
+              peer.exchange(web->getPort(), "cd SV\ndelay 1\ndelay\ndelay 0\ncd ..\nDelay 5"));
+    // Two paused commands answer their own senders.
+    peer.send(web->getPort(), "delay 30\nget SV\\Mute");
+    other.send(web->getPort(), "delay 30\nget SV\\Count");
+    EXPECT_EQ("get \"\\\\Main\\Strip\\SV\\Mute\" \"Off\"\n", peer.receive());
+    EXPECT_EQ("get \"\\\\Main\\Strip\\SV\\Count\" \"5\"\n", other.receive());
+    // A datagram longer than the buffer is cut to its first 2000 bytes.
+    EXPECT_EQ("error \"S\"\n", peer.exchange(web->getPort(), std::string(1995, ' ') + "get SV\\Mute"));
+}
+
+TEST_F(ConsoleServerTest, LimitsEndOnlyTheClient)
+{
+    ConsoleServerSettings settings;
+    settings.maxClients = 2;
+    settings.maxQueuedBytes = 200;
+    settings.maxFrameBytes = 1000;
+    start(settings);
+    TcpPeer first(telnet->getPort());
+    TcpPeer second(telnet->getPort());
+    EXPECT_EQ("Zynbus Console\r\n", first.read(16));
+    EXPECT_EQ("Zynbus Console\r\n", second.read(16));
+    TcpPeer third(telnet->getPort());
+    EXPECT_TRUE(third.closed());
+
+    // A line longer than the stream accepts ends its client.
+    second.send(std::string(70000, 'x'));
+    EXPECT_TRUE(second.closed());
+    // Output beyond the queue's bound ends its client.
+    TcpPeer talker(telnet->getPort());
+    EXPECT_EQ("Zynbus Console\r\n", talker.read(16));
+    talker.send("?\n");
+    EXPECT_TRUE(talker.closed());
+    first.send("lc\n");
+    EXPECT_EQ("lc \"\\\\\"\n\tthis\nendlc\n", first.readUntil("endlc\n"));
+
+    TcpPeer big(web->getPort());
+    big.handshake();
+    big.sendFrame(std::string(2000, 'y'));
+    EXPECT_TRUE(big.closed());
+}
+
+TEST_F(ConsoleServerTest, LoginWhenSecurityIsOn)
+{
+    SecurityManager security;
+    security.addUser(User("op", "secret"));
+    tree.strip->getSecurity().setUserPermissions(2, 0x1 | 0x10000);
+    tree.main->getSecurity().setUserPermissions(2, 0x1);
+    start();
+    telnet->enableSecurity(&security);
+    TcpPeer peer(telnet->getPort());
+    peer.read(16);
+    peer.send(std::string("get ") + mutePath + "\n");
+    EXPECT_EQ("error \"this\\Main\\Strip\\SV\\Mute\"\n", peer.readUntil("\n"));
+    peer.send("connect op secret\n");
+    EXPECT_EQ("connect logged in as op\n", peer.readUntil("\n"));
+    peer.send(std::string("get ") + mutePath + "\n");
+    EXPECT_EQ("get \"\\\\this\\Main\\Strip\\SV\\Mute\" \"Off\"\n", peer.readUntil("\n"));
+
+    // Over UDP each sender logs in for itself.
+    UdpPeer one;
+    UdpPeer two;
+    EXPECT_EQ("connect logged in as op\n", one.exchange(telnet->getPort(), "connect op secret"));
+    EXPECT_EQ("get \"\\\\Main\\Strip\\SV\\Mute\" \"Off\"\n", one.exchange(telnet->getPort(), "get Main\\Strip\\SV\\Mute"));
+    EXPECT_EQ("error \"Main\\Strip\\SV\\Mute\"\n", two.exchange(telnet->getPort(), "get Main\\Strip\\SV\\Mute"));
+    stop();
+}
+
+TEST_F(ConsoleServerTest, SixteenClientsLoseNoReply)
+{
+    start();
+    std::vector<std::thread> clients;
+    std::atomic<int> good { 0 };
+    for (int c = 0; c < 16; ++c) {
+        clients.emplace_back([&, c] {
+            TcpPeer peer(telnet->getPort());
+            peer.read(16);
+            for (int i = 0; i < 50; ++i) {
+                const std::string value = std::to_string((c * 50 + i) % 100);
+                peer.send("set this\\Main\\Strip\\SV\\Count " + value + "\n");
+                if (peer.readUntil("\n") == "setr \"\\\\this\\Main\\Strip\\SV\\Count\" \"" + value + "\"\n")
+                    ++good;
+            }
+        });
+    }
+    for (auto& t : clients)
+        t.join();
+    EXPECT_EQ(16 * 50, good.load());
+}

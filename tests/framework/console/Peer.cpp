@@ -1,0 +1,163 @@
+#include "tests/framework/console/Peer.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include <sys/socket.h>
+#include <sys/time.h>
+
+namespace consoletest {
+
+namespace {
+
+// A peer that waits longer than this for the server has found a fault.
+constexpr int timeoutSeconds = 10;
+
+void setTimeout(int fd)
+{
+    timeval tv {};
+    tv.tv_sec = timeoutSeconds;
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+}
+
+}
+
+TcpPeer::TcpPeer(unsigned short port, const std::string& host)
+{
+    socket.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(host), port));
+    setTimeout(socket.native_handle());
+}
+
+void TcpPeer::send(const std::string& bytes) { boost::asio::write(socket, boost::asio::buffer(bytes)); }
+
+std::string TcpPeer::read(size_t count)
+{
+    while (pending.size() < count) {
+        char buffer[65536];
+        boost::system::error_code error;
+        const size_t got = socket.read_some(boost::asio::buffer(buffer), error);
+        if (error || got == 0)
+            break;
+        pending.append(buffer, got);
+    }
+    const std::string out = pending.substr(0, count);
+    pending.erase(0, out.size());
+    return out;
+}
+
+std::string TcpPeer::readUntil(const std::string& marker)
+{
+    for (;;) {
+        const size_t at = pending.find(marker);
+        if (at != std::string::npos) {
+            const std::string out = pending.substr(0, at + marker.size());
+            pending.erase(0, out.size());
+            return out;
+        }
+        char buffer[65536];
+        boost::system::error_code error;
+        const size_t got = socket.read_some(boost::asio::buffer(buffer), error);
+        if (error || got == 0) {
+            const std::string out = pending;
+            pending.clear();
+            return out;
+        }
+        pending.append(buffer, got);
+    }
+}
+
+bool TcpPeer::closed()
+{
+    if (!pending.empty())
+        return false;
+    char byte;
+    boost::system::error_code error;
+    const size_t got = socket.read_some(boost::asio::buffer(&byte, 1), error);
+    if (got)
+        pending.append(1, byte);
+    return error == boost::asio::error::eof || error == boost::asio::error::connection_reset;
+}
+
+void TcpPeer::sendFrame(const std::string& text)
+{
+    std::string frame(1, static_cast<char>(0x81));
+    const unsigned char mask[4] = { 0x12, 0x34, 0x56, 0x78 };
+    if (text.size() < 126) {
+        frame += static_cast<char>(0x80 | text.size());
+    } else if (text.size() <= 0xFFFF) {
+        frame += static_cast<char>(0x80 | 126);
+        frame += static_cast<char>(text.size() >> 8);
+        frame += static_cast<char>(text.size() & 0xFF);
+    } else {
+        frame += static_cast<char>(0x80 | 127);
+        for (int i = 7; i >= 0; --i)
+            frame += static_cast<char>((static_cast<uint64_t>(text.size()) >> (8 * i)) & 0xFF);
+    }
+    frame.append(reinterpret_cast<const char*>(mask), 4);
+    for (size_t i = 0; i < text.size(); ++i)
+        frame += static_cast<char>(text[i] ^ mask[i % 4]);
+    send(frame);
+}
+
+std::string TcpPeer::readFrame()
+{
+    const std::string head = read(2);
+    if (head.size() < 2)
+        return "<closed>";
+    uint64_t length = static_cast<unsigned char>(head[1]) & 0x7F;
+    if (length >= 126) {
+        const std::string extended = read(length == 126 ? 2 : 8);
+        length = 0;
+        for (char c : extended)
+            length = (length << 8) | static_cast<unsigned char>(c);
+    }
+    return read(static_cast<size_t>(length));
+}
+
+std::string TcpPeer::handshake(const std::string& extraHeaders)
+{
+    send("GET /console HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+         + extraHeaders + "\r\n");
+    return readUntil("\r\n\r\n");
+}
+
+void TcpPeer::close()
+{
+    boost::system::error_code ignored;
+    socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+}
+
+UdpPeer::UdpPeer()
+{
+    socket.open(boost::asio::ip::udp::v4());
+    socket.bind(boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    setTimeout(socket.native_handle());
+}
+
+void UdpPeer::send(unsigned short port, const std::string& datagram, const std::string& host)
+{
+    socket.send_to(boost::asio::buffer(datagram),
+                   boost::asio::ip::udp::endpoint(boost::asio::ip::make_address(host), port));
+}
+
+std::string UdpPeer::receive()
+{
+    char buffer[65536];
+    boost::asio::ip::udp::endpoint from;
+    boost::system::error_code error;
+    const size_t got = socket.receive_from(boost::asio::buffer(buffer), from, 0, error);
+    if (error)
+        return "<timeout>";
+    return std::string(buffer, got);
+}
+
+std::string UdpPeer::exchange(unsigned short port, const std::string& datagram, const std::string& host)
+{
+    send(port, datagram, host);
+    return receive();
+}
+
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Blocking peers of the console transport for tests: a TCP client (plain text or websocket)
+// and a UDP client, each giving up after a few seconds instead of hanging a test.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/udp.hpp>
+
+#include <string>
+
+namespace consoletest {
+
+class TcpPeer {
+public:
+    explicit TcpPeer(unsigned short port, const std::string& host = "127.0.0.1");
+    void send(const std::string& bytes);
+    // Exactly `count` bytes; fewer when the connection ends first.
+    std::string read(size_t count);
+    // Everything up to and including the marker.
+    std::string readUntil(const std::string& marker);
+    // True when the server closes the connection (before any further byte arrives).
+    bool closed();
+    // A websocket text frame from the client, masked.
+    void sendFrame(const std::string& text);
+    // One text frame of the newer framing from the server.
+    std::string readFrame();
+    // The newer handshake; returns the response head.
+    std::string handshake(const std::string& extraHeaders = "");
+    void close();
+
+private:
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket socket { io };
+    std::string pending;
+};
+
+class UdpPeer {
+public:
+    UdpPeer();
+    std::string exchange(unsigned short port, const std::string& datagram, const std::string& host = "127.0.0.1");
+    // One datagram, or "<timeout>".
+    std::string receive();
+    void send(unsigned short port, const std::string& datagram, const std::string& host = "127.0.0.1");
+
+private:
+    boost::asio::io_context io;
+    boost::asio::ip::udp::socket socket { io };
+};
+
+}

@@ -1,0 +1,222 @@
+// `model` booted end to end in a temporary root on its simulators: the start-up lines,
+// the stores and the event log it writes, its options, its three ways of starting and the
+// failures of its stores and class files.
+#include "framework/storage/VornStorage.h"
+#include "tests/support/ModelProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <string>
+#include <vector>
+
+using testsupport::ModelProcess;
+
+namespace {
+
+std::string block(const char* store, const char* name)
+{
+    VornStorage::SQLiteDataBlockProvider provider(store);
+    std::string text;
+    if (!provider.getBlockAsString(name, text))
+        return "<missing>";
+    return text;
+}
+
+// The stored event-log entries, in slot order.
+std::vector<std::string> events()
+{
+    VornStorage::SQLiteDataBlockProvider provider("/mnt/nandfs/usr/eventLog.db");
+    std::vector<std::string> entries;
+    for (int slot = 0; slot < 1000; ++slot) {
+        std::string text;
+        if (provider.getBlockAsString("Event." + std::to_string(slot), text) && !text.empty())
+            entries.push_back(text);
+    }
+    return entries;
+}
+
+bool hasEvent(const std::vector<std::string>& entries, unsigned id, const std::string& info = "")
+{
+    for (const std::string& entry : entries)
+        if (entry.find("ID=\"" + std::to_string(id) + "\"") != std::string::npos &&
+            entry.find("Info=\"" + info) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Boots to "Running Model" and ends the program with SIGTERM.
+void bootAndStop(ModelProcess& unit, const std::vector<std::string>& args = { "-eth", "lo" })
+{
+    unit.start(args, true);
+    ASSERT_TRUE(unit.waitFor("Running Model")) << unit.output();
+    unit.signal(SIGTERM);
+    EXPECT_EQ(1, unit.waitForExit()) << unit.output();
+}
+
+}
+
+TEST(ModelBootTest, BootsOnTheSimulatorsWritesItsStoresAndEndsOnSigterm)
+{
+    ModelProcess unit;
+    unit.start({ "-eth", "lo" }, true);
+    EXPECT_TRUE(unit.waitForAll({ "Model Version: 2.0.2.0", "Args received: 3", "-eth", "DSPs Loaded.",
+                                  "Trevane MAC ADDR D4000000", "Starting Vorn...", "Node Address calculated as: 0",
+                                  "Adding Control Laws...done", "Initializing Device and Node",
+                                  "Initialising SQLite databases", "Reading identity", "Creating device node",
+                                  "Expanding device node", "Reading DA configuration files",
+                                  "Reading PO configuration files", "Finished loading DA and PO XMl",
+                                  "setActiveConfig: 0 Current config = 65535", "Activating config: 0",
+                                  "Creating VD VantleNode", "Pushed SVs", "Creating consoles", "Running Model" }))
+        << unit.output();
+    unit.signal(SIGTERM);
+    EXPECT_EQ(1, unit.waitForExit());
+    EXPECT_TRUE(unit.waitFor("Rec signal 15")) << unit.output();
+
+    EXPECT_EQ("AutoIP", block("/mnt/nandfs/usr/settings.db", "IPType"));
+    EXPECT_EQ("Corvelan24", block("/mnt/nandfs/usr/settings.db", "NodeName"));
+    // No hardware address on the loopback: a random odd node address, stored.
+    const int stored = std::stoi(block("/mnt/nandfs/usr/settings.db", "NodeAddress"));
+    EXPECT_EQ(1, stored % 2);
+    std::vector<std::string> entries = events();
+    ASSERT_EQ(3u, entries.size());
+    EXPECT_TRUE(hasEvent(entries, 0xB012, "Switch to Config 0"));
+    EXPECT_TRUE(hasEvent(entries, 0xB013, "Cfg Switch Done"));
+    EXPECT_NE(std::string::npos, entries.back().find("ID=\"32795\" Category=\"6\" Priority=\"2\" Sequence=\"3\""));
+    EXPECT_NE(std::string::npos, entries.back().find("Info=\"System Boot\""));
+    EXPECT_EQ("MAC:00:00:00:00:00:00\n", unit.read("/mnt/nandfs/macAddress.txt"));
+    EXPECT_EQ("Firmware Version: 2.0.2.0\n", unit.read("/mnt/nandfs/version.txt"));
+    EXPECT_FALSE(unit.read("/lcd/panel.png").empty());
+}
+
+TEST(ModelBootTest, NodeAddressFromTheCommandLineIsStoredOnceAndThenTheStoreWins)
+{
+    ModelProcess unit;
+    unit.start({ "-eth", "lo", "-node", "70000", "-nodspload", "-extra" }, true);
+    EXPECT_TRUE(unit.waitForAll({ "Args received: 7", "-eth", "-node", "-nodspload", "-extra" }))
+        << unit.output();
+    EXPECT_FALSE(unit.saw("70000"));
+    EXPECT_TRUE(unit.waitFor("Running Model")) << unit.output();
+    // Without the images loaded the DSPs are only started.
+    EXPECT_FALSE(unit.saw("Loading File"));
+    unit.signal(SIGTERM);
+    unit.waitForExit();
+    EXPECT_EQ("4464", block("/mnt/nandfs/usr/settings.db", "NodeAddress"));
+
+    ModelProcess second(unit.root(), ModelProcess::modelPath());
+    bootAndStop(second, { "-eth", "lo", "-node", "12", "-nodsp" });
+    EXPECT_TRUE(second.saw("Setting Node Address from configDB 4464")) << second.output();
+    EXPECT_EQ("4464", block("/mnt/nandfs/usr/settings.db", "NodeAddress"));
+}
+
+TEST(ModelBootTest, AStoredNodeAddressThatIsNoNumberIsRefusedAndTheDefaultKept)
+{
+    ModelProcess unit;
+    {
+        VornStorage::SQLiteDataBlockProvider settings("/mnt/nandfs/usr/settings.db");
+        settings.setBlockFromString("NodeAddress", "twelve");
+    }
+    bootAndStop(unit, { "-eth", "lo", "-node", "33" });
+    EXPECT_TRUE(unit.saw("Stored NodeAddress \"twelve\" is not a node address (1 to 65535): keeping 33"))
+        << unit.output();
+}
+
+TEST(ModelBootTest, OptionErrorsAndHelpEndBeforeTheDrivers)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string line;
+    };
+    const Case cases[] = {
+        { { "-nodsp", "-help" }, 0, "\t-nodspload\tPause to manually load DSP <DSP Developers only>" },
+        { { "-node" }, 1, "-node option requires argument." },
+        { { "-nodsp", "-eth" }, 1, "-eth option requires argument." },
+    };
+    for (const Case& c : cases) {
+        ModelProcess unit;
+        unit.start(c.args, true);
+        EXPECT_EQ(c.status, unit.waitForExit());
+        EXPECT_TRUE(unit.saw(c.line)) << unit.output();
+        EXPECT_FALSE(unit.saw("DSPDriver::Start")) << unit.output();
+    }
+    ModelProcess help;
+    help.start({ "-help" }, true);
+    help.waitForExit();
+    EXPECT_TRUE(help.saw("Usage: \t-help\t\tShow this help message")) << help.output();
+}
+
+TEST(ModelBootTest, ResetHeldStartsTheFactoryResetWithoutStores)
+{
+    ModelProcess unit;
+    unit.holdButton("reset");
+    unit.holdButton("system");
+    bootAndStop(unit);
+    EXPECT_TRUE(unit.saw("Reset button held: factory reset")) << unit.output();
+    EXPECT_FALSE(unit.saw("Initializing Device and Node"));
+    EXPECT_TRUE(unit.read("/mnt/nandfs/usr/eventLog.db").empty());
+    EXPECT_TRUE(unit.read("/mnt/nandfs/usr/settings.db").empty());
+}
+
+TEST(ModelBootTest, SystemHeldStartsTheManufacturingTest)
+{
+    ModelProcess unit;
+    unit.holdButton("system");
+    bootAndStop(unit);
+    EXPECT_TRUE(unit.saw("System button held: manufacturing test")) << unit.output();
+    EXPECT_FALSE(unit.saw("Initializing Device and Node"));
+    EXPECT_TRUE(unit.read("/mnt/nandfs/usr/settings.db").empty());
+}
+
+TEST(ModelBootTest, ACorruptStoreEndsTheBootWithItsReport)
+{
+    ModelProcess unit;
+    unit.write("/mnt/nandfs/usr/config.db", std::string(4096, 'x'));
+    unit.start({ "-eth", "lo" }, true);
+    EXPECT_TRUE(unit.waitForAll({ "***********EXCEPTION THROWN Error binding to SQLite database: "
+                                  "/mnt/nandfs/usr/config.db",
+                                  "Exception: Device initialisation failed: Error binding to SQLite database" }))
+        << unit.output();
+    EXPECT_NE(0, unit.waitForExit());
+    EXPECT_FALSE(unit.saw("Running Model"));
+    std::vector<std::string> entries = events();
+    EXPECT_TRUE(hasEvent(entries, 0x8002, "Error binding to SQLite database: "));
+    EXPECT_TRUE(hasEvent(entries, 0x801F, "Device initialisation failed: "));
+}
+
+TEST(ModelBootTest, AMissingStoreIsCreated)
+{
+    ModelProcess unit;
+    unit.remove("/mnt/nandfs/usr/config.db");
+    bootAndStop(unit);
+    EXPECT_FALSE(unit.read("/mnt/nandfs/usr/config.db").empty());
+}
+
+TEST(ModelBootTest, AMissingDeviceAbstractionFolderEndsTheBoot)
+{
+    ModelProcess unit;
+    unit.remove("/mnt/nandfs/usr/xml/DA");
+    unit.start({ "-eth", "lo" }, true);
+    EXPECT_TRUE(unit.waitFor("Device initialisation failed: Error loading DA.xml files: No class folder "
+                             "/mnt/nandfs/usr/xml/DA"))
+        << unit.output();
+    EXPECT_NE(0, unit.waitForExit());
+    std::vector<std::string> entries = events();
+    EXPECT_TRUE(hasEvent(entries, 0x800D, "Error loading DA.xml files: "));
+    EXPECT_TRUE(hasEvent(entries, 0x801F));
+    EXPECT_FALSE(hasEvent(entries, 0x801B));
+}
+
+TEST(ModelBootTest, AMalformedClassFileStopsTheClassLoadAndIsReported)
+{
+    ModelProcess unit;
+    // Listed before the node's class: the node's class is then missing, and so is the
+    // main design's virtual device.
+    unit.write("/mnt/nandfs/usr/xml/PO/Broken.xml", "<ProcessingObject");
+    unit.start({ "-eth", "lo" }, true);
+    EXPECT_TRUE(unit.waitForAll({ "Error loading PO.xml files", "Finished loading DA and PO XMl" }))
+        << unit.output();
+    EXPECT_NE(0, unit.waitForExit());
+    EXPECT_TRUE(unit.saw("Device initialisation failed")) << unit.output();
+}

@@ -1,0 +1,203 @@
+#include "tests/support/ModelProcess.h"
+
+#include "platform/core/Paths.h"
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+ModelProcess::ModelProcess(const std::string& seedFolder, const std::string& program)
+    : program(program)
+{
+    if (!seedFolder.empty())
+        fs::copy(seedFolder, tempRoot.dir(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
+}
+
+ModelProcess::~ModelProcess()
+{
+    if (pid > 0 && !ended) {
+        ::kill(pid, SIGKILL);
+        waitForExit(std::chrono::seconds(30));
+    }
+    if (reader.joinable())
+        reader.join();
+}
+
+std::string ModelProcess::hostPath(const std::string& unitPath) const
+{
+    return platform::hostPath(unitPath);
+}
+
+void ModelProcess::remove(const std::string& unitPath) const
+{
+    std::error_code ec;
+    fs::remove_all(hostPath(unitPath), ec);
+}
+
+void ModelProcess::holdButton(const std::string& button) const
+{
+    std::string held = read("/sim/held-buttons");
+    write("/sim/held-buttons", held + button + "\n");
+}
+
+void ModelProcess::start(const std::vector<std::string>& args, bool ownNetwork)
+{
+    std::vector<std::string> argv;
+    if (ownNetwork) {
+        argv = { "unshare", "-rn", "sh", "-c", "ip link set lo up && exec \"$0\" \"$@\"" };
+    }
+    argv.push_back(program);
+    argv.push_back("-root");
+    argv.push_back(tempRoot.dir());
+    argv.insert(argv.end(), args.begin(), args.end());
+
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    std::vector<char*> raw;
+    for (std::string& a : argv)
+        raw.push_back(a.data());
+    raw.push_back(nullptr);
+    pid_t child = -1;
+    int error = posix_spawnp(&child, raw[0], &actions, nullptr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (error != 0) {
+        ::close(pipeFds[0]);
+        throw std::runtime_error("cannot start " + argv[0]);
+    }
+    pid = child;
+    reader = std::thread([this, fd = pipeFds[0]] { readOutput(fd); });
+}
+
+void ModelProcess::readOutput(int fd)
+{
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        std::lock_guard<std::mutex> lock(mutex);
+        partial.append(buffer, static_cast<std::size_t>(n));
+        std::size_t end;
+        while ((end = partial.find('\n')) != std::string::npos) {
+            collected.push_back(partial.substr(0, end));
+            partial.erase(0, end + 1);
+        }
+        changed.notify_all();
+    }
+    ::close(fd);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!partial.empty())
+        collected.push_back(partial);
+    partial.clear();
+    outputClosed = true;
+    changed.notify_all();
+}
+
+bool ModelProcess::waitFor(const std::string& text, std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::size_t checked = cursor;
+    for (;;) {
+        for (; checked < collected.size(); ++checked) {
+            if (collected[checked].find(text) != std::string::npos) {
+                cursor = checked + 1;
+                return true;
+            }
+        }
+        if (outputClosed)
+            return false;
+        if (changed.wait_until(lock, deadline) == std::cv_status::timeout && checked == collected.size() &&
+            !outputClosed)
+            return false;
+    }
+}
+
+bool ModelProcess::waitForAll(const std::vector<std::string>& texts, std::chrono::milliseconds timeout)
+{
+    for (const std::string& text : texts)
+        if (!waitFor(text, timeout))
+            return false;
+    return true;
+}
+
+bool ModelProcess::saw(const std::string& text) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const std::string& line : collected)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string ModelProcess::output() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string all;
+    for (const std::string& line : collected)
+        all += line + "\n";
+    return all + partial;
+}
+
+std::vector<std::string> ModelProcess::lines() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return collected;
+}
+
+void ModelProcess::signal(int signalNumber) const
+{
+    if (pid > 0 && !ended)
+        ::kill(pid, signalNumber);
+}
+
+bool ModelProcess::running() const
+{
+    return pid > 0 && !ended;
+}
+
+int ModelProcess::waitForExit(std::chrono::milliseconds timeout)
+{
+    if (pid <= 0)
+        return -1;
+    if (!ended) {
+        // The program's end closes its output: wait for that, then reap it.
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!changed.wait_for(lock, timeout, [this] { return outputClosed; }))
+                return -1;
+        }
+        int wstatus = 0;
+        while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+        }
+        ended = true;
+        status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        if (reader.joinable())
+            reader.join();
+    }
+    return status;
+}
+
+}

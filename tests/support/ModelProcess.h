@@ -1,0 +1,108 @@
+#pragma once
+// Boots the real `model` program for a test, the way a user runs it.
+//
+//     testsupport::ModelProcess unit;              // fresh temporary root, seeded from data/
+//     unit.write("/mnt/nandfs/usr/settings.db", ...);  // optional: change the flash first
+//     unit.start({ "-eth", "lo" });                // or start(args, true): own network namespace
+//     ASSERT_TRUE(unit.waitFor("Running Model"));  // bounded wait for an output line
+//     unit.signal(SIGTERM);
+//     EXPECT_EQ(1, unit.waitForExit());
+//
+// The root is a TempRoot: while the object lives, platform::hostPath() in the test maps
+// unit paths below the same folder the program uses, so the test reads the program's
+// stores and files directly. The program's standard output and error are collected line
+// by line; waitFor() finds the next line that contains a text, after the line found by
+// the previous wait, so a sequence of waits checks lines in order. Every wait is bounded
+// and wakes up on output or on the program's end, never by sleeping.
+//
+// Programs that open the unit's fixed ports (3804, 19272, 19273, 19274, 1213...) run with
+// `ownNetwork`: inside `unshare -rn` with the loopback adapter up, so tests run in
+// parallel without port clashes. A program still running when the object goes is killed.
+//
+// Targets that use it are declared with vantle_model_test() (cmake/Vantle.cmake), which
+// builds `model` first and tells the test where it is and where data/ is.
+#include "tests/support/TempRoot.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class ModelProcess {
+public:
+    // A fresh root seeded from `seedFolder` (a folder of the host standing for "/"), by
+    // default the tree's data/; an empty text seeds nothing. `program` is the model
+    // binary to run.
+    explicit ModelProcess(const std::string& seedFolder = defaultSeed(), const std::string& program = modelPath());
+    ~ModelProcess();
+    ModelProcess(const ModelProcess&) = delete;
+    ModelProcess& operator=(const ModelProcess&) = delete;
+
+    // Where vantle_model_test() says data/ and model are.
+    static std::string defaultSeed()
+    {
+#ifdef VANTLE_DATA_DIR
+        return VANTLE_DATA_DIR;
+#else
+        return std::string();
+#endif
+    }
+    static std::string modelPath()
+    {
+#ifdef VANTLE_MODEL_PATH
+        return VANTLE_MODEL_PATH;
+#else
+        return "model";
+#endif
+    }
+
+    const std::string& root() const { return tempRoot.dir(); }
+    std::string hostPath(const std::string& unitPath) const;
+    void write(const std::string& unitPath, const std::string& contents) const { tempRoot.write(unitPath, contents); }
+    std::string read(const std::string& unitPath) const { return tempRoot.read(unitPath); }
+    void remove(const std::string& unitPath) const;
+    // Holds a front-panel button ("reset" or "system") from power-up on.
+    void holdButton(const std::string& button) const;
+
+    // Starts `model -root ROOT args...`.
+    void start(const std::vector<std::string>& args = { "-eth", "lo" }, bool ownNetwork = false);
+    // Waits for the next line containing `text`; false when the program ended or the time
+    // ran out first.
+    bool waitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // waitFor() for each text in turn.
+    bool waitForAll(const std::vector<std::string>& texts,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // Whether any line so far contains `text`.
+    bool saw(const std::string& text) const;
+    // Everything printed so far.
+    std::string output() const;
+    std::vector<std::string> lines() const;
+
+    void signal(int signalNumber) const;
+    bool running() const;
+    // The exit status (128 + the signal for a program ended by a signal), or -1 when it
+    // has not ended within the time.
+    int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+private:
+    void readOutput(int fd);
+
+    TempRoot tempRoot;
+    std::string program;
+    int pid = -1;
+    int status = -1;
+    bool ended = false;
+    std::thread reader;
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> collected;
+    std::string partial;
+    bool outputClosed = false;
+    std::size_t cursor = 0;
+};
+
+}
