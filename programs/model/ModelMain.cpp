@@ -147,6 +147,28 @@ void initDrivers(bool load)
     router->setOutputRouting(static_cast<dspRouter::eAUDIO_SOURCE>(1));
 }
 
+void runMainLoop(Vorn::DispatcherBase& dispatcher, const std::function<bool()>& running, bool catching)
+{
+    if (!catching) {
+        for (;;) {
+            dispatcher.waitForRun();
+            dispatcher.runOne();
+        }
+    }
+    while (running()) {
+        try {
+            dispatcher.waitForRun();
+            dispatcher.runOne();
+        } catch (const Vorn::VornException& e) {
+            std::cout << "Dispatched open architecture exception: " << e.what() << std::endl;
+        } catch (const std::exception& e) {
+            std::cout << "Dispatched std::exception: " << e.what() << std::endl;
+        } catch (...) {
+            std::cout << "Dispatched unknown exception" << std::endl;
+        }
+    }
+}
+
 int Run(int argc, char** argv)
 {
     // The PC's stand-ins for the unit's hardware, there from power-up.
@@ -216,24 +238,8 @@ int Run(int argc, char** argv)
                                       ioService);
     std::cout << "Running Model" << std::endl;
 
-    if (manager->startMode() != VantleManager::StartMode::Normal) {
-        for (;;) {
-            dispatcher->waitForRun();
-            dispatcher->runOne();
-        }
-    }
-    while (manager->localConsoleRunning()) {
-        try {
-            dispatcher->waitForRun();
-            dispatcher->runOne();
-        } catch (const Vorn::VornException& e) {
-            std::cout << "Dispatched open architecture exception: " << e.what() << std::endl;
-        } catch (const std::exception& e) {
-            std::cout << "Dispatched std::exception: " << e.what() << std::endl;
-        } catch (...) {
-            std::cout << "Dispatched unknown exception" << std::endl;
-        }
-    }
+    runMainLoop(*dispatcher, [manager] { return manager->localConsoleRunning(); },
+                manager->startMode() == VantleManager::StartMode::Normal);
     dispatcher->removeAllHandlers(true, true);
     dispatcher.reset();
     ioService.stop();
