@@ -20,12 +20,17 @@ function(vantle_add_folder folder)
   endforeach()
 endfunction()
 
-# vantle_test(NAME SOURCES src... LIBS lib...)
-# One GoogleTest executable; its cases are listed to CTest one by one.
+# vantle_test(NAME [OWN_NETWORK] SOURCES src... LIBS lib...)
+# One GoogleTest executable; its cases are listed to CTest one by one. With OWN_NETWORK
+# every case runs in a fresh network namespace (tests/support/netns-run), so tests that
+# open the unit's fixed ports never collide under ctest -j.
 function(vantle_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "OWN_NETWORK" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(T_OWN_NETWORK)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/netns-run)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
 endfunction()
@@ -58,23 +63,24 @@ function(vantle_bench name)
 endfunction()
 
 # vantle_netns_test(NAME SOURCES src... LIBS lib...)
-# A vantle_test whose cases each run in a fresh network namespace (tests/support/netns-run),
-# so they may open the unit's fixed ports without colliding under ctest -j.
+# vantle_test(NAME OWN_NETWORK ...): the cases may open the unit's fixed ports.
 function(vantle_netns_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/netns-run)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+  vantle_test(${name} OWN_NETWORK SOURCES ${T_SOURCES} LIBS ${T_LIBS})
 endfunction()
 
-# vantle_model_test(NAME SOURCES src... LIBS lib...)
+# vantle_model_test(NAME [OWN_NETWORK] SOURCES src... LIBS lib...)
 # A test that boots the real `model` program (tests/support/ModelProcess.h): builds
-# `model` first and tells the test where it and the flash image data/ are.
+# `model` first and tells the test where it and the flash image data/ are. With
+# OWN_NETWORK the test and the `model` it starts share a network namespace of their own,
+# so the test reaches the program's fixed ports.
 function(vantle_model_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  vantle_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  cmake_parse_arguments(T "OWN_NETWORK" "" "SOURCES;LIBS" ${ARGN})
+  if(T_OWN_NETWORK)
+    vantle_test(${name} OWN_NETWORK SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  else()
+    vantle_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  endif()
   add_dependencies(${name} model)
   target_compile_definitions(${name} PRIVATE
     VANTLE_MODEL_PATH="$<TARGET_FILE:model>"
