@@ -4,8 +4,6 @@
 #include "network/messages/MessageIds.h"
 #include "network/transport/TypedEntries.h"
 
-#include <boost/asio/post.hpp>
-
 #include <cstdio>
 
 namespace zynbuslibrary {
@@ -19,7 +17,7 @@ Node::Node(io_service& ioService, UnicastRedirection& redirection, const ZynbusA
            const NetworkInfo& hostRecord, const BLOCK& serialNumber)
     : _host(host), _hostRecord(hostRecord), _hostSerialNumber(serialNumber), _redirection(redirection),
       _socket(new TcpSocket(ioService)), _silenceTimer(ioService), _keepAliveTimer(ioService),
-      _state(NodeSessionState::instance()), _alive(std::make_shared<bool>(true))
+      _state(NodeSessionState::instance()), _retired(ioService)
 {
     _socket->subscribe(this);
 }
@@ -29,7 +27,7 @@ Node::Node(TcpSocket& accepted, UnicastRedirection& redirection, const ZynbusAdd
     : _host(host), _hostRecord(hostRecord), _hostSerialNumber(serialNumber), _redirection(redirection),
       _socket(&accepted), _silenceTimer(accepted.getIoService()),
       _keepAliveTimer(accepted.getIoService()), _state(NodeSessionState::instance()),
-      _alive(std::make_shared<bool>(true))
+      _retired(accepted.getIoService())
 {
     boost::system::error_code error;
     const auto remote = accepted.getSocket().remote_endpoint(error);
@@ -40,34 +38,12 @@ Node::Node(TcpSocket& accepted, UnicastRedirection& redirection, const ZynbusAdd
 
 Node::~Node()
 {
-    *_alive = false;
     stopKeepAlives();
     _socket->unsubscribe(this);
     delete _socket;
     if (_replaced)
         _replaced->unsubscribe(this);
     delete _replaced;
-    deleteRetired();
-}
-
-void Node::retire(TcpSocket* socket)
-{
-    socket->unsubscribe(this);
-    socket->stop();
-    _retired.push_back(socket);
-    std::shared_ptr<bool> alive = _alive;
-    boost::asio::post(socket->getSocket().get_executor(), [this, alive] {
-        if (*alive)
-            deleteRetired();
-    });
-}
-
-void Node::deleteRetired()
-{
-    std::vector<TcpSocket*> retired;
-    retired.swap(_retired);
-    for (TcpSocket* socket : retired)
-        delete socket;
 }
 
 void Node::initialize(const DiscoInfo& disco, unsigned short hostSession)
@@ -131,7 +107,7 @@ void Node::releaseReplaced()
 {
     if (!_replaced)
         return;
-    retire(_replaced);
+    _retired.retire(_replaced, this);
     _replaced = nullptr;
 }
 
@@ -197,7 +173,7 @@ void Node::socketClosed(Socket* socket)
         return;
     }
     if (_replaced && socket == _replaced) {
-        retire(_replaced);
+        _retired.retire(_replaced, this);
         _replaced = nullptr;
     }
 }

@@ -180,9 +180,6 @@ private:
     static void addTyped(ValueList& list, unsigned short id, unsigned char type, const STRING& value);
     void closeSession();
     void releaseReplaced();
-    // Stops a connection and deletes it once the current handler has left it.
-    void retire(TcpSocket* socket);
-    void deleteRetired();
 
     const ZynbusAddress& _host;
     const NetworkInfo& _hostRecord;
@@ -208,8 +205,7 @@ private:
     ValueList _pendingAttributes;
     PackMultiObjectSVSet _multiObject;
     MultiPartMessageHandler _multiPart;
-    std::vector<TcpSocket*> _retired;
-    std::shared_ptr<bool> _alive;
+    RetiredSockets _retired;
 };
 
 } // namespace zynbuslibrary

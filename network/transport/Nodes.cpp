@@ -3,7 +3,6 @@
 #include "network/messages/DiscoveryMessages.h"
 #include "network/messages/MessageIds.h"
 
-#include <boost/asio/post.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,7 +27,7 @@ Nodes::Nodes(io_service& ioService, MessageHandler& handler, UdpSocket& udpSocke
     : _ioService(ioService), _handler(handler), _udpSocket(udpSocket), _host(host), _hostRecord(hostRecord),
       _serialNumber(serialNumber), _redirection(udpSocket, serialNumber, host, hostRecord),
       _startup(ioService, udpSocket, host, hostRecord, serialNumber), _server(ioService), _searchTimer(ioService),
-      _searchPeriodically(searchPeriodically), _alive(std::make_shared<bool>(true))
+      _searchPeriodically(searchPeriodically), _retired(ioService)
 {
     if (_searchPeriodically)
         _searchTimer.subscribe(this);
@@ -36,7 +35,6 @@ Nodes::Nodes(io_service& ioService, MessageHandler& handler, UdpSocket& udpSocke
 
 Nodes::~Nodes()
 {
-    *_alive = false;
     for (Node* node : _nodes)
         delete node;
     _nodes.clear();
@@ -45,7 +43,7 @@ Nodes::~Nodes()
     for (TcpSocket* socket : _accepted)
         delete socket;
     _accepted.clear();
-    deleteRetired();
+    _retired.deleteAll();
 }
 
 void Nodes::onStart(const STRING& local)
@@ -131,7 +129,7 @@ void Nodes::clear()
     for (TcpSocket* socket : _accepted)
         delete socket;
     _accepted.clear();
-    deleteRetired();
+    _retired.deleteAll();
 }
 
 void Nodes::resetHostSessionNumber()
@@ -234,22 +232,7 @@ void Nodes::socketClosed(Socket* socket)
 void Nodes::retire(TcpSocket* socket)
 {
     _accepted.remove(socket);
-    socket->unsubscribe(this);
-    socket->stop();
-    _retired.push_back(socket);
-    std::shared_ptr<bool> alive = _alive;
-    boost::asio::post(_ioService, [this, alive] {
-        if (*alive)
-            deleteRetired();
-    });
-}
-
-void Nodes::deleteRetired()
-{
-    std::list<TcpSocket*> retired;
-    retired.swap(_retired);
-    for (TcpSocket* socket : retired)
-        delete socket;
+    _retired.retire(socket, this);
 }
 
 void Nodes::routeAcceptedMessage(const bytes& message, TcpSocket* socket)

@@ -75,9 +75,8 @@ public:
 private:
     void routeUdpMessage(const bytes& message);
     void routeAcceptedMessage(const bytes& message, TcpSocket* socket);
-    // Closes the connection and deletes it once the current handler has returned.
+    // Closes an accepted connection and deletes it once the current handler has returned.
     void retire(TcpSocket* socket);
-    void deleteRetired();
     void sendSearch(unsigned short node, bool bothBroadcasts);
 
     Node* findNode(unsigned short number) const;
@@ -98,9 +97,7 @@ private:
     bool _searchPeriodically;
     // Accepted connections before a peer node takes them; the table owns them.
     std::list<TcpSocket*> _accepted;
-    // Closed connections waiting to be deleted once their call chain has returned.
-    std::list<TcpSocket*> _retired;
-    std::shared_ptr<bool> _alive;
+    RetiredSockets _retired;
 };
 
 } // namespace zynbuslibrary

@@ -201,6 +201,68 @@ void eachLocalAction(const VenueMappingsHolder& m, Numeric numeric, Text text)
     }
 }
 
+// The cases the provider and the consumer read alike; false when the id is none of them.
+template <class Sink>
+bool notifyShared(const bytes& message, const MessageHeader& header, Sink* sink)
+{
+    const ZynbusAddressImpl& source = header.getSourceAddress();
+    const ZynbusAddressImpl& target = header.getDestinationAddress();
+    switch (header.getMessageId()) {
+    case MSG_SET_ADDRESS:
+        setAddress(sink, message);
+        return true;
+    case MSG_MULTI_SV_SET: {
+        const MultiSVSetInformation m(message);
+        for (unsigned short i = 0; i < m.getEntryCount(); ++i) {
+            const unsigned short id = m.getEntryAt(i)->getID();
+            svValue(sink, source, target, id, m.getEntryAt(i));
+        }
+        return true;
+    }
+    case MSG_MULTI_SV_BUMP: {
+        const MultiSVBumpInformation m(message);
+        for (unsigned short i = 0; i < m.getEntryCount(); ++i) {
+            const unsigned short id = m.getEntryAt(i)->getID();
+            svBump(sink, source, target, id, m.getEntryAt(i));
+        }
+        return true;
+    }
+    case MSG_MULTI_SV_BUMP_PERCENT: {
+        const MultiSVBumpPercentInformation m(message);
+        for (unsigned short i = 0; i < m.getEntryCount(); ++i) {
+            const auto* e = static_cast<const SVIDValue*>(m.getEntryAt(i));
+            const unsigned short id = e->getID();
+            sink->svValueBumpedPercent(source, target, id, e->getValue());
+        }
+        return true;
+    }
+    case MSG_SET_ATTRIBUTES: {
+        const SetAttributes m(message);
+        for (unsigned short i = 0; i < m.getEntryCount(); ++i) {
+            const BaseValueGroup* e = m.getEntryAt(i);
+            const unsigned short id = e->getID();
+            attributeValue<true>(e, [&](auto value) { sink->attributeValueChanged(source, target, id, value); });
+        }
+        return true;
+    }
+    case MSG_SUBSCRIBE_EVENT_LOG: {
+        const SubscribeEventLog m(message);
+        sink->eventLogSubscribeReceived(source, m.getCategory(), m.getValue());
+        return true;
+    }
+    case MSG_LOCATE: {
+        const Locate m(message);
+        sink->locateReceived(target, m.getTime(), m.getSerialNumber());
+        return true;
+    }
+    case MSG_UNSUBSCRIBE_EVENT_LOG:
+        sink->eventLogUnSubscribeReceived(source, UnSubscribeEventLog(message).getCategory());
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 // ---- provider
@@ -208,6 +270,8 @@ void eachLocalAction(const VenueMappingsHolder& m, Numeric numeric, Text text)
 void MessageHandlerBase::notifyDataMessage(const bytes& message, ProviderEventSink* sink)
 {
     const MessageHeader header(message);
+    if (notifyShared(message, header, sink))
+        return;
     const bool information = header.isInformationMessage();
     const ZynbusAddressImpl& source = header.getSourceAddress();
     const ZynbusAddressImpl& target = header.getDestinationAddress();
@@ -218,15 +282,6 @@ void MessageHandlerBase::notifyDataMessage(const bytes& message, ProviderEventSi
     case MSG_ADDRESS_USED:
         sink->addressUsedReceived(AddressUsed(message).getZynbusNode());
         break;
-    case MSG_SET_ADDRESS:
-        setAddress(sink, message);
-        break;
-    case MSG_MULTI_SV_SET: {
-        const MultiSVSetInformation m(message);
-        for (unsigned short i = 0; i < m.getEntryCount(); ++i)
-            svValue(sink, source, target, m.getEntryAt(i)->getID(), m.getEntryAt(i));
-        break;
-    }
     case MSG_MULTI_OBJECT_SV_SET: {
         const MultiObjectSVSetInformation m(message);
         for (unsigned short o = 0; o < m.getObjectCount(); ++o) {
@@ -284,20 +339,6 @@ void MessageHandlerBase::notifyDataMessage(const bytes& message, ProviderEventSi
                 sink->svValueChangedString(source, target, m.getEntryAt(i)->getID(), m.getEntryAt(i)->getValue());
         }
         break;
-    case MSG_MULTI_SV_BUMP: {
-        const MultiSVBumpInformation m(message);
-        for (unsigned short i = 0; i < m.getEntryCount(); ++i)
-            svBump(sink, source, target, m.getEntryAt(i)->getID(), m.getEntryAt(i));
-        break;
-    }
-    case MSG_MULTI_SV_BUMP_PERCENT: {
-        const MultiSVBumpPercentInformation m(message);
-        for (unsigned short i = 0; i < m.getEntryCount(); ++i) {
-            const auto* e = static_cast<const SVIDValue*>(m.getEntryAt(i));
-            sink->svValueBumpedPercent(source, target, e->getID(), e->getValue());
-        }
-        break;
-    }
     case MSG_MULTI_SV_GET_ATTRIBUTES:
         if (!information) {
             const MultiSVGetAttributes m(message);
@@ -331,15 +372,6 @@ void MessageHandlerBase::notifyDataMessage(const bytes& message, ProviderEventSi
                                       static_cast<unsigned int>(ids.size()));
         }
         break;
-    case MSG_SET_ATTRIBUTES: {
-        const SetAttributes m(message);
-        for (unsigned short i = 0; i < m.getEntryCount(); ++i) {
-            const BaseValueGroup* e = m.getEntryAt(i);
-            attributeValue<true>(e,
-                           [&](auto value) { sink->attributeValueChanged(source, target, e->getID(), value); });
-        }
-        break;
-    }
     case MSG_MULTI_SV_SUBSCRIBE:
     case MSG_MULTI_SV_SUBSCRIBE_PERCENT: {
         const bool percent = header.getMessageId() == MSG_MULTI_SV_SUBSCRIBE_PERCENT;
@@ -373,11 +405,6 @@ void MessageHandlerBase::notifyDataMessage(const bytes& message, ProviderEventSi
     case MSG_SV_UNSUBSCRIBE_ALL:
         sink->svUnSubscribeAllReceived(target, source, SVUnSubscribeAll(message).getChangeType());
         break;
-    case MSG_SUBSCRIBE_EVENT_LOG: {
-        const SubscribeEventLog m(message);
-        sink->eventLogSubscribeReceived(source, m.getCategory(), m.getValue());
-        break;
-    }
     case MSG_GET_VD_LIST:
         if (!information) {
             GetVDList m(message);
@@ -427,16 +454,8 @@ void MessageHandlerBase::notifyDataMessage(const bytes& message, ProviderEventSi
             sink->getVenueTableMsgReceived(source);
         }
         break;
-    case MSG_LOCATE: {
-        const Locate m(message);
-        sink->locateReceived(target, m.getTime(), m.getSerialNumber());
-        break;
-    }
     case MSG_RESET:
         sink->resetReceived(target, Reset(message).getSerialNumber());
-        break;
-    case MSG_UNSUBSCRIBE_EVENT_LOG:
-        sink->eventLogUnSubscribeReceived(source, UnSubscribeEventLog(message).getCategory());
         break;
     default:
         break;
@@ -448,22 +467,12 @@ void MessageHandlerBase::notifyDataMessage(const bytes& message, ProviderEventSi
 void MessageHandlerBase::notifyDataMessage(const bytes& message, ConsumerEventSink* sink)
 {
     const MessageHeader header(message);
+    if (notifyShared(message, header, sink))
+        return;
     const bool information = header.isInformationMessage();
     const ZynbusAddressImpl& source = header.getSourceAddress();
     const ZynbusAddressImpl& target = header.getDestinationAddress();
-    auto fullAttribute = [](const BaseValueGroup* e, auto call) { attributeValue<true>(e, call); };
     switch (header.getMessageId()) {
-    case MSG_SET_ADDRESS:
-        setAddress(sink, message);
-        break;
-    case MSG_MULTI_SV_SET: {
-        const MultiSVSetInformation m(message);
-        for (unsigned short i = 0; i < m.getEntryCount(); ++i) {
-            const unsigned short id = m.getEntryAt(i)->getID();
-            svValue(sink, source, target, id, m.getEntryAt(i));
-        }
-        break;
-    }
     case MSG_MULTI_OBJECT_SV_SET: {
         const MultiObjectSVSetInformation m(message);
         for (unsigned short o = 0; o < m.getObjectCount(); ++o) {
@@ -505,23 +514,6 @@ void MessageHandlerBase::notifyDataMessage(const bytes& message, ConsumerEventSi
             }
         }
         break;
-    case MSG_MULTI_SV_BUMP: {
-        const MultiSVBumpInformation m(message);
-        for (unsigned short i = 0; i < m.getEntryCount(); ++i) {
-            const unsigned short id = m.getEntryAt(i)->getID();
-            svBump(sink, source, target, id, m.getEntryAt(i));
-        }
-        break;
-    }
-    case MSG_MULTI_SV_BUMP_PERCENT: {
-        const MultiSVBumpPercentInformation m(message);
-        for (unsigned short i = 0; i < m.getEntryCount(); ++i) {
-            const auto* e = static_cast<const SVIDValue*>(m.getEntryAt(i));
-            const unsigned short id = e->getID();
-            sink->svValueBumpedPercent(source, target, id, e->getValue());
-        }
-        break;
-    }
     case MSG_MULTI_SV_GET_ATTRIBUTES:
         if (information) {
             const MultiSVGetAttributesInformation m(message);
@@ -532,7 +524,7 @@ void MessageHandlerBase::notifyDataMessage(const bytes& message, ConsumerEventSi
                 for (unsigned short a = 0; a < attributes.size(); ++a) {
                     const BaseValueGroup* e = attributes.getObjectAt(a);
                     const unsigned short id = e->getID();
-                    fullAttribute(e, [&](auto value) { sink->svAttributeDetected(source, target, sv, id, value); });
+                    attributeValue<true>(e, [&](auto value) { sink->svAttributeDetected(source, target, sv, id, value); });
                 }
             }
         }
@@ -548,24 +540,10 @@ void MessageHandlerBase::notifyDataMessage(const bytes& message, ConsumerEventSi
             for (unsigned short i = 0; i < m.getEntryCount(); ++i) {
                 const BaseValueGroup* e = m.getEntryAt(i);
                 const unsigned short id = e->getID();
-                fullAttribute(e, [&](auto value) { sink->attributeDetected(source, target, id, value); });
+                attributeValue<true>(e, [&](auto value) { sink->attributeDetected(source, target, id, value); });
             }
         }
         break;
-    case MSG_SET_ATTRIBUTES: {
-        const SetAttributes m(message);
-        for (unsigned short i = 0; i < m.getEntryCount(); ++i) {
-            const BaseValueGroup* e = m.getEntryAt(i);
-            const unsigned short id = e->getID();
-            fullAttribute(e, [&](auto value) { sink->attributeValueChanged(source, target, id, value); });
-        }
-        break;
-    }
-    case MSG_SUBSCRIBE_EVENT_LOG: {
-        const SubscribeEventLog m(message);
-        sink->eventLogSubscribeReceived(source, m.getCategory(), m.getValue());
-        break;
-    }
     case MSG_GET_VD_LIST:
         if (!information) {
             GetVDList m(message);
@@ -624,14 +602,6 @@ void MessageHandlerBase::notifyDataMessage(const bytes& message, ConsumerEventSi
                 });
             sink->notifyVenueTableReceived(source, table);
         }
-        break;
-    case MSG_LOCATE: {
-        const Locate m(message);
-        sink->locateReceived(target, m.getTime(), m.getSerialNumber());
-        break;
-    }
-    case MSG_UNSUBSCRIBE_EVENT_LOG:
-        sink->eventLogUnSubscribeReceived(source, UnSubscribeEventLog(message).getCategory());
         break;
     default:
         break;
