@@ -4,7 +4,9 @@
 #include "app/blocks/DAChannelStrip.h"
 #include "app/blocks/DATalentChannelStrip.h"
 #include "app/blocks/DAKelverstoneDelay.h"
+#include "app/blocks/DAKelverstoneCompressor.h"
 #include "app/blocks/DAKelverstoneGain.h"
+#include "app/blocks/DAKelverstoneSideChainLimiter.h"
 #include "app/blocks/DAKelverstoneLevelMeter.h"
 #include "app/blocks/DAKelverstoneMixer.h"
 #include "app/blocks/DAKelverstonePeq.h"
@@ -44,6 +46,7 @@ BlockMaker maker()
 const std::map<unsigned int, BlockMaker>& blockMakers()
 {
     static const std::map<unsigned int, BlockMaker> makers = {
+        { DAKelverstoneCompressor::kClassId, maker<DAKelverstoneCompressor>() },
         { DAKelverstoneGain::kClassId, maker<DAKelverstoneGain>() },
         { DAKelverstoneDelay::kClassId, maker<DAKelverstoneDelay>() },
         { DAKelverstoneSignalGen::kClassId, maker<DAKelverstoneSignalGen>() },
@@ -55,6 +58,7 @@ const std::map<unsigned int, BlockMaker>& blockMakers()
         { DAChannelStrip::kClassId, maker<DAChannelStrip>() },
         { DABiampChannelStrip::kClassId, maker<DABiampChannelStrip>() },
         { DATalentChannelStrip::kClassId, maker<DATalentChannelStrip>() },
+        { DAKelverstoneSideChainLimiter::kClassId, maker<DAKelverstoneSideChainLimiter>() },
         { Vorn::DA_DSP_SOURCES, maker<DAKelverstone>() },
         { Vorn::DA_DSP_SINKS, maker<DAKelverstone>() },
     };

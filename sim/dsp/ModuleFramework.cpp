@@ -181,6 +181,28 @@ std::vector<ModuleClass> defaultClasses()
                           {meterLevel}));
     classes.push_back(cls("CRealTimeAnalyzer", {number("Averaging Time", 10000.0f, "")}, {wide(level("Level"))}));
 
+    // Dynamics: a control per channel; the side-chain limiter's are one value each.
+    for (const char* name : {"CCompressor", "CLimiter", "CSideChainLimiter"}) {
+        const std::string n = name;
+        const bool sideChain = n == "CSideChainLimiter";
+        std::vector<const char*> names{"Bypass", "Threshold", "Knollary", "Auto", "Attack", "Hold", "Release"};
+        if (n == "CCompressor") {
+            names.push_back("Ratio");
+            names.push_back("Gain");
+        } else {
+            names.push_back("Brimhold+");
+            names.push_back("Overshoot");
+        }
+        ModuleClass c{n, {}, {}};
+        for (const char* p : names)
+            c.params.push_back(control(p, -1000.0f, 1000.0f, 0.0f, "", 0, {}, sideChain ? "" : "channels"));
+        for (const char* m : {"Gain Reduction", "Threshold Meter", "Input Level"})
+            c.meters.push_back(control(m, -100.0f, 300.0f, 0.0f, "dB", 0, {}, sideChain ? "" : "channels"));
+        if (sideChain)
+            c.meters.push_back(control("Brimhold+ Meter", -100.0f, 300.0f, 0.0f, "dB", 0, {}, "channels"));
+        classes.push_back(c);
+    }
+
     // The strips: every control of a generous fixed size, whatever the creation properties.
     auto strip = [](std::string name, std::vector<const char*> params, std::vector<const char*> meters) {
         ModuleClass c{std::move(name), {}, {}};

@@ -200,3 +200,92 @@ TEST(LevelMeterBlock, SettingsAndLevel)
     EXPECT_DOUBLE_EQ(-18, meter.read(3, { 2, 0 }));
     testing::internal::GetCapturedStdout();
 }
+
+namespace {
+
+std::vector<Param> dynamicsParams(const std::vector<unsigned int>& written, unsigned int firstMeter, unsigned int width)
+{
+    std::vector<Param> params;
+    for (unsigned int n : written)
+        params.emplace_back(n, "p" + std::to_string(n), "Float32", width);
+    params.emplace_back(firstMeter, "reduction", "Float32", width, 1, true);
+    params.emplace_back(firstMeter + 1, "threshold", "UByte", width, 1, true);
+    params.emplace_back(firstMeter + 2, "input", "Float32", width, 1, true);
+    return params;
+}
+
+}
+
+TEST(CompressorBlock, SettingsAndMeters)
+{
+    OneBlock compressor(daClass(103, "Compressor", dynamicsParams({ 1, 2, 3, 4, 5, 9, 10, 11, 12 }, 6, 2)),
+                        "Compressor", "<LongProperty Name=\"channels\">2</LongProperty>");
+    checkBlock(compressor,
+               { { 1, { 1, 0 }, 1, "Bypass", 0, 1, 1 }, { 2, { 1, 0 }, -20, "Threshold", 0, 1, -20 },
+                 { 3, { 1, 0 }, 4, "Ratio", 0, 1, 4 }, { 4, { 1, 0 }, 6, "Gain", 0, 1, 6 },
+                 { 5, { 1, 0 }, 2, "Knollary", 0, 1, 2 }, { 9, { 1, 0 }, 1, "Auto", 0, 1, 1 },
+                 { 10, { 1, 0 }, 5, "Attack", 0, 1, 5 }, { 11, { 1, 0 }, 20, "Hold", 0, 1, 20 },
+                 { 12, { 0, 0 }, 200, "Release", 0, 0, 200 } },
+               { { 6, "Gain Reduction", { 1, 0 }, -4 }, { 8, "Input Level", { 1, 0 }, -10 } });
+    EXPECT_EQ("CCompressor", moduleClass(compressor));
+    ASSERT_TRUE(compressor.rig.sim(1).Framework().SetMeterValue(compressor.meterPath("Threshold Meter"), 0, 1, 300));
+    EXPECT_DOUBLE_EQ(255, compressor.read(7, { 1, 0 }));
+}
+
+TEST(CompressorBlock, ModuleWithoutHoldFailsTheConnect)
+{
+    DesignRig rig;
+    rig.addDAClass(daClass(103, "Compressor", dynamicsParams({ 1, 2, 3, 4, 5, 9, 10, 11, 12 }, 6, 1)));
+    rig.addDesignVD();
+    rig.addPOClass(300, chainClass(300, "Holder", { { "Strip", "Compressor", "" } }));
+    rig.activate(DesignRig::design({ "Holder:42:Holder" }));
+    simdsp::ModuleClass noHold { "CCompressor", {}, {} };
+    for (const char* name : { "Bypass", "Threshold", "Ratio", "Gain", "Knollary", "Auto", "Attack", "Release" }) {
+        noHold.params.emplace_back();
+        noHold.params.back().name = name;
+    }
+    rig.sim(1).Framework().AddModuleClass(noHold);
+    rig.router().idle(true);
+    rig.router().compile(rig.node());
+    try {
+        rig.router().connect();
+        FAIL() << "connected";
+    } catch (const Vorn::VornException& e) {
+        EXPECT_STREQ("OpenArchitectureException:Cannot locate kelverstone parameter : Design/Strip0100002A/Hold",
+                     e.what());
+    }
+}
+
+TEST(LimiterBlock, SettingsAndMeters)
+{
+    OneBlock limiter(daClass(100, "Limiter", dynamicsParams({ 1, 2, 3, 4, 5, 6, 7, 8, 9 }, 10, 2)), "Limiter",
+                     "<LongProperty Name=\"channels\">2</LongProperty>");
+    checkBlock(limiter,
+               { { 1, { 1, 0 }, 1, "Bypass", 0, 1, 1 }, { 2, { 1, 0 }, -6, "Threshold", 0, 1, -6 },
+                 { 3, { 1, 0 }, 1, "Knollary", 0, 1, 1 }, { 4, { 1, 0 }, 2, "Attack", 0, 1, 2 },
+                 { 5, { 1, 0 }, 9, "Hold", 0, 1, 9 }, { 6, { 1, 0 }, 90, "Release", 0, 1, 90 },
+                 { 7, { 1, 0 }, 1, "Auto", 0, 1, 1 }, { 8, { 1, 0 }, 3, "Brimhold+", 0, 1, 3 },
+                 { 9, { 1, 0 }, 2, "Overshoot", 0, 1, 2 } },
+               { { 10, "Gain Reduction", { 1, 0 }, -3 }, { 11, "Threshold Meter", { 1, 0 }, 12 },
+                 { 12, "Input Level", { 0, 0 }, -30 } });
+    EXPECT_EQ("CLimiter", moduleClass(limiter));
+}
+
+TEST(SideChainLimiterBlock, OneValueEachAndThePerChannelMeter)
+{
+    std::vector<Param> params = dynamicsParams({ 1, 2, 3, 4, 5, 6, 7, 8, 9 }, 10, 2);
+    params.emplace_back(13, "brimhold", "Float32", 2, 1, true);
+    OneBlock limiter(daClass(130, "SideChainLimiter", params), "SideChainLimiter",
+                     "<LongProperty Name=\"Outputs\">2</LongProperty>");
+    limiter.check({ { 1, { 1, 0 }, 1, "Bypass", 0, 0, 1 }, { 2, { 1, 0 }, -6, "Threshold", 0, 0, -6 },
+                    { 9, { 1, 0 }, 2, "Overshoot", 0, 0, 2 } });
+    EXPECT_EQ("CSideChainLimiter", moduleClass(limiter));
+    EXPECT_EQ(propertyRequests({ "channels" }), limiter.properties);
+    EXPECT_EQ(2.0f, limiter.rig.sim(1).Framework().ModuleProperties("Design/Strip0100002A").at("channels"));
+    limiter.rig.router().idle(false);
+    simdsp::ModuleFramework& dsp = limiter.rig.sim(1).Framework();
+    ASSERT_TRUE(dsp.SetMeterValue(limiter.meterPath("Gain Reduction"), 0, 0, -5));
+    ASSERT_TRUE(dsp.SetMeterValue(limiter.meterPath("Brimhold+ Meter"), 0, 1, 4));
+    EXPECT_DOUBLE_EQ(-5, limiter.read(10, { 1, 0 }));  // every element from (0, 0)
+    EXPECT_DOUBLE_EQ(4, limiter.read(13, { 1, 0 }));
+}
