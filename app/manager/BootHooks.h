@@ -11,9 +11,9 @@
 // not do.
 //
 // Hook by boot step (normal boot unless noted):
+//   before drivers    dspCommandServers     the per-DSP diagnostic command servers
 //   common part       frontPanel            the front-panel state machine (events, ticks)
 //   manufacturing     manufacturingTest     runs the test mode to its end
-//   before drivers    dspCommandServers     the per-DSP diagnostic command servers
 //   step 3            productClasses        one creator registration per class id
 //   step 16           ledManager            the front-panel LED manager
 //   step 18, 27       presetStore           binds and configures the object "Presets"

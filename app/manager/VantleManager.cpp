@@ -4,10 +4,12 @@
 #include "app/manager/OAKelverstoneMultiClientMgr.h"
 #include "app/manager/ProductClasses.h"
 #include "app/manager/VantleZynbusDevice.h"
+#include "drivers/DSPDriver.h"
 #include "drivers/FPGA.h"
 #include "drivers/Hal.h"
 #include "drivers/Uart.h"
 #include "drivers/VantleDigBoardDriver.h"
+#include "framework/config/Security.h"
 #include "framework/core/Dispatcher.h"
 #include "framework/core/ObjectOutput.h"
 #include "framework/core/VornException.h"
@@ -174,6 +176,8 @@ void VantleManager::normalBoot(std::shared_ptr<VantleDigBoardDriver> board)
         unsigned short address = initializeDeviceAndNode(nodeAddressArgument);
         device = new VantleZynbusDevice(1, address, 25, "Node");
         device->setTimerContext(ioService, dispatcher);
+        // The built-in login lives in the settings store.
+        device->getSecurityManager()->useLoginSetting(settingsStore);
         if (eventLog)
             eventLog->setNodeAddress(address);
 
@@ -547,9 +551,12 @@ void VantleManager::shutdown()
 {
     controlNetwork.reset();
     dspClients.reset();
+    // The consoles go before the device whose interface they use.
+    consoles.reset();
+    if (device && settingsStore)
+        device->getSecurityManager()->releaseLoginSetting();
     delete device;
     device = nullptr;
-    consoles.reset();
     dspBlocks.reset();
     delete configStore;
     configStore = nullptr;
