@@ -84,18 +84,11 @@ TEST_F(ConsoleModelTest, WebsocketHandshakesAndFramings)
               peer.handshake());
     peer.sendFrame(std::string("get ") + locate + "\n");
     EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", peer.readFrame());
-    for (size_t length : { 125u, 126u, 65535u, 65536u }) {
+    for (const auto& [length, expectedHead] : consoletest::frameHeads()) {
         peer.sendFrame(commandOfReplyLength(length));
-        const std::string head = peer.read(2);
-        EXPECT_EQ(static_cast<char>(0x81), head[0]);
-        std::string extended;
-        if (length >= 126)
-            extended = peer.read(length <= 0xFFFF ? 2 : 8);
-        EXPECT_EQ(length < 126 ? 0x7D : (length <= 0xFFFF ? 0x7E : 0x7F), static_cast<unsigned char>(head[1]));
-        if (length == 65536) {
-            EXPECT_EQ(std::string("\x00\x00\x00\x00\x00\x01\x00\x00", 8), extended);
-        }
-        const std::string reply = peer.read(length);
+        std::string head;
+        const std::string reply = peer.readFrame(&head);
+        EXPECT_EQ(expectedHead, head) << length;
         EXPECT_EQ(0u, reply.find("error \"qqq")) << length;
         EXPECT_EQ(length, reply.size());
     }
@@ -107,7 +100,8 @@ TEST_F(ConsoleModelTest, WebsocketHandshakesAndFramings)
               "Upgrade\r\nSec-WebSocket-Origin: \r\nSec-WebSocket-Location: "
               "ws://127.0.0.1:19273/demo\r\nSec-WebSocket-Protocol: console\r\n\r\n8jKS'y:G*Co,Wxa-",
               old.readUntil("Wxa-"));
-    for (size_t length : { 125u, 126u, 65535u, 65536u }) {
+    for (const auto& entry : consoletest::frameHeads()) {
+        const size_t length = entry.first;
         old.send(std::string(1, '\0') + commandOfReplyLength(length) + std::string(1, '\xFF'));
         const std::string frame = old.read(length + 2);
         EXPECT_EQ('\0', frame[0]);
