@@ -19,6 +19,7 @@
 #include "platform/core/Paths.h"
 #include "platform/interrupt/ThreadControl.h"
 #include "sim/unit/SimulatedUnit.h"
+#include "ui/FrontPanel.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/system/system_error.hpp>
@@ -66,6 +67,7 @@ void startFramework()
 void fillBootHooks()
 {
     BootHooks& hooks = bootHooks();
+    InstallFrontPanel(hooks);
     if (!hooks.consoles)
         hooks.consoles = makeConsoles;
     if (hooks.dspCommandServers)

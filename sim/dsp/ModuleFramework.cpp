@@ -133,13 +133,18 @@ std::vector<ModuleClass> defaultClasses()
                            onOff("Mute")},
                           {}));
     classes.push_back(cls("CDelay", {onOff("Bypass"), control("Delay Time", 0.0f, 1000.0f, 0.0f, "ms")}, {}));
-    ControlSpec crosspoint = level("Gain", "outputs");
-    crosspoint.rowsProperty = "inputs";
-    ControlSpec crossMute = onOff("Mute", "outputs");
-    crossMute.rowsProperty = "inputs";
+    // A row per output: the crosspoints have a column per input, the output controls one.
+    auto perOutput = [](ControlSpec spec, std::string columns) {
+        spec.rowsProperty = "outputs";
+        spec.columnsProperty = std::move(columns);
+        return spec;
+    };
+    ControlSpec crosspoint = level("Gain");
+    crosspoint.minimum = -1000.0f;
     classes.push_back(cls("CMixer",
-                          {crosspoint, crossMute, level("Output Gain", "outputs"), onOff("Output Mute", "outputs"),
-                           number("Ramping", 1000.0f, "outputs")},
+                          {perOutput(crosspoint, "inputs"), perOutput(onOff("Mute"), "inputs"),
+                           perOutput(level("Output Gain"), ""), perOutput(onOff("Output Mute"), ""),
+                           perOutput(number("Ramping", 1000.0f), "")},
                           {}));
     classes.push_back(cls("CSignalGenerator",
                           {number("Signal Type", 8.0f), level("Amplitude"), level("Sine/Sine Level"),
@@ -162,11 +167,18 @@ std::vector<ModuleClass> defaultClasses()
             p.rowsProperty = "channels";
         classes.push_back(cls(name, params, {}));
     }
+    classes.push_back(cls("CPeqBand",
+                          {onOff("Bypass", ""), level("Gain", ""), frequency("Frequency", ""),
+                           control("Q", 0.1f, 100.0f, 1.0f, "", 0, {}, ""), number("Filter Type", 32.0f, "")},
+                          {}));
     classes.push_back(
         cls("CCrossoverElement", {frequency("Frequency"), number("Slope", 48.0f), onOff("Bypass")}, {}));
+    // The level meter's block names no channel count: 16 columns then.
+    ControlSpec meterLevel = level("Level");
+    meterLevel.columns = 16;
     classes.push_back(cls("CLevelMeter",
                           {number("db Leak Per Second", 100.0f, ""), number("Peak Hold Time", 10000.0f, "")},
-                          {level("Level")}));
+                          {meterLevel}));
     classes.push_back(cls("CRealTimeAnalyzer", {number("Averaging Time", 10000.0f, "")}, {wide(level("Level"))}));
 
     // The strips: every control of a generous fixed size, whatever the creation properties.

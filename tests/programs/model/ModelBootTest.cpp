@@ -164,9 +164,15 @@ TEST(ModelBootTest, SystemHeldStartsTheManufacturingTest)
 {
     ModelProcess unit;
     unit.holdButton("system");
-    bootAndStop(unit);
-    EXPECT_TRUE(unit.saw("System button held: manufacturing test")) << unit.output();
+    // The test mode lasts until the unit is switched off: the normal boot never runs.
+    unit.start({ "-eth", "lo" }, true);
+    EXPECT_TRUE(unit.waitForAll({ "System button held: manufacturing test", "Entering Tech Test Mode: ",
+                                  "Starting Mfg Test Server" }))
+        << unit.output();
+    unit.signal(SIGTERM);
+    EXPECT_EQ(1, unit.waitForExit()) << unit.output();
     EXPECT_FALSE(unit.saw("Initializing Device and Node"));
+    EXPECT_FALSE(unit.saw("Running Model"));
     EXPECT_TRUE(unit.read("/mnt/nandfs/usr/settings.db").empty());
 }
 
