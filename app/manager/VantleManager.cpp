@@ -412,6 +412,8 @@ void VantleManager::initializeConsoles()
         Vorn::ZynInterface* iface = device->getZynInterface();
         Vorn::SecurityManager* security = device->getSecurityManager();
         auto hook = [this](Vorn::Console* console, std::string* line) { parseConsoleLine(console, line); };
+        // The bind address and the pages that may open the websocket console.
+        const Vorn::ConsoleServerSettings settings = Vorn::readConsoleServerSettings(getSettingsStore());
         if (!localConsole) {
             std::cout << "Creating Console " << static_cast<const void*>(localConsole.get()) << std::endl;
             localConsole = std::make_unique<Vorn::Console>(iface, false);
@@ -419,14 +421,16 @@ void VantleManager::initializeConsoles()
         }
         if (!telnetConsole) {
             std::cout << "Creating Telnet Console " << static_cast<const void*>(telnetConsole.get()) << std::endl;
-            telnetConsole = std::make_unique<Vorn::ConsoleManager>(*dispatcher, hook, iface, 19272, true, true);
+            telnetConsole = std::make_unique<Vorn::ConsoleManager>(*dispatcher, hook, iface, 19272, true, true,
+                                                                   settings);
             telnetConsole->setMultiDevice(true);
             telnetConsole->enableSecurity(security);
             telnetConsole->enableStorage(&storageManager);
         }
         if (!webConsole) {
             std::cout << "Creating WebConsole " << static_cast<const void*>(webConsole.get()) << std::endl;
-            webConsole = std::make_unique<Vorn::ConsoleManager>(*dispatcher, hook, iface, 19273, false, true);
+            webConsole = std::make_unique<Vorn::ConsoleManager>(*dispatcher, hook, iface, 19273, false, true,
+                                                                settings);
             webConsole->setMultiDevice(true);
             webConsole->enableSecurity(security);
             std::cout << "Created WebConsole " << static_cast<const void*>(webConsole.get()) << std::endl;
