@@ -1,13 +1,11 @@
 #include "app/blocks/DAKelverstoneLevelMeter.h"
 
-#include "framework/typed/DAParameter.h"
-
 namespace VornKelverstone {
 
 const DATableBlock::Table DAKelverstoneLevelMeter::kTable = { "CLevelMeter",
       { { "min", "min", -100.0, true }, { "max", "max", 30.0, true } },
       { { 1, "db Leak Per Second", kRow0Column0 }, { 2, "Peak Hold Time", kRow0Column0 } },
-      { { 3, "Level", kRow0ColumnX } } };
+      { { 3, "Level", kRow0ColumnX, 1.0, false, kFloatSensor } } };
 
 DAKelverstoneLevelMeter::DAKelverstoneLevelMeter(unsigned int id, Vorn::ZynString name, Vorn::DeviceAbstractionInterface& interface,
     Vorn::DeviceAbstractionDefinition* definition)
@@ -18,12 +16,6 @@ DAKelverstoneLevelMeter::DAKelverstoneLevelMeter(unsigned int id, Vorn::ZynStrin
 DAKelverstoneLevelMeter::DAKelverstoneLevelMeter(Vorn::DeviceAbstractionDefinition* definition)
     : DATableBlock(kTable, definition)
 {
-}
-
-void DAKelverstoneLevelMeter::connect(IModuleBrowser* browser)
-{
-    DATableBlock::connect(browser);
-    getParameter<float>(paramId(3));
 }
 
 }

@@ -15,9 +15,6 @@ public:
     DAKelverstoneLevelMeter(unsigned int id, Vorn::ZynString name, Vorn::DeviceAbstractionInterface& interface,
         Vorn::DeviceAbstractionDefinition* definition);
     explicit DAKelverstoneLevelMeter(Vorn::DeviceAbstractionDefinition* definition);
-
-    // Also checks that parameter 3 is a Float32 parameter (BadDAParameterTypeException).
-    void connect(IModuleBrowser* browser) override;
 };
 
 }

@@ -1,5 +1,7 @@
 #include "app/blocks/DATableBlock.h"
 
+#include "framework/typed/DAParameter.h"
+
 namespace VornKelverstone {
 
 DATableBlock::DATableBlock(const Table& table, unsigned int id, Vorn::ZynString name,
@@ -32,16 +34,26 @@ void DATableBlock::compile(Kelverstone::String& moduleClass, CPropertyCollection
 void DATableBlock::connect(IModuleBrowser* browser)
 {
     DAKelverstone::connect(browser);
-    for (const Route& r : table.params)
-        if (!paramIds.count(r.path))
-            paramIds[r.path];
-    for (const Route& r : table.params) {
-        IModuleBrowser::ParamID& id = paramIds[r.path];
-        if (id.GetSize() == 0)
-            connectParam(r.path, id);
-    }
-    for (const Route& r : table.meters)
+    const size_t before = table.paramsBeforeMeters < 0 ? table.params.size()
+                                                        : static_cast<size_t>(table.paramsBeforeMeters);
+    auto lookUpParams = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to && i < table.params.size(); ++i) {
+            IModuleBrowser::ParamID& id = paramIds[table.params[i].path];
+            if (id.GetSize() == 0)
+                connectParam(table.params[i].path, id);
+        }
+    };
+    lookUpParams(0, before);
+    for (const Route& r : table.meters) {
+        if (r.kind == kParameterReadBack)
+            continue;
         connectMeter(r.path, meterIds[r.number]);
+        if (r.kind == kFloatSensor)
+            getParameter<float>(paramId(r.number));
+        else if (r.kind == kByteSensor)
+            getParameter<unsigned char>(paramId(r.number));
+    }
+    lookUpParams(before, table.params.size());
 }
 
 const IModuleBrowser::ParamID& DATableBlock::moduleParam(const char* path) const
@@ -74,18 +86,30 @@ void DATableBlock::readSensor(unsigned int id, const Vorn::DAParameterIndex& ind
 {
     if (!isConnected() || (id >> 16) != getType())
         return;
-    auto meter = meterIds.find(id & 0xFFFF);
-    if (meter == meterIds.end())
-        return;
     for (const Route& r : table.meters) {
-        if (r.number != meter->first)
+        if (r.number != (id & 0xFFFF))
             continue;
-        float value = 0.0f;
-        if (!readMeter(meter->second, place(r.placement, index), value))
+        const Coordinate at = place(r.placement, index);
+        if (r.kind == kParameterReadBack) {
+            const float value = moduleBrowser->GetValue(moduleParam(r.path), at);
+            setParameterFromDouble(id, value, index);
             return;
-        Vorn::DAParameterBase& parameter = getParameterBase(id);
-        const bool changed = parameter.setValueFromDouble(value, index);
-        parameterHasBeenSet(parameter, index, changed);
+        }
+        auto meter = meterIds.find(r.number);
+        if (meter == meterIds.end())
+            return;
+        if (r.kind == kFloatSensor) {
+            readMeterInto(meter->second, at, id, index);
+        } else if (r.kind == kByteSensor) {
+            readMeterIntoByte(meter->second, at, id, index);
+        } else {
+            float value = 0.0f;
+            if (!readMeter(meter->second, at, value))
+                return;
+            Vorn::DAParameterBase& parameter = getParameterBase(id);
+            const bool changed = parameter.setValueFromDouble(value, index);
+            parameterHasBeenSet(parameter, index, changed);
+        }
         return;
     }
 }

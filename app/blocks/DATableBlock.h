@@ -28,18 +28,27 @@ public:
         double fallback;         // without the DA property
         bool isFloat;            // TProperty<float>, else TProperty<long> (truncated)
     };
+    // What a meter's sensor parameter must be: any number (stored converted), Float32
+    // (clamped into its range) or UByte (truncated, saturating at 0 and 255). connect checks
+    // the Float32 and UByte kinds (BadDAParameterTypeException).
+    // kParameterReadBack: the sensor reads back the module parameter `path` (one of the
+    // block's parameter routes) instead of a meter.
+    enum MeterKind { kAnyNumber, kFloatSensor, kByteSensor, kParameterReadBack };
     struct Route {
         unsigned int number;  // DA parameter number
         const char* path;     // module parameter or meter, below the module path
         Placement placement;
         double scale = 1.0;
         bool elementZero = false;  // sends the parameter's element (0, 0), whatever was set
+        MeterKind kind = kAnyNumber;
     };
     struct Table {
         const char* moduleClass;
         std::vector<Property> properties;
         std::vector<Route> params;
         std::vector<Route> meters;
+        // How many of the parameter paths connect looks up before the meters (all: -1).
+        int paramsBeforeMeters = -1;
     };
 
     void compile(Kelverstone::String& moduleClass, CPropertyCollection& properties,

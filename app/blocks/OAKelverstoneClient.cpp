@@ -4,7 +4,11 @@
 #include "app/blocks/DAChannelStrip.h"
 #include "app/blocks/DATalentChannelStrip.h"
 #include "app/blocks/DAKelverstoneDelay.h"
+#include "app/blocks/DAKelverstoneAutoEQ.h"
+#include "app/blocks/DAKelverstoneCompressor.h"
+#include "app/blocks/DAKelverstoneLevelAssist.h"
 #include "app/blocks/DAKelverstoneGain.h"
+#include "app/blocks/DAKelverstoneSideChainLimiter.h"
 #include "app/blocks/DAKelverstoneLevelMeter.h"
 #include "app/blocks/DAKelverstoneMixer.h"
 #include "app/blocks/DAKelverstonePeq.h"
@@ -44,6 +48,7 @@ BlockMaker maker()
 const std::map<unsigned int, BlockMaker>& blockMakers()
 {
     static const std::map<unsigned int, BlockMaker> makers = {
+        { DAKelverstoneCompressor::kClassId, maker<DAKelverstoneCompressor>() },
         { DAKelverstoneGain::kClassId, maker<DAKelverstoneGain>() },
         { DAKelverstoneDelay::kClassId, maker<DAKelverstoneDelay>() },
         { DAKelverstoneSignalGen::kClassId, maker<DAKelverstoneSignalGen>() },
@@ -52,9 +57,12 @@ const std::map<unsigned int, BlockMaker>& blockMakers()
         { DAKelverstoneLevelMeter::kClassId, maker<DAKelverstoneLevelMeter>() },
         { DAKelverstoneXOverElement::kClassId, maker<DAKelverstoneXOverElement>() },
         { DAKelverstonePeq::kClassId, maker<DAKelverstonePeq>() },
+        { DAKelverstoneAutoEQ::kClassId, maker<DAKelverstoneAutoEQ>() },
+        { DAKelverstoneLevelAssist::kClassId, maker<DAKelverstoneLevelAssist>() },
         { DAChannelStrip::kClassId, maker<DAChannelStrip>() },
         { DABiampChannelStrip::kClassId, maker<DABiampChannelStrip>() },
         { DATalentChannelStrip::kClassId, maker<DATalentChannelStrip>() },
+        { DAKelverstoneSideChainLimiter::kClassId, maker<DAKelverstoneSideChainLimiter>() },
         { Vorn::DA_DSP_SOURCES, maker<DAKelverstone>() },
         { Vorn::DA_DSP_SINKS, maker<DAKelverstone>() },
     };

@@ -5,6 +5,7 @@
 #include "app/controllaws/TlxControlLaws.h"
 #include "app/controllaws/vmkControlLaws.h"
 #include "app/manager/BootHooks.h"
+#include "app/manager/VantleConsoles.h"
 #include "app/manager/VantleManager.h"
 #include "drivers/DSPDriver.h"
 #include "drivers/EthernetInfo.h"
@@ -61,11 +62,14 @@ void startFramework()
     Vorn::startup();
 }
 
-// The hooks of the layers above the device manager (front panel, diagnostic servers).
+// The boot hooks that main fills: the consoles, and the layers above the device manager
+// (front panel, diagnostic servers).
 void fillBootHooks()
 {
     BootHooks& hooks = bootHooks();
     InstallFrontPanel(hooks);
+    if (!hooks.consoles)
+        hooks.consoles = makeConsoles;
     if (hooks.dspCommandServers)
         DSPDriver::SetCommandServerFactory(hooks.dspCommandServers);
     else

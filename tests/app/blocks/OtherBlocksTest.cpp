@@ -200,3 +200,176 @@ TEST(LevelMeterBlock, SettingsAndLevel)
     EXPECT_DOUBLE_EQ(-18, meter.read(3, { 2, 0 }));
     testing::internal::GetCapturedStdout();
 }
+
+namespace {
+
+std::vector<Param> dynamicsParams(const std::vector<unsigned int>& written, unsigned int firstMeter, unsigned int width)
+{
+    std::vector<Param> params;
+    for (unsigned int n : written)
+        params.emplace_back(n, "p" + std::to_string(n), "Float32", width);
+    params.emplace_back(firstMeter, "reduction", "Float32", width, 1, true);
+    params.emplace_back(firstMeter + 1, "threshold", "UByte", width, 1, true);
+    params.emplace_back(firstMeter + 2, "input", "Float32", width, 1, true);
+    return params;
+}
+
+}
+
+TEST(CompressorBlock, SettingsAndMeters)
+{
+    OneBlock compressor(daClass(103, "Compressor", dynamicsParams({ 1, 2, 3, 4, 5, 9, 10, 11, 12 }, 6, 2)),
+                        "Compressor", "<LongProperty Name=\"channels\">2</LongProperty>");
+    checkBlock(compressor,
+               { { 1, { 1, 0 }, 1, "Bypass", 0, 1, 1 }, { 2, { 1, 0 }, -20, "Threshold", 0, 1, -20 },
+                 { 3, { 1, 0 }, 4, "Ratio", 0, 1, 4 }, { 4, { 1, 0 }, 6, "Gain", 0, 1, 6 },
+                 { 5, { 1, 0 }, 2, "Knollary", 0, 1, 2 }, { 9, { 1, 0 }, 1, "Auto", 0, 1, 1 },
+                 { 10, { 1, 0 }, 5, "Attack", 0, 1, 5 }, { 11, { 1, 0 }, 20, "Hold", 0, 1, 20 },
+                 { 12, { 0, 0 }, 200, "Release", 0, 0, 200 } },
+               { { 6, "Gain Reduction", { 1, 0 }, -4 }, { 8, "Input Level", { 1, 0 }, -10 } });
+    EXPECT_EQ("CCompressor", moduleClass(compressor));
+    ASSERT_TRUE(compressor.rig.sim(1).Framework().SetMeterValue(compressor.meterPath("Threshold Meter"), 0, 1, 300));
+    EXPECT_DOUBLE_EQ(255, compressor.read(7, { 1, 0 }));
+}
+
+TEST(CompressorBlock, ModuleWithoutHoldFailsTheConnect)
+{
+    DesignRig rig;
+    rig.addDAClass(daClass(103, "Compressor", dynamicsParams({ 1, 2, 3, 4, 5, 9, 10, 11, 12 }, 6, 1)));
+    rig.addDesignVD();
+    rig.addPOClass(300, chainClass(300, "Holder", { { "Strip", "Compressor", "" } }));
+    rig.activate(DesignRig::design({ "Holder:42:Holder" }));
+    simdsp::ModuleClass noHold { "CCompressor", {}, {} };
+    for (const char* name : { "Bypass", "Threshold", "Ratio", "Gain", "Knollary", "Auto", "Attack", "Release" }) {
+        noHold.params.emplace_back();
+        noHold.params.back().name = name;
+    }
+    rig.sim(1).Framework().AddModuleClass(noHold);
+    rig.router().idle(true);
+    rig.router().compile(rig.node());
+    try {
+        rig.router().connect();
+        FAIL() << "connected";
+    } catch (const Vorn::VornException& e) {
+        EXPECT_STREQ("OpenArchitectureException:Cannot locate kelverstone parameter : Design/Strip0100002A/Hold",
+                     e.what());
+    }
+}
+
+TEST(LimiterBlock, SettingsAndMeters)
+{
+    OneBlock limiter(daClass(100, "Limiter", dynamicsParams({ 1, 2, 3, 4, 5, 6, 7, 8, 9 }, 10, 2)), "Limiter",
+                     "<LongProperty Name=\"channels\">2</LongProperty>");
+    checkBlock(limiter,
+               { { 1, { 1, 0 }, 1, "Bypass", 0, 1, 1 }, { 2, { 1, 0 }, -6, "Threshold", 0, 1, -6 },
+                 { 3, { 1, 0 }, 1, "Knollary", 0, 1, 1 }, { 4, { 1, 0 }, 2, "Attack", 0, 1, 2 },
+                 { 5, { 1, 0 }, 9, "Hold", 0, 1, 9 }, { 6, { 1, 0 }, 90, "Release", 0, 1, 90 },
+                 { 7, { 1, 0 }, 1, "Auto", 0, 1, 1 }, { 8, { 1, 0 }, 3, "Brimhold+", 0, 1, 3 },
+                 { 9, { 1, 0 }, 2, "Overshoot", 0, 1, 2 } },
+               { { 10, "Gain Reduction", { 1, 0 }, -3 }, { 11, "Threshold Meter", { 1, 0 }, 12 },
+                 { 12, "Input Level", { 0, 0 }, -30 } });
+    EXPECT_EQ("CLimiter", moduleClass(limiter));
+}
+
+TEST(SideChainLimiterBlock, OneValueEachAndThePerChannelMeter)
+{
+    std::vector<Param> params = dynamicsParams({ 1, 2, 3, 4, 5, 6, 7, 8, 9 }, 10, 2);
+    params.emplace_back(13, "brimhold", "Float32", 2, 1, true);
+    OneBlock limiter(daClass(130, "SideChainLimiter", params), "SideChainLimiter",
+                     "<LongProperty Name=\"Outputs\">2</LongProperty>");
+    limiter.check({ { 1, { 1, 0 }, 1, "Bypass", 0, 0, 1 }, { 2, { 1, 0 }, -6, "Threshold", 0, 0, -6 },
+                    { 9, { 1, 0 }, 2, "Overshoot", 0, 0, 2 } });
+    EXPECT_EQ("CSideChainLimiter", moduleClass(limiter));
+    EXPECT_EQ(propertyRequests({ "channels" }), limiter.properties);
+    EXPECT_EQ(2.0f, limiter.rig.sim(1).Framework().ModuleProperties("Design/Strip0100002A").at("channels"));
+    limiter.rig.router().idle(false);
+    simdsp::ModuleFramework& dsp = limiter.rig.sim(1).Framework();
+    ASSERT_TRUE(dsp.SetMeterValue(limiter.meterPath("Gain Reduction"), 0, 0, -5));
+    ASSERT_TRUE(dsp.SetMeterValue(limiter.meterPath("Brimhold+ Meter"), 0, 1, 4));
+    EXPECT_DOUBLE_EQ(-5, limiter.read(10, { 1, 0 }));  // every element from (0, 0)
+    EXPECT_DOUBLE_EQ(4, limiter.read(13, { 1, 0 }));
+}
+
+namespace {
+
+// `count` Float32 parameters from `first` (3 elements each), sensors where listed.
+std::vector<Param> numbered(unsigned int first, unsigned int last, const std::vector<unsigned int>& sensors = {})
+{
+    std::vector<Param> params;
+    for (unsigned int n = first; n <= last; ++n) {
+        bool sensor = std::find(sensors.begin(), sensors.end(), n) != sensors.end();
+        params.emplace_back(n, "p" + std::to_string(n), "Float32", 3, 1, sensor);
+    }
+    return params;
+}
+
+std::vector<unsigned int> range(unsigned int first, unsigned int last)
+{
+    std::vector<unsigned int> out;
+    for (unsigned int n = first; n <= last; ++n)
+        out.push_back(n);
+    return out;
+}
+
+}
+
+TEST(LevelAssistBlock, SettingsCommandAndResults)
+{
+    OneBlock assist(daClass(123, "LevelAssist", numbered(1, 20, range(13, 20))), "LevelAssist");
+    const char* params[] = { "Level Assist Command", "Low Boundary Freq", "High Boundary Freq", "Chirp Gain",
+                             "Reference Level", "Mic Detect Threshold", "Max Noise Floor", "SignalDetect SNR",
+                             "Target SNR", "Acceptable Noise Increase" };
+    std::vector<Case> cases;
+    for (unsigned int n = 1; n <= 10; ++n)
+        cases.push_back({ n, { 1, 0 }, 10.0 + n, params[n - 1], 0, 1, 10.0f + n });
+    cases.push_back({ 12, { 2, 0 }, 3, "Target Curve", 0, 2, 3 });
+    const char* meters[] = { "Current State", "Result", "Adjust Amount", "Noise Floor", "Noise Floor Reference",
+                             "Signal Level", "SNR", "Clip" };
+    std::vector<MeterCase> readings;
+    for (unsigned int n = 13; n <= 20; ++n)
+        readings.push_back({ n, meters[n - 13], { 2, 0 }, -1.0f * n });
+    checkBlock(assist, cases, readings);
+    // Parameter 11 stays in the block.
+    EXPECT_TRUE(assist.set(11, { 0, 0 }, 5).empty());
+    EXPECT_EQ("CLevelAssist", moduleClass(assist));
+}
+
+TEST(AutoEqBlock, SettingsResultsAndReadBack)
+{
+    OneBlock autoEq(daClass(122, "AutoEq", numbered(1, 42, [] {
+                                                 std::vector<unsigned int> s = range(28, 42);
+                                                 s.insert(s.end(), { 2, 3, 4, 5 });
+                                                 return s;
+                                             }())),
+                    "AutoEq", "<LongProperty Name=\"bands\">3</LongProperty>");
+    autoEq.check({ { 1, { 1, 0 }, 1, "Auto EQ Command", 0, 1, 1 },
+                   { 6, { 2, 0 }, 4, "Target Curve", 0, 2, 4 },
+                   { 15, { 0, 0 }, 5, "Number of Mic Positions", 0, 0, 5 },
+                   { 27, { 1, 0 }, -3, "Band Limited RMS Level Offset", 0, 1, -3 } });
+    EXPECT_EQ(propertyRequests({ "channels", "bands" }), autoEq.properties);
+    autoEq.rig.router().idle(false);
+    simdsp::ModuleFramework& dsp = autoEq.rig.sim(1).Framework();
+    // The module's results: a meter, and a band's gain read back from its parameter (and, as
+    // a written parameter, sent back to the module).
+    ASSERT_TRUE(dsp.SetMeterValue(autoEq.meterPath("Result"), 0, 1, 2));
+    EXPECT_DOUBLE_EQ(2, autoEq.read(29, { 1, 0 }));
+    ASSERT_TRUE(dsp.SetMeterValue(autoEq.meterPath("Band Limited RMS Level"), 0, 2, -23));
+    EXPECT_DOUBLE_EQ(-23, autoEq.read(42, { 2, 0 }));
+    ASSERT_TRUE(dsp.SetParamValue("Design/Strip0100002A/Gain", 0, 1, -4.5f));
+    autoEq.rig.sim(1).ClearRequests();
+    EXPECT_DOUBLE_EQ(-4.5, autoEq.read(2, { 1, 0 }));
+    std::vector<SetRequest> sent = sets(autoEq.rig.sim(1));
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ("Design/Strip0100002A/Gain", sent[0].path);
+    EXPECT_FLOAT_EQ(-4.5f, sent[0].value);
+}
+
+TEST(RealTimeAnalyzerBlock, AveragingAndBandLevels)
+{
+    OneBlock rta(daClass(110, "Rta", { { 1, "mode" }, { 2, "level", "Float32", 31, 1, true }, { 3, "averaging" } }),
+                 "Rta");
+    checkBlock(rta, { { 3, { 0, 0 }, 250, "Averaging Time", 0, 0, 250 } }, { { 2, "Level", { 12, 0 }, -42 } });
+    EXPECT_TRUE(rta.set(1, { 0, 0 }, 1).empty());
+    EXPECT_EQ("CRealTimeAnalyzer", moduleClass(rta));
+    EXPECT_EQ(31.0f, rta.rig.sim(1).Framework().ModuleProperties("Design/Strip0100002A").at("bands"));
+}

@@ -1,0 +1,69 @@
+#include "app/manager/VantleConsoles.h"
+
+#include "app/manager/VantleManager.h"
+#include "app/manager/VantleZynbusDevice.h"
+#include "framework/config/Security.h"
+#include "framework/console/ConsoleServer.h"
+
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr int telnetPort = 19272;
+constexpr int webPort = 19273;
+
+// A console lets its user change anything the user may: unless the setting
+// "ConsoleSecurity" is "off", every console asks for a login first.
+bool loginRequired(Vorn::DataBlockProvider* settings)
+{
+    std::string text;
+    if (settings && settings->hasDataBlock("ConsoleSecurity"))
+        settings->getBlockAsString("ConsoleSecurity", text);
+    return text.rfind("off", 0) != 0;
+}
+
+class VantleConsoles : public ConsoleService {
+public:
+    explicit VantleConsoles(VantleManager& manager)
+    {
+        Vorn::ZynInterface* iface = manager.getDevice()->getZynInterface();
+        local = std::make_unique<Vorn::Console>(iface, false);
+        local->setMultiDevice(true);
+
+        Vorn::DataBlockProvider* settings = manager.getSettingsStore();
+        const Vorn::ConsoleServerSettings serverOptions = Vorn::readConsoleServerSettings(settings);
+        Vorn::SecurityManager* security = nullptr;
+        if (loginRequired(settings))
+            security = manager.getDevice()->getSecurityManager();
+        std::mutex* lock = manager.getGlobalLock();
+        Vorn::ConsoleLineHandler parseConsoleLine = [lock](Vorn::Console* console, std::string* line) {
+            std::lock_guard<std::mutex> guard(*lock);
+            *line = console->parseCommand(*line);
+        };
+        Vorn::DispatcherBase& dispatcher = *manager.getDispatcher();
+        telnet = std::make_unique<Vorn::ConsoleManager>(dispatcher, parseConsoleLine, iface, telnetPort, true, true,
+                                                        serverOptions);
+        telnet->enableSecurity(security);
+        telnet->enableStorage(&manager.getStorageManager());
+        telnet->setMultiDevice(true);
+        web = std::make_unique<Vorn::ConsoleManager>(dispatcher, parseConsoleLine, iface, webPort, false, true,
+                                                     serverOptions);
+        web->enableSecurity(security);
+        web->setMultiDevice(true);
+    }
+
+    bool localConsoleRunning() const override { return local->isRunning(); }
+
+private:
+    std::unique_ptr<Vorn::Console> local;
+    std::unique_ptr<Vorn::ConsoleManager> telnet;
+    std::unique_ptr<Vorn::ConsoleManager> web;
+};
+
+}
+
+std::unique_ptr<ConsoleService> makeConsoles(VantleManager& manager)
+{
+    return std::make_unique<VantleConsoles>(manager);
+}
