@@ -20,14 +20,24 @@ function(vantle_add_folder folder)
   endforeach()
 endfunction()
 
-# vantle_test(NAME SOURCES src... LIBS lib...)
-# One GoogleTest executable; its cases are listed to CTest one by one.
+# vantle_test(NAME [THREADED] SOURCES src... LIBS lib...)
+# One GoogleTest executable; its cases are listed to CTest one by one. THREADED marks a
+# test whose code runs on several threads: its cases get the CTest label "threaded", and
+# the executable is built by the target threaded_tests, which `make tsan` builds and runs
+# under ThreadSanitizer.
 function(vantle_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADED" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+  set(properties TIMEOUT 300)
+  if(T_THREADED)
+    list(APPEND properties LABELS threaded)
+    if(NOT TARGET threaded_tests)
+      add_custom_target(threaded_tests)
+    endif()
+    add_dependencies(threaded_tests ${name})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # vantle_fuzz(NAME SOURCE file LIBS lib... CORPUS dir)
