@@ -1,7 +1,5 @@
 #include "diag/DspcmdSocketServer.h"
 
-#include "drivers/DSPDriver.h"
-
 std::string DspcmdProcessor::ProcessCommand(const std::string& line)
 {
     std::string reply;
@@ -42,9 +40,14 @@ private:
 
 }
 
+DSPDriver::CommandServerFactory DspcmdServerFactory()
+{
+    return [](IModuleBrowser* browser, int port) {
+        return std::unique_ptr<DSPDriver::ICommandServer>(new DriverServer(browser, port));
+    };
+}
+
 void InstallDspcmdServers()
 {
-    DSPDriver::SetCommandServerFactory([](IModuleBrowser* browser, int port) {
-        return std::unique_ptr<DSPDriver::ICommandServer>(new DriverServer(browser, port));
-    });
+    DSPDriver::SetCommandServerFactory(DspcmdServerFactory());
 }

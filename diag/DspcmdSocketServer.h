@@ -3,6 +3,7 @@
 // DspcmdProcessor over that DSP's module browser.
 #include "diag/Dspcmd.h"
 #include "diag/TextSocketServer.h"
+#include "drivers/DSPDriver.h"
 
 #include <memory>
 #include <string>
@@ -26,6 +27,8 @@ public:
     static std::shared_ptr<ICommandProcessor> CreateCommandProcessor(IModuleBrowser* browser);
 };
 
-// Has the DSP driver serve one DSP command server per DSP on its ports (19274, 19284,
-// 19294, 19304). Call before the driver is first made.
+// The DSP driver's factory of DSP command servers: one per DSP on the port the driver
+// gives (19274, 19284, 19294, 19304).
+DSPDriver::CommandServerFactory DspcmdServerFactory();
+// Has the DSP driver serve them. Call before the driver is first made.
 void InstallDspcmdServers();

@@ -5,6 +5,8 @@
 #include "framework/storage/VornStorage.h"
 #include "platform/core/Paths.h"
 #include "platform/process/Commands.h"
+#include "ui/MfgTest.h"
+#include "ui/States.h"
 
 #include <iostream>
 #include <thread>
@@ -94,5 +96,14 @@ void InstallFrontPanel(BootHooks& hooks)
 {
     hooks.frontPanel = [](VantleManager& manager) -> std::shared_ptr<FrontPanelController> {
         return std::make_shared<FrontPanel>(manager);
+    };
+    hooks.manufacturingTest = [](std::shared_ptr<FrontPanelController> panel,
+                                 std::shared_ptr<VantleDigBoardDriver> board) {
+        auto frontPanel = std::dynamic_pointer_cast<FrontPanel>(panel);
+        if (!frontPanel)
+            return;
+        // The controller lives as long as the panel that holds it.
+        std::shared_ptr<Controller> controller(frontPanel, &frontPanel->GetController());
+        MfgTest test(controller, board, frontPanel->GetManager().getAdapterName());
     };
 }

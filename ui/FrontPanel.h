@@ -37,6 +37,7 @@ public:
     void Pause(std::chrono::milliseconds duration) override;
 
     Controller& GetController() { return controller; }
+    VantleManager& GetManager() { return manager; }
 
 private:
     VantleManager& manager;
@@ -44,5 +45,5 @@ private:
     Controller controller;
 };
 
-// Fills the front-panel hook of the device manager.
+// Fills the device manager's hooks of the front panel and of the manufacturing test.
 void InstallFrontPanel(BootHooks& hooks);

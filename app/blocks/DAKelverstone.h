@@ -21,6 +21,7 @@
 #include "dspbrowser/ZkString.h"
 #include "framework/objects/DeviceAbstraction.h"
 
+#include <initializer_list>
 #include <vector>
 
 namespace VornKelverstone {
@@ -29,6 +30,17 @@ constexpr unsigned int blockParameterId(unsigned int classId, unsigned int numbe
 {
     return (classId << 16) | number;
 }
+
+// Where an element (x, y) of a DA parameter goes in its module parameter, a (row, column)
+// coordinate: x is the index's column, y its row.
+enum Placement {
+    kRowXColumnY,  // (x, y)
+    kRowXColumn0,  // (x, 0)
+    kRow0ColumnX,  // (0, x)
+    kRow0Column0,  // (0, 0), whatever the index
+};
+// The module coordinate of an element; `rowOffset` moves the module row.
+Coordinate place(Placement placement, const Vorn::DAParameterIndex& index, int rowOffset = 0);
 
 class DAKelverstone : public Vorn::DeviceAbstraction {
 public:
@@ -68,16 +80,57 @@ protected:
     bool sendValue(const IModuleBrowser::ParamID& id, float value, Coordinate coordinate);
     // Reads one meter element into `value` when connected; false (value untouched) otherwise.
     bool readMeter(const IModuleBrowser::MeterID& id, Coordinate coordinate, float& value);
-    // Reads a meter into a sensor element: on success stores it and reports the element to
-    // the framework; a failed read keeps the element's previous value.
+    // Reads a meter into an element of a Float32 sensor parameter (clamped into its range)
+    // and calls parameterHasBeenSet with whether it changed. A failed read keeps the element's
+    // previous value; a parameter of another type throws BadDAParameterTypeException.
     void readMeterInto(const IModuleBrowser::MeterID& id, Coordinate coordinate, unsigned int parameterId,
                        const Vorn::DAParameterIndex& index);
+    // The same into a UByte sensor parameter: the reading truncated toward zero, negative
+    // readings giving 0 and readings above 255 giving 255.
+    void readMeterIntoByte(const IModuleBrowser::MeterID& id, Coordinate coordinate, unsigned int parameterId,
+                           const Vorn::DAParameterIndex& index);
+
+    // An element of a parameter as the module's 32-bit float.
+    float elementAsFloat(unsigned int parameterId, const Vorn::DAParameterIndex& index)
+    {
+        return static_cast<float>(getParameterAsDouble(parameterId, index));
+    }
+
+    // One band of an equaliser: the ids of its frequency, gain, Q, slope and filter-type
+    // (UByte) parameters, and the module parameters its frequency, gain, Q or slope, and
+    // filter type go to.
+    struct EqBand {
+        unsigned int frequency, gain, q, slope, type;
+        const IModuleBrowser::ParamID* frequencyId;
+        const IModuleBrowser::ParamID* gainId;
+        const IModuleBrowser::ParamID* qId;
+        const IModuleBrowser::ParamID* typeId;
+    };
+    // The band rule, for a change of the band's Q, slope or filter type at `index`: a filter
+    // type change sends the type, the gain and the frequency; then the module's Q takes the
+    // band's Q for filter types 0, 1, 20 and 21 and its slope for any other type. All at
+    // `at`. A filter-type parameter that is not UByte throws BadDAParameterTypeException.
+    void sendEqBand(const EqBand& band, unsigned int changedId, const Vorn::DAParameterIndex& index, Coordinate at);
+    static bool filterTypeTakesQ(unsigned int filterType)
+    {
+        return filterType == 0 || filterType == 1 || filterType == 20 || filterType == 21;
+    }
 
     // The block's DA property `name` as a number, `fallback` when the block has none.
     double propertyAsDouble(const char* name, int fallback) const;
+    // The block's DA property `name` as an unsigned byte; a property of another type throws
+    // ZynValueTypeException.
+    unsigned char propertyAsByte(const char* name, unsigned char fallback) const;
     // Adds a long or float creation property for the module.
     static void addLong(CPropertyCollection& properties, const char* name, long value);
     static void addFloat(CPropertyCollection& properties, const char* name, float value);
+    // One long creation property taken from a DA property (truncated toward zero).
+    struct LongProperty {
+        const char* moduleProperty;
+        const char* daProperty;
+        int fallback;
+    };
+    void addLongProperties(CPropertyCollection& properties, std::initializer_list<LongProperty> table) const;
 
     Kelverstone::String modulePath;
     IModuleBrowser* moduleBrowser = nullptr;

@@ -33,7 +33,7 @@ void DAKelverstoneDelay::compile(Kelverstone::String& moduleClass, CPropertyColl
                                  Kelverstone::String& path)
 {
     moduleClass = "CDelay";
-    addLong(properties, "channels", static_cast<long>(propertyAsDouble("channels", 1)));
+    addLongProperties(properties, { { "channels", "channels", 1 } });
     addFloat(properties, "maxDelayTimeMs", static_cast<float>(propertyAsDouble("maxDelayTimeMs", 1)));
     modulePath = path;
 }

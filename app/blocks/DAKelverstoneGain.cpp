@@ -33,7 +33,7 @@ void DAKelverstoneGain::compile(Kelverstone::String& moduleClass, CPropertyColle
                                 Kelverstone::String& path)
 {
     moduleClass = "CGain";
-    addLong(properties, "channels", static_cast<long>(propertyAsDouble("channels", 1)));
+    addLongProperties(properties, { { "channels", "channels", 1 } });
     modulePath = path;
 }
 

@@ -1,5 +1,8 @@
 #include "app/blocks/OAKelverstoneClient.h"
 
+#include "app/blocks/DABiampChannelStrip.h"
+#include "app/blocks/DAChannelStrip.h"
+#include "app/blocks/DATalentChannelStrip.h"
 #include "app/blocks/DAKelverstoneDelay.h"
 #include "app/blocks/DAKelverstoneGain.h"
 #include "framework/core/ZynMemoryStream.h"
@@ -37,6 +40,9 @@ const std::map<unsigned int, BlockMaker>& blockMakers()
     static const std::map<unsigned int, BlockMaker> makers = {
         { DAKelverstoneGain::kClassId, maker<DAKelverstoneGain>() },
         { DAKelverstoneDelay::kClassId, maker<DAKelverstoneDelay>() },
+        { DAChannelStrip::kClassId, maker<DAChannelStrip>() },
+        { DABiampChannelStrip::kClassId, maker<DABiampChannelStrip>() },
+        { DATalentChannelStrip::kClassId, maker<DATalentChannelStrip>() },
         { Vorn::DA_DSP_SOURCES, maker<DAKelverstone>() },
         { Vorn::DA_DSP_SINKS, maker<DAKelverstone>() },
     };

@@ -11,15 +11,14 @@
 // not do.
 //
 // Hook by boot step (normal boot unless noted):
+//   before drivers    dspCommandServers     the per-DSP diagnostic command servers
 //   common part       frontPanel            the front-panel state machine (events, ticks)
 //   manufacturing     manufacturingTest     runs the test mode to its end
-//   before drivers    dspCommandServers     the per-DSP diagnostic command servers
 //   step 3            productClasses        one creator registration per class id
 //   step 16           ledManager            the front-panel LED manager
 //   step 18, 27       presetStore           binds and configures the object "Presets"
 //   step 19           presetImportExport    gives "PresetImportExport" the configuration store
 //   step 22           networkActivity       the network activity scan
-//   step 25           consoles              the consoles on ports 19272 and 19273
 //   step 26           controlNetwork        the control-network stack on port 3804
 #include "drivers/DSPDriver.h"
 
@@ -60,13 +59,6 @@ public:
     virtual ~BootService() = default;
 };
 
-// The consoles: the local console and the two console servers. The main loop runs while
-// the local console runs.
-class ConsoleService : public BootService {
-public:
-    virtual bool localConsoleRunning() const = 0;
-};
-
 struct BootHooks {
     std::function<std::shared_ptr<FrontPanelController>(VantleManager& manager)> frontPanel;
     // Enters the manufacturing test and returns when it has ended.
@@ -84,7 +76,6 @@ struct BootHooks {
     } presetStore;
     std::function<void(Vorn::ZynObject& importExport, Vorn::DataBlockProvider& configStore)> presetImportExport;
     std::function<std::unique_ptr<BootService>(VantleManager& manager)> networkActivity;
-    std::function<std::unique_ptr<ConsoleService>(VantleManager& manager)> consoles;
     std::function<std::unique_ptr<BootService>(VantleManager& manager)> controlNetwork;
 };
 

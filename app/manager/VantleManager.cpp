@@ -4,10 +4,14 @@
 #include "app/manager/OAKelverstoneMultiClientMgr.h"
 #include "app/manager/ProductClasses.h"
 #include "app/manager/VantleZynbusDevice.h"
+#include "drivers/DSPDriver.h"
 #include "drivers/FPGA.h"
 #include "drivers/Hal.h"
 #include "drivers/Uart.h"
 #include "drivers/VantleDigBoardDriver.h"
+#include "framework/config/Security.h"
+#include "framework/console/Console.h"
+#include "framework/console/ConsoleServer.h"
 #include "framework/core/Dispatcher.h"
 #include "framework/core/ObjectOutput.h"
 #include "framework/core/VornException.h"
@@ -174,6 +178,8 @@ void VantleManager::normalBoot(std::shared_ptr<VantleDigBoardDriver> board)
         unsigned short address = initializeDeviceAndNode(nodeAddressArgument);
         device = new VantleZynbusDevice(1, address, 25, "Node");
         device->setTimerContext(ioService, dispatcher);
+        // The built-in login lives in the settings store.
+        device->getSecurityManager()->useLoginSetting(settingsStore);
         if (eventLog)
             eventLog->setNodeAddress(address);
 
@@ -402,15 +408,36 @@ void VantleManager::parseDesignFiles()
 void VantleManager::initializeConsoles()
 {
     std::cout << "Creating consoles" << std::endl;
-    if (consoles)
-        return;
-    BootHooks& hooks = bootHooks();
-    if (!hooks.consoles) {
-        std::cout << "Consoles not built: ports 19272 and 19273 skipped" << std::endl;
-        return;
-    }
-    reportOnFailure("Error creating console: ", "Error creating console", 0x8007, true,
-                    [&] { consoles = hooks.consoles(*this); });
+    reportOnFailure("Error creating console: ", "Error creating console", 0x8007, true, [this] {
+        Vorn::ZynInterface* iface = device->getZynInterface();
+        Vorn::SecurityManager* security = device->getSecurityManager();
+        auto hook = [this](Vorn::Console* console, std::string* line) { parseConsoleLine(console, line); };
+        if (!localConsole) {
+            std::cout << "Creating Console " << static_cast<const void*>(localConsole.get()) << std::endl;
+            localConsole = std::make_unique<Vorn::Console>(iface, false);
+            localConsole->setMultiDevice(true);
+        }
+        if (!telnetConsole) {
+            std::cout << "Creating Telnet Console " << static_cast<const void*>(telnetConsole.get()) << std::endl;
+            telnetConsole = std::make_unique<Vorn::ConsoleManager>(*dispatcher, hook, iface, 19272, true, true);
+            telnetConsole->setMultiDevice(true);
+            telnetConsole->enableSecurity(security);
+            telnetConsole->enableStorage(&storageManager);
+        }
+        if (!webConsole) {
+            std::cout << "Creating WebConsole " << static_cast<const void*>(webConsole.get()) << std::endl;
+            webConsole = std::make_unique<Vorn::ConsoleManager>(*dispatcher, hook, iface, 19273, false, true);
+            webConsole->setMultiDevice(true);
+            webConsole->enableSecurity(security);
+            std::cout << "Created WebConsole " << static_cast<const void*>(webConsole.get()) << std::endl;
+        }
+    });
+}
+
+void VantleManager::parseConsoleLine(Vorn::Console* console, std::string* line)
+{
+    std::lock_guard<std::mutex> lock(*globalLock);
+    Vorn::defaultParseConsoleLine(console, line);
 }
 
 void VantleManager::initializeZynBusStack()
@@ -426,7 +453,7 @@ void VantleManager::initializeZynBusStack()
 
 bool VantleManager::localConsoleRunning() const
 {
-    return !consoles || consoles->localConsoleRunning();
+    return !localConsole || localConsole->isRunning();
 }
 
 Vorn::Node* VantleManager::getNode() const
@@ -547,9 +574,14 @@ void VantleManager::shutdown()
 {
     controlNetwork.reset();
     dspClients.reset();
+    // The consoles go before the device whose interface they use.
+    localConsole.reset();
+    telnetConsole.reset();
+    webConsole.reset();
+    if (device && settingsStore)
+        device->getSecurityManager()->releaseLoginSetting();
     delete device;
     device = nullptr;
-    consoles.reset();
     dspBlocks.reset();
     delete configStore;
     configStore = nullptr;

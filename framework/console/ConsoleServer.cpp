@@ -176,6 +176,7 @@ void SocketConsole::ended()
 
 void SocketConsole::inputThread()
 {
+    bool failed = false;
     try {
         if (plainText)
             plainTextInput();
@@ -183,6 +184,15 @@ void SocketConsole::inputThread()
             websocketInput();
     } catch (const std::exception&) {
         // The peer closed or broke the connection, stop closed it, or a limit was passed.
+        failed = true;
+    }
+    if (!failed && !running.load() && !clientEnded.load()) {
+        // "exit": the output thread sends what is queued, the reply included, and ends
+        // the client.
+        std::lock_guard<std::mutex> lock(clientMutex);
+        inputFinished = true;
+        queueReady.notify_all();
+        return;
     }
     ended();
 }
@@ -298,7 +308,7 @@ void SocketConsole::outputThread()
     try {
         std::unique_lock<std::mutex> lock(clientMutex);
         for (;;) {
-            if (!running.load() || clientEnded.load())
+            if (clientEnded.load())
                 break;
             while (!outputQueue.empty() && !clientEnded.load()) {
                 std::string text = std::move(outputQueue.front());
@@ -329,7 +339,7 @@ void SocketConsole::outputThread()
                 writing.unlock();
                 lock.lock();
             }
-            if (!running.load() || clientEnded.load())
+            if (clientEnded.load() || (!running.load() && inputFinished))
                 break;
             queueReady.wait(lock);
         }

@@ -132,6 +132,8 @@ private:
     ConsoleManager* manager;
     std::mutex clientMutex;
     std::atomic<bool> clientEnded { false };
+    // The input thread has left after "exit"; guarded by clientMutex.
+    bool inputFinished = false;
     std::condition_variable inputDone;
     std::condition_variable chunkDone;
     std::condition_variable queueReady;

@@ -288,6 +288,7 @@ public:
           TypedRange<T>(min, max, defaultValue)
     {
         setPortType(portType);
+        checkElementTotals();
     }
     ~DAParameterDefinition() override = default;
 
@@ -299,21 +300,22 @@ public:
                                   this->max, this->defaultValue);
     }
     ZynDataType getZynDataType() const override { return zynDataTypeOf<T>(); }
+    unsigned long long getElementBytes() const override { return elementBytes(this->defaultValue); }
     // The untyped fields, then minimum, maximum and default in T's encoding.
     void serialize(ZynStream& stream) const override
     {
         DAParameterDefinitionBase::serialize(stream);
         this->serializeRange(stream);
     }
-    // A shape beyond the element bound throws ZynStreamReadException.
+    // A shape beyond the element bound throws ZynStreamReadException; elements beyond the
+    // byte bound (with the default read) throw VornException.
     void deserialize(ZynStream& stream) override
     {
         DAParameterDefinitionBase::deserialize(stream);
-        unsigned long long w = width == 0 ? 1 : width;
-        unsigned long long h = height == 0 ? 1 : height;
-        if (w * h > DAParameterBase::MAX_ELEMENT_COUNT)
+        if (getElementCount() > DAParameterBase::MAX_ELEMENT_COUNT)
             throw ZynStreamReadException();
         this->deserializeRange(stream);
+        checkElementTotals();
     }
 };
 

@@ -1,5 +1,7 @@
 #include "framework/objects/DAParameterBase.h"
 
+#include "framework/core/VornException.h"
+
 #include <algorithm>
 
 namespace Vorn {
@@ -26,6 +28,16 @@ DAParameterBase::DAParameterBase(unsigned int id, const ZynString& name, unsigne
 }
 
 DAParameterBase::~DAParameterBase() = default;
+
+void DAParameterBase::checkElementTotals(unsigned long long elements, unsigned long long bytes, const std::string& what)
+{
+    if (elements > MAX_ELEMENT_COUNT)
+        throw VornException(what + ": " + std::to_string(elements) + " elements, more than "
+                            + std::to_string(MAX_ELEMENT_COUNT));
+    if (bytes > MAX_ELEMENT_BYTES)
+        throw VornException(what + ": " + std::to_string(bytes) + " bytes of elements, more than "
+                            + std::to_string(MAX_ELEMENT_BYTES));
+}
 
 void DAParameterBase::dirty(const DAParameterIndex& index)
 {

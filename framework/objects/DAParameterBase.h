@@ -5,6 +5,7 @@
 #include "framework/core/ZynStream.h"
 #include "framework/core/ZynValue.h"
 
+#include <string>
 #include <vector>
 
 namespace Vorn {
@@ -30,8 +31,15 @@ public:
         OUT_PORT = 0x20,
     };
 
-    // The largest element count a parameter takes (from a stream or from options).
+    // The largest element count a parameter takes (from a stream or from options), and
+    // the most elements the parameters of one device abstraction hold together.
     static constexpr unsigned int MAX_ELEMENT_COUNT = 1u << 20;
+    // The most bytes the elements of one parameter, or of all parameters of one device
+    // abstraction together, may take (element count times element bytes).
+    static constexpr unsigned long long MAX_ELEMENT_BYTES = 1ull << 25;
+    // Throws VornException, naming `what`, when `elements` elements of `bytes` bytes in
+    // all go beyond MAX_ELEMENT_COUNT or MAX_ELEMENT_BYTES.
+    static void checkElementTotals(unsigned long long elements, unsigned long long bytes, const std::string& what);
 
     DAParameterBase();
     // A width or height of 0 becomes 1.
@@ -49,6 +57,9 @@ public:
     virtual ZynValue getValueAsZynValue(const DAParameterIndex& index) const = 0;
     virtual bool setValueFromZynValue(const ZynValue& value, const DAParameterIndex& index) = 0;
     virtual ZynDataType getZynDataType() const = 0;
+    // What one element takes when it holds the default: the element itself and the bytes
+    // of a Block or String default.
+    virtual unsigned long long getElementBytes() const = 0;
     // The description; the typed parameter appends its bounds and values.
     virtual void serialize(ZynStream& stream) const = 0;
     virtual void deserialize(ZynStream& stream) = 0;

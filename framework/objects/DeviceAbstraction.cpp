@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace Vorn {
 
@@ -24,6 +25,14 @@ DeviceAbstraction::DeviceAbstraction(unsigned int id, ZynString name, DeviceAbst
         definition->getProperties(fromDefinition);
         for (const auto& entry : fromDefinition)
             instanceProperties[entry.first] = entry.second;
+    }
+    // The parameters' elements together are bounded before any of them exists.
+    unsigned long long elements = 0;
+    unsigned long long bytes = 0;
+    for (const auto& entry : interface.getDefinitions()) {
+        elements += entry.second->getElementCount();
+        bytes += entry.second->getElementCount() * entry.second->getElementBytes();
+        checkElementTotals(elements, bytes);
     }
     try {
         interface.addParameters(*this);
@@ -76,15 +85,29 @@ void DeviceAbstraction::update()
     updatePending = 0;
 }
 
+void DeviceAbstraction::checkElementTotals(unsigned long long elements, unsigned long long bytes) const
+{
+    DAParameterBase::checkElementTotals(elements, bytes, "Device abstraction '" + name + "'");
+}
+
 void DeviceAbstraction::optionsInit()
 {
+    // Every new shape is known, and the totals checked, before any parameter is resized.
+    struct Shape {
+        DAParameterBase* parameter;
+        unsigned int width;
+        unsigned int height;
+    };
+    std::vector<Shape> shapes;
+    unsigned long long elements = 0;
+    unsigned long long bytes = 0;
     for (auto& entry : parameters) {
         DAParameterBase& parameter = *entry.second;
         const ZynString& w = parameter.getWidthOption();
         const ZynString& h = parameter.getHeightOption();
-        if (w.empty() && h.empty())
-            continue;
-        auto fromOption = [this](const ZynString& option, unsigned int current) -> unsigned int {
+        unsigned long long count = parameter.getElementCount();
+        if (!w.empty() || !h.empty()) {
+            auto fromOption = [this](const ZynString& option, unsigned int current) -> unsigned int {
             if (option.empty())
                 return current;
             auto it = instanceProperties.find(option);
@@ -93,14 +116,20 @@ void DeviceAbstraction::optionsInit()
             if (!std::isfinite(value) || value < 0.0 || value > DAParameterBase::MAX_ELEMENT_COUNT)
                 throw VornException("Parameter size out of range");
             return static_cast<unsigned int>(value);
-        };
-        unsigned int width = fromOption(w, parameter.getWidth());
-        unsigned int height = fromOption(h, parameter.getHeight());
-        unsigned long long count = static_cast<unsigned long long>(width == 0 ? 1 : width) * (height == 0 ? 1 : height);
-        if (count > DAParameterBase::MAX_ELEMENT_COUNT)
-            throw VornException("Parameter size out of range");
-        parameter.setSize(width, height);
+            };
+            unsigned int width = fromOption(w, parameter.getWidth());
+            unsigned int height = fromOption(h, parameter.getHeight());
+            count = static_cast<unsigned long long>(width == 0 ? 1 : width) * (height == 0 ? 1 : height);
+            if (count > DAParameterBase::MAX_ELEMENT_COUNT)
+                throw VornException("Parameter size out of range");
+            shapes.push_back({&parameter, width, height});
+        }
+        elements += count;
+        bytes += count * parameter.getElementBytes();
+        checkElementTotals(elements, bytes);
     }
+    for (const Shape& shape : shapes)
+        shape.parameter->setSize(shape.width, shape.height);
 }
 
 void DeviceAbstraction::startSensorRead(unsigned int parameterId, const DAParameterIndex& index)
@@ -166,6 +195,8 @@ void DeviceAbstraction::deserialize(ZynStream& stream)
     unsigned int count = stream.readZynULong();
     type = stream.readZynULong();
     stream.readZynString(name);
+    unsigned long long elements = 0;
+    unsigned long long bytes = 0;
     for (unsigned int i = 0; i < count; ++i) {
         stream.readZynULong();
         unsigned char dataType = stream.readZynUByte();
@@ -174,6 +205,9 @@ void DeviceAbstraction::deserialize(ZynStream& stream)
         std::unique_ptr<DAParameterBase> parameter(
             getTypeFactory(static_cast<ZynDataType>(dataType))->createDAParameter());
         parameter->deserialize(stream);
+        elements += parameter->getElementCount();
+        bytes += parameter->getElementCount() * static_cast<unsigned long long>(parameter->getElementBytes());
+        checkElementTotals(elements, bytes);
         addParameter(parameter.get());
         parameter.release();
     }

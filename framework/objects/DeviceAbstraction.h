@@ -90,6 +90,9 @@ public:
     void setInstanceProperties(const std::map<ZynString, ZynValue>& table);
 
 protected:
+    // Throws VornException when the parameters' elements together go beyond the bounds of
+    // DAParameterBase::checkElementTotals.
+    void checkElementTotals(unsigned long long elements, unsigned long long bytes) const;
     // Reads a sensor element before it is returned.
     DAParameterBase& prepareRead(unsigned int parameterId, const DAParameterIndex& index);
 

@@ -1,5 +1,6 @@
 #include "framework/objects/DeviceAbstractionInterface.h"
 
+#include "framework/objects/DAParameterBase.h"
 #include "framework/objects/DeviceAbstraction.h"
 #include "framework/objects/TypedStream.h"
 #include "framework/objects/ZynTypeFactoryBase.h"
@@ -22,6 +23,17 @@ DAParameterDefinitionBase::DAParameterDefinitionBase(unsigned int id, const ZynS
 }
 
 DAParameterDefinitionBase::~DAParameterDefinitionBase() = default;
+
+unsigned long long DAParameterDefinitionBase::getElementCount() const
+{
+    return static_cast<unsigned long long>(width == 0 ? 1 : width) * (height == 0 ? 1 : height);
+}
+
+void DAParameterDefinitionBase::checkElementTotals() const
+{
+    DAParameterBase::checkElementTotals(getElementCount(), getElementCount() * getElementBytes(),
+                                        "Parameter definition " + std::to_string(id) + " '" + name + "'");
+}
 
 void DAParameterDefinitionBase::serialize(ZynStream& stream) const
 {

@@ -20,8 +20,17 @@ public:
 
     virtual DAParameterBase* createParameter() = 0;
     virtual ZynDataType getZynDataType() const = 0;
+    // What one element of a parameter made from this definition takes when it holds the
+    // default (see DAParameterBase::getElementBytes).
+    virtual unsigned long long getElementBytes() const = 0;
     virtual void serialize(ZynStream& stream) const;
     virtual void deserialize(ZynStream& stream);
+
+    // Width times height, each 0 taken as 1.
+    unsigned long long getElementCount() const;
+    // Throws VornException when a parameter made from this definition would go beyond the
+    // bounds of DAParameterBase::checkElementTotals.
+    void checkElementTotals() const;
 
     unsigned int getId() const { return id; }
     unsigned int getWidth() const { return width; }

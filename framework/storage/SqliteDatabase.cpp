@@ -122,7 +122,7 @@ int backupDatabase(sqlite3* destination, sqlite3* source)
     return finished;
 }
 
-int checkBlockStore(sqlite3* db)
+int checkBlockStore(sqlite3* db, std::string* why)
 {
     if (!db)
         return SQLITE_MISUSE;
@@ -138,6 +138,22 @@ int checkBlockStore(sqlite3* db)
             return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
         if (check.columnText(0) != "ok")
             return SQLITE_CORRUPT;
+    }
+    {
+        // Copied into a store, a database in another text encoding would make every
+        // later statement of the store's connection fail.
+        SqliteStatement encoding(db, "PRAGMA encoding");
+        if (!encoding.isPrepared())
+            return encoding.prepareResult();
+        int rc = encoding.step();
+        if (rc != SQLITE_ROW)
+            return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
+        const std::string text = encoding.columnText(0);
+        if (text != "UTF-8") {
+            if (why)
+                *why = "text encoding " + text + ", not UTF-8";
+            return SQLITE_MISMATCH;
+        }
     }
     {
         // Nothing but the table and the index of its key: no other table, view or

@@ -78,11 +78,13 @@ private:
 int backupDatabase(sqlite3* destination, sqlite3* source);
 
 // Checks that a connection holds an intact block store and nothing else: the
-// file is a sound SQLite database, its only table is Blocks with its Name key and
-// its Data, it has no view or trigger, and a block write goes through (tried and
-// undone). Returns SQLITE_OK, or a result code saying why not (SQLITE_CORRUPT or
-// SQLITE_NOTADB for a damaged file, SQLITE_MISMATCH for another schema).
-int checkBlockStore(sqlite3* db);
+// file is a sound SQLite database in UTF-8 (the text encoding of every store's
+// connection), its only table is Blocks with its Name key and its Data, it has no
+// view or trigger, and a block write goes through (tried and undone). Returns
+// SQLITE_OK, or a result code saying why not (SQLITE_CORRUPT or SQLITE_NOTADB for a
+// damaged file, SQLITE_MISMATCH for another encoding or schema); `why`, when given,
+// receives a description where the code alone says too little.
+int checkBlockStore(sqlite3* db, std::string* why = nullptr);
 
 // SQLite's English text for a result code.
 const char* resultText(int code);

@@ -335,18 +335,22 @@ void SQLiteProviderBlock::flush()
         return;
     }
     int rc;
+    std::string why;
     {
         SqliteConnection upload;
         std::string message;
         rc = upload.open(platform::hostPath(tempPath_), message);
         // Only a sound database with the block table replaces the live one.
         if (rc == SQLITE_OK)
-            rc = checkBlockStore(upload.handle());
+            rc = checkBlockStore(upload.handle(), &why);
         if (rc == SQLITE_OK)
             rc = backupDatabase(provider_->db_.handle(), upload.handle());
     }
     if (rc != SQLITE_OK) {
-        printLine(UPLOAD_FAILED, rc, rc);
+        if (why.empty())
+            printLine(UPLOAD_FAILED, rc, rc);
+        else
+            std::fprintf(stderr, UPLOAD_FAILED, why.c_str(), rc);
         failed_ = true;
         return;
     }

@@ -24,12 +24,14 @@ void DAParameterDescription::read(ZynStream& stream)
     portType = stream.readZynULong();
 }
 
-unsigned int checkedElementCount(unsigned int id, unsigned int width, unsigned int height)
+unsigned int checkedElementCount(unsigned int id, unsigned int width, unsigned int height,
+                                 unsigned long long elementBytes)
 {
     unsigned long long w = width == 0 ? 1 : width;
     unsigned long long h = height == 0 ? 1 : height;
     if (w * h > DAParameterBase::MAX_ELEMENT_COUNT)
         throw BadDAParameterIndexException(id, DAParameterIndex(width, height));
+    DAParameterBase::checkElementTotals(w * h, w * h * elementBytes, "Parameter " + std::to_string(id));
     return static_cast<unsigned int>(w * h);
 }
 

@@ -8,6 +8,8 @@
 #include "framework/objects/DAParameterBase.h"
 #include "framework/objects/DeviceAbstraction.h"
 
+#include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Vorn {
@@ -32,8 +34,22 @@ struct DAParameterDescription {
 };
 
 // The element count of a shape (0 taken as 1), or throws BadDAParameterIndexException with
-// the parameter id and the shape when it exceeds DAParameterBase::MAX_ELEMENT_COUNT.
-unsigned int checkedElementCount(unsigned int id, unsigned int width, unsigned int height);
+// the parameter id and the shape when it exceeds DAParameterBase::MAX_ELEMENT_COUNT, or
+// VornException when that many elements of `elementBytes` bytes exceed
+// DAParameterBase::MAX_ELEMENT_BYTES.
+unsigned int checkedElementCount(unsigned int id, unsigned int width, unsigned int height,
+                                 unsigned long long elementBytes);
+
+// What an element holding `value` takes: the element itself and the bytes of a Block or
+// String.
+template <typename T>
+unsigned long long elementBytes(const T& value)
+{
+    if constexpr (std::is_base_of_v<std::string, T> || std::is_base_of_v<ByteString, T>)
+        return sizeof(T) + value.size();
+    else
+        return sizeof(T);
+}
 
 template <typename T>
 class DAParameter : public DAParameterBase {
@@ -46,7 +62,8 @@ public:
     DAParameter(unsigned int id, const ZynString& name, unsigned int flags, unsigned int portType, unsigned int width,
                 unsigned int height, const ZynString& widthOption, const ZynString& heightOption, const T& min,
                 const T& max, const T& defaultValue)
-        : DAParameterBase(id, name, flags, portType, width, (static_cast<void>(checkedElementCount(id, width, height)), height),
+        : DAParameterBase(id, name, flags, portType, width,
+                          (static_cast<void>(checkedElementCount(id, width, height, elementBytes(defaultValue))), height),
                           widthOption, heightOption),
           min(min), max(max), defaultValue(defaultValue), values(elementCount, defaultValue)
     {
@@ -67,6 +84,7 @@ public:
     // Only a value of the parameter's own type; any other throws BadDAParameterTypeException.
     bool setValueFromZynValue(const ZynValue& v, const DAParameterIndex& index) override;
     ZynDataType getZynDataType() const override { return zynDataTypeOf<T>(); }
+    unsigned long long getElementBytes() const override { return elementBytes(defaultValue); }
     // The description, the bounds and default, then the element count and the elements.
     void serialize(ZynStream& stream) const override;
     // Reads what serialize writes; counts that disagree throw ZynStreamReadException and
@@ -150,7 +168,7 @@ bool DAParameter<T>::setValueFromString(const ZynString& text, const DAParameter
 template <typename T>
 void DAParameter<T>::setSize(unsigned int newWidth, unsigned int newHeight)
 {
-    unsigned int count = checkedElementCount(id, newWidth, newHeight);
+    unsigned int count = checkedElementCount(id, newWidth, newHeight, elementBytes(defaultValue));
     width = newWidth == 0 ? 1 : newWidth;
     height = newHeight == 0 ? 1 : newHeight;
     if (count == elementCount)

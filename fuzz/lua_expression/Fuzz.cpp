@@ -29,8 +29,9 @@ ScriptManager* startManager()
 {
     ScriptManager* manager = ScriptManager::getScriptManager();
     manager->startup();
-    // Tighter than the unit's own bounds, so every input stays short.
-    manager->getVm().setLimits(1000000, 8u << 20);
+    // Tighter than the unit's own bounds, so every input stays short: a string function
+    // such as string.rep builds its result in one call, all the way up to the ceiling.
+    manager->getVm().setLimits(1000000, 1u << 20);
     return manager;
 }
 

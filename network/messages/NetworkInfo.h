@@ -8,8 +8,8 @@ namespace zynbuslibrary {
 #pragma pack(push, 1)
 class NetworkInfo {
 public:
-    // Leaves every field unset; call reset() or assign a complete record.
-    NetworkInfo() {}
+    // The reset record: all 19 bytes 0.
+    NetworkInfo() { reset(); }
     NetworkInfo(bool dhcp, unsigned int ipAddress, unsigned int subnetMask, unsigned int ipGateway);
     NetworkInfo(bool dhcp, const unsigned char* macAddress, unsigned int ipAddress, unsigned int subnetMask,
                 unsigned int ipGateway);

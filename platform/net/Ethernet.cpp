@@ -1,6 +1,13 @@
 #include "platform/net/Ethernet.h"
 
+#include "platform/core/Paths.h"
+
 #include <arpa/inet.h>
+#include <cerrno>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
 #include <cstring>
 #include <ifaddrs.h>
 #include <linux/ethtool.h>
@@ -130,4 +137,120 @@ int ethernet_ipaddr(char* text)
     }
     ::freeifaddrs(list);
     return found;
+}
+
+namespace platform {
+
+bool listInterfaceAddresses(std::vector<InterfaceAddress>& list)
+{
+    list.clear();
+    InterfaceList system;
+    if (!system.ok())
+        return false;
+    for (const ifaddrs* a = system.first(); a; a = a->ifa_next) {
+        if (!a->ifa_addr)
+            continue;
+        InterfaceAddress entry;
+        entry.name = a->ifa_name ? a->ifa_name : "";
+        if (a->ifa_addr->sa_family == AF_PACKET) {
+            const auto* ll = reinterpret_cast<const sockaddr_ll*>(a->ifa_addr);
+            entry.family = InterfaceAddress::Link;
+            std::memcpy(entry.mac, ll->sll_addr, ll->sll_halen >= 6 ? 6 : ll->sll_halen);
+        } else if (a->ifa_addr->sa_family == AF_INET) {
+            entry.family = InterfaceAddress::IPv4;
+            char text[INET_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text);
+            entry.address = text;
+            char mask[INET_ADDRSTRLEN] = "0.0.0.0";
+            if (a->ifa_netmask)
+                ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_netmask)->sin_addr, mask,
+                            sizeof mask);
+            entry.mask = mask;
+        }
+        list.push_back(entry);
+    }
+    return true;
+}
+
+namespace {
+
+std::string dotted(unsigned long networkOrder)
+{
+    in_addr a{};
+    a.s_addr = static_cast<in_addr_t>(networkOrder);
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
+}
+
+}
+
+std::string routeTable()
+{
+    std::ifstream in("/proc/net/route");
+    std::string line;
+    std::string table;
+    if (!std::getline(in, line)) // column titles
+        return table;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        unsigned long destination = 0, gateway = 0, flags = 0, refs = 0, use = 0, metric = 0, mask = 0;
+        fields >> name >> std::hex >> destination >> gateway >> flags >> std::dec >> refs >> use >> metric >>
+            std::hex >> mask;
+        if (!fields)
+            continue;
+        table += (destination == 0 && mask == 0) ? std::string("default") : dotted(destination);
+        table += "  " + dotted(gateway) + "  " + dotted(mask) + "  " + name + "\n";
+    }
+    return table;
+}
+
+bool setIpv4Address(const std::string& adapter, const std::string& address, const std::string& mask,
+                    std::string& error)
+{
+    if (adapter.empty() || adapter.size() >= IFNAMSIZ) {
+        error = "address";
+        return false;
+    }
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = "socket";
+        return false;
+    }
+    auto request = [&](unsigned long code, const std::string& text) {
+        ifreq r{};
+        std::strncpy(r.ifr_name, adapter.c_str(), IFNAMSIZ - 1);
+        sockaddr_in in{};
+        in.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, text.c_str(), &in.sin_addr) != 1)
+            return false;
+        std::memcpy(&r.ifr_addr, &in, sizeof in);
+        return ::ioctl(fd, code, &r) == 0;
+    };
+    bool ok = true;
+    if (!request(SIOCSIFADDR, address)) {
+        error = "address";
+        ok = false;
+    } else if (!request(SIOCSIFNETMASK, mask)) {
+        error = "mask";
+        ok = false;
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool runProgram(const std::string& unitPath)
+{
+    const std::string path = hostPath(unitPath);
+    pid_t child = 0;
+    char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    if (::posix_spawn(&child, path.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return false;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
 }

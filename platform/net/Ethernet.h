@@ -5,6 +5,7 @@
 // ethernet_* helpers keep the unit's fixed conventions (adapter "emac0", the IPv4
 // text buffer of 16 bytes with its "xxx.xxx.xxx.xxx" placeholder).
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -23,6 +24,33 @@ bool ipv4Address(const std::string& adapter, std::string& address);
 // Whether `adapter` reports an active link (carrier present). False for a missing
 // adapter and for one that cannot report its link, such as the loopback.
 bool linkActive(const std::string& adapter);
+
+// One entry of the system's list of interface addresses, in the order the system gives.
+struct InterfaceAddress {
+    enum Family { Link, IPv4, Other };
+    std::string name;
+    Family family = Other;
+    unsigned char mac[6] = {};      // Link: the hardware address
+    std::string address;            // IPv4: dotted address
+    std::string mask;               // IPv4: dotted mask
+};
+
+// The interface addresses; false (and an empty list) when the system cannot list them.
+bool listInterfaceAddresses(std::vector<InterfaceAddress>& list);
+
+// The IPv4 route table as text, one route a line: destination ("default" for the
+// default route), gateway, mask and interface, separated by blanks. Empty when it cannot
+// be read.
+std::string routeTable();
+
+// Replaces the IPv4 address and mask of an interface. `error` receives the step that
+// failed: "address" or "mask".
+bool setIpv4Address(const std::string& adapter, const std::string& address, const std::string& mask,
+                    std::string& error);
+
+// Runs a program of the unit (its unit path is mapped below the root) without a shell and
+// waits for it; false when it cannot be started.
+bool runProgram(const std::string& unitPath);
 
 }
 

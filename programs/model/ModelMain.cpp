@@ -5,6 +5,7 @@
 #include "app/controllaws/TlxControlLaws.h"
 #include "app/controllaws/vmkControlLaws.h"
 #include "app/manager/BootHooks.h"
+#include "app/manager/VantleConsoles.h"
 #include "app/manager/VantleManager.h"
 #include "drivers/DSPDriver.h"
 #include "drivers/EthernetInfo.h"
@@ -18,6 +19,7 @@
 #include "platform/core/Paths.h"
 #include "platform/interrupt/ThreadControl.h"
 #include "sim/unit/SimulatedUnit.h"
+#include "ui/FrontPanel.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/system/system_error.hpp>
@@ -60,10 +62,14 @@ void startFramework()
     Vorn::startup();
 }
 
-// The hooks of the layers above the device manager (front panel, diagnostic servers).
+// The boot hooks that main fills: the consoles, and the layers above the device manager
+// (front panel, diagnostic servers).
 void fillBootHooks()
 {
     BootHooks& hooks = bootHooks();
+    InstallFrontPanel(hooks);
+    if (!hooks.consoles)
+        hooks.consoles = makeConsoles;
     if (hooks.dspCommandServers)
         DSPDriver::SetCommandServerFactory(hooks.dspCommandServers);
     else
@@ -147,6 +153,28 @@ void initDrivers(bool load)
     router->setOutputRouting(static_cast<dspRouter::eAUDIO_SOURCE>(1));
 }
 
+void runMainLoop(Vorn::DispatcherBase& dispatcher, const std::function<bool()>& running, bool catching)
+{
+    if (!catching) {
+        for (;;) {
+            dispatcher.waitForRun();
+            dispatcher.runOne();
+        }
+    }
+    while (running()) {
+        try {
+            dispatcher.waitForRun();
+            dispatcher.runOne();
+        } catch (const Vorn::VornException& e) {
+            std::cout << "Dispatched open architecture exception: " << e.what() << std::endl;
+        } catch (const std::exception& e) {
+            std::cout << "Dispatched std::exception: " << e.what() << std::endl;
+        } catch (...) {
+            std::cout << "Dispatched unknown exception" << std::endl;
+        }
+    }
+}
+
 int Run(int argc, char** argv)
 {
     // The PC's stand-ins for the unit's hardware, there from power-up.
@@ -216,24 +244,8 @@ int Run(int argc, char** argv)
                                       ioService);
     std::cout << "Running Model" << std::endl;
 
-    if (manager->startMode() != VantleManager::StartMode::Normal) {
-        for (;;) {
-            dispatcher->waitForRun();
-            dispatcher->runOne();
-        }
-    }
-    while (manager->localConsoleRunning()) {
-        try {
-            dispatcher->waitForRun();
-            dispatcher->runOne();
-        } catch (const Vorn::VornException& e) {
-            std::cout << "Dispatched open architecture exception: " << e.what() << std::endl;
-        } catch (const std::exception& e) {
-            std::cout << "Dispatched std::exception: " << e.what() << std::endl;
-        } catch (...) {
-            std::cout << "Dispatched unknown exception" << std::endl;
-        }
-    }
+    runMainLoop(*dispatcher, [manager] { return manager->localConsoleRunning(); },
+                manager->startMode() == VantleManager::StartMode::Normal);
     dispatcher->removeAllHandlers(true, true);
     dispatcher.reset();
     ioService.stop();

@@ -4,7 +4,12 @@
 // the I/O-service thread, the device manager and the main loop.
 #include <boost/asio/io_context.hpp>
 
+#include <functional>
 #include <string>
+
+namespace Vorn {
+class DispatcherBase;
+}
 
 namespace model {
 
@@ -24,6 +29,13 @@ void sigSegv_handler(int signal);
 
 // Runs the service until it is stopped; an error of the run is thrown.
 void asioThreadFunction(boost::asio::io_context* service);
+
+// The main loop: wait for a handler, run it. With `catching` (after a normal boot) it
+// runs while `running()` holds and prints an exception that escapes a handler as one
+// line ("Dispatched open architecture exception: ", "Dispatched std::exception: ",
+// "Dispatched unknown exception") before it goes on; without, it runs for ever and an
+// escaping exception leaves it.
+void runMainLoop(Vorn::DispatcherBase& dispatcher, const std::function<bool()>& running, bool catching);
 
 // The text of "/mnt/nandfs/macAddress.txt" for a hardware address, or for none (all
 // address bytes 0).

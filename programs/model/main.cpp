@@ -1,4 +1,6 @@
 // model: the main control program of the unit.
+#include "app/manager/BootHooks.h"
+#include "diag/DspcmdSocketServer.h"
 #include "platform/core/Paths.h"
 #include "programs/model/ModelMain.h"
 
@@ -12,5 +14,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    // The layers above the device manager.
+    bootHooks().dspCommandServers = DspcmdServerFactory();
     return model::Run(argc, argv);
 }

@@ -169,22 +169,39 @@ std::vector<ModuleClass> defaultClasses()
                           {level("Level")}));
     classes.push_back(cls("CRealTimeAnalyzer", {number("Averaging Time", 10000.0f, "")}, {wide(level("Level"))}));
 
-    std::vector<ControlSpec> strip;
-    for (const char* path :
-         {"Mixer/Gain", "Mixer/Mute", "Mixer/Output Gain", "Mixer/Output Mute", "Crossover/Frequency",
-          "Crossover/Slope", "Crossover/Type", "Crossover/Bypass", "PEQ/Frequency", "PEQ/Gain", "PEQ/Q",
-          "PEQ/Filter Type", "PEQ/Bypass", "Delay/Bypass", "Delay/Delay Time", "Speaker Trim/Gain",
-          "Speaker Trim/Polarity Invert", "Speaker Trim/Mute", "Sidechain EQ/Frequency", "Sidechain EQ/Gain",
-          "Sidechain EQ/Q", "Sidechain EQ/Filter Type", "Sidechain EQ/Bypass", "Limiter/Bypass", "Limiter/Threshold",
-          "Limiter/Knollary", "Limiter/Attack", "Limiter/Hold", "Limiter/Release", "Limiter/Auto",
-          "Limiter/Brimhold+", "Limiter/Overshoot", "LFE Crossover/Frequency", "LFE Crossover/Slope",
-          "LFE Crossover/Type", "LFE Crossover/Bypass"})
-        strip.push_back(wide(control(path, -100000.0f, 100000.0f, 0.0f, "")));
-    std::vector<ControlSpec> stripMeters;
-    for (const char* path : {"Limiter/Gain Reduction", "Limiter/Threshold Meter", "Limiter/Input Level", "Input Level",
-                             "Strip Input Level", "Output Level"})
-        stripMeters.push_back(wide(level(path)));
-    classes.push_back(cls("CChannelStrip", strip, stripMeters));
+    // The strips: every control of a generous fixed size, whatever the creation properties.
+    auto strip = [](std::string name, std::vector<const char*> params, std::vector<const char*> meters) {
+        ModuleClass c{std::move(name), {}, {}};
+        for (const char* path : params)
+            c.params.push_back(wide(control(path, -100000.0f, 100000.0f, 0.0f, "")));
+        for (const char* path : meters)
+            c.meters.push_back(wide(level(path)));
+        return c;
+    };
+    const std::vector<const char*> stripParams{
+        "Mixer/Gain", "Mixer/Mute", "Mixer/Output Gain", "Mixer/Output Mute", "Crossover/Frequency",
+        "Crossover/Slope", "Crossover/Type", "Crossover/Bypass", "PEQ/Frequency", "PEQ/Gain", "PEQ/Q",
+        "PEQ/Filter Type", "PEQ/Bypass", "Delay/Bypass", "Delay/Delay Time", "Speaker Trim/Gain",
+        "Speaker Trim/Polarity Invert", "Speaker Trim/Mute", "Sidechain EQ/Frequency", "Sidechain EQ/Gain",
+        "Sidechain EQ/Q", "Sidechain EQ/Filter Type", "Sidechain EQ/Bypass", "Limiter/Bypass", "Limiter/Threshold",
+        "Limiter/Knollary", "Limiter/Attack", "Limiter/Hold", "Limiter/Release", "Limiter/Auto",
+        "Limiter/Brimhold+", "Limiter/Overshoot", "LFE Crossover/Frequency", "LFE Crossover/Slope",
+        "LFE Crossover/Type", "LFE Crossover/Bypass"};
+    const std::vector<const char*> stripMeters{"Limiter/Gain Reduction", "Limiter/Threshold Meter",
+                                               "Limiter/Input Level", "Input Level", "Strip Input Level",
+                                               "Output Level"};
+    classes.push_back(strip("CChannelStrip", stripParams, stripMeters));
+    std::vector<const char*> biampParams = stripParams;
+    for (const char* path : {"Component Crossover/Frequency", "Component Crossover/Slope", "Component Crossover/Type",
+                             "Component Crossover/Bypass", "Component Delay/Bypass", "Component Delay/Delay Time",
+                             "Component Trim/Gain", "Component Trim/Polarity Invert", "Component Trim/Mute"})
+        biampParams.push_back(path);
+    classes.push_back(strip("CBiampChannelStrip", biampParams, stripMeters));
+    classes.push_back(strip("CTalentChannelStrip",
+                            {"Mixer/Gain", "Mixer/Mute", "Mixer/Output Gain", "Mixer/Output Mute", "In Level/Gain",
+                             "In Level/Polarity Invert", "In Level/Mute", "PEQ/Frequency", "PEQ/Gain", "PEQ/Q",
+                             "PEQ/Filter Type", "Delay/Bypass", "Delay/Delay Time"},
+                            {"Input Level", "Output Level"}));
     return classes;
 }
 

@@ -14,6 +14,7 @@ DspBus::DspBus()
 {
     for (int i = 0; i < kDSPs; ++i) {
         _dsp[i] = std::make_unique<simdsp::SimDsp>();
+        _dsp[i]->Framework().AddModule("", kDesignContainer, "CContainer");
         _spi[i] = std::make_unique<SpiDsp>(i);
         SpiDsp* spiSide = _spi[i].get();
         simdsp::SimDsp* framework = _dsp[i].get();

@@ -2,7 +2,9 @@
 // The unit's four simulated DSPs on "/dev/spi1": each a module framework (sim/dsp)
 // behind the SPI side of a DSP (SpiDsp), all four following the DSP reset line (PIO A
 // pin 19). Frames the host writes go to the DSP's framework; its answers come back as
-// reply runs announced on the DSP's interrupt line.
+// reply runs announced on the DSP's interrupt line. Each DSP holds the empty container
+// module "Design" at the top of its module tree, where a design whose virtual device names
+// it ("OpenArchitecturePath") is downloaded.
 #include "sim/dsp/SimDsp.h"
 #include "sim/dspbus/SpiDsp.h"
 
@@ -14,6 +16,7 @@ namespace sim {
 class DspBus {
 public:
     static constexpr int kDSPs = 4;
+    static constexpr const char* kDesignContainer = "Design";
 
     DspBus();
     ~DspBus();

@@ -5,7 +5,6 @@
 #include "platform/pins/Pio.h"
 #include "sim/dspbus/DspBus.h"
 #include "tests/diag/Client.h"
-#include "tests/diag/Loopback.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +23,6 @@ class DriverServers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(diagtest::bringLoopbackUp());
         platform::pio::reset();
         root.write(kImage, std::string(4000, '\x5a'));
         InstallDspcmdServers();

@@ -15,9 +15,12 @@
 // the previous wait, so a sequence of waits checks lines in order. Every wait is bounded
 // and wakes up on output or on the program's end, never by sleeping.
 //
-// Programs that open the unit's fixed ports (3804, 19272, 19273, 19274, 1213...) run with
-// `ownNetwork`: inside `unshare -rn` with the loopback adapter up, so tests run in
-// parallel without port clashes. A program still running when the object goes is killed.
+// The program opens the unit's fixed ports (3804, 19272, 19273, 19274, 1213...), so no two
+// may share a network. Either start it with `ownNetwork` (inside `unshare -rn` with the
+// loopback up: the test does not reach its ports), or declare the test with
+// vantle_model_test(... OWN_NETWORK ...) so that each case runs in a namespace of its own, and
+// start the program without `ownNetwork`: the test then talks to its ports on 127.0.0.1.
+// A program still running when the object goes is killed.
 //
 // Targets that use it are declared with vantle_model_test() (cmake/Vantle.cmake), which
 // builds `model` first and tells the test where it is and where data/ is.

@@ -88,8 +88,9 @@ TEST_F(ChainTest, CompileSendsTheDesignDownloadOfTheChain)
     // Every request of the download went to the container module.
     std::vector<uint8_t> container = rig.sim(1).Framework().ModuleAddress("Design");
     for (const simdsp::RecordedRequest& r : rig.sim(1).Requests()) {
-        if (r.type >= 0xA6)
+        if (r.type >= 0xA6) {
             EXPECT_EQ(container, r.address);
+        }
     }
 
     simdsp::ModuleFramework& dsp = rig.sim(1).Framework();

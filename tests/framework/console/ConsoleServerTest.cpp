@@ -141,9 +141,11 @@ TEST_F(ConsoleServerTest, PlainTextClients)
     peer.send("ls this\\Main\\Strip\\SV\\Mute\\EN\n");
     EXPECT_EQ("ls \"\\\\this\\Main\\Strip\\SV\\Mute\\EN\"\n\t.. : \n\tOff : 0\n\tOn : 1\nendls\n", peer.readUntil("endls\n"));
 
+    // "exit" is answered before the connection closes.
     peer.send("exit\n");
-    EXPECT_TRUE(reapedTo(*telnet, 1));
+    EXPECT_EQ("bye", peer.read(3));
     EXPECT_TRUE(peer.closed());
+    EXPECT_TRUE(reapedTo(*telnet, 1));
     other.close();
     EXPECT_TRUE(reapedTo(*telnet, 0));
 }

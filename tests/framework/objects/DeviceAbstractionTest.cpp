@@ -266,6 +266,51 @@ TEST(DeviceAbstraction, SizesFromOptionsAreRangeChecked)
     EXPECT_THROW(da.getParameterBase(5), BadDAParameterException);
 }
 
+TEST(DeviceAbstraction, ElementsOfAllParametersTogetherAreBounded)
+{
+    installDoubles();
+    auto definition = [](ZynDataType type, unsigned int id, unsigned int width, unsigned int height,
+                         const ZynString& widthOption, const ZynString& heightOption, const ZynValue& value) {
+        return makeDAParameterDefinition(type, id, "p", 0, width, height, widthOption, heightOption, 0, value, value,
+                                         value);
+    };
+    DeviceAbstractionInterface interface(5, "Sized");
+    for (unsigned int id = 1; id <= 3; ++id)
+        interface.addParameterDefinition(definition(FLOAT64, id, 1, 1, "n", "", ZynValue(0.0)));
+    interface.addParameterDefinition(definition(STRING, 4, 1, 1, "", "m", ZynValue(ZynString(std::string(100, 'x')))));
+    DeviceAbstraction da(1, "Sized", interface, nullptr);
+
+    struct Case {
+        double n;
+        double m;
+        bool fits;
+    };
+    for (Case c : { Case { 1000, 1000, true }, Case { 400000, 1, false }, // 1.2 million elements
+                    Case { 1, 300000, false }, // 300000 strings of 100 bytes
+                    Case { 100000, 1, true } }) {
+        da.setInstanceProperty("n", ZynValue(c.n));
+        da.setInstanceProperty("m", ZynValue(c.m));
+        const unsigned int width = da.getParameterBase(1).getWidth();
+        const unsigned int height = da.getParameterBase(4).getHeight();
+        if (c.fits) {
+            EXPECT_NO_THROW(da.optionsInit()) << c.n << " " << c.m;
+            EXPECT_EQ(da.getParameterBase(3).getWidth(), c.n);
+            EXPECT_EQ(da.getParameterBase(4).getHeight(), c.m);
+        } else {
+            // Refused before any parameter changes.
+            EXPECT_THROW(da.optionsInit(), VornException) << c.n << " " << c.m;
+            EXPECT_EQ(da.getParameterBase(1).getWidth(), width);
+            EXPECT_EQ(da.getParameterBase(4).getHeight(), height);
+        }
+    }
+
+    // Definitions whose parameters hold too many elements together refuse the abstraction.
+    DeviceAbstractionInterface large(6, "Large");
+    for (unsigned int id = 1; id <= 3; ++id)
+        large.addParameterDefinition(definition(UBYTE, id, 1024, 512, "", "", ZynValue(static_cast<unsigned char>(0))));
+    EXPECT_THROW(DeviceAbstraction(2, "Large", large, nullptr), VornException);
+}
+
 TEST(DeviceAbstraction, PropertiesWithADefinitionAndStreamForm)
 {
     installDoubles();

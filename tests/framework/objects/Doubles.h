@@ -51,6 +51,14 @@ public:
     std::map<ZynString, ZynValue> properties;
 };
 
+// What an element holding `value` takes: the value and the text of a Block or String.
+inline unsigned long long elementBytes(const ZynValue& value)
+{
+    const ZynDataType type = value.getZynDataType();
+    const bool bytes = type == BLOCK || type == STRING || type == BIGBLOCK;
+    return sizeof(ZynValue) + (bytes ? value.toString().size() : 0);
+}
+
 class TestDAParameter : public DAParameterBase {
 public:
     explicit TestDAParameter(ZynDataType type);
@@ -66,6 +74,7 @@ public:
     ZynValue getValueAsZynValue(const DAParameterIndex& index) const override { return getValue(index); }
     bool setValueFromZynValue(const ZynValue& value, const DAParameterIndex& index) override;
     ZynDataType getZynDataType() const override { return type; }
+    unsigned long long getElementBytes() const override { return elementBytes(defaultValue); }
     void serialize(ZynStream& stream) const override;
     void deserialize(ZynStream& stream) override;
     void serializeValue(ZynStream& stream, const DAParameterIndex& index) const override;
@@ -89,6 +98,7 @@ public:
                               const ZynValue& defaultValue);
     DAParameterBase* createParameter() override;
     ZynDataType getZynDataType() const override { return type; }
+    unsigned long long getElementBytes() const override { return elementBytes(defaultValue); }
     void serialize(ZynStream& stream) const override;
     void deserialize(ZynStream& stream) override;
 

@@ -326,6 +326,16 @@ TEST_F(VornStorageTest, DownloadAndUploadTheWholeDatabase)
         madeBy("CREATE TABLE Blocks (Name TEXT PRIMARY KEY, Data BLOB); INSERT INTO Blocks VALUES ('m', x'6d');");
     EXPECT_FALSE(upload(store, made)->hasFailed());
     EXPECT_EQ("m|X'6D'\n", rows());
+
+    const std::string wal = madeBy("PRAGMA journal_mode=WAL; CREATE TABLE Blocks (Name TEXT PRIMARY KEY, Data BLOB); "
+                                   "INSERT INTO Blocks VALUES ('w', x'77');");
+    EXPECT_FALSE(upload(store, wal)->hasFailed());
+    EXPECT_TRUE(store.setBlockFromString("x", "5"));
+    EXPECT_TRUE(store.getBlockAsString("w", text));
+    EXPECT_EQ("w", text);
+    SQLiteDataBlockProvider reopened(path);
+    EXPECT_TRUE(reopened.getBlockAsString("x", text));
+    EXPECT_EQ("5", text);
 }
 
 TEST_F(VornStorageTest, AnUploadThatIsNoBlockStoreChangesNothing)
@@ -351,6 +361,7 @@ TEST_F(VornStorageTest, AnUploadThatIsNoBlockStoreChangesNothing)
         {"a check that refuses writes", madeBy("CREATE TABLE Blocks (Name TEXT PRIMARY KEY, Data BLOB "
                                                "CHECK (length(Data) > 1000000));")},
         {"no key", madeBy("CREATE TABLE Blocks (Name TEXT, Data BLOB);")},
+        {"UTF-16 text", madeBy("PRAGMA encoding='UTF-16le';" + table + "INSERT INTO Blocks VALUES ('u', x'75');")},
         {"cut short", image.substr(0, image.size() / 2)},
         {"header only", image.substr(0, 100)},
         {"damaged pages", damaged},
@@ -362,12 +373,19 @@ TEST_F(VornStorageTest, AnUploadThatIsNoBlockStoreChangesNothing)
         ASSERT_TRUE(block);
         EXPECT_TRUE(block->hasFailed());
         block.reset();
-        EXPECT_THAT(testing::internal::GetCapturedStderr(), StartsWith("SQLiteProviderBlock::flush() : "));
+        const std::string error = testing::internal::GetCapturedStderr();
+        EXPECT_THAT(error, StartsWith("SQLiteProviderBlock::flush() : "));
+        if (u.first == "UTF-16 text")
+            EXPECT_THAT(error, HasSubstr("text encoding UTF-16le, not UTF-8"));
         EXPECT_THAT(listener.events, IsEmpty());
         EXPECT_EQ("a|X'31'\nbig|20000\n",
                   cli(host, "SELECT Name, CASE WHEN Name='big' THEN length(Data) ELSE quote(Data) END "
                             "FROM Blocks ORDER BY Name;"));
         EXPECT_FALSE(exists(host + ".tmp"));
+        // The store's own connection goes on working.
+        std::string text;
+        EXPECT_TRUE(store.getBlockAsString("a", text));
+        EXPECT_EQ("1", text);
     }
     EXPECT_TRUE(store.setBlockFromString("after", "ok"));
 }

@@ -330,6 +330,45 @@ TEST(DAParameterDefinitions, CreateAndStream)
     EXPECT_THROW(big->deserialize(h), ZynStreamReadException);
 }
 
+TEST(DAParameterDefinitions, ElementBytesAreBoundedBeforeAnyElementExists)
+{
+    // 1024 x 1024 elements are within the element bound, but not with a 100-byte Block
+    // default copied into each.
+    const ZynBlock block(ByteString(100, 7));
+    EXPECT_THROW((DAParameterDefinition<ZynBlock>(1, "B", 0, 1024, 1024, "", "", 0, ZynBlock(), block, block)),
+                 VornException);
+    EXPECT_THROW(parameter<ZynBlock>(1024, 1024, ZynBlock(), block, block), VornException);
+    DAParameterDefinition<ZynBlock> fits(1, "B", 0, 1024, 16, "", "", 0, ZynBlock(), block, block);
+    EXPECT_EQ(fits.getElementBytes(), sizeof(ZynBlock) + 100);
+    std::unique_ptr<DAParameterBase> made(fits.createParameter());
+    EXPECT_THROW(made->setSize(1024, 1024), VornException);
+    EXPECT_EQ(made->getElementCount(), 1024u * 16);
+    // A plain number's elements are its size alone: a whole 1024 x 1024 fits.
+    DAParameterDefinition<double> numbers(2, "D", 0, 1024, 1024, "", "", 0, 0.0, 1.0, 0.5);
+    EXPECT_EQ(numbers.getElementBytes(), sizeof(double));
+
+    // The same from a parameter definition's stream form: refused after the default is read.
+    VersionStream out(12);
+    DAParameterDefinition<ZynBlock> small(1, "B", 0, 1, 1, "", "", 0, ZynBlock(), block, block);
+    small.serialize(out);
+    std::vector<unsigned char> form = out.bytes();
+    ASSERT_EQ(form[12], 1);
+    form[11] = 4;  // width 1024
+    form[12] = 0;
+    form[15] = 4;  // height 1024
+    form[16] = 0;
+    VersionStream in(12, form);
+    std::unique_ptr<DAParameterDefinitionBase> back(getTypeFactory(BLOCK)->createDAParameterDefinition());
+    try {
+        back->deserialize(in);
+        ADD_FAILURE() << "no exception";
+    } catch (const VornException& e) {
+        EXPECT_EQ(std::string("Parameter definition 1 'B': ") + std::to_string((sizeof(ZynBlock) + 100) << 20)
+                      + " bytes of elements, more than 33554432",
+                  e.what());
+    }
+}
+
 TEST(DAParameterLookup, TypedLookupsCheckIdTypeAndIndex)
 {
     DeviceAbstractionInterface block(22, "Block");

@@ -360,3 +360,11 @@ TEST(NetworkInfoTest, KeepsAReceivedDhcpByteAndResets)
     EXPECT_EQ(bytes(noMac.getMacAddress(), noMac.getMacAddress() + 6), bytes(6, 0));
     EXPECT_EQ(NetworkInfo::getObjectSize(), 19u);
 }
+
+TEST(NetworkInfoTest, DefaultRecordIsTheResetOne)
+{
+    zynbuslibrary::NetworkInfo info;
+    zynbuslibrary::bytes out;
+    info.encode(out);
+    EXPECT_EQ(out, zynbuslibrary::bytes(19, 0));
+}

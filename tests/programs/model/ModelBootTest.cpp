@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -163,9 +164,15 @@ TEST(ModelBootTest, SystemHeldStartsTheManufacturingTest)
 {
     ModelProcess unit;
     unit.holdButton("system");
-    bootAndStop(unit);
-    EXPECT_TRUE(unit.saw("System button held: manufacturing test")) << unit.output();
+    // The test mode lasts until the unit is switched off: the normal boot never runs.
+    unit.start({ "-eth", "lo" }, true);
+    EXPECT_TRUE(unit.waitForAll({ "System button held: manufacturing test", "Entering Tech Test Mode: ",
+                                  "Starting Mfg Test Server" }))
+        << unit.output();
+    unit.signal(SIGTERM);
+    EXPECT_EQ(1, unit.waitForExit()) << unit.output();
     EXPECT_FALSE(unit.saw("Initializing Device and Node"));
+    EXPECT_FALSE(unit.saw("Running Model"));
     EXPECT_TRUE(unit.read("/mnt/nandfs/usr/settings.db").empty());
 }
 
@@ -219,4 +226,19 @@ TEST(ModelBootTest, AMalformedClassFileStopsTheClassLoadAndIsReported)
         << unit.output();
     EXPECT_NE(0, unit.waitForExit());
     EXPECT_TRUE(unit.saw("Device initialisation failed")) << unit.output();
+}
+
+TEST(ModelBootTest, StatusFilesThatCannotBeWrittenAreReportedAndTheBootGoesOn)
+{
+    ModelProcess unit;
+    std::filesystem::create_directories(unit.hostPath("/mnt/nandfs/macAddress.txt"));
+    std::filesystem::create_directories(unit.hostPath("/mnt/nandfs/version.txt"));
+    unit.start({ "-eth", "lo" }, true);
+    EXPECT_TRUE(unit.waitForAll({ "Couldn't open /mnt/nandfs/macAddress.txt file for write",
+                                  "Couldn't open /mnt/nandfs/version.txt file for write", "Running Model" }))
+        << unit.output();
+    // Ctrl-C.
+    unit.signal(SIGINT);
+    EXPECT_EQ(1, unit.waitForExit());
+    EXPECT_TRUE(unit.saw("Rec signal 2")) << unit.output();
 }

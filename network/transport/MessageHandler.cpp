@@ -1,0 +1,101 @@
+#include "network/transport/MessageHandler.h"
+
+namespace zynbuslibrary {
+
+Vorn::DispatcherBase* MessageHandler::_dispatcher = nullptr;
+
+MessageHandler::~MessageHandler()
+{
+    if (_dispatcher)
+        _dispatcher->removeHandlers(this, true);
+    _eventLogSinks.clear();
+    _providerSinks.clear();
+    _consumerSinks.clear();
+}
+
+void MessageHandler::postEvent(const bytes& message)
+{
+    if (!_dispatcher) {
+        notifyEvent(message);
+        return;
+    }
+    _dispatcher->post(new ZynbusDispatchHandlerDataMsg(this, message));
+}
+
+void MessageHandler::postEvent(unsigned short node, MessageType type)
+{
+    if (!_dispatcher) {
+        notifyEvent(node, type);
+        return;
+    }
+    _dispatcher->post(new ZynbusDispatchHandlerNodeMsg(this, type, node));
+}
+
+void MessageHandler::notifyEvent(const bytes& message)
+{
+    notifyEventLogMessage(_eventLogSinks, message);
+    notifyProviderMessage(_providerSinks, message);
+    notifyConsumerDataMessage(_consumerSinks, message);
+}
+
+void MessageHandler::notifyEvent(unsigned short node, MessageType type)
+{
+    notifyConsumerNodeMessage(_consumerSinks, node, type);
+    notifyProviderNodeMessage(_providerSinks, node, type);
+}
+
+void MessageHandlerBase::notifyProviderMessage(const std::list<ProviderEventSink*>& sinks, const bytes& message)
+{
+    for (ProviderEventSink* sink : sinks) {
+        notifyDataMessage(message, sink);
+        sink->dataActive();
+    }
+}
+
+void MessageHandlerBase::notifyConsumerDataMessage(const std::list<ConsumerEventSink*>& sinks, const bytes& message)
+{
+    for (ConsumerEventSink* sink : sinks)
+        notifyDataMessage(message, sink);
+}
+
+void MessageHandlerBase::notifyEventLogMessage(const std::list<EventLogEventSink*>& sinks, const bytes& message)
+{
+    for (EventLogEventSink* sink : sinks)
+        notifyDataMessage(message, sink);
+}
+
+void MessageHandlerBase::notifyProviderNodeMessage(const std::list<ProviderEventSink*>& sinks, unsigned short node,
+                                                   MessageType event)
+{
+    if (event != NodeDisconnected)
+        return;
+    const ZynbusAddressImpl address(node, 0, 0);
+    for (ProviderEventSink* sink : sinks)
+        sink->nodeDisconnected(address);
+}
+
+void MessageHandlerBase::notifyConsumerNodeMessage(const std::list<ConsumerEventSink*>& sinks, unsigned short node,
+                                                   MessageType event)
+{
+    const ZynbusAddressImpl address(node, 0, 0);
+    for (ConsumerEventSink* sink : sinks) {
+        switch (event) {
+        case NodeAdded:
+            sink->nodeAdded(address);
+            break;
+        case NodeConnected:
+            sink->nodeConnected(address);
+            break;
+        case NodeDisconnected:
+            sink->nodeDisconnected(address);
+            break;
+        case RemovingNode:
+            sink->removingNode(address);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace zynbuslibrary

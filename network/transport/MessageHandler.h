@@ -1,0 +1,145 @@
+// The receiving end of the library: received data messages and peer events go to the
+// subscribed event-log, provider and consumer sinks, on the main dispatcher's thread when
+// one is registered.
+#pragma once
+
+#include "framework/core/Dispatcher.h"
+#include "network/transport/Sinks.h"
+
+#include <list>
+
+namespace zynbuslibrary {
+
+class MessageHandlerBase {
+public:
+    enum MessageType { NodeAdded = 0, NodeConnected = 1, NodeDisconnected = 2, RemovingNode = 3, DataMessage = 4 };
+
+    virtual ~MessageHandlerBase() = default;
+
+    virtual void subscribe(EventLogEventSink* sink) = 0;
+    virtual void unsubscribe(EventLogEventSink* sink) = 0;
+    virtual void subscribe(ProviderEventSink* sink) = 0;
+    virtual void unsubscribe(ProviderEventSink* sink) = 0;
+    virtual void subscribe(ConsumerEventSink* sink) = 0;
+    virtual void unsubscribe(ConsumerEventSink* sink) = 0;
+    virtual void nodeAdded(unsigned short node) = 0;
+    virtual void nodeConnected(unsigned short node) = 0;
+    virtual void nodeDisconnected(unsigned short node) = 0;
+    virtual void removingNode(unsigned short node) = 0;
+    virtual void dataMessageReceived(const bytes& message) = 0;
+
+    // Every provider sink in order: the message, then its dataActive().
+    static void notifyProviderMessage(const std::list<ProviderEventSink*>& sinks, const bytes& message);
+    static void notifyConsumerDataMessage(const std::list<ConsumerEventSink*>& sinks, const bytes& message);
+    static void notifyEventLogMessage(const std::list<EventLogEventSink*>& sinks, const bytes& message);
+    static void notifyProviderNodeMessage(const std::list<ProviderEventSink*>& sinks, unsigned short node,
+                                          MessageType event);
+    static void notifyConsumerNodeMessage(const std::list<ConsumerEventSink*>& sinks, unsigned short node,
+                                          MessageType event);
+
+    // Decode one message and dispatch it by id to one sink.
+    static void notifyDataMessage(const bytes& message, ProviderEventSink* sink);
+    static void notifyDataMessage(const bytes& message, ConsumerEventSink* sink);
+    static void notifyDataMessage(const bytes& message, EventLogEventSink* sink);
+};
+
+class MessageHandler : public MessageHandlerBase {
+public:
+    MessageHandler() = default;
+    // Drops the events still queued for this handler without delivering them.
+    ~MessageHandler() override;
+    MessageHandler(const MessageHandler&) = delete;
+    MessageHandler& operator=(const MessageHandler&) = delete;
+
+    // The main dispatcher that delivers events on its thread; null delivers at once.
+    static void setDispatcher(Vorn::DispatcherBase* dispatcher) { _dispatcher = dispatcher; }
+    static Vorn::DispatcherBase* getDispatcher() { return _dispatcher; }
+
+    void subscribe(EventLogEventSink* sink) override { add(_eventLogSinks, sink); }
+    void unsubscribe(EventLogEventSink* sink) override { remove(_eventLogSinks, sink); }
+    void subscribe(ProviderEventSink* sink) override { add(_providerSinks, sink); }
+    void unsubscribe(ProviderEventSink* sink) override { remove(_providerSinks, sink); }
+    void subscribe(ConsumerEventSink* sink) override { add(_consumerSinks, sink); }
+    void unsubscribe(ConsumerEventSink* sink) override { remove(_consumerSinks, sink); }
+
+    void nodeAdded(unsigned short node) override { postEvent(node, NodeAdded); }
+    void nodeConnected(unsigned short node) override { postEvent(node, NodeConnected); }
+    void nodeDisconnected(unsigned short node) override { postEvent(node, NodeDisconnected); }
+    void removingNode(unsigned short node) override { postEvent(node, RemovingNode); }
+    void dataMessageReceived(const bytes& message) override { postEvent(message); }
+
+    void postEvent(const bytes& message);
+    void postEvent(unsigned short node, MessageType type);
+    void notifyEvent(const bytes& message);
+    void notifyEvent(unsigned short node, MessageType type);
+
+    class ZynbusDispatchHandlerBase : public Vorn::DispatchHandler {
+    public:
+        ZynbusDispatchHandlerBase(MessageHandler* owner, MessageType type) : _owner(owner), _type(type) {}
+        bool needsDelete() override { return true; }
+        bool isOwnedBy(void* owner) override { return owner == _owner; }
+
+    protected:
+        MessageHandler* _owner;
+        MessageType _type;
+    };
+
+    class ZynbusDispatchHandlerNodeMsg : public ZynbusDispatchHandlerBase {
+    public:
+        ZynbusDispatchHandlerNodeMsg(MessageHandler* owner, MessageType type, unsigned short node)
+            : ZynbusDispatchHandlerBase(owner, type), _node(node)
+        {
+        }
+        void runHandler(Vorn::DispatcherBase*, bool cancelled) override
+        {
+            if (!cancelled)
+                _owner->notifyEvent(_node, _type);
+        }
+
+    private:
+        unsigned short _node;
+    };
+
+    class ZynbusDispatchHandlerDataMsg : public ZynbusDispatchHandlerBase {
+    public:
+        ZynbusDispatchHandlerDataMsg(MessageHandler* owner, const bytes& message)
+            : ZynbusDispatchHandlerBase(owner, DataMessage), _message(message)
+        {
+        }
+        void runHandler(Vorn::DispatcherBase*, bool cancelled) override
+        {
+            if (!cancelled)
+                _owner->notifyEvent(_message);
+        }
+
+    private:
+        bytes _message;
+    };
+
+private:
+    template <class Sink>
+    static void add(std::list<Sink*>& sinks, Sink* sink)
+    {
+        for (Sink* s : sinks)
+            if (s == sink)
+                return;
+        sinks.push_back(sink);
+    }
+    template <class Sink>
+    static void remove(std::list<Sink*>& sinks, Sink* sink)
+    {
+        for (auto it = sinks.begin(); it != sinks.end(); ++it)
+            if (*it == sink) {
+                sinks.erase(it);
+                return;
+            }
+    }
+
+    std::list<EventLogEventSink*> _eventLogSinks;
+    std::list<ProviderEventSink*> _providerSinks;
+    std::list<ConsumerEventSink*> _consumerSinks;
+
+    static Vorn::DispatcherBase* _dispatcher;
+};
+
+} // namespace zynbuslibrary

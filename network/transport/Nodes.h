@@ -1,0 +1,88 @@
+// The table of known peers and the pieces that face the whole network: TCP server, UDP
+// routing, discovery answers, start-up announcement and search timer.
+#pragma once
+
+#include "network/messages/NetworkInfo.h"
+#include "network/messages/ZynbusAddress.h"
+#include "network/transport/MessageHandler.h"
+#include "network/transport/StartupSequence.h"
+#include "network/transport/TcpServer.h"
+#include "network/transport/Timer.h"
+#include "network/transport/UdpSocket.h"
+#include "network/transport/UnicastRedirection.h"
+
+#include <list>
+#include <vector>
+
+namespace zynbuslibrary {
+
+class Nodes : public SocketEventSink, public TcpServerEventSink, public TimerEventSink {
+public:
+    static constexpr unsigned int SEARCH_PERIOD_MS = 60000;
+    static constexpr unsigned short KEEP_ALIVE_PERIOD = 10000;
+
+    Nodes(io_service& ioService, MessageHandler& handler, UdpSocket& udpSocket, const ZynbusAddress& host,
+          const NetworkInfo& hostRecord, const BLOCK& serialNumber, bool searchPeriodically);
+    virtual ~Nodes();
+    Nodes(const Nodes&) = delete;
+    Nodes& operator=(const Nodes&) = delete;
+
+    void onStart(const STRING& local);
+    void onStop();
+    void clear();
+
+    void searchForAllNodes();
+    void discoverNode(unsigned short node);
+    void resetHostSessionNumber();
+    unsigned short getHostSessionNumber() const { return _hostSessionNumber; }
+    void sendAddressUsed(unsigned short node);
+
+    // Node events and data messages towards the message handler.
+    void nodeAdded(unsigned short node);
+    void nodeConnected(unsigned short node);
+    void socketClosed(unsigned short node);
+    void dataMessageReceived(const bytes& message);
+
+    void messageReceived(const bytes& message, Socket* socket) override;
+    void socketConnected(Socket*) override {}
+    void socketRejected(Socket*) override {}
+    void socketClosed(Socket* socket) override;
+    void socketAccepted(TcpSocket& socket) override;
+    void onTimeout(const Timer& timer) override;
+
+    void replyToSearch(const bytes& message);
+
+    const UnicastRedirection& getUnicastRedirection() const { return _redirection; }
+    StartupSequence& getStartupSequence() { return _startup; }
+    TcpServer& getTcpServer() { return _server; }
+    // Connections accepted that no peer node has taken yet.
+    std::size_t getAcceptedCount() const { return _accepted.size(); }
+
+private:
+    void routeUdpMessage(const bytes& message);
+    void routeAcceptedMessage(const bytes& message, TcpSocket* socket);
+    // Closes the connection and deletes it once the current handler has returned.
+    void retire(TcpSocket* socket);
+    void deleteRetired();
+    void sendSearch(unsigned short node, bool bothBroadcasts);
+
+    io_service& _ioService;
+    MessageHandler& _handler;
+    UdpSocket& _udpSocket;
+    const ZynbusAddress& _host;
+    const NetworkInfo& _hostRecord;
+    const BLOCK& _serialNumber;
+    unsigned short _hostSessionNumber = 0;
+    UnicastRedirection _redirection;
+    StartupSequence _startup;
+    TcpServer _server;
+    Timer _searchTimer;
+    bool _searchPeriodically;
+    // Accepted connections before a peer node takes them; the table owns them.
+    std::list<TcpSocket*> _accepted;
+    // Closed connections waiting to be deleted once their call chain has returned.
+    std::list<TcpSocket*> _retired;
+    std::shared_ptr<bool> _alive;
+};
+
+} // namespace zynbuslibrary

@@ -1,0 +1,461 @@
+#include "network/transport/TcpSocket.h"
+
+#include "network/messages/MessageHeader.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/write.hpp>
+
+#include <exception>
+
+namespace zynbuslibrary {
+
+namespace {
+
+using boost::asio::ip::tcp;
+
+const STRING& stateName(const char* text)
+{
+    // Each state keeps its own name for the life of the process.
+    return *new STRING(text);
+}
+
+// Runs a step of the socket layer; its standard failures become the library exception.
+template <class Step>
+void socketStep(Step step)
+{
+    try {
+        step();
+    } catch (const NetworkExceptionImpl&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw NetworkExceptionImpl(e.what());
+    }
+}
+
+} // namespace
+
+constexpr unsigned short TcpSocket::PORT;
+constexpr std::size_t TcpSocket::READ_BUFFER_SIZE;
+constexpr unsigned int TcpSocket::MAX_MESSAGE_LENGTH;
+
+// ---- states
+
+void TcpSocketState::onClose(TcpSocket* socket)
+{
+    socket->setSocketState(TcpSocketStateStopped::instance(), false);
+    try {
+        socket->close();
+    } catch (const NetworkException&) {
+    }
+    socket->socketClosed();
+}
+
+void TcpSocketState::changeState(TcpSocket* socket, TcpSocketState* next, bool trace)
+{
+    socket->setSocketState(next, trace);
+}
+
+TcpSocketState* TcpSocketState::instance()
+{
+    return TcpSocketStateStopped::instance();
+}
+
+TcpSocketStateStopped* TcpSocketStateStopped::instance()
+{
+    static TcpSocketStateStopped* state = new TcpSocketStateStopped;
+    return state;
+}
+
+const STRING& TcpSocketStateStopped::getName() const
+{
+    static const STRING& name = stateName("Stopped");
+    return name;
+}
+
+void TcpSocketStateStopped::onStart(TcpSocket* socket)
+{
+    changeState(socket, TcpSocketStateWaitForConnect::instance(), false);
+    try {
+        socket->initialize();
+    } catch (const NetworkException&) {
+        socket->communicationError();
+    }
+}
+
+TcpSocketStateWaitForConnect* TcpSocketStateWaitForConnect::instance()
+{
+    static TcpSocketStateWaitForConnect* state = new TcpSocketStateWaitForConnect;
+    return state;
+}
+
+const STRING& TcpSocketStateWaitForConnect::getName() const
+{
+    static const STRING& name = stateName("WaitForConnect");
+    return name;
+}
+
+void TcpSocketStateWaitForConnect::onStop(TcpSocket* socket)
+{
+    changeState(socket, TcpSocketStateStopped::instance(), false);
+    try {
+        socket->close();
+    } catch (const NetworkException&) {
+    }
+}
+
+void TcpSocketStateWaitForConnect::onConnect(TcpSocket* socket)
+{
+    changeState(socket, TcpSocketStateStarted::instance(), false);
+    try {
+        socket->receive();
+        socket->writeData();
+    } catch (const NetworkException&) {
+        socket->communicationError();
+        changeState(socket, TcpSocketStateStopped::instance(), true);
+    }
+}
+
+TcpSocketStateStarted* TcpSocketStateStarted::instance()
+{
+    static TcpSocketStateStarted* state = new TcpSocketStateStarted;
+    return state;
+}
+
+const STRING& TcpSocketStateStarted::getName() const
+{
+    static const STRING& name = stateName("Started");
+    return name;
+}
+
+void TcpSocketStateStarted::onStop(TcpSocket* socket)
+{
+    TcpSocketStateWaitForConnect::instance()->onStop(socket);
+}
+
+void TcpSocketStateStarted::onRead(TcpSocket* socket)
+{
+    try {
+        if (!socket->readHeader())
+            return;
+        if (!socket->readData()) {
+            changeState(socket, TcpSocketStateDataPending::instance(), false);
+            return;
+        }
+        socket->processData();
+    } catch (const NetworkException&) {
+        socket->communicationError();
+        changeState(socket, TcpSocketStateStopped::instance(), true);
+    }
+}
+
+void TcpSocketStateStarted::onWrite(TcpSocket* socket)
+{
+    try {
+        socket->writeData();
+    } catch (const NetworkException&) {
+        socket->communicationError();
+        changeState(socket, TcpSocketStateStopped::instance(), true);
+    }
+}
+
+TcpSocketStateDataPending* TcpSocketStateDataPending::instance()
+{
+    static TcpSocketStateDataPending* state = new TcpSocketStateDataPending;
+    return state;
+}
+
+const STRING& TcpSocketStateDataPending::getName() const
+{
+    static const STRING& name = stateName("DataPending");
+    return name;
+}
+
+void TcpSocketStateDataPending::onStop(TcpSocket* socket)
+{
+    TcpSocketStateWaitForConnect::instance()->onStop(socket);
+}
+
+void TcpSocketStateDataPending::onRead(TcpSocket* socket)
+{
+    try {
+        if (socket->readHeader() && socket->readData())
+            socket->processData();
+    } catch (const NetworkException&) {
+        socket->communicationError();
+        changeState(socket, TcpSocketStateStopped::instance(), true);
+    }
+}
+
+void TcpSocketStateDataPending::onWrite(TcpSocket* socket)
+{
+    TcpSocketStateStarted::instance()->onWrite(socket);
+}
+
+// ---- socket
+
+TcpSocket::TcpSocket(io_service& ioService)
+    : Socket(ioService), _socket(ioService), _state(TcpSocketStateStopped::instance()),
+      _readBuffer(std::make_shared<bytes>(READ_BUFFER_SIZE, 0))
+{
+}
+
+TcpSocket::~TcpSocket()
+{
+    _inFlight.reset();
+    _writeQueue.clear();
+    boost::system::error_code ignored;
+    if (_socket.is_open())
+        _socket.close(ignored);
+    *_alive = false;
+}
+
+void TcpSocket::start(const STRING& address)
+{
+    _peerAddress = address;
+    _state->onStart(this);
+}
+
+void TcpSocket::stop()
+{
+    _state->onStop(this);
+}
+
+void TcpSocket::restart()
+{
+    _state->onStart(this);
+}
+
+void TcpSocket::accept()
+{
+    _state->onConnect(this);
+}
+
+void TcpSocket::onSend(const bytes& message)
+{
+    _writeQueue.push_back(message);
+    _state->onWrite(this);
+}
+
+void TcpSocket::clearBuffers()
+{
+    bytes().swap(_messageBuffer);
+    Socket::clearBuffers();
+}
+
+void TcpSocket::resetBuffers()
+{
+    clearBuffers();
+    _writeQueue.clear();
+    _inFlight.reset();
+}
+
+void TcpSocket::socketClosed()
+{
+    if (_sink)
+        _sink->socketClosed(this);
+    else
+        debugTrace("socketClosed(): _sink invalid!\n");
+}
+
+bool TcpSocket::initialize()
+{
+    socketStep([this] {
+        if (!_socket.is_open())
+            _socket.open(tcp::v4());
+        else
+            debugTrace("socket is already open!\n");
+        _socket.set_option(boost::asio::socket_base::reuse_address(true));
+        _socket.set_option(boost::asio::socket_base::keep_alive(true));
+        _socket.set_option(tcp::no_delay(true));
+        tcp::endpoint peer(boost::asio::ip::make_address(_peerAddress.c_str()), PORT);
+        std::shared_ptr<bool> alive = _alive;
+        _socket.async_connect(peer, [this, alive](const boost::system::error_code& error) {
+            if (*alive)
+                onConnect(error, alive);
+        });
+    });
+    return true;
+}
+
+void TcpSocket::onConnect(const boost::system::error_code& error, const std::shared_ptr<bool>& alive)
+{
+    if (!*alive)
+        return;
+    if (error) {
+        _state->onStop(this);
+        if (_sink)
+            _sink->socketRejected(this);
+        return;
+    }
+    _state->onConnect(this);
+    if (_sink)
+        _sink->socketConnected(this);
+}
+
+unsigned int TcpSocket::getIPAddress() const
+{
+    return _socket.remote_endpoint().address().to_v4().to_uint();
+}
+
+void TcpSocket::receive()
+{
+    socketStep([this] {
+        std::shared_ptr<bool> alive = _alive;
+        std::shared_ptr<bytes> buffer = _readBuffer;
+        _socket.async_read_some(boost::asio::buffer(*buffer),
+                                [this, alive, buffer](const boost::system::error_code& error, std::size_t count) {
+                                    if (*alive) // the object may be gone
+                                        onReceive(error, count, alive, buffer);
+                                });
+    });
+}
+
+void TcpSocket::onReceive(const boost::system::error_code& error, std::size_t count,
+                          const std::shared_ptr<bool>& alive, const std::shared_ptr<bytes>& buffer)
+{
+    if (!*alive)
+        return;
+    if (error) {
+        debugTrace("TcpSocket::onReceive(): %s\n", error.message().c_str());
+        _state->onClose(this);
+        return;
+    }
+    if (count == 0)
+        return;
+    // Taken out of the read buffer first: the next read may fill it at once.
+    _messageBuffer.insert(_messageBuffer.end(), buffer->begin(), buffer->begin() + static_cast<std::ptrdiff_t>(count));
+    try {
+        receive();
+    } catch (const NetworkException&) {
+        communicationError();
+        setSocketState(TcpSocketStateStopped::instance(), true);
+        return;
+    }
+    _state->onRead(this);
+}
+
+void TcpSocket::bytesReceived(const unsigned char* data, std::size_t count)
+{
+    _messageBuffer.insert(_messageBuffer.end(), data, data + count);
+    _state->onRead(this);
+}
+
+bool TcpSocket::readHeader() const
+{
+    return _messageBuffer.size() >= 2 && _messageBuffer.size() >= _messageBuffer[1];
+}
+
+unsigned int TcpSocket::frontMessageLength() const
+{
+    const unsigned int length = MessageHeader::getMessageLength(_messageBuffer);
+    const unsigned int headerLength = _messageBuffer[1];
+    // A length that does not even cover its header would never move the stream on, and
+    // one beyond the limit would make the buffer grow without end.
+    if (length < 6 || length < headerLength || length > MAX_MESSAGE_LENGTH)
+        throw NetworkExceptionImpl("Message length out of range");
+    return length;
+}
+
+bool TcpSocket::readData() const
+{
+    return _messageBuffer.size() >= frontMessageLength();
+}
+
+void TcpSocket::processData()
+{
+    // Every complete message, one after the other, without growing the call depth.
+    const std::shared_ptr<bool> alive = _alive;
+    while (readHeader()) {
+        const std::size_t length = frontMessageLength();
+        if (length > _messageBuffer.size())
+            return;
+        if (length == _messageBuffer.size()) {
+            bytes message;
+            message.swap(_messageBuffer);
+            if (_sink)
+                _sink->messageReceived(message, this);
+            return;
+        }
+        bytes message(_messageBuffer.begin(), _messageBuffer.begin() + static_cast<std::ptrdiff_t>(length));
+        _messageBuffer.erase(_messageBuffer.begin(), _messageBuffer.begin() + static_cast<std::ptrdiff_t>(length));
+        if (_sink)
+            _sink->messageReceived(message, this);
+        // The receiver may have stopped the connection; the rest belongs to nobody then.
+        if (!*alive || _state == TcpSocketStateStopped::instance())
+            return;
+    }
+}
+
+void TcpSocket::writeData()
+{
+    socketStep([this] {
+        _writeQueue.cleanup();
+        beginWrite();
+    });
+}
+
+void TcpSocket::beginWrite()
+{
+    while (!_inFlight) {
+        std::shared_ptr<WriteBuffer> next = _writeQueue.getUnhandledBuffer();
+        if (!next)
+            return;
+        next->setHandled();
+        if (next->getBuffer().empty()) {
+            debugTrace("TcpSocket::writeComplete(): 0 send size\n");
+            next->setSent();
+            continue;
+        }
+        _inFlight = next;
+        std::shared_ptr<bool> alive = _alive;
+        boost::asio::async_write(_socket, boost::asio::buffer(next->getBuffer()),
+                                 [this, alive, next](const boost::system::error_code& error, std::size_t) {
+                                     if (*alive) // the object may be gone
+                                         writeComplete(error, alive, next);
+                                 });
+    }
+}
+
+void TcpSocket::writeComplete(const boost::system::error_code& error, const std::shared_ptr<bool>& alive,
+                              const std::shared_ptr<WriteBuffer>& buffer)
+{
+    if (!*alive)
+        return;
+    if (error) {
+        debugTrace("TcpSocket::writeComplete(): %s\n", error.message().c_str());
+        if (_inFlight == buffer)
+            _inFlight.reset();
+        _state->onClose(this);
+        return;
+    }
+    buffer->setSent();
+    if (_inFlight == buffer)
+        _inFlight.reset();
+    try {
+        beginWrite();
+    } catch (const std::exception& e) {
+        debugTrace("TcpSocket::writeComplete(): %s\n", e.what());
+        _state->onClose(this);
+    }
+}
+
+void TcpSocket::setSocketState(TcpSocketState* next, bool trace)
+{
+    if (trace)
+        debugTrace("TCP socket change state from %s to %s\n", _state->getName().c_str(), next->getName().c_str());
+    _state = next;
+}
+
+void TcpSocket::close()
+{
+    if (!_socket.is_open())
+        return;
+    socketStep([this] {
+        _socket.cancel();
+        boost::system::error_code ignored;
+        _socket.shutdown(tcp::socket::shutdown_both, ignored);
+        _socket.close();
+    });
+}
+
+} // namespace zynbuslibrary

@@ -1,0 +1,134 @@
+// One TCP connection to a control-network peer on port 3804: frames the received stream
+// into whole messages and writes queued messages one at a time.
+#pragma once
+
+#include "network/transport/Socket.h"
+#include "network/transport/WriteBuffers.h"
+
+#include <boost/asio/ip/tcp.hpp>
+
+namespace zynbuslibrary {
+
+class TcpSocket;
+
+// A state of a TCP connection; the four states are stateless shared objects.
+class TcpSocketState {
+public:
+    virtual void onStart(TcpSocket*) {}
+    virtual void onStop(TcpSocket*) {}
+    virtual void onAccept(TcpSocket*) {}
+    virtual void onConnect(TcpSocket*) {}
+    virtual void onRead(TcpSocket*) {}
+    virtual void onWrite(TcpSocket*) {}
+    // Stopped, closed, then the sink's socketClosed.
+    virtual void onClose(TcpSocket* socket);
+    virtual const STRING& getName() const = 0;
+
+    static void changeState(TcpSocket* socket, TcpSocketState* next, bool trace);
+    static TcpSocketState* instance();
+
+protected:
+    ~TcpSocketState() = default;
+};
+
+class TcpSocketStateStopped : public TcpSocketState {
+public:
+    void onStart(TcpSocket* socket) override;
+    const STRING& getName() const override;
+    static TcpSocketStateStopped* instance();
+};
+
+class TcpSocketStateWaitForConnect : public TcpSocketState {
+public:
+    void onStop(TcpSocket* socket) override;
+    void onConnect(TcpSocket* socket) override;
+    const STRING& getName() const override;
+    static TcpSocketStateWaitForConnect* instance();
+};
+
+class TcpSocketStateStarted : public TcpSocketState {
+public:
+    void onStop(TcpSocket* socket) override;
+    void onRead(TcpSocket* socket) override;
+    void onWrite(TcpSocket* socket) override;
+    const STRING& getName() const override;
+    static TcpSocketStateStarted* instance();
+};
+
+class TcpSocketStateDataPending : public TcpSocketState {
+public:
+    void onStop(TcpSocket* socket) override;
+    void onRead(TcpSocket* socket) override;
+    void onWrite(TcpSocket* socket) override;
+    const STRING& getName() const override;
+    static TcpSocketStateDataPending* instance();
+};
+
+class TcpSocket : public Socket {
+public:
+    static constexpr unsigned short PORT = 3804;
+    static constexpr std::size_t READ_BUFFER_SIZE = 65535;
+    // Longest message a peer may declare; a longer one closes the connection.
+    static constexpr unsigned int MAX_MESSAGE_LENGTH = 1024 * 1024;
+
+    explicit TcpSocket(io_service& ioService);
+    ~TcpSocket() override;
+
+    void start(const STRING& address) override;
+    void stop() override;
+    void onSend(const bytes& message) override;
+    void writeData() override;
+    // Hands every complete message in the buffer to the sink, in stream order.
+    void processData() override;
+    bool initialize() override;
+    // Empties the received bytes; the write queue stays.
+    void clearBuffers() override;
+    virtual void restart();
+    virtual void accept();
+    virtual void socketClosed();
+    virtual void onConnect(const boost::system::error_code& error, const std::shared_ptr<bool>& alive);
+
+    // Forgets everything of the last connection: received bytes, queued writes and the
+    // write in flight.
+    void resetBuffers();
+
+    boost::asio::ip::tcp::socket& getSocket() { return _socket; }
+    // The peer's IPv4 address, first octet in the most significant byte.
+    unsigned int getIPAddress() const;
+    bool isOpen() const { return _socket.is_open(); }
+    TcpSocketState* getState() const { return _state; }
+    const STRING& getPeerAddress() const { return _peerAddress; }
+    std::size_t getQueuedWrites() const { return _writeQueue.size(); }
+    std::size_t getBufferedBytes() const { return _messageBuffer.size(); }
+    bool hasWriteInFlight() const { return static_cast<bool>(_inFlight); }
+
+    bool readHeader() const;
+    bool readData() const;
+    void receive();
+    void beginWrite();
+    void setSocketState(TcpSocketState* next, bool trace);
+    void close();
+    // Takes bytes read from the connection: appends them and lets the state frame them.
+    void bytesReceived(const unsigned char* data, std::size_t count);
+
+private:
+    void onReceive(const boost::system::error_code& error, std::size_t count, const std::shared_ptr<bool>& alive,
+                   const std::shared_ptr<bytes>& buffer);
+    void writeComplete(const boost::system::error_code& error, const std::shared_ptr<bool>& alive,
+                       const std::shared_ptr<WriteBuffer>& buffer);
+    // Checks the declared length of the message at the front of the buffer.
+    unsigned int frontMessageLength() const;
+
+    boost::asio::ip::tcp::socket _socket;
+    TcpSocketState* _state;
+    std::shared_ptr<bytes> _readBuffer;
+    bytes _messageBuffer;
+    WriteBuffers _writeQueue;
+    std::shared_ptr<WriteBuffer> _inFlight;
+    STRING _peerAddress;
+
+    friend class TcpSocketStateStarted;
+    friend class TcpSocketStateDataPending;
+};
+
+} // namespace zynbuslibrary

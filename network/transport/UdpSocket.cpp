@@ -1,0 +1,354 @@
+#include "network/transport/UdpSocket.h"
+
+#include "network/messages/MessageHeader.h"
+
+#include <algorithm>
+
+namespace zynbuslibrary {
+
+using boost::asio::ip::udp;
+
+namespace {
+
+const char* const BroadcastAddress = "255.255.255.255";
+
+// Runs one named step of the socket layer; a failure becomes the library exception
+// "step: message".
+template <class Step>
+void namedStep(const char* name, Step step)
+{
+    try {
+        step();
+    } catch (const boost::system::system_error& e) {
+        throw NetworkExceptionImpl(std::string(name) + ": " + e.code().message());
+    }
+}
+
+udp::endpoint endpointOf(unsigned int ipAddress)
+{
+    return udp::endpoint(boost::asio::ip::address_v4(ipAddress), UdpSocket::PORT);
+}
+
+} // namespace
+
+constexpr unsigned short UdpSocket::PORT;
+constexpr std::size_t UdpSocket::RECEIVE_BUFFER_SIZE;
+constexpr std::size_t UdpSocket::MAX_QUEUED;
+
+// ---- states
+
+UdpSocketState* UdpSocketState::instance()
+{
+    return UdpSocketStateStopped::instance();
+}
+
+void UdpSocketState::changeState(UdpSocket* socket, UdpSocketState* next, bool trace)
+{
+    socket->setSocketState(next, trace);
+}
+
+UdpSocketStateStopped* UdpSocketStateStopped::instance()
+{
+    static UdpSocketStateStopped* state = new UdpSocketStateStopped;
+    return state;
+}
+
+const STRING& UdpSocketStateStopped::getName() const
+{
+    static const STRING* name = new STRING("Stopped");
+    return *name;
+}
+
+void UdpSocketStateStopped::onStart(UdpSocket* socket)
+{
+    try {
+        socket->initialize();
+        changeState(socket, UdpSocketStateStarted::instance(), false);
+    } catch (const NetworkException&) {
+        socket->close();
+    }
+}
+
+UdpSocketStateStarted* UdpSocketStateStarted::instance()
+{
+    static UdpSocketStateStarted* state = new UdpSocketStateStarted;
+    return state;
+}
+
+const STRING& UdpSocketStateStarted::getName() const
+{
+    static const STRING* name = new STRING("Started");
+    return *name;
+}
+
+void UdpSocketStateStarted::onStop(UdpSocket* socket)
+{
+    try {
+        socket->close();
+    } catch (const NetworkException&) {
+    }
+    changeState(socket, UdpSocketStateStopped::instance(), true);
+}
+
+void UdpSocketStateStarted::onRead(UdpSocket* socket)
+{
+    try {
+        if (socket->readMessage())
+            socket->processData();
+    } catch (const NetworkException&) {
+        socket->communicationError();
+    }
+}
+
+void UdpSocketStateStarted::onWrite(UdpSocket* socket)
+{
+    socket->writeData();
+}
+
+void UdpSocketStateStarted::onWriteTo(UdpSocket* socket, unsigned int ipAddress)
+{
+    socket->writeData(ipAddress);
+}
+
+// ---- socket
+
+UdpSocket::UdpSocket(io_service& ioService)
+    : Socket(ioService), _socket(ioService), _receiveBuffer(std::make_shared<bytes>(RECEIVE_BUFFER_SIZE, 0)),
+      _state(UdpSocketStateStopped::instance()),
+      _broadcastEndpoint(boost::asio::ip::make_address_v4(BroadcastAddress), PORT)
+{
+}
+
+UdpSocket::~UdpSocket()
+{
+    boost::system::error_code ignored;
+    if (_socket.is_open())
+        _socket.close(ignored);
+}
+
+void UdpSocket::start(const STRING& address)
+{
+    _address = address;
+    _state->onStart(this);
+}
+
+void UdpSocket::stop()
+{
+    _state->onStop(this);
+}
+
+void UdpSocket::queue(const bytes& message, bool toAddress, unsigned int address)
+{
+    if (_datagrams.size() >= MAX_QUEUED) {
+        debugTrace("UDP socket queue full: oldest datagram dropped\n");
+        _datagrams.pop_front();
+    }
+    _datagrams.push_back(Datagram{message, toAddress, address});
+}
+
+void UdpSocket::onSend(const bytes& message)
+{
+    queue(message, false, 0);
+    _state->onWrite(this);
+}
+
+void UdpSocket::onSendTo(const bytes& message, unsigned int ipAddress)
+{
+    const unsigned int mask = _networkInfo.getSubnetMask();
+    if ((ipAddress & mask) != (_networkInfo.getIpAddress() & mask)) {
+        queue(message, false, 0);
+        _state->onWrite(this);
+    } else {
+        queue(message, true, ipAddress);
+        _state->onWriteTo(this, ipAddress);
+    }
+}
+
+void UdpSocket::sendDatagram(const Datagram& datagram)
+{
+    bool copyToRoutes = true;
+    namedStep("send_to", [&] {
+        if (!datagram.toAddress) {
+            _socket.send_to(boost::asio::buffer(datagram.data), _broadcastEndpoint);
+        } else {
+            _socket.send_to(boost::asio::buffer(datagram.data), endpointOf(datagram.address));
+            const unsigned int mask = _networkInfo.getSubnetMask();
+            copyToRoutes = (datagram.address & ~mask) == ~mask;
+        }
+    });
+    if (copyToRoutes)
+        namedStep("send_to", [&] { sendToStaticRoutes(datagram.data); });
+}
+
+void UdpSocket::writeData()
+{
+    // A datagram that cannot be sent is dropped: it must not hold up the ones behind it.
+    bool failed = false;
+    while (!_datagrams.empty()) {
+        Datagram datagram = std::move(_datagrams.front());
+        _datagrams.pop_front();
+        try {
+            sendDatagram(datagram);
+        } catch (const NetworkException&) {
+            debugTrace("UDP datagram dropped\n");
+            failed = true;
+        }
+    }
+    if (failed)
+        communicationError();
+}
+
+void UdpSocket::writeData(unsigned int)
+{
+    writeData();
+}
+
+void UdpSocket::sendToStaticRoutes(const bytes& message)
+{
+    std::lock_guard<std::mutex> lock(_routeMutex);
+    for (const auto& route : _staticRoutes)
+        _socket.send_to(boost::asio::buffer(message), route);
+}
+
+bool UdpSocket::addStaticRoute(const STRING& address)
+{
+    udp::endpoint route(boost::asio::ip::make_address_v4(address.c_str()), PORT);
+    std::lock_guard<std::mutex> lock(_routeMutex);
+    if (std::find(_staticRoutes.begin(), _staticRoutes.end(), route) != _staticRoutes.end())
+        return false;
+    _staticRoutes.push_back(route);
+    return true;
+}
+
+bool UdpSocket::deleteStaticRoute(const STRING& address)
+{
+    udp::endpoint route(boost::asio::ip::make_address_v4(address.c_str()), PORT);
+    std::lock_guard<std::mutex> lock(_routeMutex);
+    auto it = std::find(_staticRoutes.begin(), _staticRoutes.end(), route);
+    if (it == _staticRoutes.end())
+        return false;
+    _staticRoutes.erase(it);
+    return true;
+}
+
+void UdpSocket::clearStaticRoutes()
+{
+    std::lock_guard<std::mutex> lock(_routeMutex);
+    _staticRoutes.clear();
+}
+
+std::size_t UdpSocket::getStaticRouteCount()
+{
+    std::lock_guard<std::mutex> lock(_routeMutex);
+    return _staticRoutes.size();
+}
+
+bool UdpSocket::initialize()
+{
+    _localEndpoint = udp::endpoint(boost::asio::ip::address_v4::any(), PORT);
+    namedStep("open", [this] {
+        if (_socket.is_open())
+            throw boost::system::system_error(boost::asio::error::already_open);
+        _socket.open(udp::v4());
+    });
+    namedStep("set_option", [this] { _socket.set_option(boost::asio::socket_base::reuse_address(true)); });
+    namedStep("bind", [this] { _socket.bind(_localEndpoint); });
+    namedStep("set_option", [this] { _socket.set_option(boost::asio::socket_base::broadcast(true)); });
+    receive();
+    return true;
+}
+
+void UdpSocket::receive()
+{
+    std::shared_ptr<bool> alive = _alive;
+    std::shared_ptr<bytes> buffer = _receiveBuffer;
+    _receiving = true;
+    _socket.async_receive_from(boost::asio::buffer(*buffer), _senderEndpoint,
+                               [this, alive, buffer](const boost::system::error_code& error, std::size_t count) {
+                                   if (*alive) // the object may be gone
+                                       onReceive(error, count, alive, buffer);
+                               });
+}
+
+void UdpSocket::onReceive(const boost::system::error_code& error, std::size_t count,
+                          const std::shared_ptr<bool>& alive, const std::shared_ptr<bytes>& buffer)
+{
+    if (!*alive)
+        return;
+    if (error == boost::asio::error::operation_aborted || !_socket.is_open()) {
+        debugTrace("onReceive(): other error\n");
+        return;
+    }
+    _receiving = false;
+    if (!error && count > 0 && _senderEndpoint.address() != _localEndpoint.address()) {
+        datagramReceived(buffer->data(), count);
+    }
+    // Every other outcome (an empty datagram, a passing receive error) keeps the socket
+    // listening, unless the handling above stopped it.
+    if (*alive && !_receiving && _socket.is_open() && _state == UdpSocketStateStarted::instance())
+        receive();
+}
+
+void UdpSocket::datagramReceived(const unsigned char* data, std::size_t count)
+{
+    _message.assign(data, data + count);
+    _state->onRead(this);
+    _message.clear();
+}
+
+bool UdpSocket::readMessage()
+{
+    if (_message.size() >= 6 && MessageHeader::getMessageLength(_message) == _message.size())
+        return true;
+    _message.clear();
+    return false;
+}
+
+void UdpSocket::processData()
+{
+    try {
+        if (_sink)
+            _sink->messageReceived(_message, this);
+    } catch (...) {
+    }
+    _message.clear();
+}
+
+void UdpSocket::communicationError()
+{
+    stop();
+    attemptRestart();
+}
+
+void UdpSocket::attemptRestart()
+{
+    if (_state == UdpSocketStateStopped::instance()) {
+        debugTrace("Restarting UDP socket\n");
+        _state->onStart(this);
+    }
+}
+
+void UdpSocket::close()
+{
+    _receiving = false;
+    namedStep("cancel", [this] { _socket.cancel(); });
+    boost::system::error_code ignored;
+    _socket.shutdown(udp::socket::shutdown_both, ignored);
+    namedStep("close", [this] { _socket.close(); });
+}
+
+void UdpSocket::resetReadBuffer(unsigned int count)
+{
+    if (count > _receiveBuffer->size())
+        throw std::out_of_range("resetReadBuffer");
+    std::fill(_receiveBuffer->begin(), _receiveBuffer->begin() + count, 0);
+}
+
+void UdpSocket::setSocketState(UdpSocketState* next, bool trace)
+{
+    if (trace)
+        debugTrace("changed UDP socket state from %s to %s\n", _state->getName().c_str(), next->getName().c_str());
+    _state = next;
+}
+
+} // namespace zynbuslibrary

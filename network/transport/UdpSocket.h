@@ -1,0 +1,116 @@
+// The library's one UDP endpoint on port 3804: receives the datagrams of the control
+// network, sends to the limited broadcast or to addresses of the own subnet, and copies
+// broadcasts to the static routes.
+#pragma once
+
+#include "network/messages/NetworkInfo.h"
+#include "network/transport/Socket.h"
+
+#include <boost/asio/ip/udp.hpp>
+
+#include <mutex>
+#include <vector>
+
+namespace zynbuslibrary {
+
+class UdpSocket;
+
+class UdpSocketState {
+public:
+    virtual void onStart(UdpSocket*) {}
+    virtual void onStop(UdpSocket*) {}
+    virtual void onRead(UdpSocket*) {}
+    virtual void onWrite(UdpSocket*) {}
+    virtual void onWriteTo(UdpSocket*, unsigned int) {}
+    virtual void onClose(UdpSocket*) {}
+    virtual const STRING& getName() const = 0;
+
+    static UdpSocketState* instance();
+    static void changeState(UdpSocket* socket, UdpSocketState* next, bool trace);
+
+protected:
+    ~UdpSocketState() = default;
+};
+
+class UdpSocketStateStopped : public UdpSocketState {
+public:
+    void onStart(UdpSocket* socket) override;
+    const STRING& getName() const override;
+    static UdpSocketStateStopped* instance();
+};
+
+class UdpSocketStateStarted : public UdpSocketState {
+public:
+    void onStop(UdpSocket* socket) override;
+    void onRead(UdpSocket* socket) override;
+    void onWrite(UdpSocket* socket) override;
+    void onWriteTo(UdpSocket* socket, unsigned int ipAddress) override;
+    const STRING& getName() const override;
+    static UdpSocketStateStarted* instance();
+};
+
+class UdpSocket : public Socket {
+public:
+    static constexpr unsigned short PORT = 3804;
+    static constexpr std::size_t RECEIVE_BUFFER_SIZE = 65535;
+    // Datagrams kept while the socket is stopped; older ones are dropped.
+    static constexpr std::size_t MAX_QUEUED = 256;
+
+    explicit UdpSocket(io_service& ioService);
+    ~UdpSocket() override;
+
+    void setNetworkInfo(const NetworkInfo& info) { _networkInfo = info; }
+    const NetworkInfo& getNetworkInfo() const { return _networkInfo; }
+
+    void start(const STRING& address) override;
+    void stop() override;
+    // To the limited broadcast and every static route.
+    void onSend(const bytes& message) override;
+    // To the address when it lies in the own subnet, else as onSend.
+    virtual void onSendTo(const bytes& message, unsigned int ipAddress);
+    // Sends every queued datagram to its own destination.
+    void writeData() override;
+    virtual void writeData(unsigned int ipAddress);
+    void processData() override;
+    bool initialize() override;
+    void communicationError() override;
+    void attemptRestart();
+    virtual void close();
+    virtual void resetReadBuffer(unsigned int count);
+
+    bool addStaticRoute(const STRING& address);
+    bool deleteStaticRoute(const STRING& address);
+    void clearStaticRoutes();
+    std::size_t getStaticRouteCount();
+    // Sends the bytes once to every static route; a failed send ends the walk.
+    void sendToStaticRoutes(const bytes& message);
+
+    void setSocketState(UdpSocketState* next, bool trace);
+    UdpSocketState* getState() const { return _state; }
+    std::size_t getQueuedDatagrams() const { return _datagrams.size(); }
+    // Takes one received datagram: a complete message goes to the sink.
+    void datagramReceived(const unsigned char* data, std::size_t count);
+    bool readMessage();
+    void receive();
+
+private:
+    void queue(const bytes& message, bool toAddress, unsigned int address);
+    void sendDatagram(const Datagram& datagram);
+    void onReceive(const boost::system::error_code& error, std::size_t count, const std::shared_ptr<bool>& alive,
+                   const std::shared_ptr<bytes>& buffer);
+
+    boost::asio::ip::udp::socket _socket;
+    boost::asio::ip::udp::endpoint _localEndpoint;
+    boost::asio::ip::udp::endpoint _senderEndpoint;
+    std::shared_ptr<bytes> _receiveBuffer;
+    bytes _message;
+    UdpSocketState* _state;
+    boost::asio::ip::udp::endpoint _broadcastEndpoint;
+    NetworkInfo _networkInfo;
+    std::vector<boost::asio::ip::udp::endpoint> _staticRoutes;
+    std::mutex _routeMutex;
+    // A receive is outstanding.
+    bool _receiving = false;
+};
+
+} // namespace zynbuslibrary

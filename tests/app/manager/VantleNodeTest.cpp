@@ -1,0 +1,159 @@
+// The node virtual device's controls: configuration, locate, backup, shutdown and its name.
+#include "framework/objects/AttributeBase.h"
+#include "framework/storage/VornStorage.h"
+#include "platform/core/Paths.h"
+#include "platform/process/Commands.h"
+#include "tests/app/manager/NodeUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+using managertest::NodeUnit;
+using managertest::RecordingManager;
+using Vorn::Admin;
+
+namespace {
+
+struct VantleNodeTest : ::testing::Test {
+    VantleNodeTest()
+    {
+        manager.node = &unit.node();
+        unit.node().SetManager(&manager);
+    }
+    ~VantleNodeTest() override { platform::setCommandRecorder(nullptr); }
+
+    NodeUnit unit;
+    RecordingManager manager;
+};
+
+}
+
+TEST_F(VantleNodeTest, ConfigurationChangesSwitchOnlyToProductConfigurationsWhileBusy)
+{
+    // Right after boot, 0 switches nothing and writes nothing back.
+    unit.set("Configuration", 0);
+    EXPECT_TRUE(manager.switches.empty());
+    EXPECT_EQ(0, unit.sv("Configuration"));
+
+    unit.set("Configuration", 4);
+    EXPECT_EQ((std::vector<unsigned int> { 4 }), manager.switches);
+    EXPECT_EQ((std::vector<int> { 1, 1 }), manager.busyDuringSwitch);
+    EXPECT_EQ(4u, VantleNode::currentConfiguration());
+    EXPECT_EQ(0, unit.sv("DeviceBusy"));
+    EXPECT_EQ(0, unit.sv("ConfigurationChanging"));
+
+    // 0 after a product configuration: set back to it, no switch.
+    unit.set("Configuration", 0);
+    EXPECT_EQ(4, unit.sv("Configuration"));
+    EXPECT_EQ(1u, manager.switches.size());
+
+    // The active one again: the manager is asked (and answers "No Change to Config").
+    unit.set("Configuration", 4);
+    EXPECT_EQ((std::vector<unsigned int> { 4, 4 }), manager.switches);
+}
+
+TEST_F(VantleNodeTest, AFailedSwitchStillClearsBusyAndTheGuard)
+{
+    manager.failSwitch = true;
+    EXPECT_THROW(unit.set("Configuration", 2), std::runtime_error);
+    EXPECT_EQ(0, unit.sv("DeviceBusy"));
+    EXPECT_EQ(0, unit.sv("ConfigurationChanging"));
+
+    manager.failSwitch = false;
+    unit.set("Configuration", 3);
+    EXPECT_EQ((std::vector<unsigned int> { 2, 3 }), manager.switches);
+}
+
+TEST_F(VantleNodeTest, WithoutAManagerConfigurationChangesAreIgnored)
+{
+    unit.node().SetManager(nullptr);
+    unit.set("Configuration", 5);
+    EXPECT_TRUE(manager.switches.empty());
+    EXPECT_EQ(7u, VantleNode::currentConfiguration());
+}
+
+TEST_F(VantleNodeTest, LocateTellsTheManagerAndMirrorsIntoNodeState)
+{
+    unit.set("Locate", 1);
+    EXPECT_EQ(0x8u, unit.node().getAttributeValue<unsigned int>(23) & 0x8u);
+    unit.set("Locate", 0);
+    EXPECT_EQ(0u, unit.node().getAttributeValue<unsigned int>(23) & 0x8u);
+    EXPECT_EQ((std::vector<bool> { true, false }), manager.locates);
+}
+
+TEST_F(VantleNodeTest, ANewInstanceNameGoesToTheManager)
+{
+    unit.node().setAttributeValue<Vorn::ZynString>(1, Vorn::ZynString("Desk"));
+    unit.node().setAttributeValue<unsigned int>(23, 0);
+    EXPECT_EQ((std::vector<std::string> { "Desk" }), manager.names);
+}
+
+TEST_F(VantleNodeTest, ShutdownAsksThePlatformOnlyForOne)
+{
+    std::vector<std::vector<std::string>> calls;
+    platform::setCommandRecorder([&](const platform::Command& command) {
+        calls.push_back(command.argv);
+        return 0;
+    });
+    unit.set("Shutdown", 0);
+    EXPECT_TRUE(calls.empty());
+    unit.set("Shutdown", 1);
+    EXPECT_EQ((std::vector<std::vector<std::string>> { { "shutdown" } }), calls);
+}
+
+TEST_F(VantleNodeTest, BackupArchivesLiveCopiesOfTheStores)
+{
+    {
+        VornStorage::SQLiteDataBlockProvider settings("/mnt/nandfs/usr/settings.db");
+        settings.setBlockFromString("NodeName", "Desk");
+        std::filesystem::create_directories(platform::hostPath("/mnt/nandfs/vantftp"));
+        // The store stays open while the backup copies it.
+        unit.set("Backup", 1);
+    }
+    EXPECT_EQ(0, unit.sv("Backup"));
+    EXPECT_EQ(0, unit.sv("DeviceBusy"));
+    const std::string folder = platform::hostPath("/mnt/nandfs/vantftp");
+    ASSERT_TRUE(std::filesystem::exists(folder + "/backup.tar.zip"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/backup.tar"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/backup.cksum"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/settings.db"));
+
+    // Unpacked, the copy reads back.
+    const std::string out = platform::hostPath("/restore");
+    std::filesystem::create_directories(out);
+    ASSERT_EQ(0, platform::runCommand({ "tar", "-xf", folder + "/backup.tar.zip", "-C", out }));
+    EXPECT_FALSE(std::filesystem::is_empty(out + "/mnt/nandfs/vantftp/backup.cksum"));
+    ASSERT_EQ(0, platform::runCommand({ "tar", "-xzf", out + "/mnt/nandfs/vantftp/backup.tar", "-C", out }));
+    VornStorage::SQLiteDataBlockProvider copy("/restore/mnt/nandfs/vantftp/settings.db");
+    std::string name;
+    EXPECT_TRUE(copy.getBlockAsString("NodeName", name));
+    EXPECT_EQ("Desk", name);
+}
+
+TEST_F(VantleNodeTest, AFailingBackupStepStopsTheBackupAndCleansUp)
+{
+    VornStorage::SQLiteDataBlockProvider settings("/mnt/nandfs/usr/settings.db");
+    std::filesystem::create_directories(platform::hostPath("/mnt/nandfs/vantftp"));
+    std::vector<std::string> programs;
+    platform::setCommandRecorder([&](const platform::Command& command) {
+        programs.push_back(command.argv.front());
+        return command.argv.front() == "sum" ? 1 : 0;
+    });
+    testing::internal::CaptureStdout();
+    unit.set("Backup", 1);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, printed.find("Backup: cksum failed with status 1")) << printed;
+    EXPECT_EQ((std::vector<std::string> { "tar", "sum" }), programs);
+    const std::string folder = platform::hostPath("/mnt/nandfs/vantftp");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/backup.tar.zip"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/settings.db"));
+    EXPECT_EQ(0, unit.sv("Backup"));
+    EXPECT_EQ(0, unit.sv("DeviceBusy"));
+
+    // Only 1 starts a backup.
+    programs.clear();
+    unit.set("Backup", 0);
+    EXPECT_TRUE(programs.empty());
+}

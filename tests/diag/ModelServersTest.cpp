@@ -1,0 +1,94 @@
+// The DSP command servers of a running `model` on its simulated DSPs: the test and the
+// program share a network namespace of their own, where the servers hold the unit's ports.
+#include "tests/diag/Client.h"
+#include "tests/support/ModelProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+
+using diagtest::Client;
+using testsupport::ModelProcess;
+
+namespace {
+
+const int kPorts[] = {19274, 19284, 19294, 19304};
+
+std::unique_ptr<Client> connect(int port)
+{
+    auto client = std::make_unique<Client>(port);
+    EXPECT_TRUE(client->connected) << port;
+    EXPECT_EQ(client->readUntil("processor\r\n"), "Started Dspcmd processor\r\n") << port;
+    return client;
+}
+
+std::size_t count(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+}
+
+TEST(ModelServers, EveryDspIsServedWhileModelRuns)
+{
+    ModelProcess unit;
+    unit.start({"-eth", "lo"});
+    ASSERT_TRUE(unit.waitForAll({"DSP Command Server Started", "Running Model"})) << unit.output();
+
+    for (int port : kPorts) {
+        auto client = connect(port);
+        client->send("-rc module nosuch\n");
+        EXPECT_EQ(client->readUntil("\r\n"), "80: unable to get id for module \"nosuch\"\r\n") << port;
+    }
+    auto dsp1 = connect(kPorts[0]);
+    dsp1->send("--version\n");
+    EXPECT_EQ(dsp1->readUntil("Build\r\n"), "dspcmd 2011JUN20 edition\r\nRelease Build\r\n");
+
+    // A preset of the top module: saved, changed, loaded back with a change line per value.
+    dsp1->send("savepreset top.xml -rc getpath\n");
+    EXPECT_EQ(dsp1->readUntil("\r\n"), "00: \"\"\r\n");
+    const std::string saved = unit.read("/mnt/nandfs/usr/dspcmd/top.xml");
+    EXPECT_EQ(count(saved, "<param name="), 3u) << saved;
+    EXPECT_NE(saved.find("<param name=\"Sample Rate\">"), std::string::npos) << saved;
+    auto watcher = connect(kPorts[0]);
+    dsp1->send("param \"Sample Rate\" set 96000 -rc get\n");
+    EXPECT_NE(dsp1->readUntil("00: 96000\r\n").find("param \"Sample Rate\" @ [0,0] = 96000"), std::string::npos);
+    dsp1->send("loadpreset top.xml -rc param \"Sample Rate\" get\n");
+    const std::string reloaded = dsp1->readUntil("\r\n00: 48000\r\n");
+    EXPECT_EQ(count(reloaded, "param \""), 3u) << reloaded;
+    EXPECT_NE(watcher->readUntil("( 48000.00 Hz )\r\n").find("param \"Sample Rate\" @ [0,0] = 48000"),
+              std::string::npos);
+    dsp1->send("-rc load ../../usr/settings.db\n");
+    EXPECT_EQ(dsp1->readUntil("\r\n").rfind("80: invalid file name", 0), 0u);
+
+    // Clients that quit, drop mid-command or flood junk leave the server serving.
+    {
+        auto quitter = connect(kPorts[0]);
+        quitter->send("-rc id\nquit\n");
+        quitter->readToClose();
+        EXPECT_TRUE(quitter->closedByServer());
+    }
+    {
+        auto dropper = connect(kPorts[0]);
+        dropper->send("-rc param \"Sample Ra");
+    }
+    {
+        auto flooder = connect(kPorts[0]);
+        flooder->send(std::string(100000, 'x'));
+        flooder->readToClose();
+        EXPECT_TRUE(flooder->closedByServer());
+    }
+    auto next = connect(kPorts[0]);
+    next->send("-rc params\n");
+    EXPECT_EQ(next->readUntil("\r\n"), "00: \"Idle\" \"Mute\" \"Sample Rate\"\r\n");
+    watcher->send("-rc getid\n");
+    EXPECT_EQ(watcher->readUntil("00: \r\n"), "00: \r\n");
+
+    unit.signal(SIGTERM);
+    EXPECT_EQ(1, unit.waitForExit()) << unit.output();
+}

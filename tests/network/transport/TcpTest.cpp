@@ -1,0 +1,264 @@
+#include "network/transport/TcpServer.h"
+#include "network/transport/TcpSocket.h"
+#include "tests/network/transport/NetTest.h"
+
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include <gtest/gtest.h>
+
+using namespace zynbuslibrary;
+using boost::asio::ip::tcp;
+using nettest::hello;
+using nettest::runUntil;
+
+namespace {
+
+class TcpTest : public ::testing::Test {
+protected:
+    TcpTest() : acceptor(io, tcp::endpoint(boost::asio::ip::make_address(nettest::HOST_IP), 3804)), peer(io)
+    {
+        socket.subscribe(&sink);
+    }
+
+    // Connects the socket under test to a plain peer socket.
+    void connect()
+    {
+        bool accepted = false;
+        acceptor.async_accept(peer, [&](const boost::system::error_code& e) { accepted = !e; });
+        socket.start(STRING(nettest::HOST_IP));
+        ASSERT_TRUE(runUntil(io, [&] { return accepted && sink.connected == 1; }));
+        EXPECT_EQ(socket.getState(), TcpSocketStateStarted::instance());
+    }
+
+    void peerWrites(const bytes& data) { boost::asio::write(peer, boost::asio::buffer(data)); }
+
+    bytes peerReads(std::size_t count)
+    {
+        bytes data(count);
+        std::size_t got = 0;
+        peer.async_read_some(boost::asio::buffer(data), [&](const boost::system::error_code&, std::size_t n) { got = n; });
+        runUntil(io, [&] { return got != 0; });
+        data.resize(got);
+        if (got && got < count) {
+            bytes rest = peerReads(count - got);
+            data.insert(data.end(), rest.begin(), rest.end());
+        }
+        return data;
+    }
+
+    io_service io;
+    tcp::acceptor acceptor;
+    tcp::socket peer;
+    TcpSocket socket{io};
+    nettest::RecordingSink sink;
+};
+
+TEST_F(TcpTest, JoinedMessagesArriveOneByOne)
+{
+    connect();
+    const bytes first = hello(1, 2);
+    const bytes second = hello(3, 4, 10);
+    bytes both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    peerWrites(both);
+    ASSERT_TRUE(runUntil(io, [&] { return sink.messages.size() == 2; }));
+    EXPECT_EQ(sink.messages[0], first);
+    EXPECT_EQ(sink.messages[1], second);
+    EXPECT_EQ(sink.from, &socket);
+    EXPECT_EQ(socket.getState(), TcpSocketStateStarted::instance());
+    EXPECT_EQ(socket.getBufferedBytes(), 0u);
+}
+
+TEST_F(TcpTest, SplitMessagesAreReassembled)
+{
+    connect();
+    const bytes message = hello(1, 2, 40);
+    // Ten bytes: inside the header. Nothing yet, still Started.
+    peerWrites(bytes(message.begin(), message.begin() + 10));
+    ASSERT_TRUE(runUntil(io, [&] { return socket.getBufferedBytes() == 10; }));
+    EXPECT_EQ(socket.getState(), TcpSocketStateStarted::instance());
+    peerWrites(bytes(message.begin() + 10, message.begin() + 40));
+    ASSERT_TRUE(runUntil(io, [&] { return socket.getBufferedBytes() == 40; }));
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_EQ(socket.getState(), TcpSocketStateDataPending::instance());
+    peerWrites(bytes(message.begin() + 40, message.end()));
+    ASSERT_TRUE(runUntil(io, [&] { return sink.messages.size() == 1; }));
+    EXPECT_EQ(sink.messages[0], message);
+
+    // Framing goes on in DataPending, also for a read that ends inside a header.
+    const bytes next = hello(5, 6);
+    peerWrites(bytes(next.begin(), next.begin() + 3));
+    ASSERT_TRUE(runUntil(io, [&] { return socket.getBufferedBytes() == 3; }));
+    peerWrites(bytes(next.begin() + 3, next.end()));
+    ASSERT_TRUE(runUntil(io, [&] { return sink.messages.size() == 2; }));
+    EXPECT_EQ(sink.messages[1], next);
+}
+
+TEST_F(TcpTest, LongMessageSpansSeveralReads)
+{
+    connect();
+    const bytes message = hello(1, 2, 70000);
+    peerWrites(message);
+    ASSERT_TRUE(runUntil(io, [&] { return sink.messages.size() == 1; }));
+    EXPECT_EQ(sink.messages[0], message);
+}
+
+TEST_F(TcpTest, MessagesQueuedBeforeTheConnectLeaveInOrder)
+{
+    const bytes a = hello(1, 2), b = hello(1, 2, 3), c = hello(1, 2, 9);
+    socket.onSend(a);
+    socket.onSend(b);
+    socket.onSend(c);
+    connect();
+    bytes expected = a;
+    expected.insert(expected.end(), b.begin(), b.end());
+    expected.insert(expected.end(), c.begin(), c.end());
+    EXPECT_EQ(peerReads(expected.size()), expected);
+    ASSERT_TRUE(runUntil(io, [&] { return !socket.hasWriteInFlight(); }));
+}
+
+TEST_F(TcpTest, FailedConnects)
+{
+    // Nothing listens there: rejected.
+    socket.start(STRING("10.9.0.2"));
+    ASSERT_TRUE(runUntil(io, [&] { return sink.rejected == 1; }));
+    EXPECT_EQ(sink.connected, 0);
+    EXPECT_EQ(socket.getState(), TcpSocketStateStopped::instance());
+
+    // Not a numeric address: stopped at once, nobody told.
+    TcpSocket other(io);
+    nettest::RecordingSink otherSink;
+    other.subscribe(&otherSink);
+    other.start(STRING("peer.example"));
+    EXPECT_EQ(other.getState(), TcpSocketStateStopped::instance());
+    io.poll();
+    EXPECT_EQ(otherSink.rejected + otherSink.connected + otherSink.closed, 0);
+}
+
+TEST_F(TcpTest, PeerCloseAndOwnStopReachTheSink)
+{
+    connect();
+    peer.close();
+    ASSERT_TRUE(runUntil(io, [&] { return sink.closed == 1; }));
+    EXPECT_EQ(socket.getState(), TcpSocketStateStopped::instance());
+
+    // Restarted and stopped by its owner: Stopped at once, socketClosed when the read ends.
+    tcp::socket second(io);
+    bool accepted = false;
+    acceptor.async_accept(second, [&](const boost::system::error_code& e) { accepted = !e; });
+    socket.restart();
+    ASSERT_TRUE(runUntil(io, [&] { return accepted && sink.connected == 2; }));
+    socket.stop();
+    EXPECT_EQ(socket.getState(), TcpSocketStateStopped::instance());
+    EXPECT_FALSE(socket.isOpen());
+    ASSERT_TRUE(runUntil(io, [&] { return sink.closed == 2; }));
+}
+
+TEST_F(TcpTest, UnusableDeclaredLengthsCloseTheConnection)
+{
+    struct Case {
+        const char* what;
+        unsigned int length;
+        unsigned char headerLength;
+    };
+    const Case cases[] = {
+        {"zero length", 0, 25},
+        {"shorter than its header", 20, 25},
+        {"beyond the limit", TcpSocket::MAX_MESSAGE_LENGTH + 1, 25},
+        {"header length below the length field", 4, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sink = nettest::RecordingSink();
+        peer = tcp::socket(io);
+        connect();
+        bytes data = hello(1, 2);
+        data[1] = c.headerLength;
+        data[2] = static_cast<unsigned char>(c.length >> 24);
+        data[3] = static_cast<unsigned char>(c.length >> 16);
+        data[4] = static_cast<unsigned char>(c.length >> 8);
+        data[5] = static_cast<unsigned char>(c.length);
+        if (c.headerLength < 6)
+            data.resize(4);
+        peerWrites(data);
+        ASSERT_TRUE(runUntil(io, [&] { return sink.closed >= 1; }));
+        EXPECT_TRUE(sink.messages.empty());
+        EXPECT_EQ(socket.getState(), TcpSocketStateStopped::instance());
+        socket.resetBuffers();
+    }
+}
+
+TEST_F(TcpTest, DestroyedWithReadPending)
+{
+    auto doomed = std::make_unique<TcpSocket>(io);
+    nettest::RecordingSink doomedSink;
+    doomed->subscribe(&doomedSink);
+    bool accepted = false;
+    acceptor.async_accept(peer, [&](const boost::system::error_code& e) { accepted = !e; });
+    doomed->start(STRING(nettest::HOST_IP));
+    ASSERT_TRUE(runUntil(io, [&] { return accepted && doomedSink.connected == 1; }));
+    doomed.reset();
+    peerWrites(hello(1, 2));
+    io.restart();
+    io.poll();
+    EXPECT_TRUE(doomedSink.messages.empty());
+    EXPECT_EQ(doomedSink.closed, 0);
+}
+
+class ServerSink : public TcpServerEventSink {
+public:
+    ~ServerSink()
+    {
+        for (TcpSocket* s : accepted)
+            delete s;
+    }
+    void socketAccepted(TcpSocket& s) override { accepted.push_back(&s); }
+    std::vector<TcpSocket*> accepted;
+};
+
+TEST(TcpServerTest, AcceptsInOrderStopsAndStartsAgain)
+{
+    io_service io;
+    TcpServer server(io);
+    ServerSink sink;
+    server.start(&sink, STRING(nettest::HOST_IP));
+    EXPECT_THROW(server.start(&sink, STRING(nettest::HOST_IP)), NetworkException);
+
+    tcp::socket first(io), second(io);
+    first.connect(tcp::endpoint(boost::asio::ip::make_address(nettest::HOST_IP), 3804));
+    ASSERT_TRUE(runUntil(io, [&] { return sink.accepted.size() == 1; }));
+    second.connect(tcp::endpoint(boost::asio::ip::make_address(nettest::HOST_IP), 3804));
+    ASSERT_TRUE(runUntil(io, [&] { return sink.accepted.size() == 2; }));
+    EXPECT_EQ(sink.accepted[0]->getState(), TcpSocketStateWaitForConnect::instance());
+    EXPECT_EQ(sink.accepted[0]->getSocket().remote_endpoint(), first.local_endpoint());
+    EXPECT_EQ(sink.accepted[1]->getSocket().remote_endpoint(), second.local_endpoint());
+    EXPECT_TRUE(server.isAccepting());
+
+    // Stopped with an accept pending: nothing more reaches the sink; the prepared
+    // connection is deleted when the cancelled accept completes.
+    server.stop(&sink);
+    ASSERT_TRUE(runUntil(io, [&] { return !server.isAccepting(); }));
+    io.restart();
+    io.poll();
+    EXPECT_EQ(sink.accepted.size(), 2u);
+
+    server.start(&sink, STRING(nettest::HOST_IP));
+    tcp::socket third(io);
+    third.connect(tcp::endpoint(boost::asio::ip::make_address(nettest::HOST_IP), 3804));
+    ASSERT_TRUE(runUntil(io, [&] { return sink.accepted.size() == 3; }));
+    server.stop(&sink);
+    io.restart();
+    io.poll();
+}
+
+TEST(TcpServerTest, NonNumericAddressFails)
+{
+    io_service io;
+    TcpServer server(io);
+    ServerSink sink;
+    EXPECT_THROW(server.start(&sink, STRING("unit.local")), NetworkException);
+    EXPECT_FALSE(server.isAccepting());
+}
+
+} // namespace

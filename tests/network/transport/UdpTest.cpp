@@ -1,0 +1,266 @@
+#include "network/messages/AttributeMessages.h"
+#include "network/transport/StartupSequence.h"
+#include "network/transport/UdpSocket.h"
+#include "network/transport/UnicastRedirection.h"
+#include "tests/network/transport/NetTest.h"
+
+#include <gtest/gtest.h>
+
+using namespace zynbuslibrary;
+using nettest::hello;
+using nettest::Listener;
+
+namespace {
+
+class UdpTest : public ::testing::Test {
+protected:
+    UdpTest()
+    {
+        record = NetworkInfo(false, nettest::HOST, nettest::MASK, 0);
+        socket.setNetworkInfo(record);
+        socket.subscribe(&sink);
+    }
+
+    void startSocket()
+    {
+        socket.start(STRING(nettest::HOST_IP));
+        ASSERT_EQ(socket.getState(), UdpSocketStateStarted::instance());
+    }
+
+    io_service io;
+    NetworkInfo record;
+    UdpSocket socket{io};
+    nettest::RecordingSink sink;
+    Listener limited{"255.255.255.255"};
+    Listener subnet{"10.9.0.255"};
+    Listener unicast{"10.9.0.7"};
+    Listener route{"127.0.0.5"};
+};
+
+TEST_F(UdpTest, OneDatagramIsOneMessage)
+{
+    startSocket();
+    bytes exact = hello(9, 1);
+    bytes tooShortForItsHeader = exact;
+    tooShortForItsHeader[5] += 1;
+    unicast.sendTo(bytes{1, 2, 3, 4, 5}, nettest::HOST_IP);
+    unicast.sendTo(bytes{}, nettest::HOST_IP);
+    unicast.sendTo(tooShortForItsHeader, nettest::HOST_IP);
+    unicast.sendTo(exact, nettest::HOST_IP);
+    ASSERT_TRUE(nettest::runUntil(io, [&] { return !sink.messages.empty(); }));
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0], exact);
+    EXPECT_EQ(sink.from, &socket);
+}
+
+TEST_F(UdpTest, DestinationsByAddress)
+{
+    ASSERT_TRUE(limited.bound() && subnet.bound() && unicast.bound() && route.bound());
+    startSocket();
+    EXPECT_TRUE(socket.addStaticRoute(STRING("127.0.0.5")));
+    struct Case {
+        const char* what;
+        unsigned int address;
+        int limited, subnet, unicast, route;
+    };
+    const Case cases[] = {
+        {"limited broadcast", 0xFFFFFFFF, 1, 0, 0, 1},
+        {"peer in the subnet", 0x0A090007, 0, 0, 1, 0},
+        {"subnet broadcast", 0x0A0900FF, 0, 1, 0, 1},
+        {"outside the subnet", 0x0A000005, 1, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        socket.onSendTo(hello(1, 2), c.address);
+        EXPECT_EQ(static_cast<int>(limited.take(c.limited ? 1000 : 0).size()), c.limited);
+        EXPECT_EQ(static_cast<int>(subnet.take(c.subnet ? 1000 : 0).size()), c.subnet);
+        EXPECT_EQ(static_cast<int>(unicast.take(c.unicast ? 1000 : 0).size()), c.unicast);
+        EXPECT_EQ(static_cast<int>(route.take(c.route ? 1000 : 0).size()), c.route);
+    }
+    socket.onSend(hello(1, 2));
+    EXPECT_EQ(limited.take(1000).size(), 1u);
+    EXPECT_EQ(route.take(1000).size(), 1u);
+}
+
+TEST_F(UdpTest, StaticRouteList)
+{
+    EXPECT_TRUE(socket.addStaticRoute(STRING("10.1.2.3")));
+    EXPECT_FALSE(socket.addStaticRoute(STRING("10.1.2.3")));
+    EXPECT_EQ(socket.getStaticRouteCount(), 1u);
+    EXPECT_TRUE(socket.deleteStaticRoute(STRING("10.1.2.3")));
+    EXPECT_FALSE(socket.deleteStaticRoute(STRING("10.1.2.3")));
+    EXPECT_ANY_THROW(socket.addStaticRoute(STRING("not an address")));
+    EXPECT_EQ(socket.getStaticRouteCount(), 0u);
+    socket.addStaticRoute(STRING("10.1.2.3"));
+    socket.addStaticRoute(STRING("10.1.2.4"));
+    socket.clearStaticRoutes();
+    EXPECT_EQ(socket.getStaticRouteCount(), 0u);
+}
+
+TEST_F(UdpTest, DatagramsWaitWhileStoppedEachForItsOwnDestination)
+{
+    socket.stop(); // nothing: it is Stopped already
+    const bytes a = hello(1, 2), b = hello(1, 3), c = hello(1, 4);
+    socket.onSend(a);
+    socket.onSendTo(b, 0x0A090007);
+    EXPECT_EQ(socket.getQueuedDatagrams(), 2u);
+    EXPECT_TRUE(limited.take().empty());
+    startSocket();
+    socket.onSend(c);
+    EXPECT_EQ(limited.take(1000), (std::vector<bytes>{a, c}));
+    EXPECT_EQ(unicast.take(1000), std::vector<bytes>{b});
+}
+
+TEST_F(UdpTest, AFailedDatagramIsDroppedAndTheRestGoesOut)
+{
+    startSocket();
+    // Longer than a datagram may be: the send fails.
+    const bytes huge = hello(1, 2, 70000);
+    const bytes fine = hello(1, 2);
+    testing::internal::CaptureStdout();
+    socket.onSend(huge);
+    const std::string trace = testing::internal::GetCapturedStdout();
+    EXPECT_NE(trace.find("send_to"), std::string::npos);
+    EXPECT_NE(trace.find("changed UDP socket state from Started to Stopped\n"), std::string::npos);
+    EXPECT_NE(trace.find("Restarting UDP socket\n"), std::string::npos);
+    EXPECT_EQ(socket.getState(), UdpSocketStateStarted::instance());
+    EXPECT_EQ(socket.getQueuedDatagrams(), 0u);
+    socket.onSend(fine);
+    EXPECT_EQ(limited.take(1000), std::vector<bytes>{fine});
+
+    // The reopened socket still receives.
+    unicast.sendTo(fine, nettest::HOST_IP);
+    ASSERT_TRUE(nettest::runUntil(io, [&] {
+        for (const bytes& m : sink.messages)
+            if (m == fine)
+                return true;
+        return false;
+    }));
+}
+
+class RedirectionTest : public UdpTest {
+protected:
+    RedirectionTest() { socket.addStaticRoute(STRING("127.0.0.5")); }
+    ZynbusAddressImpl host{0x0102};
+    BLOCK serial{std::vector<unsigned char>(16, 7)};
+    UnicastRedirection redirection{socket, serial, host, record};
+};
+
+TEST_F(RedirectionTest, DefaultDestinationIsTheSubnetBroadcast)
+{
+    startSocket();
+    redirection.sendMsgBuffer(hello(1, 2), 0);
+    EXPECT_EQ(subnet.take(1000).size(), 1u);
+    EXPECT_EQ(route.take(1000).size(), 1u);
+    redirection.sendMsgBuffer(hello(1, 2), 0x0A090007);
+    EXPECT_EQ(unicast.take(1000).size(), 1u);
+    EXPECT_TRUE(route.take().empty());
+    redirection.sendUdp(hello(1, 2), 0);
+    EXPECT_EQ(limited.take(1000).size(), 1u) << "0 is not replaced by sendUdp";
+    EXPECT_EQ(route.take(1000).size(), 1u);
+}
+
+TEST_F(RedirectionTest, RequestsBuiltHere)
+{
+    startSocket();
+    redirection.sendAddressUsed();
+    auto used = limited.take(1000);
+    ASSERT_EQ(used.size(), 1u);
+    AddressUsed message(used[0]);
+    EXPECT_EQ(message.getSourceAddress(), host);
+    EXPECT_EQ(message.getDestinationAddress().getNode(), 0xFFFF);
+    EXPECT_EQ(route.take(1000).size(), 1u);
+
+    redirection.sendGetAttributes(ZynbusAddressImpl(0x0A0B, 1, 2), 0x0A090007);
+    auto request = unicast.take(1000);
+    ASSERT_EQ(request.size(), 1u);
+    GetAttributes attributes(request[0]);
+    ASSERT_EQ(attributes.getEntryCount(), 23);
+    for (unsigned short i = 0; i < 23; ++i)
+        EXPECT_EQ(attributes.getEntryAt(i)->getID(), i);
+}
+
+class StartupTest : public UdpTest {
+protected:
+    // Moves manual time on and runs what has become due.
+    void pass(int ms)
+    {
+        for (int i = 0; i < ms; i += 10) {
+            time.advance(10);
+            io.restart();
+            io.poll();
+        }
+    }
+
+    nettest::ManualTime time;
+    ZynbusAddressImpl host{0x0102};
+    BLOCK serial{std::vector<unsigned char>(16, 7)};
+    StartupSequence sequence{io, socket, host, record, serial};
+};
+
+TEST_F(StartupTest, FourAnnouncementsTwoDatagramsEach)
+{
+    startSocket();
+    socket.addStaticRoute(STRING("127.0.0.5"));
+    sequence.run();
+    sequence.run();
+    pass(1990);
+    EXPECT_TRUE(limited.take().empty());
+    std::vector<bytes> toLimited, toSubnet;
+    for (int announcement = 1; announcement <= 4; ++announcement) {
+        SCOPED_TRACE(announcement);
+        // Each announcement's 100 ms pause moves manual time too.
+        if (announcement > 1) {
+            pass(1890);
+            EXPECT_TRUE(limited.take().empty());
+        }
+        pass(10);
+        auto l = limited.take(1000);
+        auto s = subnet.take(1000);
+        EXPECT_EQ(l.size(), 1u);
+        EXPECT_EQ(s.size(), 1u);
+        EXPECT_EQ(route.take(1000).size(), 2u);
+        EXPECT_EQ(sequence.getAnnouncementsSent(), static_cast<unsigned int>(announcement));
+        toLimited.insert(toLimited.end(), l.begin(), l.end());
+        toSubnet.insert(toSubnet.end(), s.begin(), s.end());
+    }
+    pass(6000);
+    EXPECT_TRUE(limited.take().empty());
+    EXPECT_FALSE(sequence.isRunning());
+    EXPECT_FALSE(sequence.isTimerArmed());
+    ASSERT_EQ(toLimited.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(toLimited[i], toSubnet[i]) << "each announcement goes out twice";
+        DiscoInfo disco(toLimited[i]);
+        EXPECT_TRUE(disco.getHeader().isInformationMessage());
+        EXPECT_EQ(disco.getDestinationAddress().getNode(), 0xFFFF);
+        EXPECT_EQ(disco.getKeepAlivePeriod(), 10000);
+        EXPECT_EQ(disco.getSerialNumber(), serial);
+        EXPECT_EQ(disco.getNodeAddress(), 0x0102);
+    }
+}
+
+TEST_F(StartupTest, StopEndsAndRunStartsAfresh)
+{
+    startSocket();
+    sequence.stop();
+    sequence.run();
+    pass(4000);
+    EXPECT_EQ(limited.take(1000).size(), 2u);
+    sequence.stop();
+    pass(6000);
+    EXPECT_TRUE(limited.take().empty());
+    sequence.run();
+    pass(12000);
+    EXPECT_EQ(limited.take(1000).size(), 4u);
+}
+
+TEST_F(StartupTest, StoppedSocketKeepsTheAnnouncements)
+{
+    sequence.run();
+    pass(2000);
+    EXPECT_TRUE(limited.take().empty());
+    EXPECT_EQ(socket.getQueuedDatagrams(), 2u);
+}
+
+} // namespace

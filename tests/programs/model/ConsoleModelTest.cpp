@@ -1,0 +1,210 @@
+// The consoles of a running `model`, booted in a temporary root on its simulators. The test
+// and the program share a network namespace of their own (see CMakeLists.txt), where the
+// test reaches the unit's fixed ports 19272 and 19273 as a user does: plain text, both
+// websocket handshakes and framings, UDP, a real browser, and sixteen clients for a minute.
+#include "tests/framework/console/Peer.h"
+#include "tests/support/ModelProcess.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <future>
+#include <thread>
+#include <unistd.h>
+
+using consoletest::TcpPeer;
+using consoletest::UdpPeer;
+using testsupport::ModelProcess;
+
+namespace {
+
+const char* const locate = "this\\Node\\SV\\Locate";
+
+struct ConsoleModelTest : ::testing::Test {
+    ConsoleModelTest()
+    {
+        unit.start({ "-eth", "lo" });
+        booted = unit.waitFor("Running Model");
+    }
+    ~ConsoleModelTest() override
+    {
+        unit.signal(SIGTERM);
+        unit.waitForExit();
+    }
+
+    ModelProcess unit;
+    bool booted = false;
+};
+
+// A reply of exactly `length` bytes: the error reply names the path as typed.
+std::string commandOfReplyLength(size_t length) { return "get " + std::string(length - 9, 'q') + "\n"; }
+
+}
+
+TEST_F(ConsoleModelTest, PlainTextAndUdp)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    TcpPeer peer(19272);
+    EXPECT_EQ("Zynbus Console\r\n", peer.read(16));
+    peer.send("ls\n");
+    EXPECT_EQ(0u, peer.readUntil("endls\n").find("ls \"\\\\\"\n\tthis : \n"));
+    peer.send(std::string("get ") + locate + "\n");
+    EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", peer.readUntil("\n"));
+    peer.send("lc this\\Node\n");
+    const std::string children = peer.readUntil("endlc\n");
+    EXPECT_NE(std::string::npos, children.find("\tPresets\n")) << children;
+    peer.send(std::string("sub ") + locate + "\n");
+    EXPECT_EQ("subr \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", peer.readUntil("\n"));
+
+    // UDP: one datagram of lines, one reply datagram; the UDP console starts at the device.
+    UdpPeer udp;
+    EXPECT_EQ("setr \"\\\\Node\\SV\\Locate\" \"On\"\nget \"\\\\Node\\SV\\Locate\" \"On\"\n",
+              udp.exchange(19272, "set Node\\SV\\Locate On\nget Node\\SV\\Locate\n"));
+    EXPECT_EQ("set \"\\\\this\\Node\\SV\\Locate\" \"On\"\n", peer.readUntil("\n"));
+    EXPECT_EQ("setr \"\\\\Node\\SV\\Locate\" \"Off\"\n", udp.exchange(19273, "set Node\\SV\\Locate Off"));
+    EXPECT_EQ("set \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", peer.readUntil("\n"));
+    peer.send("exit\n");
+    EXPECT_EQ("bye", peer.readUntil("bye"));
+}
+
+TEST_F(ConsoleModelTest, WebsocketHandshakesAndFramings)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    TcpPeer peer(19273);
+    EXPECT_EQ("HTTP/1.1 101 WebSocket Protocol Handshake\r\nUpgrade: websocket\r\nConnection: "
+              "Upgrade\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n",
+              peer.handshake());
+    peer.sendFrame(std::string("get ") + locate + "\n");
+    EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", peer.readFrame());
+    for (size_t length : { 125u, 126u, 65535u, 65536u }) {
+        peer.sendFrame(commandOfReplyLength(length));
+        const std::string head = peer.read(2);
+        EXPECT_EQ(static_cast<char>(0x81), head[0]);
+        std::string extended;
+        if (length >= 126)
+            extended = peer.read(length <= 0xFFFF ? 2 : 8);
+        EXPECT_EQ(length < 126 ? 0x7D : (length <= 0xFFFF ? 0x7E : 0x7F), static_cast<unsigned char>(head[1]));
+        if (length == 65536) {
+            EXPECT_EQ(std::string("\x00\x00\x00\x00\x00\x01\x00\x00", 8), extended);
+        }
+        const std::string reply = peer.read(length);
+        EXPECT_EQ(0u, reply.find("error \"qqq")) << length;
+        EXPECT_EQ(length, reply.size());
+    }
+
+    TcpPeer old(19273);
+    old.send("GET /demo HTTP/1.1\r\nHost: 127.0.0.1:19273\r\nConnection: Upgrade\r\nSec-WebSocket-Key2: 12998 5 Y3 1  "
+             ".P00\r\nUpgrade: WebSocket\r\nSec-WebSocket-Key1: 4 @1  46546xW%0l 1 5\r\n\r\n^n:ds[4U");
+    EXPECT_EQ("HTTP/1.1 101 WebSocket Protocol Handshake\r\nUpgrade: WebSocket\r\nConnection: "
+              "Upgrade\r\nSec-WebSocket-Origin: \r\nSec-WebSocket-Location: "
+              "ws://127.0.0.1:19273/demo\r\nSec-WebSocket-Protocol: console\r\n\r\n8jKS'y:G*Co,Wxa-",
+              old.readUntil("Wxa-"));
+    for (size_t length : { 125u, 126u, 65535u, 65536u }) {
+        old.send(std::string(1, '\0') + commandOfReplyLength(length) + std::string(1, '\xFF'));
+        const std::string frame = old.read(length + 2);
+        EXPECT_EQ('\0', frame[0]);
+        EXPECT_EQ('\xFF', frame.back());
+        EXPECT_EQ(1u, frame.find("error \"qqq"));
+    }
+    old.send(std::string("\xFF\x00", 2));
+    EXPECT_EQ(std::string("\xFF\x00", 2), old.read(2));
+    EXPECT_TRUE(old.closed());
+
+    // A page of another host is refused.
+    TcpPeer foreign(19273);
+    EXPECT_EQ(0u, foreign.handshake("Origin: http://evil.example\r\n").find("HTTP/1.1 403 Forbidden"));
+}
+
+TEST_F(ConsoleModelTest, ABrowserPageTalksToTheConsole)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    if (access("/usr/bin/chromium", X_OK) != 0)
+        GTEST_SKIP() << "chromium is not installed";
+    // A page served by the unit's host opens the websocket console and reports the reply
+    // back to the server that served it.
+    const std::string page = "<html><body><script>\n"
+                             "const ws = new WebSocket('ws://127.0.0.1:19273/');\n"
+                             "ws.onopen = () => ws.send('get this\\\\Node\\\\SV\\\\Locate\\n');\n"
+                             "ws.onmessage = (e) => fetch('/result?' + encodeURIComponent(e.data));\n"
+                             "</script></body></html>\n";
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor(io, { boost::asio::ip::address_v4::loopback(), 0 });
+    const unsigned short port = acceptor.local_endpoint().port();
+    std::promise<std::string> result;
+    std::thread server([&] {
+        for (int served = 0; served < 10; ++served) {
+            boost::asio::ip::tcp::socket client(io);
+            boost::system::error_code error;
+            acceptor.accept(client, error);
+            if (error)
+                return;
+            boost::asio::streambuf request;
+            boost::asio::read_until(client, request, "\r\n\r\n", error);
+            const std::string head(boost::asio::buffers_begin(request.data()), boost::asio::buffers_end(request.data()));
+            std::string body = page;
+            if (head.rfind("GET /result?", 0) == 0) {
+                result.set_value(head.substr(12, head.find(' ', 12) - 12));
+                body = "ok";
+            }
+            const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+                + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            boost::asio::write(client, boost::asio::buffer(response), error);
+            if (head.rfind("GET /result?", 0) == 0)
+                return;
+        }
+    });
+    const pid_t browser = fork();
+    if (browser == 0) {
+        const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+        execl("/usr/bin/chromium", "chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+              ("--user-data-dir=" + unit.root() + "/browser").c_str(), url.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::future<std::string> reply = result.get_future();
+    const bool answered = reply.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    kill(browser, SIGKILL);
+    waitpid(browser, nullptr, 0);
+    if (!answered) {
+        acceptor.close();
+        boost::asio::ip::tcp::socket poke(io);
+        boost::system::error_code ignored;
+        poke.connect({ boost::asio::ip::address_v4::loopback(), port }, ignored);
+    }
+    server.join();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ("get%20%22%5C%5Cthis%5CNode%5CSV%5CLocate%22%20%22Off%22%0A", reply.get());
+}
+
+TEST_F(ConsoleModelTest, SixteenClientsForAMinuteLoseNoReply)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::atomic<long> sent { 0 };
+    std::atomic<long> answered { 0 };
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 16; ++c) {
+        clients.emplace_back([&, c] {
+            TcpPeer peer(19272);
+            peer.read(16);
+            const std::string line = std::string("get ") + locate + "\n";
+            while (std::chrono::steady_clock::now() < end) {
+                peer.send(line);
+                ++sent;
+                if (peer.readUntil("\n") == "get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n")
+                    ++answered;
+            }
+        });
+    }
+    for (auto& t : clients)
+        t.join();
+    EXPECT_GT(sent.load(), 16);
+    EXPECT_EQ(sent.load(), answered.load());
+}
