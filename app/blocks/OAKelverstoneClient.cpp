@@ -4,7 +4,15 @@
 #include "app/blocks/DAChannelStrip.h"
 #include "app/blocks/DATalentChannelStrip.h"
 #include "app/blocks/DAKelverstoneDelay.h"
+#include "app/blocks/DAKelverstoneCompressor.h"
 #include "app/blocks/DAKelverstoneGain.h"
+#include "app/blocks/DAKelverstoneSideChainLimiter.h"
+#include "app/blocks/DAKelverstoneLevelMeter.h"
+#include "app/blocks/DAKelverstoneMixer.h"
+#include "app/blocks/DAKelverstonePeq.h"
+#include "app/blocks/DAKelverstoneSignalGen.h"
+#include "app/blocks/DAKelverstoneSourceMatrix.h"
+#include "app/blocks/DAKelverstoneXOverElement.h"
 #include "framework/core/ZynMemoryStream.h"
 #include "framework/objects/DeviceAbstractionInterface.h"
 #include "framework/objects/Node.h"
@@ -38,11 +46,19 @@ BlockMaker maker()
 const std::map<unsigned int, BlockMaker>& blockMakers()
 {
     static const std::map<unsigned int, BlockMaker> makers = {
+        { DAKelverstoneCompressor::kClassId, maker<DAKelverstoneCompressor>() },
         { DAKelverstoneGain::kClassId, maker<DAKelverstoneGain>() },
         { DAKelverstoneDelay::kClassId, maker<DAKelverstoneDelay>() },
+        { DAKelverstoneSignalGen::kClassId, maker<DAKelverstoneSignalGen>() },
+        { DAKelverstoneMixer::kClassId, maker<DAKelverstoneMixer>() },
+        { DAKelverstoneSourceMatrix::kClassId, maker<DAKelverstoneSourceMatrix>() },
+        { DAKelverstoneLevelMeter::kClassId, maker<DAKelverstoneLevelMeter>() },
+        { DAKelverstoneXOverElement::kClassId, maker<DAKelverstoneXOverElement>() },
+        { DAKelverstonePeq::kClassId, maker<DAKelverstonePeq>() },
         { DAChannelStrip::kClassId, maker<DAChannelStrip>() },
         { DABiampChannelStrip::kClassId, maker<DABiampChannelStrip>() },
         { DATalentChannelStrip::kClassId, maker<DATalentChannelStrip>() },
+        { DAKelverstoneSideChainLimiter::kClassId, maker<DAKelverstoneSideChainLimiter>() },
         { Vorn::DA_DSP_SOURCES, maker<DAKelverstone>() },
         { Vorn::DA_DSP_SINKS, maker<DAKelverstone>() },
     };
@@ -74,13 +90,20 @@ Vorn::DeviceAbstraction* OAKelverstoneClient::CreateDeviceAbstraction(
     unsigned int classId, unsigned int id, Vorn::ZynString name, Vorn::DeviceAbstractionDefinition* definition,
     Vorn::ZynObject* owner, const std::map<Vorn::ZynString, Vorn::ZynValue>& properties)
 {
-    auto found = blockMakers().find(classId);
-    if (found == blockMakers().end())
+    DAKelverstone* block = createBlock(classId, id, name, *getInterface(classId), definition);
+    if (!block)
         return Vorn::DeviceAbstractionFactory::CreateDeviceAbstraction(classId, id, std::move(name), definition, owner,
                                                                        properties);
-    DAKelverstone* block = found->second(id, std::move(name), *getInterface(classId), definition);
     blocks.push_back(block);
     return block;
+}
+
+DAKelverstone* OAKelverstoneClient::createBlock(unsigned int classId, unsigned int id, Vorn::ZynString name,
+                                                Vorn::DeviceAbstractionInterface& interface,
+                                                Vorn::DeviceAbstractionDefinition* definition)
+{
+    auto found = blockMakers().find(classId);
+    return found == blockMakers().end() ? nullptr : found->second(id, std::move(name), interface, definition);
 }
 
 Vorn::ZynString OAKelverstoneClient::getDALabel(Vorn::DeviceAbstraction& da)

@@ -95,6 +95,13 @@ public:
     bool isEnabled() const { return running; }
     const std::vector<DAKelverstone*>& getBlocks() const { return blocks; }
 
+protected:
+    // The block of a class id, or null for a class id that has no block class here. Tests
+    // add the block classes that the unit's factory does not make.
+    virtual DAKelverstone* createBlock(unsigned int classId, unsigned int id, Vorn::ZynString name,
+                                       Vorn::DeviceAbstractionInterface& interface,
+                                       Vorn::DeviceAbstractionDefinition* definition);
+
 private:
     bool setSwitch(const char* name, bool on);
     bool owns(const DAKelverstone* block) const;

@@ -19,6 +19,7 @@
 //   step 18, 27       presetStore           binds and configures the object "Presets"
 //   step 19           presetImportExport    gives "PresetImportExport" the configuration store
 //   step 22           networkActivity       the network activity scan
+//   step 25           consoles              the consoles on ports 19272 and 19273
 //   step 26           controlNetwork        the control-network stack on port 3804
 #include "drivers/DSPDriver.h"
 
@@ -59,6 +60,13 @@ public:
     virtual ~BootService() = default;
 };
 
+// The consoles: the local console and the two console servers. The main loop runs while
+// the local console runs.
+class ConsoleService : public BootService {
+public:
+    virtual bool localConsoleRunning() const = 0;
+};
+
 struct BootHooks {
     std::function<std::shared_ptr<FrontPanelController>(VantleManager& manager)> frontPanel;
     // Enters the manufacturing test and returns when it has ended.
@@ -76,6 +84,7 @@ struct BootHooks {
     } presetStore;
     std::function<void(Vorn::ZynObject& importExport, Vorn::DataBlockProvider& configStore)> presetImportExport;
     std::function<std::unique_ptr<BootService>(VantleManager& manager)> networkActivity;
+    std::function<std::unique_ptr<ConsoleService>(VantleManager& manager)> consoles;
     std::function<std::unique_ptr<BootService>(VantleManager& manager)> controlNetwork;
 };
 

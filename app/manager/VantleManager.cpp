@@ -10,8 +10,6 @@
 #include "drivers/Uart.h"
 #include "drivers/VantleDigBoardDriver.h"
 #include "framework/config/Security.h"
-#include "framework/console/Console.h"
-#include "framework/console/ConsoleServer.h"
 #include "framework/core/Dispatcher.h"
 #include "framework/core/ObjectOutput.h"
 #include "framework/core/VornException.h"
@@ -408,36 +406,15 @@ void VantleManager::parseDesignFiles()
 void VantleManager::initializeConsoles()
 {
     std::cout << "Creating consoles" << std::endl;
-    reportOnFailure("Error creating console: ", "Error creating console", 0x8007, true, [this] {
-        Vorn::ZynInterface* iface = device->getZynInterface();
-        Vorn::SecurityManager* security = device->getSecurityManager();
-        auto hook = [this](Vorn::Console* console, std::string* line) { parseConsoleLine(console, line); };
-        if (!localConsole) {
-            std::cout << "Creating Console " << static_cast<const void*>(localConsole.get()) << std::endl;
-            localConsole = std::make_unique<Vorn::Console>(iface, false);
-            localConsole->setMultiDevice(true);
-        }
-        if (!telnetConsole) {
-            std::cout << "Creating Telnet Console " << static_cast<const void*>(telnetConsole.get()) << std::endl;
-            telnetConsole = std::make_unique<Vorn::ConsoleManager>(*dispatcher, hook, iface, 19272, true, true);
-            telnetConsole->setMultiDevice(true);
-            telnetConsole->enableSecurity(security);
-            telnetConsole->enableStorage(&storageManager);
-        }
-        if (!webConsole) {
-            std::cout << "Creating WebConsole " << static_cast<const void*>(webConsole.get()) << std::endl;
-            webConsole = std::make_unique<Vorn::ConsoleManager>(*dispatcher, hook, iface, 19273, false, true);
-            webConsole->setMultiDevice(true);
-            webConsole->enableSecurity(security);
-            std::cout << "Created WebConsole " << static_cast<const void*>(webConsole.get()) << std::endl;
-        }
-    });
-}
-
-void VantleManager::parseConsoleLine(Vorn::Console* console, std::string* line)
-{
-    std::lock_guard<std::mutex> lock(*globalLock);
-    Vorn::defaultParseConsoleLine(console, line);
+    if (consoles)
+        return;
+    BootHooks& hooks = bootHooks();
+    if (!hooks.consoles) {
+        std::cout << "Consoles not built: ports 19272 and 19273 skipped" << std::endl;
+        return;
+    }
+    reportOnFailure("Error creating console: ", "Error creating console", 0x8007, true,
+                    [&] { consoles = hooks.consoles(*this); });
 }
 
 void VantleManager::initializeZynBusStack()
@@ -453,7 +430,7 @@ void VantleManager::initializeZynBusStack()
 
 bool VantleManager::localConsoleRunning() const
 {
-    return !localConsole || localConsole->isRunning();
+    return !consoles || consoles->localConsoleRunning();
 }
 
 Vorn::Node* VantleManager::getNode() const
@@ -575,9 +552,7 @@ void VantleManager::shutdown()
     controlNetwork.reset();
     dspClients.reset();
     // The consoles go before the device whose interface they use.
-    localConsole.reset();
-    telnetConsole.reset();
-    webConsole.reset();
+    consoles.reset();
     if (device && settingsStore)
         device->getSecurityManager()->releaseLoginSetting();
     delete device;

@@ -21,8 +21,6 @@
 #include <vector>
 
 namespace Vorn {
-class Console;
-class ConsoleManager;
 class DispatcherBase;
 class Node;
 }
@@ -68,8 +66,6 @@ public:
     unsigned short initializeDeviceAndNode(unsigned short nodeAddress);
     void initializeDAAndPOXML();
     void initializeConsoles();
-    // The line hook of the console servers: one command under the process-wide mutex.
-    void parseConsoleLine(Vorn::Console* console, std::string* line);
     void initializeZynBusStack();
 
     // Switches to configuration n (0 the main design, 1 to 6 the products).
@@ -106,9 +102,6 @@ public:
     OAKelverstoneMultiClientMgr* getDspClients() const { return dspClients.get(); }
     std::shared_ptr<FrontPanelController> getFrontPanel() const { return controller; }
     Vorn::ZynObject* getPresetStore() const { return presetStore; }
-    Vorn::Console* getLocalConsole() const { return localConsole.get(); }
-    Vorn::ConsoleManager* getTelnetConsole() const { return telnetConsole.get(); }
-    Vorn::ConsoleManager* getWebConsole() const { return webConsole.get(); }
 
 private:
     class TickTimer;
@@ -142,9 +135,7 @@ private:
     std::shared_ptr<FrontPanelController> controller;
     std::unique_ptr<TickTimer> tickTimer;
     std::unique_ptr<BootService> networkActivity;
-    std::unique_ptr<Vorn::Console> localConsole;
-    std::unique_ptr<Vorn::ConsoleManager> telnetConsole;
-    std::unique_ptr<Vorn::ConsoleManager> webConsole;
+    std::unique_ptr<ConsoleService> consoles;
     std::unique_ptr<BootService> controlNetwork;
     bool bootCompleteFlag = false;
     unsigned short nodeAddressArgument;

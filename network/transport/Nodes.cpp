@@ -3,7 +3,6 @@
 #include "network/messages/DiscoveryMessages.h"
 #include "network/messages/MessageIds.h"
 
-#include <boost/asio/post.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,7 +27,7 @@ Nodes::Nodes(io_service& ioService, MessageHandler& handler, UdpSocket& udpSocke
     : _ioService(ioService), _handler(handler), _udpSocket(udpSocket), _host(host), _hostRecord(hostRecord),
       _serialNumber(serialNumber), _redirection(udpSocket, serialNumber, host, hostRecord),
       _startup(ioService, udpSocket, host, hostRecord, serialNumber), _server(ioService), _searchTimer(ioService),
-      _searchPeriodically(searchPeriodically), _alive(std::make_shared<bool>(true))
+      _searchPeriodically(searchPeriodically), _retired(ioService)
 {
     if (_searchPeriodically)
         _searchTimer.subscribe(this);
@@ -36,13 +35,15 @@ Nodes::Nodes(io_service& ioService, MessageHandler& handler, UdpSocket& udpSocke
 
 Nodes::~Nodes()
 {
-    *_alive = false;
+    for (Node* node : _nodes)
+        delete node;
+    _nodes.clear();
     if (_searchPeriodically)
         _searchTimer.unsubscribe(this);
     for (TcpSocket* socket : _accepted)
         delete socket;
     _accepted.clear();
-    deleteRetired();
+    _retired.deleteAll();
 }
 
 void Nodes::onStart(const STRING& local)
@@ -73,14 +74,62 @@ void Nodes::onStop()
     _server.stop(this);
     while (!_accepted.empty())
         retire(_accepted.front());
+    Node* lastUnidentified = nullptr;
+    for (Node* node : std::list<Node*>(_nodes)) {
+        if (node->isInitialized())
+            node->stop(true);
+        else
+            lastUnidentified = node;
+    }
+    if (lastUnidentified)
+        removeNode(lastUnidentified);
+}
+
+Node* Nodes::findNode(unsigned short number) const
+{
+    for (Node* node : _nodes)
+        if (node->getNodeNumber() == number)
+            return node;
+    return nullptr;
+}
+
+Node* Nodes::getNode(const ZynbusAddress& address) const
+{
+    return findNode(address.getNode());
+}
+
+void Nodes::getNodes(std::vector<unsigned short>& numbers) const
+{
+    for (Node* node : _nodes)
+        numbers.push_back(node->getNodeNumber());
+}
+
+void Nodes::sendOurGoodbyes()
+{
+    for (Node* node : _nodes)
+        node->sendGoodbye();
+}
+
+void Nodes::removeNode(Node* node)
+{
+    _nodes.remove(node);
+    node->unsubscribe(this);
+    delete node;
 }
 
 void Nodes::clear()
 {
+    std::list<Node*> nodes;
+    nodes.swap(_nodes);
+    for (Node* node : nodes) {
+        _handler.removingNode(node->getNodeNumber());
+        node->unsubscribe(this);
+        delete node;
+    }
     for (TcpSocket* socket : _accepted)
         delete socket;
     _accepted.clear();
-    deleteRetired();
+    _retired.deleteAll();
 }
 
 void Nodes::resetHostSessionNumber()
@@ -183,54 +232,148 @@ void Nodes::socketClosed(Socket* socket)
 void Nodes::retire(TcpSocket* socket)
 {
     _accepted.remove(socket);
-    socket->unsubscribe(this);
-    socket->stop();
-    _retired.push_back(socket);
-    std::shared_ptr<bool> alive = _alive;
-    boost::asio::post(_ioService, [this, alive] {
-        if (*alive)
-            deleteRetired();
-    });
-}
-
-void Nodes::deleteRetired()
-{
-    std::list<TcpSocket*> retired;
-    retired.swap(_retired);
-    for (TcpSocket* socket : retired)
-        delete socket;
+    _retired.retire(socket, this);
 }
 
 void Nodes::routeAcceptedMessage(const bytes& message, TcpSocket* socket)
 {
+    unsigned short source = 0;
     try {
-        MessageHeader header(message);
-        (void)header;
+        source = MessageHeader(message).getSourceAddress().getNode();
     } catch (const Exception&) {
         // A connection that opens with an unusable message is not a peer.
         retire(socket);
         return;
     }
+    Node* node = findNode(source);
+    if (node && !node->isInitialized()) {
+        // Only a node not yet identified has number 0: the connection cannot be told apart
+        // from it, so it is closed.
+        retire(socket);
+        return;
+    }
+    _accepted.remove(socket);
+    socket->unsubscribe(this);
+    if (node) {
+        node->uninitialize();
+        node->replaceSocket(*socket);
+        node->acceptSocket();
+    } else {
+        node = new Node(*socket, _redirection, _host, _hostRecord, _serialNumber);
+        _nodes.push_back(node);
+        node->subscribe(this);
+        node->acceptSocket();
+    }
+    node->messageReceived(message, socket);
 }
 
 void Nodes::routeUdpMessage(const bytes& message)
 {
-    MessageHeader header(message);
-    if (header.isErrorMessage())
+    const MessageHeader header(message);
+    if (header.isErrorMessage()) {
+        if (header.getMessageId() == MSG_HELLO)
+            helloReceived(message, true);
         return;
+    }
     switch (header.getMessageId()) {
     case MSG_DISCO_INFO:
+        nodeDiscovered(message);
         replyToSearch(message);
         return;
     case MSG_HELLO:
+        helloReceived(message, false);
+        return;
     case MSG_GOODBYE:
+        goodbyeReceived(message);
         return;
     default:
         break;
     }
+    if (Node* node = findNode(header.getSourceAddress().getNode()))
+        node->peerKeepAliveReceived(KEEP_ALIVE_PERIOD, false);
     const unsigned short destination = header.getDestinationAddress().getNode();
     if (destination == _host.getNode() || destination == ALL_NODES)
         dataMessageReceived(message);
+}
+
+void Nodes::helloReceived(const bytes& message, bool isError)
+{
+    if (Node* node = findNode(MessageHeader(message).getSourceAddress().getNode()))
+        node->helloReceived(message, isError);
+}
+
+void Nodes::goodbyeReceived(const bytes& message)
+{
+    const Goodbye goodbye(message);
+    // Only a peer may say goodbye for itself.
+    if (goodbye.getNodeAddress() != goodbye.getSourceAddress().getNode())
+        return;
+    Node* node = findNode(goodbye.getNodeAddress());
+    if (!node)
+        return;
+    const unsigned short number = node->getNodeNumber();
+    node->stop(false);
+    removeNode(node);
+    _handler.nodeDisconnected(number);
+    _handler.removingNode(number);
+}
+
+void Nodes::routingMessageReceived(const bytes& message)
+{
+    const MessageHeader header(message);
+    if (header.getMessageId() != MSG_GET_NETWORK_INFO || header.isInformationMessage())
+        return;
+    if (Node* node = findNode(header.getSourceAddress().getNode()))
+        node->sendGetNetworkInfoResponse();
+}
+
+void Nodes::nodeDiscovered(const bytes& message)
+{
+    const DiscoInfo disco(message);
+    const unsigned short number = disco.getNodeAddress();
+    if (number == _host.getNode() || number == ALL_NODES)
+        return;
+    if (!_searchPeriodically && disco.getDestinationAddress().getNode() != _host.getNode())
+        return;
+    Node* node = findNode(number);
+    if (!node) {
+        // The unidentified node of this peer: the one whose connection comes from the
+        // address the DiscoInfo names. With several peers connecting at once the first
+        // unidentified node is often another peer's.
+        const unsigned int address = disco.getNetworkInfo().getIpAddress();
+        for (Node* candidate : _nodes) {
+            if (!candidate->isInitialized() && candidate->getPeerNetworkInfo().getIpAddress() == address) {
+                initializeNode(candidate, disco);
+                break;
+            }
+        }
+        node = findNode(number);
+    }
+    if (node)
+        node->discoInfoReceived(disco);
+    else
+        newNodeDiscovered(disco);
+}
+
+void Nodes::initializeNode(Node* node, const DiscoInfo& disco)
+{
+    if (node->getPeerNetworkInfo().getIpAddress() != disco.getNetworkInfo().getIpAddress())
+        return;
+    node->initialize(disco, _hostSessionNumber);
+    node->startKeepAlives();
+    const unsigned short source = disco.getSourceAddress().getNode();
+    if (source != 0)
+        _handler.nodeConnected(source);
+}
+
+void Nodes::newNodeDiscovered(const DiscoInfo& disco)
+{
+    Node* node = new Node(_ioService, _redirection, _host, _hostRecord, _serialNumber);
+    _nodes.push_back(node);
+    node->initialize(disco, _hostSessionNumber);
+    node->subscribe(this);
+    if (disco.getHeader().isInformationMessage() && disco.getDestinationAddress().getNode() == _host.getNode())
+        node->startSocket();
 }
 
 void Nodes::replyToSearch(const bytes& message)

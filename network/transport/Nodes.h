@@ -5,6 +5,7 @@
 #include "network/messages/NetworkInfo.h"
 #include "network/messages/ZynbusAddress.h"
 #include "network/transport/MessageHandler.h"
+#include "network/transport/Node.h"
 #include "network/transport/StartupSequence.h"
 #include "network/transport/TcpServer.h"
 #include "network/transport/Timer.h"
@@ -16,7 +17,7 @@
 
 namespace zynbuslibrary {
 
-class Nodes : public SocketEventSink, public TcpServerEventSink, public TimerEventSink {
+class Nodes : public NodeEventSink, public SocketEventSink, public TcpServerEventSink, public TimerEventSink {
 public:
     static constexpr unsigned int SEARCH_PERIOD_MS = 60000;
     static constexpr unsigned short KEEP_ALIVE_PERIOD = 10000;
@@ -37,11 +38,20 @@ public:
     unsigned short getHostSessionNumber() const { return _hostSessionNumber; }
     void sendAddressUsed(unsigned short node);
 
+    // The first node with the address's node number, or null.
+    Node* getNode(const ZynbusAddress& address) const;
+    // The node number of every node in table order (0 for nodes not yet identified).
+    void getNodes(std::vector<unsigned short>& numbers) const;
+    std::size_t getNodeCount() const { return _nodes.size(); }
+    void sendOurGoodbyes();
+
     // Node events and data messages towards the message handler.
-    void nodeAdded(unsigned short node);
-    void nodeConnected(unsigned short node);
-    void socketClosed(unsigned short node);
-    void dataMessageReceived(const bytes& message);
+    void nodeDiscovered(const bytes& message) override;
+    void nodeAdded(unsigned short node) override;
+    void nodeConnected(unsigned short node) override;
+    void socketClosed(unsigned short node) override;
+    void dataMessageReceived(const bytes& message) override;
+    void routingMessageReceived(const bytes& message) override;
 
     void messageReceived(const bytes& message, Socket* socket) override;
     void socketConnected(Socket*) override {}
@@ -51,6 +61,10 @@ public:
     void onTimeout(const Timer& timer) override;
 
     void replyToSearch(const bytes& message);
+    void initializeNode(Node* node, const DiscoInfo& disco);
+    void newNodeDiscovered(const DiscoInfo& disco);
+    void helloReceived(const bytes& message, bool isError);
+    void goodbyeReceived(const bytes& message);
 
     const UnicastRedirection& getUnicastRedirection() const { return _redirection; }
     StartupSequence& getStartupSequence() { return _startup; }
@@ -61,11 +75,14 @@ public:
 private:
     void routeUdpMessage(const bytes& message);
     void routeAcceptedMessage(const bytes& message, TcpSocket* socket);
-    // Closes the connection and deletes it once the current handler has returned.
+    // Closes an accepted connection and deletes it once the current handler has returned.
     void retire(TcpSocket* socket);
-    void deleteRetired();
     void sendSearch(unsigned short node, bool bothBroadcasts);
 
+    Node* findNode(unsigned short number) const;
+    void removeNode(Node* node);
+
+    std::list<Node*> _nodes;
     io_service& _ioService;
     MessageHandler& _handler;
     UdpSocket& _udpSocket;
@@ -80,9 +97,7 @@ private:
     bool _searchPeriodically;
     // Accepted connections before a peer node takes them; the table owns them.
     std::list<TcpSocket*> _accepted;
-    // Closed connections waiting to be deleted once their call chain has returned.
-    std::list<TcpSocket*> _retired;
-    std::shared_ptr<bool> _alive;
+    RetiredSockets _retired;
 };
 
 } // namespace zynbuslibrary

@@ -56,6 +56,7 @@ public:
     // Clears the sink, whatever the argument.
     void unsubscribe(SocketEventSink*) { _sink = nullptr; }
     SocketEventSink* getSink() const { return _sink; }
+    io_service& getIoService() { return _ioService; }
 
 protected:
     io_service& _ioService;

@@ -3,6 +3,7 @@
 #include "network/messages/MessageHeader.h"
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
 #include <exception>
@@ -456,6 +457,32 @@ void TcpSocket::close()
         _socket.shutdown(tcp::socket::shutdown_both, ignored);
         _socket.close();
     });
+}
+
+RetiredSockets::~RetiredSockets()
+{
+    *_alive = false;
+    deleteAll();
+}
+
+void RetiredSockets::retire(TcpSocket* socket, SocketEventSink* owner)
+{
+    socket->unsubscribe(owner);
+    socket->stop();
+    _sockets.push_back(socket);
+    std::shared_ptr<bool> alive = _alive;
+    boost::asio::post(_ioService, [this, alive] {
+        if (*alive)
+            deleteAll();
+    });
+}
+
+void RetiredSockets::deleteAll()
+{
+    std::vector<TcpSocket*> sockets;
+    sockets.swap(_sockets);
+    for (TcpSocket* socket : sockets)
+        delete socket;
 }
 
 } // namespace zynbuslibrary

@@ -7,6 +7,8 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include <vector>
+
 namespace zynbuslibrary {
 
 class TcpSocket;
@@ -129,6 +131,25 @@ private:
 
     friend class TcpSocketStateStarted;
     friend class TcpSocketStateDataPending;
+};
+
+// Connections stopped from inside a call chain that may still use them: deleted once the
+// current handler has returned, or with their keeper.
+class RetiredSockets {
+public:
+    explicit RetiredSockets(io_service& ioService) : _ioService(ioService), _alive(std::make_shared<bool>(true)) {}
+    ~RetiredSockets();
+    RetiredSockets(const RetiredSockets&) = delete;
+    RetiredSockets& operator=(const RetiredSockets&) = delete;
+
+    // Unsubscribes the owner, stops the connection and takes it over.
+    void retire(TcpSocket* socket, SocketEventSink* owner);
+    void deleteAll();
+
+private:
+    io_service& _ioService;
+    std::vector<TcpSocket*> _sockets;
+    std::shared_ptr<bool> _alive;
 };
 
 } // namespace zynbuslibrary

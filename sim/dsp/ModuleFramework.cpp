@@ -133,13 +133,18 @@ std::vector<ModuleClass> defaultClasses()
                            onOff("Mute")},
                           {}));
     classes.push_back(cls("CDelay", {onOff("Bypass"), control("Delay Time", 0.0f, 1000.0f, 0.0f, "ms")}, {}));
-    ControlSpec crosspoint = level("Gain", "outputs");
-    crosspoint.rowsProperty = "inputs";
-    ControlSpec crossMute = onOff("Mute", "outputs");
-    crossMute.rowsProperty = "inputs";
+    // A row per output: the crosspoints have a column per input, the output controls one.
+    auto perOutput = [](ControlSpec spec, std::string columns) {
+        spec.rowsProperty = "outputs";
+        spec.columnsProperty = std::move(columns);
+        return spec;
+    };
+    ControlSpec crosspoint = level("Gain");
+    crosspoint.minimum = -1000.0f;
     classes.push_back(cls("CMixer",
-                          {crosspoint, crossMute, level("Output Gain", "outputs"), onOff("Output Mute", "outputs"),
-                           number("Ramping", 1000.0f, "outputs")},
+                          {perOutput(crosspoint, "inputs"), perOutput(onOff("Mute"), "inputs"),
+                           perOutput(level("Output Gain"), ""), perOutput(onOff("Output Mute"), ""),
+                           perOutput(number("Ramping", 1000.0f), "")},
                           {}));
     classes.push_back(cls("CSignalGenerator",
                           {number("Signal Type", 8.0f), level("Amplitude"), level("Sine/Sine Level"),
@@ -162,12 +167,41 @@ std::vector<ModuleClass> defaultClasses()
             p.rowsProperty = "channels";
         classes.push_back(cls(name, params, {}));
     }
+    classes.push_back(cls("CPeqBand",
+                          {onOff("Bypass", ""), level("Gain", ""), frequency("Frequency", ""),
+                           control("Q", 0.1f, 100.0f, 1.0f, "", 0, {}, ""), number("Filter Type", 32.0f, "")},
+                          {}));
     classes.push_back(
         cls("CCrossoverElement", {frequency("Frequency"), number("Slope", 48.0f), onOff("Bypass")}, {}));
+    // The level meter's block names no channel count: 16 columns then.
+    ControlSpec meterLevel = level("Level");
+    meterLevel.columns = 16;
     classes.push_back(cls("CLevelMeter",
                           {number("db Leak Per Second", 100.0f, ""), number("Peak Hold Time", 10000.0f, "")},
-                          {level("Level")}));
+                          {meterLevel}));
     classes.push_back(cls("CRealTimeAnalyzer", {number("Averaging Time", 10000.0f, "")}, {wide(level("Level"))}));
+
+    // Dynamics: a control per channel; the side-chain limiter's are one value each.
+    for (const char* name : {"CCompressor", "CLimiter", "CSideChainLimiter"}) {
+        const std::string n = name;
+        const bool sideChain = n == "CSideChainLimiter";
+        std::vector<const char*> names{"Bypass", "Threshold", "Knollary", "Auto", "Attack", "Hold", "Release"};
+        if (n == "CCompressor") {
+            names.push_back("Ratio");
+            names.push_back("Gain");
+        } else {
+            names.push_back("Brimhold+");
+            names.push_back("Overshoot");
+        }
+        ModuleClass c{n, {}, {}};
+        for (const char* p : names)
+            c.params.push_back(control(p, -1000.0f, 1000.0f, 0.0f, "", 0, {}, sideChain ? "" : "channels"));
+        for (const char* m : {"Gain Reduction", "Threshold Meter", "Input Level"})
+            c.meters.push_back(control(m, -100.0f, 300.0f, 0.0f, "dB", 0, {}, sideChain ? "" : "channels"));
+        if (sideChain)
+            c.meters.push_back(control("Brimhold+ Meter", -100.0f, 300.0f, 0.0f, "dB", 0, {}, "channels"));
+        classes.push_back(c);
+    }
 
     // The strips: every control of a generous fixed size, whatever the creation properties.
     auto strip = [](std::string name, std::vector<const char*> params, std::vector<const char*> meters) {

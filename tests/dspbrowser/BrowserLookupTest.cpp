@@ -261,7 +261,7 @@ TEST_F(BrowserLookup, ClassTableBuildsSubmodulesOfNestedNames)
         param(path);
     meter("Strip/Limiter/Gain Reduction");
     meter("Strip/Output Level");
-    EXPECT_EQ(browser().GetDimensions(param("Mix/Gain")), Coordinate(3, 2));
+    EXPECT_EQ(browser().GetDimensions(param("Mix/Gain")), Coordinate(2, 3));  // outputs by inputs
     std::vector<std::string> subs;
     for (const String& n : browser().GetModules("Gen"))
         subs.emplace_back(n.c_str());

@@ -1,5 +1,9 @@
 #include "tests/app/blocks/BlockRig.h"
 
+#include "app/blocks/DAKelverstoneGEQ.h"
+#include "app/blocks/DAKelverstoneLimiter.h"
+#include "app/blocks/DAKelverstonePeq.h"
+#include "app/blocks/DAKelverstoneSubSynth.h"
 #include "framework/config/Configuration.h"
 #include "framework/controllaw/ControlLawFactory.h"
 #include "framework/objects/DeviceAbstraction.h"
@@ -18,6 +22,25 @@
 #include <ostream>
 
 namespace blockstest {
+
+VornKelverstone::DAKelverstone* AllBlocksClient::createBlock(unsigned int classId, unsigned int id,
+                                                             Vorn::ZynString name,
+                                                             Vorn::DeviceAbstractionInterface& interface,
+                                                             Vorn::DeviceAbstractionDefinition* definition)
+{
+    switch (classId) {
+    case VornKelverstone::DAKelverstoneSubSynth::kClassId:
+        return new VornKelverstone::DAKelverstoneSubSynth(id, std::move(name), interface, definition);
+    case VornKelverstone::DAKelverstoneGEQ::kClassId:
+        return new VornKelverstone::DAKelverstoneGEQ(id, std::move(name), interface, definition);
+    case VornKelverstone::DAKelverstoneLimiter::kClassId:
+        return new VornKelverstone::DAKelverstoneLimiter(id, std::move(name), interface, definition);
+    case VornKelverstone::DAKelverstonePeqBand::kClassId:
+        return new VornKelverstone::DAKelverstonePeqBand(id, std::move(name), interface, definition);
+    default:
+        return OAKelverstoneClient::createBlock(classId, id, std::move(name), interface, definition);
+    }
+}
 
 Dsp::Dsp(int number)
     : rig(("DSP" + std::to_string(number)).c_str(), 2000)

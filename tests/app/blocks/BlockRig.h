@@ -21,10 +21,22 @@ class SVBase;
 
 namespace blockstest {
 
+// A client that also makes the block classes the unit's factory leaves out (sub-harmonic
+// synthesiser 118, graphic EQ 102, PEQ band 105, limiter 100).
+class AllBlocksClient : public VornKelverstone::OAKelverstoneClient {
+public:
+    using OAKelverstoneClient::OAKelverstoneClient;
+
+protected:
+    VornKelverstone::DAKelverstone* createBlock(unsigned int classId, unsigned int id, Vorn::ZynString name,
+                                                Vorn::DeviceAbstractionInterface& interface,
+                                                Vorn::DeviceAbstractionDefinition* definition) override;
+};
+
 struct Dsp {
     explicit Dsp(int number);
     simdsp::BrowserRig rig;
-    VornKelverstone::OAKelverstoneClient client;
+    AllBlocksClient client;
 };
 
 // One parameter line of a device-abstraction class file.

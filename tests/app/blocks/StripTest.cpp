@@ -6,7 +6,7 @@
 #include "app/blocks/DATalentChannelStrip.h"
 #include "framework/objects/VD.h"
 #include "framework/objects/ZynObject.h"
-#include "tests/app/blocks/BlockRig.h"
+#include "tests/app/blocks/OneBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -31,73 +31,6 @@ std::string stripClass(unsigned int type, const std::string& name, unsigned int 
     for (unsigned int n : meters)
         params.emplace_back(n, "m" + std::to_string(n), has(byteMeters, n) ? "UByte" : "Float32", 3, 1, true);
     return daClass(type, name, params);
-}
-
-struct Case {
-    unsigned int number;
-    Vorn::DAParameterIndex index;
-    double value;
-    const char* path;
-    int row;
-    int column;
-    float sent;
-};
-
-struct StripRig {
-    // One block of the given type in object 42 (label "<Name>0100002A"), with the inner XML of
-    // its DA in the class.
-    StripRig(const std::string& classXml, const std::string& typeName, const std::string& inner = "")
-    {
-        rig.addDAClass(classXml);
-        rig.addDesignVD();
-        rig.addPOClass(300, chainClass(300, "Holder", { { "Strip", typeName, inner } }));
-        rig.activate(DesignRig::design({ "Holder:42:Holder" }));
-        rig.compileAndConnect();
-        properties = seen(rig.sim(1), { 0xA7 });
-    }
-    DAKelverstone& block() { return dynamic_cast<DAKelverstone&>(rig.block(42, "Strip")); }
-    unsigned int id(unsigned int n) { return (block().getType() << 16) | n; }
-    // Sets parameter n at an element and returns the set-value requests it caused.
-    std::vector<SetRequest> set(unsigned int n, Vorn::DAParameterIndex index, double value)
-    {
-        rig.sim(1).ClearRequests();
-        block().setParameterFromDouble(id(n), value, index);
-        return sets(rig.sim(1));
-    }
-    // Runs each case on a fresh element; every case sends exactly one request.
-    void check(const std::vector<Case>& cases)
-    {
-        for (const Case& c : cases) {
-            std::vector<SetRequest> sent = set(c.number, c.index, c.value);
-            ASSERT_EQ(1u, sent.size()) << "parameter " << c.number;
-            EXPECT_EQ(std::string("Design/Strip0100002A/") + c.path, sent[0].path) << "parameter " << c.number;
-            EXPECT_EQ(c.row, sent[0].row) << "parameter " << c.number;
-            EXPECT_EQ(c.column, sent[0].column) << "parameter " << c.number;
-            EXPECT_FLOAT_EQ(c.sent, sent[0].value) << "parameter " << c.number;
-        }
-    }
-    // Requests a sensor element and ticks the running DSP once.
-    double read(unsigned int n, Vorn::DAParameterIndex index)
-    {
-        block().startSensorRead(id(n), index);
-        std::mutex lock;
-        rig.router().timerTick(lock, 50);
-        return block().getParameterBase(id(n)).getValueAsDouble(index);
-    }
-    std::string meterPath(const char* name) { return std::string("Design/Strip0100002A/") + name; }
-
-    DesignRig rig;
-    // The creation properties the compile sent.
-    std::vector<Seen> properties;
-};
-
-// The creation properties of the strip module, in order.
-std::vector<Seen> propertyRequests(const std::vector<const char*>& names)
-{
-    std::vector<Seen> out;
-    for (const char* name : names)
-        out.push_back({ 0xA7, { "Strip0100002A", name } });
-    return out;
 }
 
 const char* kSubOutputs = "<UByteProperty Name=\"numSubOutputs\">2</UByteProperty>"
@@ -151,7 +84,7 @@ std::vector<Case> baseCases()
 
 TEST(ChannelStrip, EveryParameterReachesItsModulePath)
 {
-    StripRig strip(plainClass(), "ChannelStrip", kSubOutputs);
+    OneBlock strip(plainClass(), "ChannelStrip", kSubOutputs);
     std::vector<Case> cases = baseCases();
     // Sub outputs: rows after the 4 main outputs.
     cases.insert(cases.end(), {
@@ -179,7 +112,7 @@ TEST(ChannelStrip, EveryParameterReachesItsModulePath)
 
 TEST(ChannelStrip, FilterTypeDelaySumAndSubOutputsFollowTheirRules)
 {
-    StripRig strip(plainClass(), "ChannelStrip");
+    OneBlock strip(plainClass(), "ChannelStrip");
     Vorn::DAParameterIndex band { 0, 1 };
     strip.set(12, band, 1);
     strip.set(8, band, 100);
@@ -235,13 +168,13 @@ TEST(ChannelStrip, FilterTypeDelaySumAndSubOutputsFollowTheirRules)
 
 TEST(ChannelStrip, SubOutputRowsStartAtSixWithoutOutputs)
 {
-    StripRig strip(plainClass(), "ChannelStrip", "<UByteProperty Name=\"numSubOutputs\">1</UByteProperty>");
+    OneBlock strip(plainClass(), "ChannelStrip", "<UByteProperty Name=\"numSubOutputs\">1</UByteProperty>");
     strip.check({ { 35, { 1, 0 }, -1, "Mixer/Gain", 7, 0, -1 } });
 }
 
 TEST(ChannelStrip, MetersReadBackThroughTheStrip)
 {
-    StripRig strip(plainClass(), "ChannelStrip");
+    OneBlock strip(plainClass(), "ChannelStrip");
     strip.rig.router().idle(false);
     simdsp::ModuleFramework& dsp = strip.rig.sim(1).Framework();
     struct Meter {
@@ -278,7 +211,7 @@ TEST(ChannelStrip, MetersReadBackThroughTheStrip)
 
 TEST(BiampChannelStrip, EveryParameterReachesItsModulePath)
 {
-    StripRig strip(stripClass(128, "BiampChannelStrip", 51, { 12, 24 }, { 60, 61, 62, 63, 64, 65 }, { 61 }),
+    OneBlock strip(stripClass(128, "BiampChannelStrip", 51, { 12, 24 }, { 60, 61, 62, 63, 64, 65 }, { 61 }),
                    "BiampChannelStrip");
     std::vector<Case> cases = baseCases();
     cases.insert(cases.end(), {
@@ -308,7 +241,7 @@ TEST(BiampChannelStrip, EveryParameterReachesItsModulePath)
 
 TEST(TalentChannelStrip, EveryParameterReachesItsModulePath)
 {
-    StripRig strip(stripClass(129, "TalentChannelStrip", 13, { 11 }, { 50, 51 }), "TalentChannelStrip");
+    OneBlock strip(stripClass(129, "TalentChannelStrip", 13, { 11 }, { 50, 51 }), "TalentChannelStrip");
     strip.check({
         { 0, { 1, 2 }, -6, "Mixer/Gain", 1, 2, -6 },
         { 1, { 1, 2 }, 1, "Mixer/Mute", 1, 2, 1 },

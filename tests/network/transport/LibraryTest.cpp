@@ -183,10 +183,7 @@ protected:
     template <class F>
     auto onNetworkThread(F f) -> decltype(f())
     {
-        std::packaged_task<decltype(f())()> task(f);
-        auto result = task.get_future();
-        boost::asio::post(library->getIoService(), [&task] { task(); });
-        return result.get();
+        return nettest::onThreadOf(library->getIoService(), f);
     }
 
     ZynbusLibrary* library = nullptr;

@@ -13,7 +13,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <boost/asio/post.hpp>
+
 #include <functional>
+#include <future>
 #include <thread>
 #include <string>
 #include <vector>
@@ -147,6 +150,16 @@ public:
 } // namespace nettest
 
 namespace nettest {
+
+// Runs a step on the thread of an I/O service and waits for its result.
+template <class F>
+auto onThreadOf(zynbuslibrary::io_service& io, F f) -> decltype(f())
+{
+    std::packaged_task<decltype(f())()> task(f);
+    auto result = task.get_future();
+    boost::asio::post(io, [&task] { task(); });
+    return result.get();
+}
 
 inline bytes encodedOf(const zynbuslibrary::ZynbusMessage& message)
 {

@@ -1,0 +1,110 @@
+#include "app/blocks/DATableBlock.h"
+
+#include "framework/typed/DAParameter.h"
+
+namespace VornKelverstone {
+
+DATableBlock::DATableBlock(const Table& table, unsigned int id, Vorn::ZynString name,
+                           Vorn::DeviceAbstractionInterface& interface, Vorn::DeviceAbstractionDefinition* definition)
+    : DAKelverstone(id, std::move(name), interface, definition)
+    , table(table)
+{
+}
+
+DATableBlock::DATableBlock(const Table& table, Vorn::DeviceAbstractionDefinition* definition)
+    : DAKelverstone(definition)
+    , table(table)
+{
+}
+
+void DATableBlock::compile(Kelverstone::String& moduleClass, CPropertyCollection& properties,
+                           Kelverstone::String& path)
+{
+    moduleClass = table.moduleClass;
+    for (const Property& p : table.properties) {
+        const double value = getProperty(p.daProperty, Vorn::ZynValue(p.fallback)).toDouble();
+        if (p.isFloat)
+            addFloat(properties, p.name, static_cast<float>(value));
+        else
+            addLong(properties, p.name, static_cast<long>(static_cast<int32_t>(value)));
+    }
+    modulePath = path;
+}
+
+void DATableBlock::connect(IModuleBrowser* browser)
+{
+    DAKelverstone::connect(browser);
+    const size_t before = table.paramsBeforeMeters < 0 ? table.params.size()
+                                                        : static_cast<size_t>(table.paramsBeforeMeters);
+    auto lookUpParams = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to && i < table.params.size(); ++i) {
+            IModuleBrowser::ParamID& id = paramIds[table.params[i].path];
+            if (id.GetSize() == 0)
+                connectParam(table.params[i].path, id);
+        }
+    };
+    lookUpParams(0, before);
+    for (const Route& r : table.meters) {
+        connectMeter(r.path, meterIds[r.number]);
+        if (r.kind == kFloatSensor)
+            getParameter<float>(paramId(r.number));
+        else if (r.kind == kByteSensor)
+            getParameter<unsigned char>(paramId(r.number));
+    }
+    lookUpParams(before, table.params.size());
+}
+
+const IModuleBrowser::ParamID& DATableBlock::moduleParam(const char* path) const
+{
+    static const IModuleBrowser::ParamID none;
+    auto found = paramIds.find(path);
+    return found == paramIds.end() ? none : found->second;
+}
+
+bool DATableBlock::sendSpecial(unsigned int, const Vorn::DAParameterIndex&) { return false; }
+
+void DATableBlock::parameterHasBeenSet(Vorn::DAParameterBase& parameter, const Vorn::DAParameterIndex& index,
+                                       bool changed)
+{
+    const unsigned int number = parameter.getId() & 0xFFFF;
+    if (isConnected() && changed && (parameter.getId() >> 16) == getType() && !sendSpecial(number, index)) {
+        for (const Route& r : table.params) {
+            if (r.number != number)
+                continue;
+            const Vorn::DAParameterIndex at = r.elementZero ? Vorn::DAParameterIndex(0, 0) : index;
+            const float value = static_cast<float>(parameter.getValueAsDouble(at) * r.scale);
+            sendValue(moduleParam(r.path), value, place(r.placement, index));
+            break;
+        }
+    }
+    DAKelverstone::parameterHasBeenSet(parameter, index, changed);
+}
+
+void DATableBlock::readSensor(unsigned int id, const Vorn::DAParameterIndex& index)
+{
+    if (!isConnected() || (id >> 16) != getType())
+        return;
+    auto meter = meterIds.find(id & 0xFFFF);
+    if (meter == meterIds.end())
+        return;
+    for (const Route& r : table.meters) {
+        if (r.number != meter->first)
+            continue;
+        const Coordinate at = place(r.placement, index);
+        if (r.kind == kFloatSensor) {
+            readMeterInto(meter->second, at, id, index);
+        } else if (r.kind == kByteSensor) {
+            readMeterIntoByte(meter->second, at, id, index);
+        } else {
+            float value = 0.0f;
+            if (!readMeter(meter->second, at, value))
+                return;
+            Vorn::DAParameterBase& parameter = getParameterBase(id);
+            const bool changed = parameter.setValueFromDouble(value, index);
+            parameterHasBeenSet(parameter, index, changed);
+        }
+        return;
+    }
+}
+
+}

@@ -1,0 +1,583 @@
+#include "network/transport/Node.h"
+
+#include "network/messages/ConvertInternetAddress.h"
+#include "network/messages/MessageIds.h"
+#include "network/transport/TypedEntries.h"
+
+#include <cstdio>
+
+namespace zynbuslibrary {
+
+constexpr unsigned int Node::PEER_SILENCE_MS;
+constexpr unsigned short Node::KEEP_ALIVE_PERIOD;
+constexpr unsigned short Node::HELLO_FLAG_MASK;
+constexpr unsigned int Node::DEFAULT_MAX_MESSAGE_SIZE;
+
+Node::Node(io_service& ioService, UnicastRedirection& redirection, const ZynbusAddress& host,
+           const NetworkInfo& hostRecord, const BLOCK& serialNumber)
+    : _host(host), _hostRecord(hostRecord), _hostSerialNumber(serialNumber), _redirection(redirection),
+      _socket(new TcpSocket(ioService)), _silenceTimer(ioService), _keepAliveTimer(ioService),
+      _state(NodeSessionState::instance()), _retired(ioService)
+{
+    _socket->subscribe(this);
+}
+
+Node::Node(TcpSocket& accepted, UnicastRedirection& redirection, const ZynbusAddress& host,
+           const NetworkInfo& hostRecord, const BLOCK& serialNumber)
+    : _host(host), _hostRecord(hostRecord), _hostSerialNumber(serialNumber), _redirection(redirection),
+      _socket(&accepted), _silenceTimer(accepted.getIoService()),
+      _keepAliveTimer(accepted.getIoService()), _state(NodeSessionState::instance()),
+      _retired(accepted.getIoService())
+{
+    boost::system::error_code error;
+    const auto remote = accepted.getSocket().remote_endpoint(error);
+    if (!error && remote.address().is_v4())
+        _peerNetworkInfo.setIpAddress(remote.address().to_v4().to_uint());
+    _socket->subscribe(this);
+}
+
+Node::~Node()
+{
+    stopKeepAlives();
+    _socket->unsubscribe(this);
+    delete _socket;
+    if (_replaced)
+        _replaced->unsubscribe(this);
+    delete _replaced;
+}
+
+void Node::initialize(const DiscoInfo& disco, unsigned short hostSession)
+{
+    _peerNetworkInfo = disco.getNetworkInfo();
+    _peerAddress = ZynbusAddressImpl(disco.getNodeAddress(), 0, 0);
+    _peerSerialNumber = disco.getSerialNumber();
+    _cost = disco.getCost();
+    _maxMessageSize = disco.getMaxMessageSize();
+    _keepAlivePeriod = disco.getKeepAlivePeriod();
+    _initialized = true;
+    _hostSessionNumber = hostSession;
+}
+
+void Node::uninitialize()
+{
+    _cost = 0;
+    _initialized = false;
+    _hostSessionNumber = 0;
+    _keepAlivePeriod = 0;
+    _maxMessageSize = 0;
+    std::fill(_peerSerialNumber.getData().begin(), _peerSerialNumber.getData().end(), 0);
+    _peerAddress = ZynbusAddressImpl();
+    _peerNetworkInfo.reset();
+}
+
+// ---- connection
+
+bool Node::isReachable(const NetworkInfo& peer) const
+{
+    const unsigned int address = peer.getIpAddress();
+    if (address == 0 || address == 0xFFFFFFFF)
+        return false;
+    const unsigned int hostMask = _hostRecord.getSubnetMask();
+    const unsigned int hostNet = _hostRecord.getIpAddress() & hostMask;
+    if ((address & peer.getSubnetMask()) == hostNet)
+        return true;
+    if (peer.getIpGateway() == 0 || peer.getIpGateway() == 0xFFFFFFFF)
+        return false;
+    return hostNet == (_hostRecord.getIpGateway() & hostMask);
+}
+
+void Node::startSocket()
+{
+    if (!_socket || !isReachable(_peerNetworkInfo))
+        return;
+    STRING text;
+    util::ConvertInternetAddress::ulongToString(_peerNetworkInfo.getIpAddress(), text);
+    _socket->start(text);
+}
+
+void Node::acceptSocket()
+{
+    if (!_socket)
+        return;
+    _socket->accept();
+    _connected = true;
+}
+
+void Node::releaseReplaced()
+{
+    if (!_replaced)
+        return;
+    _retired.retire(_replaced, this);
+    _replaced = nullptr;
+}
+
+void Node::replaceSocket(TcpSocket& socket)
+{
+    // One slot for a displaced connection: an older one still held there goes for good.
+    releaseReplaced();
+    _replaced = _socket;
+    _socket = &socket;
+    _socket->subscribe(this);
+    boost::system::error_code error;
+    const auto remote = socket.getSocket().remote_endpoint(error);
+    if (!error && remote.address().is_v4())
+        _peerNetworkInfo.setIpAddress(remote.address().to_v4().to_uint());
+    _replaced->stop();
+}
+
+void Node::stop(bool graceful)
+{
+    stopKeepAlives();
+    if (graceful)
+        _state->onStop(this);
+    else
+        setState(NodeSessionStateClosed::instance(), false);
+    _socket->stop();
+}
+
+void Node::socketConnected(Socket* socket)
+{
+    if (socket != _socket) {
+        if (_replaced && socket == _replaced)
+            _replaced->stop();
+        return;
+    }
+    if (!_initialized)
+        return;
+    _connected = true;
+    _state->onStart(this);
+    startKeepAlives();
+    if (_sink)
+        _sink->nodeConnected(getNodeNumber());
+}
+
+void Node::socketRejected(Socket* socket)
+{
+    if (socket != _socket) {
+        std::printf("Node::socketRejected() (old/connected)\n");
+        return;
+    }
+    if (_initialized && _sink)
+        _sink->nodeAdded(getNodeNumber());
+}
+
+void Node::socketClosed(Socket* socket)
+{
+    if (socket == _socket) {
+        // Nothing of the dropped connection may leak into the next one.
+        _socket->resetBuffers();
+        const bool wasConnected = _connected;
+        _connected = false;
+        if (_sink && wasConnected)
+            _sink->socketClosed(getNodeNumber());
+        return;
+    }
+    if (_replaced && socket == _replaced) {
+        _retired.retire(_replaced, this);
+        _replaced = nullptr;
+    }
+}
+
+// ---- receive path
+
+void Node::messageReceived(const bytes& message, Socket*)
+{
+    const MessageHeader header(message);
+    if (header.isErrorMessage()) {
+        if (header.getMessageId() == MSG_HELLO)
+            helloReceived(message, true);
+        return;
+    }
+    switch (header.getMessageId()) {
+    case MSG_HELLO:
+        helloReceived(message, false);
+        break;
+    case MSG_GOODBYE:
+        _state->onGoodbye(this);
+        break;
+    default:
+        if (header.isMultipartMessage())
+            _multiPart.handleMessage(this, header, message);
+        else
+            _state->onDataMessage(this, message);
+        break;
+    }
+}
+
+void Node::helloReceived(const bytes& message, bool isError)
+{
+    if (!isError) {
+        _state->onHello(this, message);
+        return;
+    }
+    const MessageHeader header(message);
+    consumeSVValues(_host, header.getSourceAddress(), std::vector<unsigned short>());
+}
+
+void Node::dataMessageReceived(const bytes& message)
+{
+    if (!_sink)
+        return;
+    switch (MessageHeader(message).getMessageId()) {
+    case MSG_DISCO_INFO:
+        _sink->nodeDiscovered(message);
+        break;
+    case MSG_GET_NETWORK_INFO:
+        _sink->routingMessageReceived(message);
+        break;
+    default:
+        if (_silenceTimer.running)
+            _silenceTimer.wait(PEER_SILENCE_MS);
+        _sink->dataMessageReceived(message);
+        break;
+    }
+}
+
+void Node::onReassembledMessage(const bytes& message)
+{
+    _state->onDataMessage(this, message);
+}
+
+void Node::startKeepAlives()
+{
+    if (_keepAlivesStarted)
+        return;
+    _keepAlivesStarted = true;
+    _keepAliveTimer.subscribe(this);
+    if (!_keepAliveTimer.running) {
+        _keepAliveTimer.wait(_keepAlivePeriod);
+        _keepAliveTimer.running = true;
+    }
+    _silenceTimer.subscribe(this);
+    if (!_silenceTimer.running) {
+        _silenceTimer.wait(PEER_SILENCE_MS);
+        _silenceTimer.running = true;
+    }
+}
+
+void Node::stopKeepAlives()
+{
+    if (!_keepAlivesStarted)
+        return;
+    _keepAlivesStarted = false;
+    if (_silenceTimer.running) {
+        _silenceTimer.cancel();
+        _silenceTimer.running = false;
+    }
+    _silenceTimer.unsubscribe(this);
+    if (_keepAliveTimer.running) {
+        _keepAliveTimer.cancel();
+        _keepAliveTimer.running = false;
+    }
+    _keepAliveTimer.unsubscribe(this);
+}
+
+void Node::closeSession()
+{
+    stopKeepAlives();
+    setState(NodeSessionStateClosed::instance(), false);
+    _socket->stop();
+}
+
+void Node::onTimeout(const Timer& timer)
+{
+    if (&timer == &_keepAliveTimer) {
+        sendDiscoInfo(true);
+    } else if (&timer == &_silenceTimer) {
+        debugTrace("Node %u failed Keep Alive !\n", static_cast<unsigned int>(getNodeNumber()));
+        _state->onTimeout(this);
+        closeSession();
+    }
+}
+
+void Node::peerKeepAliveReceived(unsigned short period, bool adjust)
+{
+    if (_silenceTimer.running)
+        _silenceTimer.wait(PEER_SILENCE_MS);
+    if (adjust && period != _keepAlivePeriod) {
+        _keepAlivePeriod = period > 749 ? static_cast<unsigned short>(period - 500) : 250;
+        if (_keepAliveTimer.running)
+            _keepAliveTimer.wait(_keepAlivePeriod);
+    }
+}
+
+void Node::discoInfoReceived(const DiscoInfo& disco)
+{
+    peerKeepAliveReceived(disco.getKeepAlivePeriod(), true);
+    if (!_connected) {
+        initialize(disco, _hostSessionNumber);
+        startSocket();
+    }
+}
+
+// ---- the session states' delegate
+
+void Node::setState(NodeSessionState* next, bool trace)
+{
+    if (trace)
+        debugTrace("Node %u changed session state from %s to %s\n", static_cast<unsigned int>(getNodeNumber()),
+                   _state->getName().c_str(), next->getName().c_str());
+    _state = next;
+}
+
+void Node::sendHello(bool information)
+{
+    Hello hello(_host, _peerAddress, _hostSessionNumber, HELLO_FLAG_MASK);
+    hello.setInformationFlag(information);
+    _state->onSend(this, hello);
+}
+
+void Node::sendGoodbye()
+{
+    Goodbye goodbye(_host, _peerAddress, _host.getNode());
+    _state->onSend(this, goodbye);
+}
+
+void Node::sendDiscoInfo(bool information)
+{
+    DiscoInfo disco(_host, _peerAddress, _hostSerialNumber, _hostRecord, KEEP_ALIVE_PERIOD);
+    disco.setInformationFlag(information);
+    _state->onSend(this, disco);
+}
+
+void Node::replaceSession(const bytes& hello)
+{
+    _peerSessionNumber = Hello(hello).getSessionNumber();
+}
+
+void Node::goodbyeReceived()
+{
+    closeSession();
+}
+
+unsigned int Node::getMaxMessageSize() const
+{
+    // 0: the peer's DiscoInfo has not been seen yet.
+    return _maxMessageSize ? _maxMessageSize : DEFAULT_MAX_MESSAGE_SIZE;
+}
+
+void Node::writePart(const bytes& part)
+{
+    _socket->onSend(part);
+}
+
+void Node::onSend(ZynbusMessage& message)
+{
+    message.setFlags(static_cast<Flags>(message.getFlags() | FLAG_GUARANTEED));
+    if (message.getHeader().getMessageLength() > getMaxMessageSize()) {
+        _multiPart.sendMessage(this, message);
+        return;
+    }
+    _socket->onSend(encoded(message));
+}
+
+// ---- routes
+
+void Node::sendSession(ZynbusMessage& message)
+{
+    _state->onSend(this, message);
+}
+
+void Node::sendBroadcastFallback(ZynbusMessage& message)
+{
+    if (_connected)
+        sendSession(message);
+    else
+        _redirection.sendMsgBuffer(encoded(message), 0);
+}
+
+void Node::sendSensor(ZynbusMessage& message)
+{
+    Flags flags = static_cast<Flags>(message.getFlags() & ~FLAG_GUARANTEED);
+    if (_peerSessionNumber != 0) {
+        flags = static_cast<Flags>(flags | FLAG_SESSION);
+        message.setSessionNumber(_peerSessionNumber);
+    }
+    message.setFlags(flags);
+    _redirection.sendUdp(encoded(message), _peerNetworkInfo.getIpAddress());
+}
+
+// ---- requests on the peer
+
+void Node::sendGetNetworkInfoResponse()
+{
+    GetNetworkInfoInformation reply(_host, _peerAddress, _hostSerialNumber, _hostRecord);
+    _state->onSend(this, reply);
+}
+
+void Node::locate(const ZynbusAddress& target, int time)
+{
+    Locate request(_host, target, static_cast<unsigned short>(time), _peerSerialNumber);
+    _state->onSend(this, request);
+}
+
+void Node::setPeerAddressWithDHCP(unsigned short newNode)
+{
+    doSetPeerAddress(newNode, NetworkInfo(true, 0, 0, 0));
+}
+
+void Node::setPeerAddress(unsigned short newNode, const STRING& ip, const STRING& mask, const STRING& gateway)
+{
+    unsigned int address = 0, subnet = 0, router = 0;
+    util::ConvertInternetAddress::stringToULong(ip, address);
+    util::ConvertInternetAddress::stringToULong(mask, subnet);
+    util::ConvertInternetAddress::stringToULong(gateway, router);
+    NetworkInfo record = _peerNetworkInfo;
+    record.setDhcp(false);
+    record.setIpAddress(address);
+    record.setSubnetMask(subnet);
+    record.setIpGateway(router);
+    doSetPeerAddress(newNode, record);
+}
+
+void Node::doSetPeerAddress(unsigned short newNode, const NetworkInfo& record)
+{
+    SetAddress request(_host, _peerAddress, _peerSerialNumber, newNode, record);
+    if (_connected)
+        _state->onSend(this, request);
+    else
+        _redirection.sendMsgBuffer(encoded(request), _peerNetworkInfo.getIpAddress());
+}
+
+// ---- state-variable values
+
+void Node::addTyped(ValueList& list, unsigned short id, unsigned char type, int value)
+{
+    addTypedEntry<SVInfo>(list, id, type, value);
+}
+
+void Node::addTyped(ValueList& list, unsigned short id, unsigned char type, double value)
+{
+    addTypedEntry<SVInfo>(list, id, type, value);
+}
+
+void Node::addTyped(ValueList& list, unsigned short id, unsigned char type, long long value)
+{
+    addTypedEntry<SVInfo>(list, id, type, value);
+}
+
+void Node::addTyped(ValueList& list, unsigned short id, unsigned char type, const STRING& value)
+{
+    addTypedEntry<SVInfo>(list, id, type, value);
+}
+
+void Node::addSVInfo(ValueList& list, const unsigned short& id, unsigned char type, int value)
+{
+    addTyped(list, id, type, value);
+}
+
+void Node::addSVInfo(ValueList& list, const unsigned short& id, unsigned char type, double value)
+{
+    addTyped(list, id, type, value);
+}
+
+void Node::addSVInfo(ValueList& list, const unsigned short& id, unsigned char type, long long value)
+{
+    addTyped(list, id, type, value);
+}
+
+void Node::addSVInfo(ValueList& list, const unsigned short& id, unsigned char type, const BLOCK& value)
+{
+    addTypedEntry<SVInfo>(list, id, type, value.getData());
+}
+
+void Node::addSVInfo(ValueList& list, const unsigned short& id, unsigned char type, const STRING& value)
+{
+    addTyped(list, id, type, value);
+}
+
+void Node::setSVValues(const ZynbusAddress& source, const ZynbusAddress& destination, const ValueList& values)
+{
+    MultiSVSet message(source, destination, values);
+    sendSession(message);
+}
+
+void Node::setSVValue(const ZynbusAddress& source, const ZynbusAddress& destination, unsigned short id,
+                      unsigned char type, const std::vector<unsigned char>& value)
+{
+    ValueList list;
+    if (!addTypedEntry<SVInfo>(list, id, type, value))
+        return;
+    MultiSVSet message(source, destination, list);
+    sendSession(message);
+}
+
+void Node::setSVValuePercent(const ZynbusAddress& source, const ZynbusAddress& destination, unsigned short id,
+                             unsigned short percent)
+{
+    ValueList list;
+    list.add(SVIDValue(id, percent));
+    MultiSVSetPercent message(source, destination, list);
+    sendSession(message);
+}
+
+void Node::setSensorSVValuePercent(const ZynbusAddress& source, const ZynbusAddress& destination,
+                                   unsigned short id, unsigned short percent)
+{
+    ValueList list;
+    list.add(SVIDValue(id, percent));
+    MultiSVSetPercent message(source, destination, list);
+    sendSensor(message);
+}
+
+void Node::provideSVValues(const ZynbusAddress& source, const ZynbusAddress& destination, const ValueList& values)
+{
+    MultiSVGetInformation message(source, destination, values);
+    sendSession(message);
+}
+
+void Node::provideSVValue(const ZynbusAddress& source, const ZynbusAddress& destination, const unsigned short& id,
+                          unsigned char type, const std::vector<unsigned char>& value)
+{
+    ValueList list;
+    if (!addTypedEntry<SVInfo>(list, id, type, value))
+        return;
+    MultiSVGetInformation message(source, destination, list);
+    sendSession(message);
+}
+
+void Node::provideSVValuesPercent(const ZynbusAddress& source, const ZynbusAddress& destination,
+                                  const std::vector<unsigned short>& ids, const std::vector<unsigned short>& percents)
+{
+    ValueList list;
+    // Paired by index, as far as both lists go.
+    for (std::size_t i = 0; i < ids.size() && i < percents.size(); ++i)
+        list.add(SVIDValue(ids[i], percents[i]));
+    MultiSVGetPercentInformation message(source, destination, list);
+    sendSession(message);
+}
+
+void Node::provideSVValuesString(const ZynbusAddress& source, const ZynbusAddress& destination,
+                                 const std::vector<unsigned short>& ids, const std::vector<STRING>& texts)
+{
+    SVIDValueStringList list;
+    for (std::size_t i = 0; i < ids.size() && i < texts.size(); ++i)
+        list.add(SVIDValueString(ids[i], texts[i]));
+    MultiSVGetValueStringInformation message(source, destination, list);
+    sendSession(message);
+}
+
+void Node::sendMultiObjectSVSetInfo(const ZynbusAddress& source, const ZynbusAddress& destination,
+                                    const ObjectCollection& objects)
+{
+    MultiObjectSVSetInformation message(source, destination, objects);
+    sendSession(message);
+}
+
+void Node::consumeSVValues(const ZynbusAddress& source, const ZynbusAddress& destination,
+                           const std::vector<unsigned short>& ids)
+{
+    ValueList list;
+    const unsigned short count = static_cast<unsigned short>(ids.size());
+    for (unsigned short i = 0; i < count; ++i)
+        list.add(BaseValueGroup(ids[i]));
+    MultiSVGet message(source, destination, list);
+    sendSession(message);
+}
+
+void Node::consumeSVValue(const ZynbusAddress& source, const ZynbusAddress& destination, unsigned short id)
+{
+    consumeSVValues(source, destination, std::vector<unsigned short>{id});
+}
+
+} // namespace zynbuslibrary

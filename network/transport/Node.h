@@ -1,0 +1,211 @@
+// One peer device as this unit sees it: what it announced, its TCP connection, its session
+// and keep-alive, the check of every message it sends and the channel of every message
+// sent to it.
+#pragma once
+
+#include "network/messages/DiscoveryMessages.h"
+#include "network/messages/MultiPart.h"
+#include "network/messages/ValueMessages.h"
+#include "network/transport/NodeSession.h"
+#include "network/transport/TcpSocket.h"
+#include "network/transport/Timer.h"
+#include "network/transport/UnicastRedirection.h"
+
+#include <memory>
+#include <vector>
+
+namespace zynbuslibrary {
+
+// The node's outward events; the node table is the one receiver.
+class NodeEventSink {
+public:
+    virtual void nodeDiscovered(const bytes& message) = 0;
+    virtual void dataMessageReceived(const bytes& message) = 0;
+    virtual void routingMessageReceived(const bytes& message) = 0;
+    virtual void nodeAdded(unsigned short node) = 0;
+    virtual void nodeConnected(unsigned short node) = 0;
+    virtual void socketClosed(unsigned short node) = 0;
+
+protected:
+    ~NodeEventSink() = default;
+};
+
+class Node : public SocketEventSink, public TimerEventSink, public NodeSessionStateDelegate, public MultiPartNode {
+public:
+    static constexpr unsigned int PEER_SILENCE_MS = 25000;
+    static constexpr unsigned short KEEP_ALIVE_PERIOD = 10000;
+    static constexpr unsigned short HELLO_FLAG_MASK = 0x012F;
+    // The largest message assumed while the peer has not said what it takes.
+    static constexpr unsigned int DEFAULT_MAX_MESSAGE_SIZE = 32768;
+
+    // A peer found by discovery: the node opens its own connection.
+    Node(io_service& ioService, UnicastRedirection& redirection, const ZynbusAddress& host,
+         const NetworkInfo& hostRecord, const BLOCK& serialNumber);
+    // A connection the TCP server accepted; the node owns it.
+    Node(TcpSocket& accepted, UnicastRedirection& redirection, const ZynbusAddress& host,
+         const NetworkInfo& hostRecord, const BLOCK& serialNumber);
+    virtual ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    void initialize(const DiscoInfo& disco, unsigned short hostSession);
+    void uninitialize();
+    bool isInitialized() const { return _initialized; }
+    bool isConnected() const { return _connected; }
+    virtual void subscribe(NodeEventSink* sink) { _sink = sink; }
+    virtual void unsubscribe(NodeEventSink*) { _sink = nullptr; }
+
+    unsigned short getNodeNumber() const { return _peerAddress.getNode(); }
+    const ZynbusAddressImpl& getPeerAddress() const { return _peerAddress; }
+    const NetworkInfo& getPeerNetworkInfo() const { return _peerNetworkInfo; }
+    const BLOCK& getPeerSerialNumber() const { return _peerSerialNumber; }
+    unsigned short getKeepAlivePeriod() const { return _keepAlivePeriod; }
+    NodeSessionState* getState() const { return _state; }
+    TcpSocket* getSocket() const { return _socket; }
+    bool keepAlivesStarted() const { return _keepAlivesStarted; }
+
+    // Connection.
+    void startSocket();
+    void acceptSocket();
+    void replaceSocket(TcpSocket& socket);
+    bool isReachable(const NetworkInfo& peer) const;
+    virtual void stop(bool graceful);
+
+    // Receive path.
+    void messageReceived(const bytes& message, Socket* socket) override;
+    void socketConnected(Socket* socket) override;
+    void socketRejected(Socket* socket) override;
+    void socketClosed(Socket* socket) override;
+    void helloReceived(const bytes& message, bool isError);
+    void discoInfoReceived(const DiscoInfo& disco);
+    void peerKeepAliveReceived(unsigned short period, bool adjust);
+    void onTimeout(const Timer& timer) override;
+    virtual void startKeepAlives();
+    virtual void stopKeepAlives();
+
+    // The session states' delegate.
+    void setState(NodeSessionState* next, bool trace) override;
+    void sendHello(bool information) override;
+    void sendGoodbye() override;
+    void sendDiscoInfo(bool information) override;
+    void sendErrorMessage() override {}
+    void onSend(ZynbusMessage& message) override;
+    bool matchesHostSessionNumber(unsigned short session) override { return session == _hostSessionNumber; }
+    void replaceSession(const bytes& hello) override;
+    unsigned short getPeerSessionNumber() override { return _peerSessionNumber; }
+    unsigned short getHostSessionNumber() const { return _hostSessionNumber; }
+    void dataMessageReceived(const bytes& message) override;
+    void goodbyeReceived() override;
+    void onSessionStart() override {}
+    void onSessionStop() override {}
+
+    // The multi-part handler's view of the node.
+    unsigned int getMaxMessageSize() const override;
+    void writePart(const bytes& part) override;
+    void onReassembledMessage(const bytes& message) override;
+
+    // Requests on the peer.
+    void sendGetNetworkInfoResponse();
+    void locate(const ZynbusAddress& target, int time);
+    void setPeerAddressWithDHCP(unsigned short newNode);
+    void setPeerAddress(unsigned short newNode, const STRING& ip, const STRING& mask, const STRING& gateway);
+    void doSetPeerAddress(unsigned short newNode, const NetworkInfo& record);
+
+    // State-variable values.
+    static void addSVInfo(ValueList& list, const unsigned short& id, unsigned char type, int value);
+    static void addSVInfo(ValueList& list, const unsigned short& id, unsigned char type, double value);
+    static void addSVInfo(ValueList& list, const unsigned short& id, unsigned char type, long long value);
+    static void addSVInfo(ValueList& list, const unsigned short& id, unsigned char type, const BLOCK& value);
+    static void addSVInfo(ValueList& list, const unsigned short& id, unsigned char type, const STRING& value);
+
+    void setSVValues(const ZynbusAddress& source, const ZynbusAddress& destination, const ValueList& values);
+    template <class V>
+    void setSVValue(const ZynbusAddress& source, const ZynbusAddress& destination, unsigned short id,
+                    unsigned char type, const V& value)
+    {
+        ValueList list;
+        addTyped(list, id, type, value);
+        MultiSVSet message(source, destination, list);
+        sendSession(message);
+    }
+    void setSVValue(const ZynbusAddress& source, const ZynbusAddress& destination, unsigned short id,
+                    unsigned char type, const std::vector<unsigned char>& value);
+    template <class V>
+    void setSensorSVValue(const ZynbusAddress& source, const ZynbusAddress& destination, unsigned short id,
+                          unsigned char type, const V& value)
+    {
+        ValueList list;
+        addTyped(list, id, type, value);
+        MultiSVSet message(source, destination, list);
+        sendSensor(message);
+    }
+    void setSVValuePercent(const ZynbusAddress& source, const ZynbusAddress& destination, unsigned short id,
+                           unsigned short percent);
+    void setSensorSVValuePercent(const ZynbusAddress& source, const ZynbusAddress& destination, unsigned short id,
+                                 unsigned short percent);
+    void provideSVValues(const ZynbusAddress& source, const ZynbusAddress& destination, const ValueList& values);
+    template <class V>
+    void provideSVValue(const ZynbusAddress& source, const ZynbusAddress& destination, const unsigned short& id,
+                        unsigned char type, const V& value)
+    {
+        ValueList list;
+        addTyped(list, id, type, value);
+        MultiSVGetInformation message(source, destination, list);
+        sendSession(message);
+    }
+    void provideSVValue(const ZynbusAddress& source, const ZynbusAddress& destination, const unsigned short& id,
+                        unsigned char type, const std::vector<unsigned char>& value);
+    void provideSVValuesPercent(const ZynbusAddress& source, const ZynbusAddress& destination,
+                                const std::vector<unsigned short>& ids, const std::vector<unsigned short>& percents);
+    void provideSVValuesString(const ZynbusAddress& source, const ZynbusAddress& destination,
+                               const std::vector<unsigned short>& ids, const std::vector<STRING>& texts);
+    void sendMultiObjectSVSetInfo(const ZynbusAddress& source, const ZynbusAddress& destination,
+                                  const ObjectCollection& objects);
+    void consumeSVValues(const ZynbusAddress& source, const ZynbusAddress& destination,
+                         const std::vector<unsigned short>& ids);
+    void consumeSVValue(const ZynbusAddress& source, const ZynbusAddress& destination, unsigned short id);
+
+    PackMultiObjectSVSet& getMultiObjectPayload() { return _multiObject; }
+    MultiPartMessageHandler& getMultiPartHandler() { return _multiPart; }
+
+    // The sending routes.
+    void sendSession(ZynbusMessage& message);
+    void sendBroadcastFallback(ZynbusMessage& message);
+    void sendSensor(ZynbusMessage& message);
+
+private:
+    static void addTyped(ValueList& list, unsigned short id, unsigned char type, int value);
+    static void addTyped(ValueList& list, unsigned short id, unsigned char type, double value);
+    static void addTyped(ValueList& list, unsigned short id, unsigned char type, long long value);
+    static void addTyped(ValueList& list, unsigned short id, unsigned char type, const STRING& value);
+    void closeSession();
+    void releaseReplaced();
+
+    const ZynbusAddress& _host;
+    const NetworkInfo& _hostRecord;
+    const BLOCK& _hostSerialNumber;
+    UnicastRedirection& _redirection;
+    NetworkInfo _peerNetworkInfo;
+    TcpSocket* _socket;
+    TcpSocket* _replaced = nullptr;
+    ZynbusAddressImpl _peerAddress;
+    BLOCK _peerSerialNumber;
+    NodeEventSink* _sink = nullptr;
+    unsigned char _cost = 0;
+    unsigned int _maxMessageSize = 0;
+    Timer _silenceTimer;
+    Timer _keepAliveTimer;
+    unsigned short _keepAlivePeriod = 0;
+    unsigned short _hostSessionNumber = 0;
+    unsigned short _peerSessionNumber = 0;
+    NodeSessionState* _state;
+    bool _initialized = false;
+    bool _keepAlivesStarted = false;
+    bool _connected = false;
+    ValueList _pendingAttributes;
+    PackMultiObjectSVSet _multiObject;
+    MultiPartMessageHandler _multiPart;
+    RetiredSockets _retired;
+};
+
+} // namespace zynbuslibrary

@@ -1,0 +1,291 @@
+// The mixers, generator, sub-harmonic synthesiser, equalisers, crossover and level meter
+// against the simulated DSP: each connects to its module, sends its parameters by path and
+// reads its meters.
+#include "app/blocks/DAKelverstoneSourceMatrix.h"
+#include "tests/app/blocks/OneBlock.h"
+
+#include <gtest/gtest.h>
+
+using namespace blockstest;
+using simdsp::Fault;
+
+namespace {
+
+struct MeterCase {
+    unsigned int number;
+    const char* path;
+    Vorn::DAParameterIndex index;
+    float reading;
+};
+
+// Every parameter case, then every meter read back at row 0 of its element's column.
+void checkBlock(OneBlock& block, const std::vector<Case>& cases, const std::vector<MeterCase>& meters = {})
+{
+    block.check(cases);
+    block.rig.router().idle(false);
+    for (const MeterCase& m : meters) {
+        ASSERT_TRUE(block.rig.sim(1).Framework().SetMeterValue(block.meterPath(m.path), 0,
+                                                               static_cast<int>(m.index.column), m.reading))
+            << m.path;
+        EXPECT_DOUBLE_EQ(m.reading, block.read(m.number, m.index)) << m.path;
+    }
+}
+
+std::string moduleClass(OneBlock& block)
+{
+    return block.rig.sim(1).Framework().ModuleClassName("Design/" + OneBlock::label());
+}
+
+}
+
+TEST(MixerBlock, CrosspointsAndOutputs)
+{
+    OneBlock mixer(daClass(113, "Mixer", { { 1, "gain", "Float32", 4, 6 }, { 2, "mute", "UByte", 4, 6 },
+                                           { 3, "out", "Float32", 4 }, { 4, "outMute", "UByte", 4 },
+                                           { 5, "ramp", "Float32", 4 } }),
+                   "Mixer", "<LongProperty Name=\"inputs\">6</LongProperty><LongProperty Name=\"outputs\">4</LongProperty>");
+    checkBlock(mixer, { { 1, { 3, 5 }, -6, "Gain", 3, 5, -6 },
+                        { 2, { 1, 2 }, 1, "Mute", 1, 2, 1 },
+                        { 3, { 3, 0 }, -2, "Output Gain", 3, 0, -2 },
+                        { 4, { 2, 0 }, 1, "Output Mute", 2, 0, 1 },
+                        { 5, { 1, 0 }, 50, "Ramping", 1, 0, 50 } });
+    EXPECT_EQ("CMixer", moduleClass(mixer));
+    EXPECT_EQ(propertyRequests({ "inputs", "outputs" }), mixer.properties);
+}
+
+TEST(SourceMatrixBlock, SelectionWritesTheWholeRow)
+{
+    OneBlock matrix(daClass(114, "SourceMatrix", { { 1, "source", "ULong", 2 } }), "SourceMatrix",
+                    "<UByteProperty Name=\"inputs\">4</UByteProperty><LongProperty Name=\"outputs\">2</LongProperty>");
+    EXPECT_EQ(4u, dynamic_cast<VornKelverstone::DAKelverstoneSourceMatrix&>(matrix.block()).getInputCount());
+    std::vector<SetRequest> sent = matrix.set(1, { 1, 0 }, 2);
+    ASSERT_EQ(4u, sent.size());
+    const float expected[] = { -1000, -1000, 0, -1000 };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ("Design/Strip0100002A/Gain", sent[i].path);
+        EXPECT_EQ(1, sent[i].row);
+        EXPECT_EQ(i, sent[i].column);
+        EXPECT_FLOAT_EQ(expected[i], sent[i].value);
+    }
+    // Past the last input: the row is silent.
+    sent = matrix.set(1, { 1, 0 }, 7);
+    ASSERT_EQ(4u, sent.size());
+    for (const SetRequest& s : sent)
+        EXPECT_FLOAT_EQ(-1000, s.value);
+    float held = 0;
+    ASSERT_TRUE(matrix.rig.sim(1).Framework().GetParamValue("Design/Strip0100002A/Gain", 1, 2, &held));
+    EXPECT_FLOAT_EQ(-1000, held);
+}
+
+TEST(SourceMatrixBlock, InputsThatAreNoByteFailTheCompile)
+{
+    DesignRig rig;
+    rig.addDAClass(daClass(114, "SourceMatrix", { { 1, "source", "ULong", 2 } }));
+    rig.addDesignVD();
+    rig.addPOClass(300, chainClass(300, "Holder",
+                                   { { "Strip", "SourceMatrix", "<LongProperty Name=\"inputs\">8</LongProperty>" } }));
+    rig.activate(DesignRig::design({ "Holder:42:Holder" }));
+    rig.router().idle(true);
+    try {
+        rig.router().compile(rig.node());
+        FAIL() << "compiled";
+    } catch (const Vorn::VornException& e) {
+        EXPECT_STREQ("OpenArchitectureException:OpenArchitectureException:ZynValue type missmatch", e.what());
+    }
+}
+
+TEST(SignalGenBlock, EveryValueGoesAsOne)
+{
+    OneBlock gen(daClass(111, "SignalGen", { { 1, "type", "UByte" }, { 2, "amp" }, { 3, "sine" }, { 4, "freq" },
+                                             { 5, "noise" }, { 6, "noiseType", "UByte" } }),
+                 "SignalGen");
+    checkBlock(gen, { { 1, { 0, 0 }, 2, "Signal Type", 0, 0, 2 },
+                      { 2, { 0, 0 }, -6, "Amplitude", 0, 0, -6 },
+                      { 3, { 0, 0 }, -10, "Sine/Sine Level", 0, 0, -10 },
+                      { 4, { 0, 0 }, 440, "Sine/Frequency", 0, 0, 440 },
+                      { 5, { 0, 0 }, -20, "Noise/Noise Level", 0, 0, -20 },
+                      { 6, { 0, 0 }, 1, "Noise/Noise Type", 0, 0, 1 } });
+    EXPECT_EQ("CSignalGenerator", moduleClass(gen));
+    EXPECT_EQ(propertyRequests({ "channels", "ramptime" }), gen.properties);
+}
+
+TEST(SubSynthBlock, SettingsAndBandLevels)
+{
+    OneBlock synth(daClass(118, "SubSynth", { { 1, "bypass", "UByte" }, { 2, "sub", "Float32", 3 },
+                                              { 3, "low", "Float32", 3 }, { 4, "high", "Float32", 3 },
+                                              { 5, "level", "Float32", 3, 1, true },
+                                              { 6, "lower", "Float32", 3, 1, true },
+                                              { 7, "upper", "Float32", 3, 1, true } }),
+                   "SubSynth", "<LongProperty Name=\"channels\">3</LongProperty>");
+    checkBlock(synth,
+               { { 1, { 0, 0 }, 1, "Bypass", 0, 0, 1 },
+                 { 2, { 1, 0 }, 1, "Subharmonics", 0, 1, 1 },
+                 { 3, { 2, 0 }, 0.5, "Synthesis Level 24-36Hz", 0, 2, 0.5 },
+                 { 4, { 1, 0 }, -3, "Synthesis Level 36-56Hz", 0, 1, -3 } },
+               { { 5, "Subsynth Level", { 2, 0 }, -12 },
+                 { 6, "Lower Band Level", { 1, 0 }, -20 },
+                 { 7, "Upper Band Level", { 0, 0 }, -8 } });
+    EXPECT_EQ("CSubSynth", moduleClass(synth));
+}
+
+TEST(PeqBlock, BandsFollowTheBandRule)
+{
+    OneBlock peq(daClass(121, "Peq", { { 1, "bypass", "UByte", 4 }, { 2, "freq", "Float32", 4 },
+                                       { 3, "gain", "Float32", 4 }, { 4, "q", "Float32", 4 },
+                                       { 5, "slope", "Float32", 4 }, { 6, "type", "UByte", 4 } }),
+                 "Peq", "<LongProperty Name=\"bands\">4</LongProperty>");
+    checkBlock(peq, { { 1, { 1, 0 }, 1, "Bypass", 0, 1, 1 },
+                      { 2, { 3, 0 }, 250, "Frequency", 0, 3, 250 },
+                      { 3, { 2, 0 }, -3, "Gain", 0, 2, -3 },
+                      { 4, { 2, 0 }, 0.7, "Q", 0, 2, 0.7f } });
+    EXPECT_EQ(propertyRequests({ "channels", "bands" }), peq.properties);
+    peq.set(6, { 2, 0 }, 1);
+    peq.set(5, { 2, 0 }, 24);
+    std::vector<SetRequest> sent = peq.set(6, { 2, 0 }, 12);
+    ASSERT_EQ(4u, sent.size());
+    EXPECT_EQ("Design/Strip0100002A/Filter Type", sent[0].path);
+    EXPECT_EQ("Design/Strip0100002A/Gain", sent[1].path);
+    EXPECT_EQ("Design/Strip0100002A/Frequency", sent[2].path);
+    EXPECT_EQ("Design/Strip0100002A/Q", sent[3].path);
+    EXPECT_FLOAT_EQ(24, sent[3].value);
+    EXPECT_EQ(2, sent[3].column);
+}
+
+TEST(PeqBandBlock, EveryElementReachesTheOneBand)
+{
+    OneBlock band(daClass(105, "PeqBand", { { 1, "bypass", "UByte", 2 }, { 2, "freq", "Float32", 2 },
+                                            { 3, "gain", "Float32", 2 }, { 4, "q", "Float32", 2 },
+                                            { 5, "slope", "Float32", 2 }, { 6, "type", "UByte", 2 } }),
+                  "PeqBand");
+    checkBlock(band, { { 2, { 1, 0 }, 800, "Frequency", 0, 0, 800 },
+                       { 3, { 1, 0 }, 2, "Gain", 0, 0, 2 },
+                       { 4, { 1, 0 }, 3, "Q", 0, 0, 3 } });
+    EXPECT_EQ("CPeqBand", moduleClass(band));
+    EXPECT_EQ(4u, band.set(6, { 1, 0 }, 5).size());
+}
+
+TEST(GraphicEqBlock, BypassPerChannelGainPerBand)
+{
+    OneBlock geq(daClass(102, "Geq", { { 1, "bypass", "UByte", 2 }, { 2, "gain", "Float32", 2, 8 } }), "Geq",
+                 "<LongProperty Name=\"channels\">2</LongProperty><LongProperty Name=\"bands\">8</LongProperty>");
+    checkBlock(geq, { { 1, { 1, 0 }, 1, "Bypass", 1, 0, 1 }, { 2, { 1, 6 }, -4, "Gain", 1, 6, -4 } });
+    EXPECT_EQ("CGeq", moduleClass(geq));
+    EXPECT_EQ(propertyRequests({ "channels", "bands" }), geq.properties);
+}
+
+TEST(CrossoverElementBlock, EveryElementToTheOneValue)
+{
+    OneBlock xover(daClass(116, "XOver", { { 1, "freq", "Float32", 2 }, { 2, "slope", "Float32", 2 },
+                                           { 3, "bypass", "UByte", 2 } }),
+                   "XOver", "<LongProperty Name=\"type\">3</LongProperty>");
+    checkBlock(xover, { { 1, { 1, 0 }, 120, "Frequency", 0, 0, 120 },
+                        { 2, { 1, 0 }, 24, "Slope", 0, 0, 24 },
+                        { 3, { 0, 0 }, 1, "Bypass", 0, 0, 1 } });
+    EXPECT_EQ("CCrossoverElement", moduleClass(xover));
+    EXPECT_EQ(propertyRequests({ "type" }), xover.properties);
+}
+
+TEST(LevelMeterBlock, SettingsAndLevel)
+{
+    OneBlock meter(daClass(115, "LevelMeter", { { 1, "leak" }, { 2, "hold" }, { 3, "level", "Float32", 3, 1, true } }),
+                   "LevelMeter", "<LongProperty Name=\"channels\">3</LongProperty>");
+    checkBlock(meter, { { 1, { 0, 0 }, 20, "db Leak Per Second", 0, 0, 20 },
+                        { 2, { 0, 0 }, 500, "Peak Hold Time", 0, 0, 500 } },
+               { { 3, "Level", { 2, 0 }, -18 } });
+    EXPECT_EQ("CLevelMeter", moduleClass(meter));
+    EXPECT_EQ(propertyRequests({ "min", "max" }), meter.properties);
+    // A failed read keeps the reading.
+    meter.rig.sim(1).InjectFault(Fault::Failure("busy"));
+    testing::internal::CaptureStdout();
+    EXPECT_DOUBLE_EQ(-18, meter.read(3, { 2, 0 }));
+    testing::internal::GetCapturedStdout();
+}
+
+namespace {
+
+std::vector<Param> dynamicsParams(const std::vector<unsigned int>& written, unsigned int firstMeter, unsigned int width)
+{
+    std::vector<Param> params;
+    for (unsigned int n : written)
+        params.emplace_back(n, "p" + std::to_string(n), "Float32", width);
+    params.emplace_back(firstMeter, "reduction", "Float32", width, 1, true);
+    params.emplace_back(firstMeter + 1, "threshold", "UByte", width, 1, true);
+    params.emplace_back(firstMeter + 2, "input", "Float32", width, 1, true);
+    return params;
+}
+
+}
+
+TEST(CompressorBlock, SettingsAndMeters)
+{
+    OneBlock compressor(daClass(103, "Compressor", dynamicsParams({ 1, 2, 3, 4, 5, 9, 10, 11, 12 }, 6, 2)),
+                        "Compressor", "<LongProperty Name=\"channels\">2</LongProperty>");
+    checkBlock(compressor,
+               { { 1, { 1, 0 }, 1, "Bypass", 0, 1, 1 }, { 2, { 1, 0 }, -20, "Threshold", 0, 1, -20 },
+                 { 3, { 1, 0 }, 4, "Ratio", 0, 1, 4 }, { 4, { 1, 0 }, 6, "Gain", 0, 1, 6 },
+                 { 5, { 1, 0 }, 2, "Knollary", 0, 1, 2 }, { 9, { 1, 0 }, 1, "Auto", 0, 1, 1 },
+                 { 10, { 1, 0 }, 5, "Attack", 0, 1, 5 }, { 11, { 1, 0 }, 20, "Hold", 0, 1, 20 },
+                 { 12, { 0, 0 }, 200, "Release", 0, 0, 200 } },
+               { { 6, "Gain Reduction", { 1, 0 }, -4 }, { 8, "Input Level", { 1, 0 }, -10 } });
+    EXPECT_EQ("CCompressor", moduleClass(compressor));
+    ASSERT_TRUE(compressor.rig.sim(1).Framework().SetMeterValue(compressor.meterPath("Threshold Meter"), 0, 1, 300));
+    EXPECT_DOUBLE_EQ(255, compressor.read(7, { 1, 0 }));
+}
+
+TEST(CompressorBlock, ModuleWithoutHoldFailsTheConnect)
+{
+    DesignRig rig;
+    rig.addDAClass(daClass(103, "Compressor", dynamicsParams({ 1, 2, 3, 4, 5, 9, 10, 11, 12 }, 6, 1)));
+    rig.addDesignVD();
+    rig.addPOClass(300, chainClass(300, "Holder", { { "Strip", "Compressor", "" } }));
+    rig.activate(DesignRig::design({ "Holder:42:Holder" }));
+    simdsp::ModuleClass noHold { "CCompressor", {}, {} };
+    for (const char* name : { "Bypass", "Threshold", "Ratio", "Gain", "Knollary", "Auto", "Attack", "Release" }) {
+        noHold.params.emplace_back();
+        noHold.params.back().name = name;
+    }
+    rig.sim(1).Framework().AddModuleClass(noHold);
+    rig.router().idle(true);
+    rig.router().compile(rig.node());
+    try {
+        rig.router().connect();
+        FAIL() << "connected";
+    } catch (const Vorn::VornException& e) {
+        EXPECT_STREQ("OpenArchitectureException:Cannot locate kelverstone parameter : Design/Strip0100002A/Hold",
+                     e.what());
+    }
+}
+
+TEST(LimiterBlock, SettingsAndMeters)
+{
+    OneBlock limiter(daClass(100, "Limiter", dynamicsParams({ 1, 2, 3, 4, 5, 6, 7, 8, 9 }, 10, 2)), "Limiter",
+                     "<LongProperty Name=\"channels\">2</LongProperty>");
+    checkBlock(limiter,
+               { { 1, { 1, 0 }, 1, "Bypass", 0, 1, 1 }, { 2, { 1, 0 }, -6, "Threshold", 0, 1, -6 },
+                 { 3, { 1, 0 }, 1, "Knollary", 0, 1, 1 }, { 4, { 1, 0 }, 2, "Attack", 0, 1, 2 },
+                 { 5, { 1, 0 }, 9, "Hold", 0, 1, 9 }, { 6, { 1, 0 }, 90, "Release", 0, 1, 90 },
+                 { 7, { 1, 0 }, 1, "Auto", 0, 1, 1 }, { 8, { 1, 0 }, 3, "Brimhold+", 0, 1, 3 },
+                 { 9, { 1, 0 }, 2, "Overshoot", 0, 1, 2 } },
+               { { 10, "Gain Reduction", { 1, 0 }, -3 }, { 11, "Threshold Meter", { 1, 0 }, 12 },
+                 { 12, "Input Level", { 0, 0 }, -30 } });
+    EXPECT_EQ("CLimiter", moduleClass(limiter));
+}
+
+TEST(SideChainLimiterBlock, OneValueEachAndThePerChannelMeter)
+{
+    std::vector<Param> params = dynamicsParams({ 1, 2, 3, 4, 5, 6, 7, 8, 9 }, 10, 2);
+    params.emplace_back(13, "brimhold", "Float32", 2, 1, true);
+    OneBlock limiter(daClass(130, "SideChainLimiter", params), "SideChainLimiter",
+                     "<LongProperty Name=\"Outputs\">2</LongProperty>");
+    limiter.check({ { 1, { 1, 0 }, 1, "Bypass", 0, 0, 1 }, { 2, { 1, 0 }, -6, "Threshold", 0, 0, -6 },
+                    { 9, { 1, 0 }, 2, "Overshoot", 0, 0, 2 } });
+    EXPECT_EQ("CSideChainLimiter", moduleClass(limiter));
+    EXPECT_EQ(propertyRequests({ "channels" }), limiter.properties);
+    EXPECT_EQ(2.0f, limiter.rig.sim(1).Framework().ModuleProperties("Design/Strip0100002A").at("channels"));
+    limiter.rig.router().idle(false);
+    simdsp::ModuleFramework& dsp = limiter.rig.sim(1).Framework();
+    ASSERT_TRUE(dsp.SetMeterValue(limiter.meterPath("Gain Reduction"), 0, 0, -5));
+    ASSERT_TRUE(dsp.SetMeterValue(limiter.meterPath("Brimhold+ Meter"), 0, 1, 4));
+    EXPECT_DOUBLE_EQ(-5, limiter.read(10, { 1, 0 }));  // every element from (0, 0)
+    EXPECT_DOUBLE_EQ(4, limiter.read(13, { 1, 0 }));
+}

@@ -1,0 +1,145 @@
+#include "network/messages/AttributeMessages.h"
+#include "network/messages/ValueMessages.h"
+#include "network/transport/MessageHandler.h"
+#include "network/transport/TypedEntries.h"
+#include "tests/network/transport/NetTest.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace zynbuslibrary;
+using nettest::encodedOf;
+
+namespace {
+
+std::string at(const ZynbusAddress& a)
+{
+    return std::to_string(a.getNode()) + "." + std::to_string(a.getVD()) + "." + std::to_string(a.getObject());
+}
+
+class Calls : public ProviderEventSink, public ConsumerEventSink {
+public:
+    void svValuesRequested(const ZynbusAddress& target, const ZynbusAddress& requester,
+                           std::vector<unsigned short> ids) override
+    {
+        std::ostringstream s;
+        s << "get " << at(target) << " from " << at(requester);
+        for (unsigned short id : ids)
+            s << " " << id;
+        log.push_back(s.str());
+    }
+    void svValueChanged(const ZynbusAddress& s, const ZynbusAddress& t, unsigned short id, int v) override
+    {
+        log.push_back("int " + at(s) + ">" + at(t) + " " + std::to_string(id) + "=" + std::to_string(v));
+    }
+    void svValueChanged(const ZynbusAddress&, const ZynbusAddress&, unsigned short id, double v) override
+    {
+        log.push_back("double " + std::to_string(id) + "=" + std::to_string(v));
+    }
+    void svValueChanged(const ZynbusAddress&, const ZynbusAddress&, unsigned short id,
+                        const std::vector<unsigned char>& v) override
+    {
+        log.push_back("bytes " + std::to_string(id) + "=" + std::to_string(v.size()));
+    }
+    void svValueBumped(const ZynbusAddress&, const ZynbusAddress&, unsigned short id, int v) override
+    {
+        log.push_back("bump int " + std::to_string(id) + "=" + std::to_string(v));
+    }
+    void svAttributeValueChanged(const ZynbusAddress&, const ZynbusAddress&, unsigned short sv, unsigned short a,
+                                 int v) override
+    {
+        log.push_back("attr int " + std::to_string(sv) + "/" + std::to_string(a) + "=" + std::to_string(v));
+    }
+    void svAttributeValueChanged(const ZynbusAddress&, const ZynbusAddress&, unsigned short sv, unsigned short a,
+                                 const char* v) override
+    {
+        log.push_back("attr text " + std::to_string(sv) + "/" + std::to_string(a) + "=" + v);
+    }
+    void svValueChanged(const ZynbusAddress& s, const ZynbusAddress& t, const unsigned short& id, int v) override
+    {
+        log.push_back("consumer int " + at(s) + ">" + at(t) + " " + std::to_string(id) + "=" + std::to_string(v));
+    }
+    void dataActive() override { log.push_back("active"); }
+
+    std::vector<std::string> log;
+};
+
+const ZynbusAddressImpl PEER(3, 1, 9), UNIT(7, 2, 5);
+
+TEST(DispatchTest, ValueRequestsAndValues)
+{
+    Calls calls;
+    ValueList ids;
+    for (unsigned short id : {5, 9, 5})
+        ids.add(BaseValueGroup(id));
+    MessageHandlerBase::notifyDataMessage(encodedOf(MultiSVGet(PEER, UNIT, ids)), static_cast<ProviderEventSink*>(&calls));
+    MessageHandlerBase::notifyDataMessage(encodedOf(MultiSVGet(PEER, UNIT, ValueList())),
+                                          static_cast<ProviderEventSink*>(&calls));
+
+    ValueList values;
+    addTypedEntry<SVInfo>(values, 1, DT_FLOAT32, 0.5);
+    addTypedEntry<SVInfo>(values, 2, DT_UBYTE, 200);
+    addTypedEntry<SVInfo>(values, 3, DT_BYTE, -1);
+    addTypedEntry<SVInfo>(values, 4, DT_BLOCK, std::vector<unsigned char>{1, 2});
+    MessageHandlerBase::notifyDataMessage(encodedOf(MultiSVGetInformation(PEER, UNIT, values)),
+                                          static_cast<ProviderEventSink*>(&calls));
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"get 7.2.5 from 3.1.9 5 9 5", "double 1=0.500000",
+                                                   "int 3.1.9>7.2.5 2=200", "int 3.1.9>7.2.5 3=-1", "bytes 4=2"}));
+}
+
+TEST(DispatchTest, BumpsAttributesAndObjects)
+{
+    Calls calls;
+    ValueList bump;
+    addTypedEntry<SVInfo>(bump, 1, DT_LONG64, 1234LL);
+    MessageHandlerBase::notifyDataMessage(encodedOf(MultiSVBumpInformation(PEER, UNIT, bump)),
+                                          static_cast<ProviderEventSink*>(&calls));
+
+    ValueList attributes;
+    addTypedEntry<AttributeInfo>(attributes, 4, DT_LONG64, 99LL);
+    addTypedEntry<AttributeInfo>(attributes, 5, DT_BIGBLOCK, std::vector<unsigned char>{1});
+    addTypedEntry<AttributeInfo>(attributes, 6, DT_BLOCK, std::vector<unsigned char>{1, 2});
+    SVCollection collection;
+    collection.add(12, attributes);
+    MessageHandlerBase::notifyDataMessage(encodedOf(MultiSVSetAttributes(PEER, UNIT, collection)),
+                                          static_cast<ProviderEventSink*>(&calls));
+
+    ObjectCollection objects;
+    ValueList first, second;
+    addTypedEntry<SVInfo>(first, 1, DT_WORD, 10);
+    addTypedEntry<SVInfo>(second, 2, DT_WORD, 20);
+    objects.add(0x11, first);
+    objects.add(0x22, second);
+    const bytes multi = encodedOf(MultiObjectSVSetInformation(PEER, UNIT, objects));
+    MessageHandlerBase::notifyDataMessage(multi, static_cast<ProviderEventSink*>(&calls));
+    MessageHandlerBase::notifyDataMessage(multi, static_cast<ConsumerEventSink*>(&calls));
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"bump int 1=0", "attr int 12/4=0", "attr int 12/5=0",
+                                                   "attr text 12/6=1 2", "int 3.1.9>7.2.17 1=10",
+                                                   "int 3.1.9>7.2.34 2=20", "consumer int 3.1.17>7.2.5 1=10",
+                                                   "consumer int 3.1.34>7.2.5 2=20"}));
+}
+
+TEST(DispatchTest, ProviderListWalkAndFailures)
+{
+    Calls first, second;
+    std::list<ProviderEventSink*> sinks{&first, &second};
+    bytes id0108 = encodedOf(AddressUsed(PEER, UNIT));
+    id0108[18] = 0x01;
+    id0108[19] = 0x08;
+    MessageHandlerBase::notifyProviderMessage(sinks, id0108);
+    EXPECT_EQ(first.log, std::vector<std::string>{"active"});
+    EXPECT_EQ(second.log, std::vector<std::string>{"active"});
+
+    // A truncated payload stops the walk at the first sink.
+    ValueList ids;
+    ids.add(BaseValueGroup(1));
+    bytes truncated = encodedOf(MultiSVGet(PEER, UNIT, ids));
+    truncated.pop_back();
+    truncated[5] -= 1;
+    EXPECT_ANY_THROW(MessageHandlerBase::notifyProviderMessage(sinks, truncated));
+    EXPECT_EQ(first.log.size(), 1u);
+    EXPECT_EQ(second.log.size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,312 @@
+#include "network/messages/EventLogMessages.h"
+#include "network/messages/ListMessages.h"
+#include "network/messages/ValueMessages.h"
+#include "network/transport/ZynbusLibrary.h"
+#include "tests/network/transport/NetTest.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+
+using namespace zynbuslibrary;
+using boost::asio::ip::tcp;
+using nettest::encodedOf;
+using nettest::eventually;
+using nettest::Listener;
+
+namespace {
+
+const unsigned char MAC[6] = {0, 1, 2, 3, 4, 5};
+constexpr unsigned short UNIT = 7;
+
+// Everything the sinks hear, from whatever thread.
+class Recorder : public ProviderEventSink, public ConsumerEventSink, public EventLogEventSink {
+public:
+    void dataActive() override { add("data"); }
+    void nodeDisconnected(const ZynbusAddress& a) override { add("disconnected " + std::to_string(a.getNode())); }
+    void nodeConnected(const ZynbusAddress& a) override { add("connected " + std::to_string(a.getNode())); }
+    void removingNode(const ZynbusAddress& a) override { add("removing " + std::to_string(a.getNode())); }
+    void addressUsedReceived(unsigned short node) override { add("address used " + std::to_string(node)); }
+    void virtualDevicesRequested(const ZynbusAddress& a) const override
+    {
+        const_cast<Recorder*>(this)->add("vd list from " + std::to_string(a.getNode()));
+    }
+    void eventLogRequested(const ZynbusAddress& a) override { add("event log from " + std::to_string(a.getNode())); }
+
+    void add(const std::string& entry)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _log.push_back(entry);
+    }
+    std::vector<std::string> log()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _log;
+    }
+    int count(const std::string& entry)
+    {
+        int n = 0;
+        for (const auto& e : log())
+            n += e == entry;
+        return n;
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<std::string> _log;
+};
+
+// A control-network peer on its own address of the test subnet.
+class Peer {
+public:
+    Peer(boost::asio::io_context& io, unsigned short node, const std::string& address)
+        : node(node), address(address), socket(io)
+    {
+        socket.open(tcp::v4());
+        socket.bind(tcp::endpoint(boost::asio::ip::make_address(address), 0));
+        socket.connect(tcp::endpoint(boost::asio::ip::make_address(nettest::HOST_IP), 3804));
+    }
+
+    unsigned int ip() const { return boost::asio::ip::make_address_v4(address).to_uint(); }
+
+    void send(const ZynbusMessage& message) { boost::asio::write(socket, boost::asio::buffer(encodedOf(message))); }
+
+    // Introduces itself over the connection and opens a session.
+    void handshake(unsigned short session)
+    {
+        DiscoInfo disco(ZynbusAddressImpl(node), ZynbusAddressImpl(UNIT), BLOCK(), NetworkInfo(false, MAC, ip(), nettest::MASK, 0),
+                        10000);
+        send(disco);
+        send(Hello(ZynbusAddressImpl(node), ZynbusAddressImpl(UNIT), session, 0x012F));
+    }
+
+    // The next whole message on the connection.
+    bytes receive()
+    {
+        bytes head(6);
+        boost::asio::read(socket, boost::asio::buffer(head));
+        bytes message = head;
+        message.resize(MessageHeader::getMessageLength(head));
+        boost::asio::read(socket, boost::asio::buffer(message.data() + 6, message.size() - 6));
+        return message;
+    }
+
+    unsigned short node;
+    std::string address;
+    tcp::socket socket;
+};
+
+class PeerTest : public ::testing::Test {
+protected:
+    PeerTest()
+    {
+        GetZynbusLibrary(&library, false);
+        impl = static_cast<ZynbusLibraryImpl*>(library);
+        impl->getMessageHandler().subscribe(static_cast<ProviderEventSink*>(&recorder));
+        impl->getMessageHandler().subscribe(static_cast<ConsumerEventSink*>(&recorder));
+        impl->getMessageHandler().subscribe(static_cast<EventLogEventSink*>(&recorder));
+    }
+    ~PeerTest() override
+    {
+        library->stop();
+        impl->getMessageHandler().unsubscribe(static_cast<ProviderEventSink*>(&recorder));
+        impl->getMessageHandler().unsubscribe(static_cast<ConsumerEventSink*>(&recorder));
+        impl->getMessageHandler().unsubscribe(static_cast<EventLogEventSink*>(&recorder));
+        library->release();
+    }
+
+    void start() { library->start(UNIT, false, MAC, nettest::HOST_IP, "255.255.255.0", "", "1 2 3"); }
+
+    template <class F>
+    auto onNetworkThread(F f) -> decltype(f())
+    {
+        return nettest::onThreadOf(library->getIoService(), f);
+    }
+
+    std::size_t nodeCount()
+    {
+        return onNetworkThread([&] { return impl->getNodes().getNodeCount() + impl->getNodes().getAcceptedCount(); });
+    }
+
+    ZynbusLibrary* library = nullptr;
+    ZynbusLibraryImpl* impl = nullptr;
+    Recorder recorder;
+    boost::asio::io_context io;
+};
+
+TEST_F(PeerTest, HelloIsAnsweredWithHelloAndDiscoInfo)
+{
+    start();
+    Peer peer(io, 3, "10.9.0.10");
+    peer.handshake(0x1234);
+
+    const Hello hello(peer.receive());
+    EXPECT_TRUE(hello.getHeader().isInformationMessage());
+    EXPECT_TRUE(hello.getHeader().hasSessionNumber());
+    EXPECT_EQ(hello.getHeader().getSessionNumber(), 0x1234) << "the peer's own number on what it receives";
+    EXPECT_EQ(hello.getFlags() & 0x0124, 0x0124);
+    EXPECT_EQ(hello.getSourceAddress().getNode(), UNIT);
+    EXPECT_EQ(hello.getDestinationAddress().getNode(), 3);
+    const unsigned short hostSession = hello.getSessionNumber();
+    EXPECT_EQ(hostSession, onNetworkThread([&] { return impl->getNodes().getHostSessionNumber(); }));
+
+    const DiscoInfo disco(peer.receive());
+    EXPECT_TRUE(disco.getHeader().isInformationMessage());
+    EXPECT_EQ(disco.getNodeAddress(), UNIT);
+    EXPECT_EQ(disco.getKeepAlivePeriod(), 10000);
+    ASSERT_TRUE(eventually([&] { return recorder.count("connected 3") == 1; }));
+
+    // In the session: the right number is handed on, a wrong one earns a Goodbye.
+    AddressUsed inSession(ZynbusAddressImpl(3), ZynbusAddressImpl(UNIT));
+    inSession.setSessionNumber(hostSession);
+    inSession.setFlags(FLAG_SESSION);
+    peer.send(inSession);
+    ASSERT_TRUE(eventually([&] { return recorder.count("address used 3") == 1; }));
+    AddressUsed wrong(ZynbusAddressImpl(3), ZynbusAddressImpl(UNIT));
+    wrong.setSessionNumber(static_cast<unsigned short>(hostSession + 1));
+    wrong.setFlags(FLAG_SESSION);
+    peer.send(wrong);
+    const Goodbye goodbye(peer.receive());
+    EXPECT_EQ(goodbye.getNodeAddress(), UNIT);
+    EXPECT_EQ(recorder.count("address used 3"), 1);
+}
+
+TEST_F(PeerTest, KeepAliveAndSilence)
+{
+    nettest::ManualTime time;
+    start();
+    Peer peer(io, 3, "10.9.0.10");
+    peer.handshake(0x1234);
+    peer.receive(); // Hello
+    peer.receive(); // DiscoInfo
+    ASSERT_TRUE(eventually([&] { return recorder.count("connected 3") == 1; }));
+    auto state = [&] {
+        return onNetworkThread([&] { return impl->getNodes().getNode(ZynbusAddressImpl(3))->getState(); });
+    };
+    EXPECT_EQ(state(), NodeSessionStateStarted::instance());
+
+    time.advance(10000);
+    const DiscoInfo keepAlive(peer.receive());
+    EXPECT_TRUE(keepAlive.getHeader().hasSessionNumber());
+
+    testing::internal::CaptureStdout();
+    time.advance(15000);
+    const bool closed = eventually([&] { return state() == NodeSessionStateClosed::instance(); });
+    const std::string trace = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(closed);
+    EXPECT_NE(trace.find("Node 3 failed Keep Alive !\n"), std::string::npos);
+}
+
+TEST_F(PeerTest, UdpGoodbyeOnlyForItself)
+{
+    start();
+    Peer peer(io, 3, "10.9.0.10");
+    peer.handshake(0x1234);
+    peer.receive();
+    peer.receive();
+    Listener udp("10.9.0.10");
+    udp.sendTo(encodedOf(Goodbye(ZynbusAddressImpl(4), ZynbusAddressImpl(UNIT), 3)), nettest::HOST_IP);
+    udp.sendTo(encodedOf(Goodbye(ZynbusAddressImpl(3), ZynbusAddressImpl(UNIT), 3)), nettest::HOST_IP);
+    ASSERT_TRUE(eventually([&] { return nodeCount() == 0; }));
+    ASSERT_TRUE(eventually([&] { return recorder.count("removing 3") == 1; }));
+    EXPECT_EQ(recorder.count("disconnected 3"), 2) << "consumer and provider";
+}
+
+TEST_F(PeerTest, SinksHearEachMessageInOrder)
+{
+    start();
+    Listener udp("10.9.0.10");
+    udp.sendTo(encodedOf(RequestEventLog(ZynbusAddressImpl(3), ZynbusAddressImpl(UNIT))), nettest::HOST_IP);
+    udp.sendTo(encodedOf(GetVDList(ZynbusAddressImpl(4), ZynbusAddressImpl(UNIT), STRING())), nettest::HOST_IP);
+    ASSERT_TRUE(eventually([&] { return recorder.log().size() == 5; }));
+    EXPECT_EQ(recorder.log(), (std::vector<std::string>{"event log from 3", "data", "vd list from 4", "data",
+                                                        "vd list from 4"}));
+}
+
+TEST_F(PeerTest, ValueRoutes)
+{
+    start();
+    Peer peer(io, 3, "10.9.0.10");
+    DiscoInfo disco(ZynbusAddressImpl(3), ZynbusAddressImpl(UNIT), BLOCK(), NetworkInfo(false, MAC, peer.ip(), nettest::MASK, 0),
+                    10000);
+    peer.send(disco);
+    ASSERT_TRUE(eventually([&] { return recorder.count("connected 3") == 1; }));
+    const ZynbusAddressImpl host(UNIT, 1, 2), target(3, 1, 5);
+
+    // No session yet: by TCP without a session number, guaranteed.
+    onNetworkThread([&] {
+        impl->getNodes().getNode(target)->setSVValue(host, target, 9, DT_BYTE, 300);
+        return 0;
+    });
+    const MultiSVSetInformation set(peer.receive());
+    EXPECT_EQ(set.getFlags() & (FLAG_GUARANTEED | FLAG_SESSION), FLAG_GUARANTEED);
+    ASSERT_EQ(set.getEntryCount(), 1);
+    EXPECT_EQ(set.getEntryAt(0)->getDataType(), DT_BYTE);
+    EXPECT_EQ(static_cast<const SVInfo<char>*>(set.getEntryAt(0))->getValue(), 44);
+
+    // Sensor values go by UDP to the peer's address, never guaranteed.
+    Listener udp("10.9.0.10");
+    onNetworkThread([&] {
+        impl->getNodes().getNode(target)->setSensorSVValue(host, target, 9, DT_FLOAT32, 0.5);
+        return 0;
+    });
+    auto datagrams = udp.take(5000);
+    ASSERT_EQ(datagrams.size(), 1u);
+    const MultiSVSetInformation sensor(datagrams[0]);
+    EXPECT_EQ(sensor.getFlags() & (FLAG_GUARANTEED | FLAG_SESSION), 0);
+
+    // Paired lists stop at the shorter one.
+    onNetworkThread([&] {
+        impl->getNodes().getNode(target)->provideSVValuesString(host, target, {3, 7, 8},
+                                                                {STRING("a"), STRING("b")});
+        return 0;
+    });
+    const MultiSVGetValueStringInformation texts(peer.receive());
+    ASSERT_EQ(texts.getEntryCount(), 2);
+    EXPECT_EQ(texts.getEntryAt(1)->getID(), 7);
+    EXPECT_EQ(std::string(texts.getEntryAt(1)->getValue().c_str()), "b");
+}
+
+TEST_F(PeerTest, SixtyFourPeersComeAndGo)
+{
+    start();
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (unsigned short i = 0; i < 64; ++i)
+        peers.push_back(std::make_unique<Peer>(io, static_cast<unsigned short>(100 + i),
+                                               "10.9.0." + std::to_string(100 + i)));
+    for (auto& p : peers)
+        p->handshake(static_cast<unsigned short>(p->node * 3));
+    for (auto& p : peers) {
+        EXPECT_EQ(Hello(p->receive()).getDestinationAddress().getNode(), p->node);
+        DiscoInfo(p->receive());
+        AddressUsed talk(ZynbusAddressImpl(p->node), ZynbusAddressImpl(UNIT));
+        p->send(talk);
+    }
+    ASSERT_TRUE(eventually([&] { return recorder.count("data") == 64; })) << recorder.count("data");
+    Listener udp("10.9.0.2");
+    for (auto& p : peers) {
+        udp.sendTo(encodedOf(Goodbye(ZynbusAddressImpl(p->node), ZynbusAddressImpl(UNIT), p->node)),
+                   nettest::HOST_IP);
+        p->socket.close();
+    }
+    ASSERT_TRUE(eventually([&] { return nodeCount() == 0; })) << [&] {
+        std::vector<unsigned short> left;
+        onNetworkThread([&] {
+            impl->getNodes().getNodes(left);
+            return 0;
+        });
+        std::string text = "accepted " + std::to_string(onNetworkThread([&] { return impl->getNodes().getAcceptedCount(); })) + " nodes";
+        for (unsigned short n : left)
+            text += " " + std::to_string(n);
+        return text;
+    }();
+    EXPECT_EQ(recorder.count("removing 100"), 1);
+}
+
+} // namespace
