@@ -45,6 +45,8 @@ void DATableBlock::connect(IModuleBrowser* browser)
     };
     lookUpParams(0, before);
     for (const Route& r : table.meters) {
+        if (r.kind == kParameterReadBack)
+            continue;
         connectMeter(r.path, meterIds[r.number]);
         if (r.kind == kFloatSensor)
             getParameter<float>(paramId(r.number));
@@ -84,13 +86,18 @@ void DATableBlock::readSensor(unsigned int id, const Vorn::DAParameterIndex& ind
 {
     if (!isConnected() || (id >> 16) != getType())
         return;
-    auto meter = meterIds.find(id & 0xFFFF);
-    if (meter == meterIds.end())
-        return;
     for (const Route& r : table.meters) {
-        if (r.number != meter->first)
+        if (r.number != (id & 0xFFFF))
             continue;
         const Coordinate at = place(r.placement, index);
+        if (r.kind == kParameterReadBack) {
+            const float value = moduleBrowser->GetValue(moduleParam(r.path), at);
+            setParameterFromDouble(id, value, index);
+            return;
+        }
+        auto meter = meterIds.find(r.number);
+        if (meter == meterIds.end())
+            return;
         if (r.kind == kFloatSensor) {
             readMeterInto(meter->second, at, id, index);
         } else if (r.kind == kByteSensor) {

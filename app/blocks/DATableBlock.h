@@ -31,7 +31,9 @@ public:
     // What a meter's sensor parameter must be: any number (stored converted), Float32
     // (clamped into its range) or UByte (truncated, saturating at 0 and 255). connect checks
     // the Float32 and UByte kinds (BadDAParameterTypeException).
-    enum MeterKind { kAnyNumber, kFloatSensor, kByteSensor };
+    // kParameterReadBack: the sensor reads back the module parameter `path` (one of the
+    // block's parameter routes) instead of a meter.
+    enum MeterKind { kAnyNumber, kFloatSensor, kByteSensor, kParameterReadBack };
     struct Route {
         unsigned int number;  // DA parameter number
         const char* path;     // module parameter or meter, below the module path

@@ -4,7 +4,9 @@
 #include "app/blocks/DAChannelStrip.h"
 #include "app/blocks/DATalentChannelStrip.h"
 #include "app/blocks/DAKelverstoneDelay.h"
+#include "app/blocks/DAKelverstoneAutoEQ.h"
 #include "app/blocks/DAKelverstoneCompressor.h"
+#include "app/blocks/DAKelverstoneLevelAssist.h"
 #include "app/blocks/DAKelverstoneGain.h"
 #include "app/blocks/DAKelverstoneSideChainLimiter.h"
 #include "app/blocks/DAKelverstoneLevelMeter.h"
@@ -55,6 +57,8 @@ const std::map<unsigned int, BlockMaker>& blockMakers()
         { DAKelverstoneLevelMeter::kClassId, maker<DAKelverstoneLevelMeter>() },
         { DAKelverstoneXOverElement::kClassId, maker<DAKelverstoneXOverElement>() },
         { DAKelverstonePeq::kClassId, maker<DAKelverstonePeq>() },
+        { DAKelverstoneAutoEQ::kClassId, maker<DAKelverstoneAutoEQ>() },
+        { DAKelverstoneLevelAssist::kClassId, maker<DAKelverstoneLevelAssist>() },
         { DAChannelStrip::kClassId, maker<DAChannelStrip>() },
         { DABiampChannelStrip::kClassId, maker<DABiampChannelStrip>() },
         { DATalentChannelStrip::kClassId, maker<DATalentChannelStrip>() },

@@ -181,6 +181,19 @@ std::vector<ModuleClass> defaultClasses()
                           {meterLevel}));
     classes.push_back(cls("CRealTimeAnalyzer", {number("Averaging Time", 10000.0f, "")}, {wide(level("Level"))}));
 
+    // The measuring blocks of the room calibration and the analyzer: controls and meters of a
+    // generous fixed size, each scriptable by tests (SetParamValue, SetMeterValue).
+    auto measuring = [](std::string name, std::vector<const char*> params, std::vector<const char*> meters) {
+        ModuleClass c{std::move(name), {}, {}};
+        for (const char* path : params)
+            c.params.push_back(wide(control(path, -100000.0f, 100000.0f, 0.0f, "")));
+        for (const char* path : meters)
+            c.meters.push_back(wide(control(path, -100000.0f, 100000.0f, 0.0f, "")));
+        return c;
+    };
+    classes.push_back(measuring("CLevelAssist", {"Level Assist Command", "Low Boundary Freq", "High Boundary Freq", "Chirp Gain", "Reference Level", "Mic Detect Threshold", "Max Noise Floor", "SignalDetect SNR", "Target SNR", "Acceptable Noise Increase", "Target Curve"}, {"Current State", "Result", "Adjust Amount", "Noise Floor", "Noise Floor Reference", "Signal Level", "SNR", "Clip"}));
+    classes.push_back(measuring("CAutoEq", {"Auto EQ Command", "Gain", "Frequency", "Q", "Room Response", "Target Curve", "Mic Response Curve", "Chirp Gain", "Peq Low Freq Limit", "Peq High Freq Limit", "SignalDetect SNR", "Target SNR", "Mic Detect Threshold", "Max Noise Floor", "Number of Mic Positions", "Number of AutoEq Channels", "Acceptable Noise Increase", "Weighting Curve LPF Freq", "Weighting Curve HPF Freq", "Max EQ Gain", "Min EQ Gain", "Target Curve Avg Min Freq", "Target Curve Avg Max Freq", "Hardware Latency", "Band Limited RMS Level Min Freq", "Band Limited RMS Level Max Freq", "Band Limited RMS Level Offset"}, {"Current State", "Result", "Noise Floor", "Noise Floor Reference", "Signal Level", "SNR", "Clip", "Current Mic Position", "Current Channel", "Time of Flight", "First -6dB impulse point", "Last -6dB impulse point", "Polarity", "Polarity Confidence Level", "Band Limited RMS Level"}));
+
     // Dynamics: a control per channel; the side-chain limiter's are one value each.
     for (const char* name : {"CCompressor", "CLimiter", "CSideChainLimiter"}) {
         const std::string n = name;
@@ -738,6 +751,17 @@ bool ModuleFramework::SetMeterValue(const std::string& path, int row, int column
 {
     std::lock_guard<std::mutex> lock(_mutex);
     Object* o = FindPath(path, kMeter);
+    float* slot = o ? o->at(row, column) : nullptr;
+    if (!slot)
+        return false;
+    *slot = value;
+    return true;
+}
+
+bool ModuleFramework::SetParamValue(const std::string& path, int row, int column, float value)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    Object* o = FindPath(path, kParam);
     float* slot = o ? o->at(row, column) : nullptr;
     if (!slot)
         return false;

@@ -82,6 +82,9 @@ public:
     std::vector<uint8_t> MeterAddress(const std::string& path) const;
     bool GetParamValue(const std::string& path, int row, int column, float* value) const;
     bool SetMeterValue(const std::string& path, int row, int column, float value);
+    // Stores a parameter element as the module's own processing would (no clamping): what a
+    // measuring module reports back through its parameters.
+    bool SetParamValue(const std::string& path, int row, int column, float value);
     std::vector<Route> Routes(const std::string& modulePath) const;
     // Class name and creation properties of a module.
     std::string ModuleClassName(const std::string& path) const;

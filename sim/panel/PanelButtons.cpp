@@ -1,88 +1,18 @@
 #include "sim/panel/PanelButtons.h"
 
-#include "platform/core/Paths.h"
 #include "platform/pins/Pio.h"
 
-#include <poll.h>
-#include <sys/inotify.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 
 namespace sim {
 
-PanelButtons::PanelButtons(std::string path)
-    : unitPath(std::move(path))
+PanelButtons::PanelButtons(std::string unitPath)
+    : file(std::move(unitPath), [](std::vector<std::string> const& words) {
+        auto named = [&](const char* button) { return std::find(words.begin(), words.end(), button) != words.end(); };
+        platform::pio::pressResetButton(named("reset"));
+        platform::pio::pressSystemButton(named("system"));
+    })
 {
-}
-
-PanelButtons::~PanelButtons()
-{
-    stop();
-}
-
-void PanelButtons::apply() const
-{
-    bool reset = false, system = false;
-    std::ifstream in(hostPath.empty() ? platform::hostPath(unitPath) : hostPath);
-    std::string word;
-    while (in >> word) {
-        reset = reset || word == "reset";
-        system = system || word == "system";
-    }
-    platform::pio::pressResetButton(reset);
-    platform::pio::pressSystemButton(system);
-}
-
-void PanelButtons::start()
-{
-    stop();
-    hostPath = platform::hostPath(unitPath);
-    const std::filesystem::path folder = std::filesystem::path(hostPath).parent_path();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    apply();
-    watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (watch < 0)
-        return;
-    if (inotify_add_watch(watch, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_CREATE) < 0 ||
-        pipe(wake) != 0) {
-        close(watch);
-        watch = -1;
-        return;
-    }
-    follower = std::thread([this] { follow(); });
-}
-
-void PanelButtons::stop()
-{
-    if (follower.joinable()) {
-        const char byte = 0;
-        (void)!write(wake[1], &byte, 1);
-        follower.join();
-    }
-    for (int* fd : {&watch, &wake[0], &wake[1]}) {
-        if (*fd >= 0)
-            close(*fd);
-        *fd = -1;
-    }
-}
-
-void PanelButtons::follow()
-{
-    char events[4096];
-    while (true) {
-        pollfd fds[2] = {{watch, POLLIN, 0}, {wake[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0)
-            continue;
-        if (fds[1].revents)
-            return;
-        // Any change in the folder: read the file again (reads of whole events only).
-        while (read(watch, events, sizeof events) > 0) {
-        }
-        apply();
-    }
 }
 
 }

@@ -1,11 +1,16 @@
 #include "sim/unit/SimulatedUnit.h"
 
 #include "platform/core/Paths.h"
+#include "platform/mfg/MfgPlatform.h"
+
+#include <algorithm>
+#include <iostream>
 
 
 namespace sim {
 
 const char* const SimulatedUnit::kHeldButtonsFile = "/sim/held-buttons";
+const char* const SimulatedUnit::kFixtureFile = "/sim/fixture";
 
 SimulatedUnit::SimulatedUnit()
     : dspBus(std::make_unique<DspBus>())
@@ -17,10 +22,39 @@ SimulatedUnit::SimulatedUnit()
     panelSim->start("/dev/ser3");
     boardSim->start("/dev/ser5");
     buttons->start();
+    // The DSP memory check program answers for the simulated DSPs: exit status 1 for good
+    // memory.
+    platform::mfg::setDspMemoryTester([this](int dsp) {
+        return dsp >= 0 && dsp < 4 && dspMemoryFaults[static_cast<std::size_t>(dsp)] ? 0 : 1;
+    });
+    fixture = std::make_unique<WatchedFile>(kFixtureFile, [this](std::vector<std::string> const& words) {
+        setFixture(words);
+    });
+    fixture->start();
+}
+
+void SimulatedUnit::setFixture(std::vector<std::string> const& words)
+{
+    auto named = [&](std::string const& word) { return std::find(words.begin(), words.end(), word) != words.end(); };
+    fpgaSim->setCables(named("bus-out"), named("bus-in"));
+    // The preview-clock count the FPGA measures for 96 kHz.
+    fpgaSim->setPreviewCount(named("house-96k") ? 8333 : 0);
+    platform::mfg::setRamFault(named("ram-fault") ? 4096 : -1);
+    platform::mfg::setFreeMemoryUnreadable(named("memory-unreadable"));
+    for (std::size_t dsp = 0; dsp < dspMemoryFaults.size(); ++dsp)
+        dspMemoryFaults[dsp] = named("dsp" + std::to_string(dsp + 1) + "-fault");
+    if (!words.empty()) {
+        std::string line;
+        for (std::string const& word : words)
+            line += (line.empty() ? "" : " ") + word;
+        std::cout << "Test fixture: [" << line << "]" << std::endl;
+    }
 }
 
 SimulatedUnit::~SimulatedUnit()
 {
+    fixture->stop();
+    platform::mfg::setDspMemoryTester(nullptr);
     buttons->stop();
     boardSim->stop();
     panelSim->stop();

@@ -7,19 +7,30 @@
 // The front-panel Reset and System buttons follow the file "/sim/held-buttons" under the
 // root (sim/panel/PanelButtons): a button it names is held, from power-up on; rewriting
 // the file presses and releases buttons of the running program.
+//
+// The file "/sim/fixture" tells what the manufacturing test fixture connects and which
+// faults it shows, followed the same way: "bus-in" and "bus-out" plug the digital audio
+// bus cables, "house-96k" feeds 96 kHz to the house clock input, "ram-fault" makes a RAM
+// cell read back wrong, "memory-unreadable" hides the free memory, and "dsp1-fault" to
+// "dsp4-fault" fail that DSP's memory check.
 #include "sim/digboard/DigBoardSim.h"
 #include "sim/dspbus/DspBus.h"
 #include "sim/fpga/FpgaSim.h"
 #include "sim/panel/PanelButtons.h"
 #include "sim/panel/PanelSim.h"
 
+#include <array>
+#include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace sim {
 
 class SimulatedUnit {
 public:
     static const char* const kHeldButtonsFile; // "/sim/held-buttons"
+    static const char* const kFixtureFile;     // "/sim/fixture"
 
     // Attaches every simulated peer; the platform root must be set first.
     SimulatedUnit();
@@ -38,6 +49,10 @@ private:
     std::unique_ptr<PanelSim> panelSim;
     std::unique_ptr<DigBoardSim> boardSim;
     std::unique_ptr<PanelButtons> buttons;
+    std::array<std::atomic<bool>, 4> dspMemoryFaults {};
+    std::unique_ptr<WatchedFile> fixture;
+
+    void setFixture(std::vector<std::string> const& words);
 };
 
 }

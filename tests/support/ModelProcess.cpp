@@ -56,7 +56,7 @@ void ModelProcess::start(const std::vector<std::string>& args, bool ownNetwork)
 {
     std::vector<std::string> argv;
     if (ownNetwork) {
-        argv = { "unshare", "-rn", "sh", "-c", "ip link set lo up && exec \"$0\" \"$@\"" };
+        argv = { VANTLE_NETNS_RUN };
     }
     argv.push_back(program);
     argv.push_back("-root");

@@ -16,8 +16,8 @@
 // and wakes up on output or on the program's end, never by sleeping.
 //
 // The program opens the unit's fixed ports (3804, 19272, 19273, 19274, 1213...), so no two
-// may share a network. Either start it with `ownNetwork` (inside `unshare -rn` with the
-// loopback up: the test does not reach its ports), or declare the test with
+// may share a network. Either start it with `ownNetwork` (in a network namespace of its
+// own, tests/support/netns-run: the test does not reach its ports), or declare the test with
 // vantle_model_test(... OWN_NETWORK ...) so that each case runs in a namespace of its own, and
 // start the program without `ownNetwork`: the test then talks to its ports on 127.0.0.1.
 // A program still running when the object goes is killed.

@@ -2,6 +2,7 @@
 
 #include "app/blocks/DAKelverstoneGEQ.h"
 #include "app/blocks/DAKelverstoneLimiter.h"
+#include "app/blocks/DAKelverstoneRealTimeAnalyzer.h"
 #include "app/blocks/DAKelverstonePeq.h"
 #include "app/blocks/DAKelverstoneSubSynth.h"
 #include "framework/config/Configuration.h"
@@ -35,6 +36,8 @@ VornKelverstone::DAKelverstone* AllBlocksClient::createBlock(unsigned int classI
         return new VornKelverstone::DAKelverstoneGEQ(id, std::move(name), interface, definition);
     case VornKelverstone::DAKelverstoneLimiter::kClassId:
         return new VornKelverstone::DAKelverstoneLimiter(id, std::move(name), interface, definition);
+    case VornKelverstone::DAKelverstoneRealTimeAnalyzer::kClassId:
+        return new VornKelverstone::DAKelverstoneRealTimeAnalyzer(id, std::move(name), interface, definition);
     case VornKelverstone::DAKelverstonePeqBand::kClassId:
         return new VornKelverstone::DAKelverstonePeqBand(id, std::move(name), interface, definition);
     default:

@@ -289,3 +289,87 @@ TEST(SideChainLimiterBlock, OneValueEachAndThePerChannelMeter)
     EXPECT_DOUBLE_EQ(-5, limiter.read(10, { 1, 0 }));  // every element from (0, 0)
     EXPECT_DOUBLE_EQ(4, limiter.read(13, { 1, 0 }));
 }
+
+namespace {
+
+// `count` Float32 parameters from `first` (3 elements each), sensors where listed.
+std::vector<Param> numbered(unsigned int first, unsigned int last, const std::vector<unsigned int>& sensors = {})
+{
+    std::vector<Param> params;
+    for (unsigned int n = first; n <= last; ++n) {
+        bool sensor = std::find(sensors.begin(), sensors.end(), n) != sensors.end();
+        params.emplace_back(n, "p" + std::to_string(n), "Float32", 3, 1, sensor);
+    }
+    return params;
+}
+
+std::vector<unsigned int> range(unsigned int first, unsigned int last)
+{
+    std::vector<unsigned int> out;
+    for (unsigned int n = first; n <= last; ++n)
+        out.push_back(n);
+    return out;
+}
+
+}
+
+TEST(LevelAssistBlock, SettingsCommandAndResults)
+{
+    OneBlock assist(daClass(123, "LevelAssist", numbered(1, 20, range(13, 20))), "LevelAssist");
+    const char* params[] = { "Level Assist Command", "Low Boundary Freq", "High Boundary Freq", "Chirp Gain",
+                             "Reference Level", "Mic Detect Threshold", "Max Noise Floor", "SignalDetect SNR",
+                             "Target SNR", "Acceptable Noise Increase" };
+    std::vector<Case> cases;
+    for (unsigned int n = 1; n <= 10; ++n)
+        cases.push_back({ n, { 1, 0 }, 10.0 + n, params[n - 1], 0, 1, 10.0f + n });
+    cases.push_back({ 12, { 2, 0 }, 3, "Target Curve", 0, 2, 3 });
+    const char* meters[] = { "Current State", "Result", "Adjust Amount", "Noise Floor", "Noise Floor Reference",
+                             "Signal Level", "SNR", "Clip" };
+    std::vector<MeterCase> readings;
+    for (unsigned int n = 13; n <= 20; ++n)
+        readings.push_back({ n, meters[n - 13], { 2, 0 }, -1.0f * n });
+    checkBlock(assist, cases, readings);
+    // Parameter 11 stays in the block.
+    EXPECT_TRUE(assist.set(11, { 0, 0 }, 5).empty());
+    EXPECT_EQ("CLevelAssist", moduleClass(assist));
+}
+
+TEST(AutoEqBlock, SettingsResultsAndReadBack)
+{
+    OneBlock autoEq(daClass(122, "AutoEq", numbered(1, 42, [] {
+                                                 std::vector<unsigned int> s = range(28, 42);
+                                                 s.insert(s.end(), { 2, 3, 4, 5 });
+                                                 return s;
+                                             }())),
+                    "AutoEq", "<LongProperty Name=\"bands\">3</LongProperty>");
+    autoEq.check({ { 1, { 1, 0 }, 1, "Auto EQ Command", 0, 1, 1 },
+                   { 6, { 2, 0 }, 4, "Target Curve", 0, 2, 4 },
+                   { 15, { 0, 0 }, 5, "Number of Mic Positions", 0, 0, 5 },
+                   { 27, { 1, 0 }, -3, "Band Limited RMS Level Offset", 0, 1, -3 } });
+    EXPECT_EQ(propertyRequests({ "channels", "bands" }), autoEq.properties);
+    autoEq.rig.router().idle(false);
+    simdsp::ModuleFramework& dsp = autoEq.rig.sim(1).Framework();
+    // The module's results: a meter, and a band's gain read back from its parameter (and, as
+    // a written parameter, sent back to the module).
+    ASSERT_TRUE(dsp.SetMeterValue(autoEq.meterPath("Result"), 0, 1, 2));
+    EXPECT_DOUBLE_EQ(2, autoEq.read(29, { 1, 0 }));
+    ASSERT_TRUE(dsp.SetMeterValue(autoEq.meterPath("Band Limited RMS Level"), 0, 2, -23));
+    EXPECT_DOUBLE_EQ(-23, autoEq.read(42, { 2, 0 }));
+    ASSERT_TRUE(dsp.SetParamValue("Design/Strip0100002A/Gain", 0, 1, -4.5f));
+    autoEq.rig.sim(1).ClearRequests();
+    EXPECT_DOUBLE_EQ(-4.5, autoEq.read(2, { 1, 0 }));
+    std::vector<SetRequest> sent = sets(autoEq.rig.sim(1));
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ("Design/Strip0100002A/Gain", sent[0].path);
+    EXPECT_FLOAT_EQ(-4.5f, sent[0].value);
+}
+
+TEST(RealTimeAnalyzerBlock, AveragingAndBandLevels)
+{
+    OneBlock rta(daClass(110, "Rta", { { 1, "mode" }, { 2, "level", "Float32", 31, 1, true }, { 3, "averaging" } }),
+                 "Rta");
+    checkBlock(rta, { { 3, { 0, 0 }, 250, "Averaging Time", 0, 0, 250 } }, { { 2, "Level", { 12, 0 }, -42 } });
+    EXPECT_TRUE(rta.set(1, { 0, 0 }, 1).empty());
+    EXPECT_EQ("CRealTimeAnalyzer", moduleClass(rta));
+    EXPECT_EQ(31.0f, rta.rig.sim(1).Framework().ModuleProperties("Design/Strip0100002A").at("bands"));
+}

@@ -1,0 +1,75 @@
+// The manufacturing test mode of a running `model`, started with the System button held:
+// each test answers on port 1213 against the simulated hardware and its test fixture, and
+// fails once when the fixture shows the fault that test looks for.
+#include "tests/diag/Client.h"
+#include "tests/support/ModelProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using testsupport::ModelProcess;
+
+namespace {
+
+const char* const kFixture = "/sim/fixture";
+const char* const kGoodFixture = "bus-in bus-out house-96k";
+
+class MfgInModel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        unit.holdButton("system");
+        unit.write(kFixture, std::string(kGoodFixture) + "\n");
+        unit.start({"-eth", "lo"});
+        ASSERT_TRUE(unit.waitForAll({"Entering Tech Test Mode: ", "Starting Mfg Test Server"})) << unit.output();
+    }
+    void TearDown() override
+    {
+        unit.signal(SIGTERM);
+        unit.waitForExit();
+    }
+
+    // One command and its reply line.
+    std::string Ask(diagtest::Client& client, std::string const& line)
+    {
+        client.send(line + "\n");
+        return client.readUntil("\r\n");
+    }
+
+    ModelProcess unit;
+};
+
+}
+
+TEST_F(MfgInModel, EveryTestAnswersAndEachCheckFailsOnItsFault)
+{
+    diagtest::Client client(1213);
+    ASSERT_TRUE(client.connected) << unit.output();
+    for (const char* test : {"Test_CPU", "Test_MEM", "Test_TRV", "Test_LED_Green", "Test_LED_Red", "Test_LED_Off",
+                             "Test_LED1", "Test_LED2", "Test_Audio_RTA", "Test_Audio_Input0", "Test_Audio_Input_p4",
+                             "Test_Audio_Input_p8", "Test_Audio_Input_m10", "Test_Audio_AESa", "Test_Audio_AESb",
+                             "Test_Audio_SRC"})
+        EXPECT_EQ(Ask(client, test), "Passed\r\n") << test;
+    EXPECT_EQ(Ask(client, "Test_Nothing"), "Invalid Test Choice Test_Nothing\r\n");
+
+    // Each check against a fixture that shows its fault, then against the good one again.
+    struct Case {
+        const char* fixture;
+        const char* test;
+    } const cases[] = {
+        {"bus-in bus-out house-96k ram-fault", "Test_CPU"},
+        {"bus-in bus-out house-96k memory-unreadable", "Test_CPU"},
+        {"bus-in bus-out house-96k dsp2-fault", "Test_MEM"},
+        {"bus-out house-96k", "Test_TRV"},
+        {"bus-in bus-out", "Test_Audio_AESb"},
+    };
+    for (Case const& c : cases) {
+        for (std::string fixture : {std::string(c.fixture), std::string(kGoodFixture)}) {
+            unit.write(kFixture, fixture + "\n");
+            // The simulator follows the file on its own thread and says when it has.
+            ASSERT_TRUE(unit.waitFor("Test fixture: [" + fixture + "]")) << unit.output();
+            EXPECT_EQ(Ask(client, c.test), fixture == kGoodFixture ? "Passed\r\n" : "Failed\r\n") << fixture;
+        }
+    }
+}
