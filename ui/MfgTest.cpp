@@ -102,10 +102,7 @@ std::string mfgTestCommandProcessor::ProcessCommand(const std::string& line)
     std::lock_guard<std::mutex> lock(commandMutex);
     std::cout << "Command received: " << line << std::flush;
     baseConfiguration();
-    int found = -1;
-    for (int i = 0; i < 16 && found < 0; ++i)
-        if (line.find(Tests[i]) != std::string::npos)
-            found = i;
+    const int found = SelectTest(line);
     muteAudio(false);
     switch (found) {
     case 0: return runCPUTest();
@@ -126,6 +123,14 @@ std::string mfgTestCommandProcessor::ProcessCommand(const std::string& line)
     case 15: return runSRCTest();
     default: return "Invalid Test Choice " + line;
     }
+}
+
+int mfgTestCommandProcessor::SelectTest(const std::string& line)
+{
+    for (int i = 0; i < 16; ++i)
+        if (line.find(Tests[i]) != std::string::npos)
+            return i;
+    return -1;
 }
 
 std::string mfgTestCommandProcessor::framed(const char* signature, int testCode, std::function<void()> const& steps)

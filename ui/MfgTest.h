@@ -34,6 +34,8 @@ public:
     std::string ProcessCommand(const std::string& line) override;
     bool isOpen() override { return true; }
     void SetAsyncMessageSender(IAsyncMessageSender* sender) override;
+    // The test a line names: the first entry of Tests found anywhere in it, or -1.
+    static int SelectTest(const std::string& line);
     void Outbox(std::string text);
 
     void muteAudio(bool on);

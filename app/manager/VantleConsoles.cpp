@@ -5,41 +5,22 @@
 #include "framework/config/Security.h"
 #include "framework/console/ConsoleServer.h"
 
-#include <sstream>
+#include <mutex>
+#include <string>
 
 namespace {
 
 constexpr int telnetPort = 19272;
 constexpr int webPort = 19273;
 
-std::string trimmed(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-std::string setting(Vorn::DataBlockProvider* settings, const char* name)
+// A console lets its user change anything the user may: unless the setting
+// "ConsoleSecurity" is "off", every console asks for a login first.
+bool loginRequired(Vorn::DataBlockProvider* settings)
 {
     std::string text;
-    if (settings && settings->hasDataBlock(name))
-        settings->getBlockAsString(name, text);
-    return trimmed(text);
-}
-
-Vorn::ConsoleServerSettings serverSettings(Vorn::DataBlockProvider* settings)
-{
-    Vorn::ConsoleServerSettings result;
-    const std::string address = setting(settings, "ConsoleBindAddress");
-    if (!address.empty())
-        result.bindAddress = address;
-    std::istringstream origins(setting(settings, "ConsoleAllowedOrigins"));
-    std::string origin;
-    while (std::getline(origins, origin))
-        if (!trimmed(origin).empty())
-            result.allowedOrigins.push_back(trimmed(origin));
-    return result;
+    if (settings && settings->hasDataBlock("ConsoleSecurity"))
+        settings->getBlockAsString("ConsoleSecurity", text);
+    return text.rfind("off", 0) != 0;
 }
 
 class VantleConsoles : public ConsoleService {
@@ -51,13 +32,10 @@ public:
         local->setMultiDevice(true);
 
         Vorn::DataBlockProvider* settings = manager.getSettingsStore();
-        const Vorn::ConsoleServerSettings serverOptions = serverSettings(settings);
+        const Vorn::ConsoleServerSettings serverOptions = Vorn::readConsoleServerSettings(settings);
         Vorn::SecurityManager* security = nullptr;
-        if (setting(settings, "ConsoleSecurity") == "on") {
-            security = &Vorn::SecurityManager::getDefault();
-            if (settings)
-                security->useLoginSetting(settings);
-        }
+        if (loginRequired(settings))
+            security = manager.getDevice()->getSecurityManager();
         std::mutex* lock = manager.getGlobalLock();
         Vorn::ConsoleLineHandler parseConsoleLine = [lock](Vorn::Console* console, std::string* line) {
             std::lock_guard<std::mutex> guard(*lock);

@@ -6,7 +6,7 @@
 //
 // Settings of the settings store: "ConsoleBindAddress" (default 0.0.0.0),
 // "ConsoleAllowedOrigins" (one origin a line; empty: pages of the unit's own host only) and
-// "ConsoleSecurity" ("on": every console asks for a login first).
+// "ConsoleSecurity" (every console asks for a login first unless it is "off").
 #include "app/manager/BootHooks.h"
 
 #include <memory>

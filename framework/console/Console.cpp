@@ -747,29 +747,39 @@ bool Console::blockNameAllowed(const ZynString& name) const
         && name.find('*') == std::string::npos;
 }
 
-void Console::startRead()
+DataBlockProvider* Console::transferStore(size_t tokenCount, const char* countError, const char* refusal,
+                                          ZynString& block)
 {
     if (!storage) {
         response = "error storage is not enabled";
-        return;
+        return nullptr;
     }
-    if (tokens.size() != 2) {
-        response = "error provider name required";
-        return;
+    if (tokens.size() != tokenCount) {
+        response = countError;
+        return nullptr;
     }
     std::vector<ConsoleString> segments;
     tokenisePath(tokens[1], segments);
     const ZynString provider = segments.empty() ? ZynString() : segments[0].str();
-    const ZynString block = segments.size() > 1 ? segments[1].str() : ZynString();
+    block = segments.size() > 1 ? segments[1].str() : ZynString();
     // Block transfers need a logged-in user.
     if (getUserId() == 0 || !blockNameAllowed(block)) {
-        response = "error could not read from block";
-        return;
+        response = refusal;
+        return nullptr;
     }
-    DataBlockProvider* store = storage->getDataProvider(provider);
+    return storage->getDataProvider(provider);
+}
+
+void Console::startRead()
+{
+    const char* const refusal = "error could not read from block";
+    ZynString block;
+    DataBlockProvider* store = transferStore(2, "error provider name required", refusal, block);
+    if (!store)
+        return;
     transferBlock.reset(store->requestDataBlockForReading(block));
     if (!transferBlock) {
-        response = "error could not read from block";
+        response = refusal;
         return;
     }
     readRemaining = transferBlock->getSize();
@@ -778,28 +788,16 @@ void Console::startRead()
 
 void Console::startWrite()
 {
-    if (!storage) {
-        response = "error storage is not enabled";
+    const char* const refusal = "error could not write to block";
+    ZynString block;
+    DataBlockProvider* store = transferStore(3, "error resource name and length required", refusal, block);
+    if (!store)
         return;
-    }
-    if (tokens.size() != 3) {
-        response = "error resource name and length required";
-        return;
-    }
     unsigned int length = 0;
     fromString(length, tokens[2].str());
-    std::vector<ConsoleString> segments;
-    tokenisePath(tokens[1], segments);
-    const ZynString provider = segments.empty() ? ZynString() : segments[0].str();
-    const ZynString block = segments.size() > 1 ? segments[1].str() : ZynString();
-    if (getUserId() == 0 || !blockNameAllowed(block)) {
-        response = "error could not write to block";
-        return;
-    }
-    DataBlockProvider* store = storage->getDataProvider(provider);
     transferBlock.reset(store->requestDataBlockForWriting(block));
     if (!transferBlock) {
-        response = "error could not write to block";
+        response = refusal;
         return;
     }
     if (length == 0) {

@@ -25,6 +25,7 @@ class Console;
 class ConsoleCallback;
 class ConsoleLock;
 class DataBlock;
+class DataBlockProvider;
 class SecurityManager;
 class StorageManager;
 class ZynInterface;
@@ -218,6 +219,11 @@ private:
     void walkTo(const ConsoleString& pathToken);
     void listCommand(bool withValues);
     void login();
+    // The checks and the store shared by "read" and "write": the store named by the path
+    // token's first segment, the block name its second; null, with the refusal as reply,
+    // when the transfer may not start.
+    DataBlockProvider* transferStore(size_t tokenCount, const char* countError, const char* refusal,
+                                     ZynString& block);
     void startRead();
     void startWrite();
     ZynString readStep();

@@ -25,37 +25,35 @@ ZynString number(double value)
 ConsoleCallback::ConsoleCallback(Console& console, const ZynString& pathText, const LocalObjectAddress& object,
                                  unsigned int deviceId, unsigned short attributeId, bool throttled, bool reportAsSet,
                                  bool oneShot)
-    : owner(&console)
-    , pathText(pathText)
-    , svCallback(false)
-    , throttled(throttled)
-    , reportAsSet(reportAsSet)
-    , oneShot(oneShot)
-    , changesOnly(false)
+    : ConsoleCallback(console, pathText, false, throttled, reportAsSet, oneShot, false)
 {
-    format.flags = ControlLawStringFormat::STRIP_ZEROS | ControlLawStringFormat::APPEND_UNITS;
     key.object = object;
     key.deviceId = deviceId;
     key.attributeId = attributeId;
-    setEnabled(true);
 }
 
 ConsoleCallback::ConsoleCallback(Console& console, const ZynString& pathText, const LocalObjectAddress& object,
                                  unsigned int deviceId, unsigned short svId, SvValueType valueType, bool throttled,
                                  bool reportAsSet, bool oneShot, bool changesOnly)
+    : ConsoleCallback(console, pathText, true, throttled, reportAsSet, oneShot, changesOnly)
+{
+    key.object = object;
+    key.deviceId = deviceId;
+    key.svId = svId;
+    key.valueType = valueType;
+}
+
+ConsoleCallback::ConsoleCallback(Console& console, const ZynString& pathText, bool svCallback, bool throttled,
+                                 bool reportAsSet, bool oneShot, bool changesOnly)
     : owner(&console)
     , pathText(pathText)
-    , svCallback(true)
+    , svCallback(svCallback)
     , throttled(throttled)
     , reportAsSet(reportAsSet)
     , oneShot(oneShot)
     , changesOnly(changesOnly)
 {
     format.flags = ControlLawStringFormat::STRIP_ZEROS | ControlLawStringFormat::APPEND_UNITS;
-    key.object = object;
-    key.deviceId = deviceId;
-    key.svId = svId;
-    key.valueType = valueType;
     setEnabled(true);
 }
 

@@ -51,6 +51,8 @@ public:
     bool changesOnly;
 
 private:
+    ConsoleCallback(Console& console, const ZynString& pathText, bool svCallback, bool throttled, bool reportAsSet,
+                    bool oneShot, bool changesOnly);
     void send();
     // The full name of a state variable: root, object path, "SV", separator, name.
     void appendSvName(ZynObject& object, SVBase& sv);

@@ -61,6 +61,31 @@ int toInt(const ZynString& text)
 
 const char* truth(bool value) { return value ? trueString : falseString; }
 
+// Enters a child of kind T with the given address and name.
+template <class T, class Address>
+void enterChild(ConsolePathElement& parent, ConsolePath& path, const Address& address, const ZynString& name)
+{
+    auto child = std::make_unique<T>();
+    child->address = address;
+    child->name = name;
+    parent.enter(path, std::move(child));
+}
+
+// Enters a child of kind T found by a lookup; any failure of the lookup is reported with the
+// kind's not-found text.
+template <class T, class Lookup>
+void enterFound(ConsolePathElement& parent, ConsolePath& path, const ZynString& name, const char* notFound,
+                Lookup lookup)
+{
+    decltype(lookup()) address;
+    try {
+        address = lookup();
+    } catch (const std::exception&) {
+        throw ConsoleException(notFound);
+    }
+    enterChild<T>(parent, path, address, name);
+}
+
 template <class T>
 class Element : public ConsolePathElement {
 public:
@@ -289,14 +314,8 @@ public:
     void getChild(const ConsoleString& segment, ConsolePath& path) override
     {
         const ZynString childName = segment.str();
-        auto da = std::make_unique<DaPathElement>();
-        try {
-            da->address = zynInterface().getDAAddress(address, childName, requester());
-        } catch (const std::exception&) {
-            throw ConsoleException("SV not found");
-        }
-        da->name = childName;
-        enter(path, std::move(da));
+        enterFound<DaPathElement>(*this, path, childName, "SV not found",
+                                  [&] { return zynInterface().getDAAddress(address, childName, requester()); });
     }
     void listChildren(std::vector<ZynString>& names, std::vector<ZynString>& values) override
     {
@@ -326,6 +345,15 @@ public:
     LocalSVAddress address;
     SvValueType valueType = SV_VALUE;
 };
+
+void enterView(ConsolePathElement& parent, ConsolePath& path, const LocalSVAddress& address, SvValueType view)
+{
+    auto value = std::make_unique<SvValuePathElement>();
+    value->address = address;
+    value->valueType = view;
+    value->name = valueTypeWord(view);
+    parent.enter(path, std::move(value));
+}
 
 class SvAttribValuePathElement : public Element<SvAttribValuePathElement> {
 public:
@@ -518,14 +546,9 @@ void VdsPathElement::getChild(const ConsoleString& segment, ConsolePath& path)
     const ZynString childName = segment.str();
     if (numbersMode())
         throw ConsoleException("VD not found");
-    auto vd = std::make_unique<ObjectPathElement>();
-    try {
-        vd->address = LocalObjectAddress(zynInterface().getVDId(childName, requester()), 0);
-    } catch (const std::exception&) {
-        throw ConsoleException("VD not found");
-    }
-    vd->name = childName;
-    enter(path, std::move(vd));
+    enterFound<ObjectPathElement>(*this, path, childName, "VD not found", [&] {
+        return LocalObjectAddress(zynInterface().getVDId(childName, requester()), 0);
+    });
 }
 
 void VdsPathElement::listChildren(std::vector<ZynString>& names, std::vector<ZynString>& values)
@@ -541,38 +564,18 @@ void VdsPathElement::listChildren(std::vector<ZynString>& names, std::vector<Zyn
 
 void ObjectPathElement::getChild(const ConsoleString& segment, ConsolePath& path)
 {
-    if (segment == SVString) {
-        auto svs = std::make_unique<SvsPathElement>();
-        svs->address = address;
-        svs->name = SVString;
-        enter(path, std::move(svs));
-        return;
-    }
-    if (segment == ATString) {
-        auto ats = std::make_unique<AtsPathElement>();
-        ats->address = address;
-        ats->name = ATString;
-        enter(path, std::move(ats));
-        return;
-    }
-    if (segment == DAString) {
-        auto das = std::make_unique<DasPathElement>();
-        das->address = address;
-        das->name = DAString;
-        enter(path, std::move(das));
-        return;
-    }
+    if (segment == SVString)
+        return enterChild<SvsPathElement>(*this, path, address, SVString);
+    if (segment == ATString)
+        return enterChild<AtsPathElement>(*this, path, address, ATString);
+    if (segment == DAString)
+        return enterChild<DasPathElement>(*this, path, address, DAString);
     if (numbersMode())
         throw ConsoleException("Child object not found");
     const ZynString childName = segment.str();
-    auto child = std::make_unique<ObjectPathElement>();
-    try {
-        child->address = zynInterface().getPOChildObjectAddress(address, childName, requester());
-    } catch (const std::exception&) {
-        throw ConsoleException("Child object not found");
-    }
-    child->name = childName;
-    enter(path, std::move(child));
+    enterFound<ObjectPathElement>(*this, path, childName, "Child object not found", [&] {
+        return zynInterface().getPOChildObjectAddress(address, childName, requester());
+    });
 }
 
 void ObjectPathElement::listChildren(std::vector<ZynString>& names, std::vector<ZynString>& values)
@@ -595,24 +598,13 @@ void ObjectPathElement::listChildren(std::vector<ZynString>& names, std::vector<
 
 void SvsPathElement::getChild(const ConsoleString& segment, ConsolePath& path)
 {
-    if (segment == allString) {
-        auto all = std::make_unique<AllSvsPathElement>();
-        all->address = address;
-        all->name = allString;
-        enter(path, std::move(all));
-        return;
-    }
+    if (segment == allString)
+        return enterChild<AllSvsPathElement>(*this, path, address, allString);
     const ZynString childName = segment.str();
     if (numbersMode())
         throw ConsoleException("SV not found");
-    auto sv = std::make_unique<SvPathElement>();
-    try {
-        sv->address = zynInterface().getSVAddress(address, childName, requester());
-    } catch (const std::exception&) {
-        throw ConsoleException("SV not found");
-    }
-    sv->name = childName;
-    enter(path, std::move(sv));
+    enterFound<SvPathElement>(*this, path, childName, "SV not found",
+                              [&] { return zynInterface().getSVAddress(address, childName, requester()); });
 }
 
 void SvsPathElement::listChildren(std::vector<ZynString>& names, std::vector<ZynString>& values)
@@ -633,16 +625,9 @@ void SvsPathElement::listChildren(std::vector<ZynString>& names, std::vector<Zyn
 void AllSvsPathElement::getChild(const ConsoleString& segment, ConsolePath& path)
 {
     static const SvValueType views[] = { ALL_SVS_STRING, ALL_SVS_FLOAT, ALL_SVS_PERCENT, ALL_SVS_REAL, ALL_SVS_ALL };
-    for (SvValueType view : views) {
-        if (segment == valueTypeWord(view)) {
-            auto value = std::make_unique<SvValuePathElement>();
-            value->address = LocalSVAddress(address, 0);
-            value->valueType = view;
-            value->name = valueTypeWord(view);
-            enter(path, std::move(value));
-            return;
-        }
-    }
+    for (SvValueType view : views)
+        if (segment == valueTypeWord(view))
+            return enterView(*this, path, LocalSVAddress(address, 0), view);
     ConsolePathElement::getChild(segment, path);
 }
 
@@ -716,38 +701,15 @@ void SvPathElement::getChild(const ConsoleString& segment, ConsolePath& path)
 {
     static const SvValueType views[] = { SV_STRING, SV_FLOAT, SV_PERCENT, SV_REAL, SV_ALL, SV_ENABLED,
                                          SV_TYPE,   SV_STEP,  SV_MIN,     SV_MAX };
-    for (SvValueType view : views) {
-        if (segment == valueTypeWord(view)) {
-            auto value = std::make_unique<SvValuePathElement>();
-            value->address = address;
-            value->valueType = view;
-            value->name = valueTypeWord(view);
-            enter(path, std::move(value));
-            return;
-        }
-    }
-    if (segment == ATString) {
-        auto attributes = std::make_unique<SvAttribsPathElement>();
-        attributes->address = address;
-        attributes->name = ATString;
-        enter(path, std::move(attributes));
-        return;
-    }
-    if (segment == ENString) {
-        auto enums = std::make_unique<SvEnumsPathElement>();
-        enums->address = address;
-        enums->name = ENString;
-        enter(path, std::move(enums));
-        return;
-    }
-    if (segment == sensorString) {
-        auto value = std::make_unique<SvValuePathElement>();
-        value->address = address;
-        value->valueType = SV_SENSOR;
-        value->name = sensorString;
-        enter(path, std::move(value));
-        return;
-    }
+    for (SvValueType view : views)
+        if (segment == valueTypeWord(view))
+            return enterView(*this, path, address, view);
+    if (segment == ATString)
+        return enterChild<SvAttribsPathElement>(*this, path, address, ATString);
+    if (segment == ENString)
+        return enterChild<SvEnumsPathElement>(*this, path, address, ENString);
+    if (segment == sensorString)
+        return enterView(*this, path, address, SV_SENSOR);
     throw ConsoleException("Error");
 }
 

@@ -77,6 +77,8 @@ protected:
     ZynInterface& zynInterface();
     const GlobalAddress& requester();
     bool numbersMode() const;
+
+public:
     // Enters a new child below the path's last element, with this element's device.
     void enter(ConsolePath& path, std::unique_ptr<ConsolePathElement> child);
 };

@@ -4,6 +4,7 @@
 #include "framework/core/BoostSocket.h"
 #include "framework/core/ZynConvert.h"
 #include "framework/core/ZynSocketStream.h"
+#include "framework/storage/Storage.h"
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/placeholders.hpp>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 
 namespace Vorn {
 
@@ -57,6 +59,40 @@ void applyBackspaces(std::string& line)
 }
 
 void defaultParseConsoleLine(Console* console, std::string* line) { *line = console->parseCommand(*line); }
+
+namespace {
+
+std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string setting(DataBlockProvider* settings, const char* name)
+{
+    std::string text;
+    if (settings && settings->hasDataBlock(name))
+        settings->getBlockAsString(name, text);
+    return trimmed(text);
+}
+
+}
+
+ConsoleServerSettings readConsoleServerSettings(DataBlockProvider* settings)
+{
+    ConsoleServerSettings result;
+    const std::string address = setting(settings, "ConsoleBindAddress");
+    if (!address.empty())
+        result.bindAddress = address;
+    std::istringstream origins(setting(settings, "ConsoleAllowedOrigins"));
+    std::string origin;
+    while (std::getline(origins, origin))
+        if (!trimmed(origin).empty())
+            result.allowedOrigins.push_back(trimmed(origin));
+    return result;
+}
 
 // ---- the work item ----
 

@@ -34,6 +34,7 @@
 namespace Vorn {
 
 class BoostSocket;
+class DataBlockProvider;
 class ConsoleManager;
 class SecurityManager;
 class StorageManager;
@@ -63,6 +64,10 @@ struct ConsoleServerSettings {
     // UDP commands pausing at once; a "delay" beyond them does not pause.
     unsigned int maxPausedCommands = 16;
 };
+
+// The settings of a settings store: "ConsoleBindAddress" (one address) and
+// "ConsoleAllowedOrigins" (one origin a line); what is missing keeps its default.
+ConsoleServerSettings readConsoleServerSettings(DataBlockProvider* settings);
 
 // The work item that carries one line to the line handler and wakes its poster.
 class HandlerInfo : public DispatchHandler {

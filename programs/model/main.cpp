@@ -2,6 +2,7 @@
 #include "app/manager/BootHooks.h"
 #include "diag/DspcmdSocketServer.h"
 #include "platform/core/Paths.h"
+#include "programs/model/ControlNetworkStack.h"
 #include "programs/model/ModelMain.h"
 
 #include <cstdio>
@@ -16,5 +17,6 @@ int main(int argc, char** argv)
     }
     // The layers above the device manager.
     bootHooks().dspCommandServers = DspcmdServerFactory();
+    bootHooks().controlNetwork = startControlNetworkStack;
     return model::Run(argc, argv);
 }

@@ -72,8 +72,8 @@ TEST_F(DriverServers, EachDspIsServedOnItsPort)
 TEST_F(DriverServers, MatrixPresetSavesSixCoordsAndReloadsElsewhere)
 {
     auto& fw = bus.dsp(0).Framework();
-    ASSERT_TRUE(fw.AddModule("", "A", "CMixer", {{"inputs", 2}, {"outputs", 3}}));
-    ASSERT_TRUE(fw.AddModule("", "B", "CMixer", {{"inputs", 2}, {"outputs", 3}}));
+    ASSERT_TRUE(fw.AddModule("", "A", "CMixer", {{"inputs", 3}, {"outputs", 2}}));  // 2 rows (outputs) of 3
+    ASSERT_TRUE(fw.AddModule("", "B", "CMixer", {{"inputs", 3}, {"outputs", 2}}));
     auto client = connect(0);
     client->send("param A/Gain at 1 2 set -9\n");
     const std::string change = "param \"A/Gain\" @ [1,2] = -9 ( -9.00 dB )\r\n";

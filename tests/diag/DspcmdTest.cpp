@@ -22,8 +22,8 @@ protected:
         auto& fw = rig.dsp.Framework();
         fw.AddModuleClass(simdsp::ModuleClass {"CEmpty", {}, {}});
         fw.AddModule("", "Amp", "CGain", {{"channels", 1}});
-        fw.AddModule("", "Mix", "CMixer", {{"inputs", 2}, {"outputs", 3}});
-        fw.AddModule("", "Copy", "CMixer", {{"inputs", 2}, {"outputs", 3}});
+        fw.AddModule("", "Mix", "CMixer", {{"inputs", 3}, {"outputs", 2}});  // 2 rows (outputs) of 3
+        fw.AddModule("", "Copy", "CMixer", {{"inputs", 3}, {"outputs", 2}});
         fw.AddModule("", "Empty", "CEmpty");
         fw.AddModule("", "Meter", "CLevelMeter", {{"channels", 1}});
         cmd.SetAsyncMessageSender([this](const std::string& line) {
@@ -100,7 +100,7 @@ TEST_F(DspcmdTest, RepliesToContextAndQueryLines)
         {"get", "can't get the value of a module\n"},
         {"param Amp/Gain info", "\"Gain\" -100 20 \"dB\" 0 0 1 1\n"},
         {"param Amp/Mute info", "\"Mute\" 0 1 \"\" 2 1 1 1\n"},
-        {"param Mix/Gain info", "\"Gain\" -100 20 \"dB\" 0 0 2 3\n"},
+        {"param Mix/Gain info", "\"Gain\" -1000 20 \"dB\" 0 0 2 3\n"},
         {"param Amp/Mute ticktext 1", "On\n"},
         {"param Amp/Mute params", "error: this command requires a module context.\n" + kTry + "\n"},
         {"info", "warning: can't get this kind of info on a module.\n" + kTry + "\n"},

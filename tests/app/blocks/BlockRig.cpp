@@ -1,6 +1,9 @@
 #include "tests/app/blocks/BlockRig.h"
 
+#include "app/blocks/DAKelverstoneAutoBalance.h"
+#include "app/blocks/DAKelverstoneFalcetVerb.h"
 #include "app/blocks/DAKelverstoneGEQ.h"
+#include "app/blocks/DAKelverstoneVqReverb.h"
 #include "app/blocks/DAKelverstoneLimiter.h"
 #include "app/blocks/DAKelverstoneRealTimeAnalyzer.h"
 #include "app/blocks/DAKelverstonePeq.h"
@@ -38,6 +41,12 @@ VornKelverstone::DAKelverstone* AllBlocksClient::createBlock(unsigned int classI
         return new VornKelverstone::DAKelverstoneLimiter(id, std::move(name), interface, definition);
     case VornKelverstone::DAKelverstoneRealTimeAnalyzer::kClassId:
         return new VornKelverstone::DAKelverstoneRealTimeAnalyzer(id, std::move(name), interface, definition);
+    case VornKelverstone::DAKelverstoneAutoBalance::kClassId:
+        return new VornKelverstone::DAKelverstoneAutoBalance(id, std::move(name), interface, definition);
+    case VornKelverstone::DAKelverstoneFalcetVerb::kClassId:
+        return new VornKelverstone::DAKelverstoneFalcetVerb(id, std::move(name), interface, definition);
+    case VornKelverstone::DAKelverstoneVqReverb::kClassId:
+        return new VornKelverstone::DAKelverstoneVqReverb(id, std::move(name), interface, definition);
     case VornKelverstone::DAKelverstonePeqBand::kClassId:
         return new VornKelverstone::DAKelverstonePeqBand(id, std::move(name), interface, definition);
     default:

@@ -22,7 +22,8 @@ class SVBase;
 namespace blockstest {
 
 // A client that also makes the block classes the unit's factory leaves out (sub-harmonic
-// synthesiser 118, graphic EQ 102, PEQ band 105, limiter 100, real-time analyzer 110).
+// synthesiser 118, graphic EQ 102, PEQ band 105, limiter 100, real-time analyzer 110,
+// auto-balance 125, reverbs 124 and 117).
 class AllBlocksClient : public VornKelverstone::OAKelverstoneClient {
 public:
     using OAKelverstoneClient::OAKelverstoneClient;

@@ -373,3 +373,34 @@ TEST(RealTimeAnalyzerBlock, AveragingAndBandLevels)
     EXPECT_EQ("CRealTimeAnalyzer", moduleClass(rta));
     EXPECT_EQ(31.0f, rta.rig.sim(1).Framework().ModuleProperties("Design/Strip0100002A").at("bands"));
 }
+
+TEST(AutoBalanceBlock, EverySettingToItsOneValue)
+{
+    OneBlock balance(daClass(125, "AutoBalance", numbered(1, 9)), "AutoBalance");
+    const char* names[] = { "NumActiveInputs", "MidRTAttack", "MidRTDecay", "Rate_ms", "Threshold",
+                            "DroopThresh", "DroopLevel", "AveragingTimeMs", "Bypass" };
+    std::vector<Case> cases;
+    for (unsigned int n = 1; n <= 9; ++n)
+        cases.push_back({ n, { 2, 0 }, 1.0 + n, names[n - 1], 0, 0, 1.0f + n });
+    balance.check(cases);
+    EXPECT_EQ("CAutoBalance", moduleClass(balance));
+    EXPECT_EQ(propertyRequests({ "num_inputs", "num_outputs" }), balance.properties);
+}
+
+TEST(ReverbBlocks, EverySettingToItsOneValue)
+{
+    OneBlock falcet(daClass(124, "FalcetVerb", numbered(1, 38)), "FalcetVerb");
+    falcet.check({ { 1, { 1, 0 }, 40, "RoomSize", 0, 0, 40 },
+                   { 20, { 2, 0 }, -6, "PrimaryEcho1Level", 0, 0, -6 },
+                   { 35, { 0, 0 }, -9, "SecondaryEcho8Level", 0, 0, -9 },
+                   { 38, { 0, 0 }, -30, "SpeechDetectLevel", 0, 0, -30 } });
+    EXPECT_EQ("CFalcetVerb", moduleClass(falcet));
+    EXPECT_EQ(propertyRequests({ "num_inputs", "num_outputs" }), falcet.properties);
+    EXPECT_EQ(8.0f, falcet.rig.sim(1).Framework().ModuleProperties("Design/Strip0100002A").at("num_outputs"));
+
+    OneBlock vq(daClass(117, "VqReverb", numbered(1, 4)), "VqReverb");
+    vq.check({ { 1, { 0, 0 }, -3, "In Level", 0, 0, -3 }, { 2, { 1, 0 }, -4, "Out Level", 0, 0, -4 },
+               { 3, { 0, 0 }, 2, "Size", 0, 0, 2 }, { 4, { 0, 0 }, 1, "Type", 0, 0, 1 } });
+    EXPECT_EQ("CVqReverb", moduleClass(vq));
+    EXPECT_TRUE(vq.properties.empty());
+}

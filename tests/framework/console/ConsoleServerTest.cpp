@@ -161,18 +161,11 @@ TEST_F(ConsoleServerTest, WebsocketNewerHandshakeAndFraming)
     EXPECT_EQ("get \"\\\\this\\Main\\Strip\\SV\\Mute\" \"Off\"\n", peer.readFrame());
     EXPECT_EQ("lc \"\\\\this\\Main\"\n\tStrip\n\tSV\n\tAT\n\tDA\nendlc\n", peer.readFrame());
     peer.sendFrame("");
-    for (size_t length : { 125u, 126u, 65535u, 65536u }) {
+    for (const auto& [length, expectedHead] : consoletest::frameHeads()) {
         peer.sendFrame("len " + std::to_string(length));
-        const std::string head = peer.read(2);
-        ASSERT_EQ(static_cast<char>(0x81), head[0]);
-        std::string extended;
-        if (length >= 126)
-            extended = peer.read(length <= 0xFFFF ? 2 : 8);
-        EXPECT_EQ(length < 126 ? 0x7D : (length <= 0xFFFF ? 0x7E : 0x7F), static_cast<unsigned char>(head[1]));
-        if (length == 65536) {
-            EXPECT_EQ(std::string("\x00\x00\x00\x00\x00\x01\x00\x00", 8), extended);
-        }
-        EXPECT_EQ(std::string(length, 'x'), peer.read(length));
+        std::string head;
+        EXPECT_EQ(std::string(length, 'x'), peer.readFrame(&head));
+        EXPECT_EQ(expectedHead, head) << length;
     }
     // A long command line in a frame of the 64-bit length form.
     peer.sendFrame("len 3" + std::string(70000, ' ') + "\n");
@@ -281,9 +274,7 @@ TEST_F(ConsoleServerTest, LimitsEndOnlyTheClient)
 TEST_F(ConsoleServerTest, LoginWhenSecurityIsOn)
 {
     SecurityManager security;
-    security.addUser(User("op", "secret"));
-    tree.strip->getSecurity().setUserPermissions(2, 0x1 | 0x10000);
-    tree.main->getSecurity().setUserPermissions(2, 0x1);
+    tree.addReader(security);
     start();
     telnet->enableSecurity(&security);
     TcpPeer peer(telnet->getPort());

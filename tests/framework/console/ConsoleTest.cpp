@@ -356,9 +356,7 @@ TEST_F(ConsoleTest, PauseQueuesAndPlayReplays)
 TEST_F(ConsoleTest, LoginActsAsTheUser)
 {
     SecurityManager security;
-    security.addUser(User("op", "secret"));
-    tree.strip->getSecurity().setUserPermissions(2, 0x1 | 0x10000);
-    tree.main->getSecurity().setUserPermissions(2, 0x1);
+    tree.addReader(security);
     run({ { "connect op secret\n", "error security is not enabled\n" }, { "connect op\n", "error user name and password required\n" } });
     console.enableSecurity(&security);
     EXPECT_EQ(0, console.getUserId());

@@ -68,6 +68,14 @@ ConsoleTree::ConsoleTree()
     far->init(ZynObjectSettings());
 }
 
+unsigned short ConsoleTree::addReader(SecurityManager& security)
+{
+    const unsigned short id = security.addUser(User("op", "secret"));
+    strip->getSecurity().setUserPermissions(id, 0x1 | 0x10000);
+    main->getSecurity().setUserPermissions(id, 0x1);
+    return id;
+}
+
 ConsoleTree::~ConsoleTree()
 {
     for (unsigned short id : { 300, 400 })

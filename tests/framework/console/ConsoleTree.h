@@ -4,6 +4,7 @@
 // variables of several control laws, a sensor, attributes and a block "Level" with parameters
 // of four shapes) and inside it "EQ" (object 21); and a second device "Remote" (id 2) with
 // virtual device "Far".
+#include "framework/config/Security.h"
 #include "framework/objects/Device.h"
 #include "framework/objects/VD.h"
 #include "framework/objects/ZynInterface.h"
@@ -18,6 +19,9 @@ struct ConsoleTree {
     ~ConsoleTree();
 
     Vorn::ZynInterface& iface() { return *unit.device.getZynInterface(); }
+    // Adds the user "op" (password "secret"), who may see "Main" and "Strip" and read the
+    // state variables of "Strip"; returns its id.
+    unsigned short addReader(Vorn::SecurityManager& security);
     Vorn::ZynInterface& remoteIface() { return *remote.getZynInterface(); }
 
     xmltest::BuiltInLaws laws;

@@ -100,18 +100,21 @@ void TcpPeer::sendFrame(const std::string& text)
     send(frame);
 }
 
-std::string TcpPeer::readFrame()
+std::string TcpPeer::readFrame(std::string* head)
 {
-    const std::string head = read(2);
-    if (head.size() < 2)
+    std::string bytes = read(2);
+    if (bytes.size() < 2)
         return "<closed>";
-    uint64_t length = static_cast<unsigned char>(head[1]) & 0x7F;
+    uint64_t length = static_cast<unsigned char>(bytes[1]) & 0x7F;
     if (length >= 126) {
         const std::string extended = read(length == 126 ? 2 : 8);
+        bytes += extended;
         length = 0;
         for (char c : extended)
             length = (length << 8) | static_cast<unsigned char>(c);
     }
+    if (head)
+        *head = bytes;
     return read(static_cast<size_t>(length));
 }
 

@@ -6,8 +6,20 @@
 #include <boost/asio/ip/udp.hpp>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace consoletest {
+
+// Reply lengths at the edges of the newer framing's length forms, with the frame head the
+// server must send for each.
+inline std::vector<std::pair<size_t, std::string>> frameHeads()
+{
+    return { { 125, std::string("\x81\x7D", 2) },
+             { 126, std::string("\x81\x7E\x00\x7E", 4) },
+             { 65535, std::string("\x81\x7E\xFF\xFF", 4) },
+             { 65536, std::string("\x81\x7F\x00\x00\x00\x00\x00\x01\x00\x00", 10) } };
+}
 
 class TcpPeer {
 public:
@@ -21,8 +33,8 @@ public:
     bool closed();
     // A websocket text frame from the client, masked.
     void sendFrame(const std::string& text);
-    // One text frame of the newer framing from the server.
-    std::string readFrame();
+    // One text frame of the newer framing from the server; its head bytes go to `head`.
+    std::string readFrame(std::string* head = nullptr);
     // The newer handshake; returns the response head.
     std::string handshake(const std::string& extraHeaders = "");
     void close();

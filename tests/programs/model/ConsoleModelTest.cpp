@@ -1,7 +1,9 @@
-// The consoles of a running `model`, booted in a temporary root on its simulators. The test
-// and the program share a network namespace of their own (see CMakeLists.txt), where the
-// test reaches the unit's fixed ports 19272 and 19273 as a user does: plain text, both
-// websocket handshakes and framings, UDP, a real browser, and sixteen clients for a minute.
+// Clients of the consoles of a running `model`, booted in a temporary root on its
+// simulators. The test and the program share a network namespace of their own (see
+// CMakeLists.txt), where the test reaches the unit's fixed ports 19272 and 19273 as a user
+// does, logging in first: plain text, both websocket handshakes and framings, UDP, a real
+// browser, and sixteen clients for a minute.
+#include "framework/config/Security.h"
 #include "tests/framework/console/Peer.h"
 #include "tests/support/ModelProcess.h"
 
@@ -27,10 +29,14 @@ using testsupport::ModelProcess;
 namespace {
 
 const char* const locate = "this\\Node\\SV\\Locate";
+const char* const login = "connect admin pw\n";
+const char* const loggedIn = "connect logged in as admin\n";
 
 struct ConsoleModelTest : ::testing::Test {
     ConsoleModelTest()
     {
+        // The built-in login the unit starts with.
+        unit.write(Vorn::SecurityManager::DEFAULT_LOGIN_FILE, Vorn::SecurityManager::makeLoginSetting("admin", "pw"));
         unit.start({ "-eth", "lo" });
         booted = unit.waitFor("Running Model");
     }
@@ -54,6 +60,10 @@ TEST_F(ConsoleModelTest, PlainTextAndUdp)
     ASSERT_TRUE(booted) << unit.output();
     TcpPeer peer(19272);
     EXPECT_EQ("Zynbus Console\r\n", peer.read(16));
+    peer.send(std::string("get ") + locate + "\n");
+    EXPECT_EQ("error \"this\\Node\\SV\\Locate\"\n", peer.readUntil("\n"));
+    peer.send(login);
+    EXPECT_EQ(loggedIn, peer.readUntil("\n"));
     peer.send("ls\n");
     EXPECT_EQ(0u, peer.readUntil("endls\n").find("ls \"\\\\\"\n\tthis : \n"));
     peer.send(std::string("get ") + locate + "\n");
@@ -64,12 +74,16 @@ TEST_F(ConsoleModelTest, PlainTextAndUdp)
     peer.send(std::string("sub ") + locate + "\n");
     EXPECT_EQ("subr \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", peer.readUntil("\n"));
 
-    // UDP: one datagram of lines, one reply datagram; the UDP console starts at the device.
+    // UDP: one datagram of lines, one reply datagram; the UDP console starts at the device,
+    // and each sender logs in for itself.
     UdpPeer udp;
-    EXPECT_EQ("setr \"\\\\Node\\SV\\Locate\" \"On\"\nget \"\\\\Node\\SV\\Locate\" \"On\"\n",
-              udp.exchange(19272, "set Node\\SV\\Locate On\nget Node\\SV\\Locate\n"));
+    EXPECT_EQ(std::string(loggedIn) + "setr \"\\\\Node\\SV\\Locate\" \"On\"\nget \"\\\\Node\\SV\\Locate\" \"On\"\n",
+              udp.exchange(19272, std::string(login) + "set Node\\SV\\Locate On\nget Node\\SV\\Locate\n"));
     EXPECT_EQ("set \"\\\\this\\Node\\SV\\Locate\" \"On\"\n", peer.readUntil("\n"));
-    EXPECT_EQ("setr \"\\\\Node\\SV\\Locate\" \"Off\"\n", udp.exchange(19273, "set Node\\SV\\Locate Off"));
+    UdpPeer stranger;
+    EXPECT_EQ("error \"Node\\SV\\Locate\"\n", stranger.exchange(19272, "set Node\\SV\\Locate Off"));
+    EXPECT_EQ(std::string(loggedIn) + "setr \"\\\\Node\\SV\\Locate\" \"Off\"\n",
+              udp.exchange(19273, std::string(login) + "set Node\\SV\\Locate Off"));
     EXPECT_EQ("set \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", peer.readUntil("\n"));
     peer.send("exit\n");
     EXPECT_EQ("bye", peer.readUntil("bye"));
@@ -82,20 +96,15 @@ TEST_F(ConsoleModelTest, WebsocketHandshakesAndFramings)
     EXPECT_EQ("HTTP/1.1 101 WebSocket Protocol Handshake\r\nUpgrade: websocket\r\nConnection: "
               "Upgrade\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n",
               peer.handshake());
+    peer.sendFrame(login);
+    EXPECT_EQ(loggedIn, peer.readFrame());
     peer.sendFrame(std::string("get ") + locate + "\n");
     EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", peer.readFrame());
-    for (size_t length : { 125u, 126u, 65535u, 65536u }) {
+    for (const auto& [length, expectedHead] : consoletest::frameHeads()) {
         peer.sendFrame(commandOfReplyLength(length));
-        const std::string head = peer.read(2);
-        EXPECT_EQ(static_cast<char>(0x81), head[0]);
-        std::string extended;
-        if (length >= 126)
-            extended = peer.read(length <= 0xFFFF ? 2 : 8);
-        EXPECT_EQ(length < 126 ? 0x7D : (length <= 0xFFFF ? 0x7E : 0x7F), static_cast<unsigned char>(head[1]));
-        if (length == 65536) {
-            EXPECT_EQ(std::string("\x00\x00\x00\x00\x00\x01\x00\x00", 8), extended);
-        }
-        const std::string reply = peer.read(length);
+        std::string head;
+        const std::string reply = peer.readFrame(&head);
+        EXPECT_EQ(expectedHead, head) << length;
         EXPECT_EQ(0u, reply.find("error \"qqq")) << length;
         EXPECT_EQ(length, reply.size());
     }
@@ -107,7 +116,10 @@ TEST_F(ConsoleModelTest, WebsocketHandshakesAndFramings)
               "Upgrade\r\nSec-WebSocket-Origin: \r\nSec-WebSocket-Location: "
               "ws://127.0.0.1:19273/demo\r\nSec-WebSocket-Protocol: console\r\n\r\n8jKS'y:G*Co,Wxa-",
               old.readUntil("Wxa-"));
-    for (size_t length : { 125u, 126u, 65535u, 65536u }) {
+    old.send(std::string(1, '\0') + login + std::string(1, '\xFF'));
+    EXPECT_EQ(std::string(1, '\0') + loggedIn + std::string(1, '\xFF'), old.read(std::string(loggedIn).size() + 2));
+    for (const auto& entry : consoletest::frameHeads()) {
+        const size_t length = entry.first;
         old.send(std::string(1, '\0') + commandOfReplyLength(length) + std::string(1, '\xFF'));
         const std::string frame = old.read(length + 2);
         EXPECT_EQ('\0', frame[0]);
@@ -132,8 +144,9 @@ TEST_F(ConsoleModelTest, ABrowserPageTalksToTheConsole)
     // back to the server that served it.
     const std::string page = "<html><body><script>\n"
                              "const ws = new WebSocket('ws://127.0.0.1:19273/');\n"
-                             "ws.onopen = () => ws.send('get this\\\\Node\\\\SV\\\\Locate\\n');\n"
-                             "ws.onmessage = (e) => fetch('/result?' + encodeURIComponent(e.data));\n"
+                             "ws.onopen = () => { ws.send('connect admin pw\\n'); ws.send('get this\\\\Node\\\\SV\\\\Locate\\n'); };\n"
+                             "ws.onmessage = (e) => { if (e.data.startsWith('get'))\n"
+                             "    fetch('/result?' + encodeURIComponent(e.data)); };\n"
                              "</script></body></html>\n";
     boost::asio::io_context io;
     boost::asio::ip::tcp::acceptor acceptor(io, { boost::asio::ip::address_v4::loopback(), 0 });
@@ -194,6 +207,8 @@ TEST_F(ConsoleModelTest, SixteenClientsForAMinuteLoseNoReply)
         clients.emplace_back([&, c] {
             TcpPeer peer(19272);
             peer.read(16);
+            peer.send(login);
+            peer.readUntil("\n");
             const std::string line = std::string("get ") + locate + "\n";
             while (std::chrono::steady_clock::now() < end) {
                 peer.send(line);

@@ -1,0 +1,107 @@
+// The control-network stack of a running `model`, booted in a temporary root on its
+// simulators. The test and the program share a network namespace of their own, where a
+// peer reaches the unit on port 3804 as one on the network does.
+#include "network/messages/DiscoveryMessages.h"
+#include "tests/support/ModelProcess.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <future>
+
+using namespace zynbuslibrary;
+using boost::asio::ip::tcp;
+using boost::asio::ip::udp;
+using testsupport::ModelProcess;
+
+namespace {
+
+const unsigned char MAC[6] = {0, 1, 2, 3, 4, 5};
+constexpr unsigned short PEER = 3;
+
+bytes encodedOf(const ZynbusMessage& message)
+{
+    bytes out;
+    message.encode(out);
+    return out;
+}
+
+bytes receiveMessage(tcp::socket& socket)
+{
+    bytes message(6);
+    boost::asio::read(socket, boost::asio::buffer(message));
+    message.resize(MessageHeader::getMessageLength(message));
+    boost::asio::read(socket, boost::asio::buffer(message.data() + 6, message.size() - 6));
+    return message;
+}
+
+// Runs a blocking exchange with a time limit.
+template <class F>
+bool within(std::chrono::seconds limit, F f)
+{
+    auto done = std::async(std::launch::async, f);
+    return done.wait_for(limit) == std::future_status::ready;
+}
+
+TEST(ModelNetworkTest, APeerOpensASessionAndDiscoveryIsAnswered)
+{
+    ModelProcess unit;
+    unit.start({"-eth", "lo"});
+    ASSERT_TRUE(unit.waitFor("Control network on 127.0.0.1 port 3804"));
+    ASSERT_TRUE(unit.waitFor("Running Model"));
+
+    boost::asio::io_context io;
+    const auto loopback = boost::asio::ip::make_address("127.0.0.1");
+    const unsigned int peerIp = boost::asio::ip::make_address_v4("127.0.0.5").to_uint();
+    const NetworkInfo peerRecord(false, MAC, peerIp, 0xFF000000, 0);
+
+    // Discovery by UDP: a query addressed to every node is answered at the peer's address.
+    udp::socket udpPeer(io, udp::v4());
+    udpPeer.set_option(boost::asio::socket_base::reuse_address(true));
+    udpPeer.bind(udp::endpoint(boost::asio::ip::make_address("127.0.0.5"), 3804));
+    udpPeer.send_to(boost::asio::buffer(encodedOf(
+                        DiscoInfo(ZynbusAddressImpl(PEER), ZynbusAddressImpl(0xFFFF), BLOCK(), peerRecord, 10000))),
+                    udp::endpoint(loopback, 3804));
+    bytes reply(2048);
+    std::size_t got = 0;
+    ASSERT_TRUE(within(std::chrono::seconds(30), [&] { got = udpPeer.receive(boost::asio::buffer(reply)); }));
+    reply.resize(got);
+    const DiscoInfo answer(reply);
+    EXPECT_TRUE(answer.getHeader().isInformationMessage());
+    EXPECT_EQ(answer.getDestinationAddress().getNode(), PEER);
+    const unsigned short unitNode = answer.getNodeAddress();
+    EXPECT_NE(unitNode, 0);
+
+    // A session over TCP: DiscoInfo and Hello in, Hello and DiscoInfo replies out.
+    tcp::socket session(io);
+    session.open(tcp::v4());
+    session.bind(tcp::endpoint(boost::asio::ip::make_address("127.0.0.5"), 0));
+    session.connect(tcp::endpoint(loopback, 3804));
+    boost::asio::write(session, boost::asio::buffer(encodedOf(DiscoInfo(
+                                    ZynbusAddressImpl(PEER), ZynbusAddressImpl(unitNode), BLOCK(), peerRecord, 10000))));
+    boost::asio::write(session, boost::asio::buffer(encodedOf(
+                                    Hello(ZynbusAddressImpl(PEER), ZynbusAddressImpl(unitNode), 0x4321, 0x012F))));
+    bytes helloBytes, discoBytes;
+    ASSERT_TRUE(within(std::chrono::seconds(30), [&] {
+        helloBytes = receiveMessage(session);
+        discoBytes = receiveMessage(session);
+    }));
+    const Hello hello(helloBytes);
+    EXPECT_TRUE(hello.getHeader().isInformationMessage());
+    EXPECT_TRUE(hello.getHeader().hasSessionNumber());
+    EXPECT_EQ(hello.getHeader().getSessionNumber(), 0x4321);
+    EXPECT_EQ(hello.getSourceAddress().getNode(), unitNode);
+    const DiscoInfo disco(discoBytes);
+    EXPECT_EQ(disco.getNodeAddress(), unitNode);
+    EXPECT_EQ(disco.getNetworkInfo().getIpAddress(), 0x7F000001u);
+
+    unit.signal(SIGTERM);
+    unit.waitForExit();
+}
+
+} // namespace
