@@ -11,8 +11,9 @@ TEST_DIR := build/test
 RUN_DIR := build/run
 FUZZ_DIR := build/fuzz
 BENCH_DIR := build/bench
+TSAN_DIR := build/tsan
 
-.PHONY: run test deps fuzz bench clean
+.PHONY: run test tsan deps fuzz bench clean
 
 deps:
 	@scripts/install-deps
@@ -34,6 +35,17 @@ test: deps
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS)
+
+# Builds the threaded tests (vantle_test ... THREADED, CTest label "threaded") with clang's
+# ThreadSanitizer and runs them: any data race, lock-order inversion or misuse of a lock
+# fails the run. Separate from `make test`, whose time it would double.
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) $(GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-g -O1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-g -O1" \
+		-DVANTLE_SANITIZE=thread -DVANTLE_BENCH=OFF
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target threaded_tests
+	cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+		ctest --output-on-failure -L threaded -j $(JOBS)
 
 # Builds the fuzz targets with clang's libFuzzer: run build/fuzz/bin/<name>_fuzzer fuzz/<name>/corpus.
 fuzz: deps

@@ -20,19 +20,29 @@ function(vantle_add_folder folder)
   endforeach()
 endfunction()
 
-# vantle_test(NAME [OWN_NETWORK] SOURCES src... LIBS lib...)
+# vantle_test(NAME [OWN_NETWORK] [THREADED] SOURCES src... LIBS lib...)
 # One GoogleTest executable; its cases are listed to CTest one by one. With OWN_NETWORK
 # every case runs in a fresh network namespace (tests/support/netns-run), so tests that
-# open the unit's fixed ports never collide under ctest -j.
+# open the unit's fixed ports never collide under ctest -j. THREADED marks a test whose
+# code runs on several threads: its cases get the CTest label "threaded", and the
+# executable is built by the target threaded_tests, which `make tsan` builds and runs
+# under ThreadSanitizer.
 function(vantle_test name)
-  cmake_parse_arguments(T "OWN_NETWORK" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "OWN_NETWORK;THREADED" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   if(T_OWN_NETWORK)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/netns-run)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+  set(properties TIMEOUT 300)
+  if(T_THREADED)
+    list(APPEND properties LABELS threaded)
+    if(NOT TARGET threaded_tests)
+      add_custom_target(threaded_tests)
+    endif()
+    add_dependencies(threaded_tests ${name})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # vantle_fuzz(NAME SOURCE file LIBS lib... CORPUS dir)

@@ -253,14 +253,15 @@ bool DSPDriver::Start(bool load, const char* image1, const char* image2, const c
     }
     if (_thread.joinable())
         _thread.join();
-    _thread = std::thread([this] { InterruptThread(); });
     std::cout << "DSPs Loaded." << std::endl;
+    // The ports are open before the interrupt thread starts serving them.
     for (int i = 0; i < kDSPs; ++i) {
         if (!_ports[i]->Open(kDspBus, dsp_spi_id[i])) {
             std::cout << "Failed to open SPI port " << std::endl;
             return false;
         }
     }
+    _thread = std::thread([this] { InterruptThread(); });
     std::cout << "Create Module Browsers" << std::endl;
     for (auto& server : _servers)
         if (server)

@@ -3,6 +3,9 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/write.hpp>
 
+#include <cerrno>
+#include <sys/socket.h>
+
 namespace Vorn {
 
 SocketErrorException::SocketErrorException(const char* operation, const boost::system::error_code& code)
@@ -14,7 +17,10 @@ SocketErrorException::SocketErrorException(const char* operation, const boost::s
 
 BoostSocket::BoostSocket(boost::asio::ip::tcp::socket* socket)
     : socket(socket)
+    , handle(socket->is_open() ? static_cast<int>(socket->native_handle()) : -1)
 {
+    if (handle < 0)
+        closed = true;
 }
 
 BoostSocket::~BoostSocket()
@@ -23,6 +29,8 @@ BoostSocket::~BoostSocket()
         close();
     } catch (...) {
     }
+    boost::system::error_code ignored;
+    socket->close(ignored);
     delete socket;
 }
 
@@ -30,6 +38,8 @@ unsigned int BoostSocket::blockingRead(signed char* buffer, unsigned int size)
 {
     if (size == 0)
         return 0;
+    if (closed)
+        throw SocketErrorException("receive", boost::asio::error::eof);
     boost::system::error_code ec;
     std::size_t n = socket->receive(boost::asio::buffer(buffer, size), 0, ec);
     if (ec)
@@ -41,6 +51,8 @@ unsigned int BoostSocket::blockingRead(signed char* buffer, unsigned int size)
 
 void BoostSocket::blockingWrite(signed char* buffer, unsigned int size)
 {
+    if (closed && size != 0)
+        throw SocketErrorException("write", boost::asio::error::shut_down);
     boost::system::error_code ec;
     std::size_t n = boost::asio::write(*socket, boost::asio::buffer(buffer, size), ec);
     if (ec)
@@ -51,19 +63,13 @@ void BoostSocket::blockingWrite(signed char* buffer, unsigned int size)
 
 void BoostSocket::close()
 {
-    if (!socket->is_open())
+    if (closed.exchange(true))
         return;
-    boost::system::error_code shutdownError;
-    boost::system::error_code closeError;
-    socket->shutdown(boost::asio::ip::tcp::socket::shutdown_both, shutdownError);
-    socket->close(closeError);
-    // The socket is closed even when the shutdown failed.
-    if (shutdownError)
-        throw SocketErrorException("shutdown", shutdownError);
-    if (closeError)
-        throw SocketErrorException("close", closeError);
+    // The peer may have gone already: then there is nothing left to shut down.
+    if (::shutdown(handle, SHUT_RDWR) != 0 && errno != ENOTCONN)
+        throw SocketErrorException("shutdown", boost::system::error_code(errno, boost::system::system_category()));
 }
 
-bool BoostSocket::isOpen() { return socket->is_open(); }
+bool BoostSocket::isOpen() { return !closed; }
 
 }

@@ -6,6 +6,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 
+#include <atomic>
+
 namespace Vorn {
 
 // A failure of the socket library: the failing operation ("receive", "write", "shutdown",
@@ -22,22 +24,33 @@ private:
     const char* failedOperation;
 };
 
+// Threads: one thread may read while another writes, and any thread may call close()
+// while they do. close() only shuts the connection down, which ends a blocked read with
+// end of stream; the descriptor itself is released by the destructor, which the owner
+// runs once no thread uses the socket any more. So the number of a closed socket cannot
+// be reused by another connection or file while a reader still holds it.
 class BoostSocket : public BoostSocketBase {
 public:
     // Takes ownership of a connected socket.
     explicit BoostSocket(boost::asio::ip::tcp::socket* socket);
-    // Closes the socket, ignoring errors, and deletes it.
+    // Shuts the socket down if that has not happened, ignoring errors, then closes and
+    // deletes it.
     ~BoostSocket() override;
 
-    // One receive of at most `size` bytes; 0 at once for a size of 0.
+    // One receive of at most `size` bytes; 0 at once for a size of 0. After close(),
+    // end of stream.
     unsigned int blockingRead(signed char* buffer, unsigned int size) override;
     void blockingWrite(signed char* buffer, unsigned int size) override;
-    // Shuts the socket down both ways and closes it; a closed socket is left alone.
+    // Shuts the socket down both ways; a socket already closed is left alone.
     void close() override;
     bool isOpen() override;
 
 private:
     boost::asio::ip::tcp::socket* socket;
+    // The descriptor, read once: close() needs nothing of the socket object, which the
+    // reading and writing threads use.
+    const int handle;
+    std::atomic<bool> closed { false };
 };
 
 }

@@ -179,6 +179,26 @@ void ThreadedDispatcher::threadMethod()
     }
 }
 
+class DispatchTimer::Tick : public DispatchHandler {
+public:
+    Tick(std::shared_ptr<Alive> alive, DispatchTimer* timer)
+        : alive(std::move(alive))
+        , timer(timer)
+    {
+    }
+    void runHandler(DispatcherBase*, bool removed) override
+    {
+        if (!removed)
+            tick(alive, timer);
+    }
+    bool needsDelete() override { return true; }
+    bool isOwnedBy(void* owner) override { return owner == timer; }
+
+private:
+    std::shared_ptr<Alive> alive;
+    DispatchTimer* timer;   // reached only while `alive` says so
+};
+
 DispatchTimer::DispatchTimer(boost::asio::io_context& ioService, DispatcherBase* dispatcher, unsigned int periodMs)
     : ioService(ioService)
     , timer(ioService)
@@ -194,8 +214,8 @@ DispatchTimer::DispatchTimer(boost::asio::io_context& ioService, DispatcherBase*
 DispatchTimer::~DispatchTimer()
 {
     {
-        // A completion that is posting holds this lock: once it is ours, no post of this
-        // timer can follow, and the one already made is removed below.
+        // From here on no tick reaches this timer: one queued is removed below, one still
+        // being posted finds the timer dead when it runs.
         std::lock_guard<std::mutex> lock(alive->mutex);
         alive->alive = false;
         timer.cancel();
@@ -214,26 +234,34 @@ void DispatchTimer::onTimeout(const boost::system::error_code& error, std::share
 {
     if (error == boost::asio::error::operation_aborted)
         return;
-    std::lock_guard<std::mutex> lock(alive->mutex);
-    if (!alive->alive)
-        return;
-    timer->timer.expires_after(std::chrono::milliseconds(timer->periodMs));
-    timer->dispatcher->post(timer);
+    DispatcherBase* target = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(alive->mutex);
+        if (!alive->alive)
+            return;
+        timer->timer.expires_after(std::chrono::milliseconds(timer->periodMs));
+        target = timer->dispatcher;
+    }
+    target->post(new Tick(alive, timer));
 }
 
 void DispatchTimer::runHandler(DispatcherBase*, bool removed)
 {
-    if (removed)
-        return;
+    if (!removed)
+        tick(alive, this);
+}
+
+void DispatchTimer::tick(const std::shared_ptr<Alive>& alive, DispatchTimer* timer)
+{
     {
         // The next wait is armed before the work, so that a failing onTimeout() keeps
         // the timer ticking and a timer that ends its own life there is not touched again.
         std::lock_guard<std::mutex> lock(alive->mutex);
         if (!alive->alive)
             return;
-        startWait();
+        timer->startWait();
     }
-    onTimeout();
+    timer->onTimeout();
 }
 
 }

@@ -125,8 +125,10 @@ private:
     std::thread* workerThread = nullptr;
 };
 
-// A handler driven by a steady-clock timer on an I/O service: every period it posts
-// itself to its dispatcher, which runs onTimeout() on its own thread.
+// A handler driven by a steady-clock timer on an I/O service: every period it posts a
+// tick to its dispatcher, which runs onTimeout() on its own thread. The tick belongs to
+// the timer (removeHandlers with the timer takes it off the queue) and is deleted by the
+// dispatcher; a tick still on its way when the timer dies does nothing.
 class DispatchTimer : public DispatchHandler {
 public:
     // What pending waits share with the timer: cleared when the timer dies.
@@ -141,7 +143,9 @@ public:
 
     void runHandler(DispatcherBase* dispatcher, bool removed) override;
     bool isOwnedBy(void* owner) override { return owner == this; }
-    // The completion of a wait, on the I/O service's thread: re-arms the expiry and posts.
+    // The completion of a wait, on the I/O service's thread: re-arms the expiry and posts
+    // a tick. The post is made without the timer's lock: it waits while the dispatcher
+    // drains, and a handler of that drain may delete the timer.
     static void onTimeout(const boost::system::error_code& error, std::shared_ptr<Alive> alive, DispatchTimer* timer);
     // The subclass's periodic work, on the dispatcher's thread.
     virtual void onTimeout() = 0;
@@ -156,7 +160,11 @@ protected:
     std::shared_ptr<Alive> alive;
 
 private:
+    class Tick;
+
     void startWait();
+    // Arms the next wait, then runs onTimeout(), while `alive` says the timer lives.
+    static void tick(const std::shared_ptr<Alive>& alive, DispatchTimer* timer);
 };
 
 }

@@ -154,6 +154,25 @@ int checkBlockStore(sqlite3* db, std::string* why)
                 *why = "text encoding " + text + ", not UTF-8";
             return SQLITE_MISMATCH;
         }
+        // The header field itself must say UTF-8 (1), or nothing yet (0) in a file without
+        // pages: a connection reading the file first takes any other value whose two low
+        // bits are 0 for UTF-8, but once copied into a store whose connection has its
+        // encoding, the value no longer matches it.
+        sqlite3_file* file = nullptr;
+        unsigned char header[60] = {};
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+            || !file->pMethods)
+            return SQLITE_IOERR;
+        const int read = file->pMethods->xRead(file, header, sizeof header, 0);
+        if (read != SQLITE_OK && read != SQLITE_IOERR_SHORT_READ)
+            return read;
+        const unsigned long field = static_cast<unsigned long>(header[56]) << 24 | header[57] << 16 | header[58] << 8
+            | header[59];
+        if (field > 1) {
+            if (why)
+                *why = "text encoding field " + std::to_string(field) + ", not UTF-8 (1)";
+            return SQLITE_MISMATCH;
+        }
     }
     {
         // Nothing but the table and the index of its key: no other table, view or

@@ -5,6 +5,7 @@
 // serial port all at once after the loader's first request. The run must end with the
 // status 0 or 1, and a version file it writes must hold a version number.
 #include "fuzz/Check.h"
+#include "fuzz/TempRoot.h"
 #include "platform/core/Paths.h"
 #include "platform/serial/PtyPeer.h"
 #include "programs/fabkindler/Loader.h"
@@ -31,15 +32,7 @@ class Board {
 public:
     Board()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantle-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        platform::setRoot(pattern);
-        std::filesystem::create_directories(pattern + "/mnt/nandfs/usr");
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(platform::root(), ec);
-        });
+        std::filesystem::create_directories(fuzzcheck::temporaryRoot() + "/mnt/nandfs/usr");
         peer.open("/dev/ser5");
         peer.start([this](const unsigned char*, std::size_t) {
             std::string pending;

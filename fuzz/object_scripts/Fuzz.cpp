@@ -12,6 +12,7 @@
 #include "framework/scripting/ScriptManager.h"
 #include "framework/scripting/ScriptedProcessingObjectFactory.h"
 #include "fuzz/Check.h"
+#include "fuzz/TempRoot.h"
 #include "platform/core/Paths.h"
 #include "tests/framework/objects/Fixture.h"
 
@@ -34,15 +35,7 @@ void prepareRoot()
     static bool done = false;
     if (done)
         return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantle-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        std::abort();
-    platform::setRoot(pattern);
-    std::filesystem::create_directories(pattern + "/mnt/nandfs/classes");
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(platform::root(), ec);
-    });
+    std::filesystem::create_directories(fuzzcheck::temporaryRoot() + "/mnt/nandfs/classes");
     done = true;
 }
 

@@ -9,6 +9,7 @@
 #include "framework/config/PasswordHash.h"
 #include "framework/storage/Storage.h"
 #include "fuzz/Check.h"
+#include "fuzz/TempRoot.h"
 #include "platform/core/Paths.h"
 
 #include <cstddef>
@@ -49,9 +50,10 @@ void passwords(const std::string& password, const std::string& record)
         const bool matched = PasswordHash::verify(password, record);
         check(!matched || wellFormed, "a malformed record matched");
     }
-    // The record's salt (or the record's first bytes) makes a record that only the password matches.
+    // The record's first bytes as a salt (records always have one) make a record that only
+    // the password matches.
     const unsigned iterations = 1 + static_cast<unsigned>(record.size() % 8);
-    const std::string made = PasswordHash::makeWithSalt(password, record.substr(0, 16), iterations);
+    const std::string made = PasswordHash::makeWithSalt(password, "s" + record.substr(0, 15), iterations);
     check(PasswordHash::isWellFormed(made), "a made record is malformed");
     check(PasswordHash::verify(password, made), "a made record does not match its password");
     check(!PasswordHash::verify(password + "x", made), "a made record matches another password");
@@ -62,17 +64,7 @@ const char* const kOutside = "/mnt/nandfs/usr/secret";
 
 void blockNames(const std::string& name, const std::string& other)
 {
-    static const std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantle-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(platform::root(), ec);
-        });
-        return pattern;
-    }();
-    platform::setRoot(dir);
+    const std::string& dir = fuzzcheck::temporaryRoot();
     std::error_code ec;
     std::filesystem::remove_all(platform::hostPath("/mnt"), ec);
     std::filesystem::create_directories(platform::hostPath(kFolder));

@@ -7,6 +7,7 @@
 // nothing), and the store is made anew only after an upload replaced it.
 #include "framework/storage/VornStorage.h"
 #include "fuzz/Check.h"
+#include "fuzz/TempRoot.h"
 #include "platform/core/Paths.h"
 
 #include <sqlite3.h>
@@ -65,16 +66,8 @@ void prepareRoot()
     static bool done = false;
     if (done)
         return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantle-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        std::abort();
-    platform::setRoot(pattern);
-    std::filesystem::create_directories(pattern + "/fuzz");
+    std::filesystem::create_directories(fuzzcheck::temporaryRoot() + "/fuzz");
     installNoSyncVfs();
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(platform::root(), ec);
-    });
     done = true;
 }
 

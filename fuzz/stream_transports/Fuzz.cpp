@@ -14,6 +14,7 @@
 #include "framework/core/ZynSocketStream.h"
 #include "framework/core/ZynValue.h"
 #include "fuzz/Check.h"
+#include "fuzz/TempRoot.h"
 #include "platform/core/Paths.h"
 
 #include <boost/interprocess/sync/scoped_lock.hpp>
@@ -108,9 +109,18 @@ struct Channel {
     IPCData peer;
 };
 
+// The channel pair of the process; its shared-memory objects are removed at exit.
+Channel* theChannel()
+{
+    static Channel* const channel = new Channel;
+    static const bool removed = std::atexit([] { delete channel; }) == 0;
+    (void)removed;
+    return channel;
+}
+
 void sharedMemory(const uint8_t* data, size_t size)
 {
-    static Channel* channel = new Channel;
+    Channel* channel = theChannel();
     if (size < 5)
         return;
     // Counts near the data area's size, and far beyond it.
@@ -140,17 +150,7 @@ void sharedMemory(const uint8_t* data, size_t size)
 
 void fileStream(const uint8_t* data, size_t size)
 {
-    static const std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantle-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(platform::root(), ec);
-        });
-        return pattern;
-    }();
-    platform::setRoot(dir);
+    fuzzcheck::temporaryRoot();
     const char* const path = "/stream.bin";
     std::ofstream(platform::hostPath(path), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

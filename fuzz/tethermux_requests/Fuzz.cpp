@@ -10,6 +10,7 @@
 // has a ".." step is not executed, nor are process launches and the end-point disconnect
 // (which starts the shutdown script).
 #include "fuzz/Check.h"
+#include "fuzz/TempRoot.h"
 #include "platform/core/Paths.h"
 #include "platform/usb/UsbCdcDriver.h"
 #include "programs/tethermux/Connection.h"
@@ -110,17 +111,7 @@ void write(const std::string& unitPath, const std::string& contents)
 // A fresh root: a few files and folders for the requests to find.
 void prepareRoot()
 {
-    static const std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantle-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(platform::root(), ec);
-        });
-        return pattern;
-    }();
-    platform::setRoot(dir);
+    const std::string& dir = fuzzcheck::temporaryRoot();
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
         std::filesystem::remove_all(entry.path(), ec);

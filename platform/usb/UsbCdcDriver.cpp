@@ -67,12 +67,16 @@ bool RilboxUSBCDCDriver::openListener()
         listenFd_ = -1;
         return false;
     }
-    if (::pipe2(wakePipe_, O_NONBLOCK | O_CLOEXEC) != 0) {
+    int pipe[2];
+    if (::pipe2(pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         ::close(listenFd_);
         listenFd_ = -1;
         ::unlink(path.c_str());
         return false;
     }
+    std::lock_guard<std::recursive_mutex> lock(driverMutex_);
+    wakePipe_[0] = pipe[0];
+    wakePipe_[1] = pipe[1];
     return true;
 }
 
@@ -108,8 +112,7 @@ int RilboxUSBCDCDriver::Start()
 void RilboxUSBCDCDriver::Stop()
 {
     stopping_ = true;
-    if (wakePipe_[1] >= 0)
-        wake();
+    wake();
     ::sem_post(&plugSemaphore_);
     if (intrThread_.joinable())
         intrThread_.join();
@@ -134,16 +137,24 @@ void RilboxUSBCDCDriver::Stop()
         listenFd_ = -1;
         ::unlink(hostSocketPath().c_str());
     }
-    for (int& fd : wakePipe_) {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
+    {
+        // Writers read the pipe under this lock, so none writes to a closed (or reused)
+        // descriptor.
+        std::lock_guard<std::recursive_mutex> lock(driverMutex_);
+        for (int& fd : wakePipe_) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
     }
     running_ = false;
 }
 
 void RilboxUSBCDCDriver::wake()
 {
+    std::lock_guard<std::recursive_mutex> lock(driverMutex_);
+    if (wakePipe_[1] < 0)
+        return;
     char byte = 1;
     [[maybe_unused]] ssize_t n = ::write(wakePipe_[1], &byte, 1);
 }
@@ -191,8 +202,8 @@ int RilboxUSBCDCDriver::Write(const unsigned char* data, unsigned long len)
     transmitBuffer_.assign(data, data + len);
     transmitOffset_ = 0;
     transferActive_ = true;
-    driverLock.unlock();
     wake();
+    driverLock.unlock();
 
     std::unique_lock<std::mutex> lock(sentMutex_);
     bool completed = sentCondition_.wait_for(lock, std::chrono::milliseconds(writeTimeoutMs_),

@@ -73,6 +73,8 @@ public:
 private:
     void interruptThread();
     void plugThread();
+    // Wakes the interrupt thread; reads the pipe under the driver lock, so a Stop() on
+    // another thread cannot close it in between.
     void wake();
     void dropHost();
     void completeTransfer(int status);

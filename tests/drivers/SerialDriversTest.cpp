@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -120,17 +122,27 @@ TEST(CUARTPort, OpensLateAndPrefixesEveryWriteWithItsLength)
     peer.close();
 }
 
-TEST(DigBoardDriver, NothingSentBeforeASharedPortExists)
+// The shared port lives as long as the process: this runs in a fresh process of its own,
+// so it holds whatever ran before it in this one.
+TEST(DigBoardDriverDeathTest, NothingSentBeforeASharedPortExists)
 {
-    VantleDigBoardDriver driver;
-    testing::internal::CaptureStdout();
-    driver.SetMute(true);
-    driver.SetSampleRate(48000);
-    EXPECT_FALSE(VantleDigBoardDriver::isIportValid());
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Digital Board Driver is not yet initialized\n"
-                       "Digital Board Driver is not yet initialized\n"
-                       "Digital Board Driver is not yet initialized\n");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            VantleDigBoardDriver driver;
+            testing::internal::CaptureStdout();
+            driver.SetMute(true);
+            driver.SetSampleRate(48000);
+            bool valid = VantleDigBoardDriver::isIportValid();
+            std::string out = testing::internal::GetCapturedStdout();
+            std::fputs(out.c_str(), stderr);
+            std::fflush(stderr);
+            std::_Exit(valid ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0),
+        "^Digital Board Driver is not yet initialized\n"
+        "Digital Board Driver is not yet initialized\n"
+        "Digital Board Driver is not yet initialized\n$");
 }
 
 TEST(DigBoardDriver, CommandFrames)

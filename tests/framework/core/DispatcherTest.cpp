@@ -278,21 +278,28 @@ public:
     std::thread thread;
 };
 
-// A dispatcher that checks a handler is never queued twice.
+// A dispatcher that checks a handler, or a tick of the watched timer, is never queued
+// twice, and counts the posts that have begun.
 class CheckingDispatcher : public DispatcherBase {
 public:
     void post(DispatchHandler* h) override
     {
+        ++postsEntered;
         {
             std::lock_guard<std::mutex> lock(queueMutex);
-            if (std::find(handlers.begin(), handlers.end(), h) != handlers.end())
-                ++doubles;
+            void* timer = watched.load();
+            for (DispatchHandler* queued : handlers)
+                if (queued == h || (timer && h->isOwnedBy(timer) && queued->isOwnedBy(timer)))
+                    ++doubles;
         }
         DispatcherBase::post(h);
     }
     std::mutex* mutexForTest() { return &queueMutex; }
     size_t queued() const { return handlers.size(); }
+    bool isDraining() const { return draining.load() != 0; }
     std::atomic<int> doubles { 0 };
+    std::atomic<int> postsEntered { 0 };
+    std::atomic<void*> watched { nullptr };
 };
 
 class CountingTimer : public DispatchTimer {
@@ -339,6 +346,7 @@ TEST(DispatchTimer, TicksOnTheDispatcherThreadAndIsNeverQueuedTwice)
     IoThread io;
     CheckingDispatcher d;
     CountingTimer slow(io.io, &d, 5, 15);
+    d.watched = &slow;
     runUntil(d, [&] { return slow.ticks >= 5; });
     EXPECT_GE(slow.ticks, 5);
     EXPECT_EQ(d.doubles.load(), 0);
@@ -414,4 +422,36 @@ TEST(DispatchTimer, RemovedTimerDoesNotTickAgain)
     std::this_thread::sleep_for(30ms);
     EXPECT_FALSE(d.runOne());
     EXPECT_EQ(ticks.load(), 0);
+}
+
+TEST(DispatchTimer, AHandlerOfADrainMayDeleteATimerThatIsPosting)
+{
+    IoThread io;
+    CheckingDispatcher d;
+    std::atomic<int> ticks { 0 };
+    auto* timer = new ExternalTimer(io.io, &d, 1, ticks);
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> lock(*d.mutexForTest());
+        return d.queued() == 1;
+    }));
+    // Once the queued tick has run, the timer's next post comes while the dispatcher
+    // drains and waits there; the handler after the tick deletes the timer meanwhile.
+    d.postFunction([&] {
+        ASSERT_TRUE(waitFor([&] { return d.postsEntered.load() >= 3; }));
+        delete timer;
+    });
+    auto drainer = std::async(std::launch::async, [&] { d.drain(); });
+    ASSERT_TRUE(waitFor([&] { return d.isDraining(); }));
+    d.runOne();
+    EXPECT_EQ(ticks.load(), 1);
+    d.runOne();
+    drainer.get();
+    d.resume();
+    // The tick that was held back finds the timer gone.
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> lock(*d.mutexForTest());
+        return d.queued() == 1;
+    }));
+    EXPECT_FALSE(d.runOne());
+    EXPECT_EQ(ticks.load(), 1);
 }

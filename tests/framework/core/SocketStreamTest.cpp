@@ -161,10 +161,16 @@ TEST(BoostSocket, CloseFromAnotherThreadEndsABlockedRead)
         }
         return false;
     });
-    std::this_thread::sleep_for(20ms);
+    // Whether the read has begun or not, it ends with end of stream.
     pair.far->close();
     ASSERT_EQ(reader.wait_for(5s), std::future_status::ready);
     EXPECT_TRUE(reader.get());
+    EXPECT_FALSE(pair.far->isOpen());
+
+    // The peer sees the end too; the descriptor stays the socket's until it is deleted.
+    signed char buf[8];
+    EXPECT_THROW(pair.near->blockingRead(buf, 8), SocketErrorException);
+    pair.far.reset();
 }
 
 namespace {

@@ -207,14 +207,14 @@ void TestDAParameter::deserialize(ZynStream& stream)
     min = readValuePayload(stream, type);
     max = readValuePayload(stream, type);
     defaultValue = readValuePayload(stream, type);
+    // As the typed parameter: exactly one value per element, so that the stream bounds
+    // what is built.
     unsigned int count = stream.readZynULong();
+    if (count != elementCount)
+        throw ZynStreamReadException();
     std::vector<ZynValue> read;
-    for (unsigned int i = 0; i < count; ++i) {
-        ZynValue v = readValuePayload(stream, type);
-        if (i < elementCount)
-            read.push_back(v);
-    }
-    read.resize(elementCount, defaultValue);
+    for (unsigned int i = 0; i < count; ++i)
+        read.push_back(readValuePayload(stream, type));
     values = std::move(read);
 }
 

@@ -338,6 +338,14 @@ TEST_F(VornStorageTest, DownloadAndUploadTheWholeDatabase)
     EXPECT_EQ("5", text);
 }
 
+// A database with its header's text encoding field set to `value` (big-endian, at 56).
+std::string withEncodingField(std::string image, unsigned int value)
+{
+    for (int i = 0; i < 4; ++i)
+        image[56 + i] = static_cast<char>(value >> (24 - 8 * i));
+    return image;
+}
+
 TEST_F(VornStorageTest, AnUploadThatIsNoBlockStoreChangesNothing)
 {
     SQLiteDataBlockProvider store(path);
@@ -362,6 +370,7 @@ TEST_F(VornStorageTest, AnUploadThatIsNoBlockStoreChangesNothing)
                                                "CHECK (length(Data) > 1000000));")},
         {"no key", madeBy("CREATE TABLE Blocks (Name TEXT, Data BLOB);")},
         {"UTF-16 text", madeBy("PRAGMA encoding='UTF-16le';" + table + "INSERT INTO Blocks VALUES ('u', x'75');")},
+        {"an encoding field that reads as UTF-8", withEncodingField(madeBy(table), 0xA3000000u)},
         {"cut short", image.substr(0, image.size() / 2)},
         {"header only", image.substr(0, 100)},
         {"damaged pages", damaged},
@@ -377,6 +386,8 @@ TEST_F(VornStorageTest, AnUploadThatIsNoBlockStoreChangesNothing)
         EXPECT_THAT(error, StartsWith("SQLiteProviderBlock::flush() : "));
         if (u.first == "UTF-16 text")
             EXPECT_THAT(error, HasSubstr("text encoding UTF-16le, not UTF-8"));
+        if (u.first == "an encoding field that reads as UTF-8")
+            EXPECT_THAT(error, HasSubstr("text encoding field 2734686208, not UTF-8 (1)"));
         EXPECT_THAT(listener.events, IsEmpty());
         EXPECT_EQ("a|X'31'\nbig|20000\n",
                   cli(host, "SELECT Name, CASE WHEN Name='big' THEN length(Data) ELSE quote(Data) END "

@@ -3,6 +3,7 @@
 #include "sim/desktop/DesktopTool.h"
 #include "tests/support/TempRoot.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -152,6 +153,28 @@ TEST_F(UsbLink, HostLeavingDuringAWriteFailsIt)
     host.disconnect();
     ASSERT_TRUE(recorder_.waitFor("S;"));
     EXPECT_EQ(-1, link_.Write(frame.data(), frame.size()));
+}
+
+TEST_F(UsbLink, StopWhileAnotherThreadWritesEndsItsWrites)
+{
+    sim::DesktopTool host;
+    ASSERT_TRUE(host.connect(link_.hostSocketPath()));
+    ASSERT_TRUE(recorder_.waitFor("R;"));
+    std::atomic<int> written { 0 };
+    std::atomic<int> last { 0 };
+    std::thread writer([&] {
+        const unsigned char frame[] = { 1, 2, 3, 4 };
+        int result = 0;
+        while ((result = link_.Write(frame, sizeof frame)) == 0)
+            ++written;
+        last = result;
+    });
+    while (written < 20 && last == 0)
+        std::this_thread::yield();
+    link_.Stop();
+    writer.join();
+    EXPECT_GE(written.load(), 20);
+    EXPECT_EQ(-1, last.load()) << "a write after the stop is refused";
 }
 
 TEST(UsbLinkStart, FailsWhenTheSocketCannotBeMade)
