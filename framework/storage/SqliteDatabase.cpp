@@ -127,10 +127,11 @@ int checkBlockStore(sqlite3* db, std::string* why)
     if (!db)
         return SQLITE_MISUSE;
     // The file comes from outside: nothing in its schema is trusted, and damaged
-    // pages are looked for before anything else reads it.
+    // pages and indexes that disagree with their tables are looked for before anything
+    // else reads it.
     sqlite3_exec(db, "PRAGMA trusted_schema=OFF; PRAGMA cell_size_check=ON;", nullptr, nullptr, nullptr);
     {
-        SqliteStatement check(db, "PRAGMA quick_check");
+        SqliteStatement check(db, "PRAGMA integrity_check(1)");
         if (!check.isPrepared())
             return check.prepareResult();
         int rc = check.step();

@@ -287,7 +287,8 @@ FileDataBlockProvider::FileDataBlockProvider(const std::string& directory)
 
 bool FileDataBlockProvider::isAcceptedName(const std::string& name)
 {
-    if (name.empty() || name == "." || name == "..")
+    // "*" names the listing: a block written under it could never be read back.
+    if (name.empty() || name == "." || name == ".." || name == "*")
         return false;
     return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }

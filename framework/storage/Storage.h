@@ -156,7 +156,7 @@ private:
 
 // Keeps each block as a file in one folder. Names that are not plain file names
 // ("/", "\\" or a NUL byte in them, ".", "..") are refused, so that no name can
-// reach outside the folder. It lists no names.
+// reach outside the folder, and so is "*", the name of the listing. It lists no names.
 class FileDataBlockProvider : public DataBlockProvider {
 public:
     explicit FileDataBlockProvider(const std::string& directory);

@@ -333,6 +333,9 @@ TEST_F(FileDataBlockProviderTest, NamesCannotLeaveTheFolder)
         provider.renameDataBlock(name, "moved");
         provider.renameDataBlock("moved", name);
     }
+    // "*" reads as the listing, so no block may be written under it.
+    EXPECT_EQ(nullptr, provider.requestDataBlockForWriting("*"));
+    EXPECT_FALSE(provider.setBlockFromString("*", "lost"));
     EXPECT_EQ("keep", root.read("/mnt/nandfs/usr/secret"));
     EXPECT_THAT(listener.events, IsEmpty());
     // Dots inside a plain name are fine.
