@@ -11,6 +11,7 @@
 #include <csignal>
 #include <iostream>
 #include <mutex>
+#include <vector>
 
 using Vorn::Admin;
 
@@ -139,26 +140,28 @@ bool isSceneAction(Vorn::LocalAction::LOCAL_ACTION_TYPE type)
            type == Vorn::LocalAction::SNAPSHOT || type == Vorn::LocalAction::PRESET;
 }
 
+// The local recall id of every scene action of a venue, in table order.
+std::vector<unsigned short> venueScenes(Vorn::Node* node, unsigned short number)
+{
+    std::vector<unsigned short> scenes;
+    const std::vector<Vorn::LocalAction>* actions = node->getVenueTable().getLocalActions(static_cast<short>(number));
+    if (actions)
+        for (const Vorn::LocalAction& action : *actions)
+            if (isSceneAction(action.action))
+                scenes.push_back(action.localRecallId);
+    return scenes;
+}
+
 }
 
 void VantleZynbusDevice::storeVenue(unsigned short number)
 {
-    const std::vector<Vorn::LocalAction>* actions =
-        getNode()->getVenueTable().getLocalActions(static_cast<short>(number));
-    if (!actions)
-        return;
-    for (const Vorn::LocalAction& action : *actions)
-        if (isSceneAction(action.action))
-            storeScene(action.localRecallId);
+    for (unsigned short scene : venueScenes(getNode(), number))
+        storeScene(scene);
 }
 
 void VantleZynbusDevice::recallVenue(unsigned short number)
 {
-    const std::vector<Vorn::LocalAction>* actions =
-        getNode()->getVenueTable().getLocalActions(static_cast<short>(number));
-    if (!actions)
-        return;
-    for (const Vorn::LocalAction& action : *actions)
-        if (isSceneAction(action.action))
-            recallScene(action.localRecallId);
+    for (unsigned short scene : venueScenes(getNode(), number))
+        recallScene(scene);
 }
