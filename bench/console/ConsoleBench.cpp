@@ -22,23 +22,6 @@ using boost::asio::ip::tcp;
 
 namespace {
 
-class Call : public DispatchHandler {
-public:
-    explicit Call(std::function<void()> work)
-        : work(std::move(work))
-    {
-    }
-    void runHandler(DispatcherBase*, bool removed) override
-    {
-        if (!removed)
-            work();
-    }
-    bool needsDelete() override { return true; }
-
-private:
-    std::function<void()> work;
-};
-
 void roundTrips(benchmark::State& state, unsigned short port, const std::string& line, const std::string& end)
 {
     boost::asio::io_context io;
@@ -65,10 +48,10 @@ void ConsoleCommandRoundTrip(benchmark::State& state)
     auto server = std::make_unique<ConsoleManager>(dispatcher, device.getZynInterface(), 0, true, false);
     roundTrips(state, server->getPort(), "lc\n", "endlc\n");
     std::promise<void> done;
-    dispatcher.post(new Call([&] {
+    dispatcher.postFunction([&] {
         server.reset();
         done.set_value();
-    }));
+    });
     done.get_future().wait();
 }
 BENCHMARK(ConsoleCommandRoundTrip)->UseRealTime();

@@ -20,23 +20,6 @@ using consoletest::UdpPeer;
 
 namespace {
 
-class Call : public DispatchHandler {
-public:
-    explicit Call(std::function<void()> work)
-        : work(std::move(work))
-    {
-    }
-    void runHandler(DispatcherBase*, bool removed) override
-    {
-        if (!removed)
-            work();
-    }
-    bool needsDelete() override { return true; }
-
-private:
-    std::function<void()> work;
-};
-
 // Answers "len N" with exactly N bytes.
 struct Sizes : ConsoleExtension {
     bool handleLine(Console*, const ZynString& line, ZynString& reply) override
@@ -76,10 +59,10 @@ struct ConsoleServerTest : ::testing::Test {
     void onDispatcher(std::function<void()> work)
     {
         std::promise<void> done;
-        dispatcher.post(new Call([&] {
+        dispatcher.postFunction([&] {
             work();
             done.set_value();
-        }));
+        });
         done.get_future().wait();
     }
     // Waits until the server has reaped its clients (each ended client posts the reaping).
