@@ -52,6 +52,23 @@ void DAKelverstonePeqMbyN::connect(IModuleBrowser* browser)
     }
 }
 
+const std::vector<IModuleBrowser::ParamID>* DAKelverstonePeqMbyN::tableOf(unsigned int parameterId) const
+{
+    switch (parameterId) {
+    case paramId(1):
+        return &bypassIds;
+    case paramId(2):
+        return &frequencyIds;
+    case paramId(3):
+        return &gainIds;
+    case paramId(4):
+    case paramId(5):
+        return &qIds;
+    default:
+        return nullptr;
+    }
+}
+
 void DAKelverstonePeqMbyN::parameterHasBeenSet(Vorn::DAParameterBase& parameter, const Vorn::DAParameterIndex& index,
                                                bool changed)
 {
@@ -60,23 +77,7 @@ void DAKelverstonePeqMbyN::parameterHasBeenSet(Vorn::DAParameterBase& parameter,
         const size_t i = index.column + static_cast<size_t>(gain.getWidth()) * index.row;
         const Coordinate at(0, 0);
         if (index.column < gain.getWidth() && index.row < gain.getHeight() && i < gainIds.size()) {
-            switch (parameter.getId()) {
-            case paramId(3):
-                sendValue(gainIds[i], elementAsFloat(paramId(3), index), at);
-                break;
-            case paramId(1):
-                sendValue(bypassIds[i], elementAsFloat(paramId(1), index), at);
-                break;
-            case paramId(2):
-                sendValue(frequencyIds[i], elementAsFloat(paramId(2), index), at);
-                break;
-            case paramId(4):
-                sendValue(qIds[i], elementAsFloat(paramId(4), index), at);
-                break;
-            case paramId(5):
-                sendValue(qIds[i], elementAsFloat(paramId(5), index), at);
-                break;
-            case paramId(6): {
+            if (parameter.getId() == paramId(6)) {
                 const unsigned char type = getParameterValue<unsigned char>(paramId(6), index);
                 sendValue(filterTypeIds[i], static_cast<float>(type), at);
                 sendValue(gainIds[i], elementAsFloat(paramId(3), index), at);
@@ -84,10 +85,8 @@ void DAKelverstonePeqMbyN::parameterHasBeenSet(Vorn::DAParameterBase& parameter,
                 const float q = elementAsFloat(paramId(4), index);
                 const float slope = elementAsFloat(paramId(5), index);
                 sendValue(qIds[i], type == 1 ? q : slope, at);
-                break;
-            }
-            default:
-                break;
+            } else if (const std::vector<IModuleBrowser::ParamID>* table = tableOf(parameter.getId())) {
+                sendValue((*table)[i], elementAsFloat(parameter.getId(), index), at);
             }
         }
     }

@@ -34,6 +34,8 @@ public:
 
 private:
     static constexpr unsigned int paramId(unsigned int number) { return blockParameterId(kClassId, number); }
+    // The table parameters 1 to 5 send their element to; none for the others.
+    const std::vector<IModuleBrowser::ParamID>* tableOf(unsigned int parameterId) const;
 
     // One entry per element of parameter 3, element (x, y) at x + width * y.
     std::vector<IModuleBrowser::ParamID> bypassIds, gainIds, frequencyIds, qIds, filterTypeIds;
