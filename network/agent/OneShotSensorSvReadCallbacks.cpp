@@ -108,7 +108,7 @@ OneShotSensorReadCallback* OneShotSensorSvReadCallbacks::getCallback(const Zynbu
     for (OneShotSensorReadCallback* callback : callbacks) {
         const ZynbusAddressImpl& o = callback->getObjectAddress();
         if (o.getNode() == object.getNode() && o.getVD() == object.getVD() && o.getObject() == object.getObject() &&
-            callback->getPeerAddress().getNode() == peer.getNode() && callback->getSVId() == svId)
+            callback->getPeerAddress().getNode() == peer.getNode() && callback->getRequestedSvId() == svId)
             return callback;
     }
     return nullptr;

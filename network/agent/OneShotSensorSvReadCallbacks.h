@@ -36,7 +36,7 @@ public:
 
     const zynbuslibrary::ZynbusAddressImpl& getObjectAddress() const { return objectAddress; }
     const zynbuslibrary::ZynbusAddressImpl& getPeerAddress() const { return peerAddress; }
-    unsigned short getSVId() const override { return svId; }
+    unsigned short getRequestedSvId() const { return svId; }
     bool isReadRunning() const { return readRunning != 0; }
 
 private:
