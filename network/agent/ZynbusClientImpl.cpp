@@ -6,6 +6,7 @@ ZynbusClientImpl::ZynbusClientImpl(bool searchAllNodes) : _searchAllNodes(search
     _recall = _library->getRecall();
     _eventLog = _library->getEventLog();
     _provider = _library->getProvider();
+    _consumer = _library->getConsumer();
 }
 
 ZynbusClientImpl::~ZynbusClientImpl()
@@ -59,6 +60,16 @@ void ZynbusClientImpl::subscribeProvider(zynbuslibrary::ProviderEventSink& sink)
 void ZynbusClientImpl::unsubscribeProvider(zynbuslibrary::ProviderEventSink& sink)
 {
     _provider->unsubscribe(&sink);
+}
+
+void ZynbusClientImpl::subscribeConsumer(zynbuslibrary::ConsumerEventSink& sink)
+{
+    _consumer->subscribe(&sink);
+}
+
+void ZynbusClientImpl::unsubscribeConsumer(zynbuslibrary::ConsumerEventSink& sink)
+{
+    _consumer->unsubscribe(&sink);
 }
 
 void ZynbusClientImpl::subscribeErrorHandler(zynbuslibrary::ErrorHandlingEventSink* sink)

@@ -23,6 +23,8 @@ public:
     void unsubscribeEventLog(zynbuslibrary::EventLogEventSink& sink);
     void subscribeProvider(zynbuslibrary::ProviderEventSink& sink);
     void unsubscribeProvider(zynbuslibrary::ProviderEventSink& sink);
+    void subscribeConsumer(zynbuslibrary::ConsumerEventSink& sink);
+    void unsubscribeConsumer(zynbuslibrary::ConsumerEventSink& sink);
     virtual void subscribeErrorHandler(zynbuslibrary::ErrorHandlingEventSink* sink);
     virtual void unsubscribeErrorHandler(zynbuslibrary::ErrorHandlingEventSink* sink);
     // True when the block has the library's serial number's length and bytes.
@@ -30,6 +32,7 @@ public:
 
     zynbuslibrary::Provider* getProvider() const { return _provider; }
     zynbuslibrary::Recall* getRecall() const { return _recall; }
+    zynbuslibrary::Consumer* getConsumer() const { return _consumer; }
     zynbuslibrary::ZynbusLibrary* getLibrary() const { return _library; }
 
 private:
@@ -37,5 +40,6 @@ private:
     zynbuslibrary::Recall* _recall = nullptr;
     zynbuslibrary::EventLog* _eventLog = nullptr;
     zynbuslibrary::Provider* _provider = nullptr;
+    zynbuslibrary::Consumer* _consumer = nullptr;
     bool _searchAllNodes;
 };

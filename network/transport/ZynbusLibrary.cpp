@@ -38,6 +38,7 @@ ZynbusLibraryImpl::ZynbusLibraryImpl(bool searchPeriodically)
              searchPeriodically),
       _dispatchUtil(_ioService), _eventLog(_messageHandler),
       _provider(DefaultProviderFactory::current().MakeProvider(_messageHandler, _nodes, _dispatchUtil)),
+      _consumer(DefaultConsumerFactory::current().MakeConsumer(_messageHandler, _nodes, _hostAddress, _dispatchUtil)),
       _recall(_udpSocket, _hostAddress, _dispatchUtil)
 {
 }
@@ -50,6 +51,7 @@ ZynbusLibraryImpl::~ZynbusLibraryImpl()
         delete _thread;
         _thread = nullptr;
     }
+    DefaultConsumerFactory::current().DestroyConsumer(_consumer);
     DefaultProviderFactory::current().DestroyProvider(_provider);
 }
 

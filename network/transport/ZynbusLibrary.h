@@ -5,6 +5,7 @@
 
 #include "network/messages/NetworkInfo.h"
 #include "network/messages/ZynbusAddress.h"
+#include "network/transport/Consumer.h"
 #include "network/transport/MessageHandler.h"
 #include "network/transport/Nodes.h"
 #include "network/transport/Provider.h"
@@ -32,6 +33,7 @@ public:
     virtual ErrorHandling* getErrorHandling() = 0;
     virtual Provider* getProvider() = 0;
     virtual Recall* getRecall() = 0;
+    virtual Consumer* getConsumer() = 0;
     virtual io_service& getIoService() = 0;
     virtual const BLOCK& getSerialNumber() = 0;
     virtual void addStaticRoute(const STRING& address) = 0;
@@ -67,6 +69,7 @@ public:
     ErrorHandling* getErrorHandling() override { return &_errorHandling; }
     Provider* getProvider() override { return _provider->getProvider(); }
     Recall* getRecall() override { return _recall.getRecall(); }
+    Consumer* getConsumer() override { return _consumer->getConsumer(); }
     io_service& getIoService() override { return _ioService; }
     const BLOCK& getSerialNumber() override { return _serialNumber; }
     void addStaticRoute(const STRING& address) override { _udpSocket.addStaticRoute(address); }
@@ -113,6 +116,7 @@ private:
     EventLogImpl _eventLog;
     ErrorHandlingImpl _errorHandling;
     ProviderImpl* _provider;
+    ConsumerImpl* _consumer;
     RecallImpl _recall;
     // Keeps the I/O service running while the library is started.
     std::unique_ptr<boost::asio::executor_work_guard<io_service::executor_type>> _work;
