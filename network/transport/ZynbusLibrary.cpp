@@ -37,7 +37,9 @@ ZynbusLibraryImpl::ZynbusLibraryImpl(bool searchPeriodically)
       _nodes(_ioService, _messageHandler, _udpSocket, _hostAddress, _hostNetworkInfo, _serialNumber,
              searchPeriodically),
       _dispatchUtil(_ioService), _eventLog(_messageHandler),
-      _consumer(DefaultConsumerFactory::current().MakeConsumer(_messageHandler, _nodes, _hostAddress, _dispatchUtil))
+      _provider(DefaultProviderFactory::current().MakeProvider(_messageHandler, _nodes, _dispatchUtil)),
+      _consumer(DefaultConsumerFactory::current().MakeConsumer(_messageHandler, _nodes, _hostAddress, _dispatchUtil)),
+      _recall(_udpSocket, _hostAddress, _dispatchUtil)
 {
 }
 
@@ -50,6 +52,7 @@ ZynbusLibraryImpl::~ZynbusLibraryImpl()
         _thread = nullptr;
     }
     DefaultConsumerFactory::current().DestroyConsumer(_consumer);
+    DefaultProviderFactory::current().DestroyProvider(_provider);
 }
 
 void ZynbusLibraryImpl::release()

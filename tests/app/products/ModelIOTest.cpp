@@ -1,5 +1,6 @@
 // The I/O objects and the signal generator in a running `model`, booted in a temporary
-// root on its simulators, driven through the console as a user does: a configuration
+// root seeded from the flash image (strips and bass manager as stand-ins) on its
+// simulators, driven through the console as a user does: a configuration
 // switch configures them, the clock follows the simulated house clock, the generator
 // switches on and off.
 #include "framework/config/Security.h"
@@ -25,11 +26,6 @@ struct ModelIOTest : ::testing::Test {
         producttest::writeStandInClasses([this](const std::string& path, const std::string& text) {
             unit.write(path, text);
         });
-        unit.write("/mnt/nandfs/usr/xml/Config/vantle_config1.xml",
-                   "<?xml version=\"1.0\"?>\n<Design Version=\"1\">\n  <Device Name=\"Config 1\">\n"
-                   "    <VirtualDeviceInstance ID=\"1\" ClassName=\"Config\" Name=\"Config\">\n" +
-                       producttest::configurationObjects(1) +
-                       "    </VirtualDeviceInstance>\n  </Device>\n</Design>\n");
         // 96 kHz on the house clock input.
         unit.write("/sim/fixture", "house-96k\n");
         unit.start({ "-eth", "lo" });
@@ -89,8 +85,8 @@ TEST_F(ModelIOTest, ConfigurationClockAndGenerator)
     EXPECT_EQ("get \"\\\\" + mute + "\" \"0\"\n", command(peer, "get " + mute));
 
     // Bus and analog routes are taken without complaint.
-    EXPECT_EQ("setr \"\\\\this\\Config\\TrevaneOutput\\SV\\OnRamp_1_Source\" \"5\"\n",
-              command(peer, "set this\\Config\\TrevaneOutput\\SV\\OnRamp_1_Source 5"));
+    EXPECT_EQ("setr \"\\\\this\\Config\\QuillfarthTrevaneOutput\\SV\\OnRamp_1_Source\" \"5\"\n",
+              command(peer, "set this\\Config\\QuillfarthTrevaneOutput\\SV\\OnRamp_1_Source 5"));
     EXPECT_EQ("setr \"\\\\this\\Config\\AnalogOutput\\SV\\AnalogOutput_6_Source\" \"7\"\n",
               command(peer, "set this\\Config\\AnalogOutput\\SV\\AnalogOutput_6_Source 7"));
     EXPECT_FALSE(unit.saw("Set Active Config failed")) << unit.output();

@@ -76,13 +76,13 @@ std::vector<StripGroup> stripsOf(unsigned int configuration)
 
 void writeStandInClasses(const FileWriter& write, bool lfeFlag)
 {
-    write(std::string(kPO) + "StandInMono.xml",
+    write(std::string(kPO) + "QuillfarthMonoChannelStrip.xml",
           classFile("ProcessingObject", 1911, "QuillfarthMonoChannelStrip", stripBody(false)));
-    write(std::string(kPO) + "StandInSub.xml",
+    write(std::string(kPO) + "QuillfarthSubChannelStrip.xml",
           classFile("ProcessingObject", 1912, "QuillfarthSubChannelStrip", stripBody(true)));
-    write(std::string(kPO) + "StandInBiamp.xml",
+    write(std::string(kPO) + "QuillfarthBiampChannelStrip.xml",
           classFile("ProcessingObject", 1913, "QuillfarthBiampChannelStrip", stripBody(false)));
-    write(std::string(kPO) + "StandInBass.xml",
+    write(std::string(kPO) + "QuillfarthBassManager.xml",
           classFile("ProcessingObject", 1915, "QuillfarthBassManager", bassManagerBody(lfeFlag)));
 }
 

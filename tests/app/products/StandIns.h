@@ -12,7 +12,8 @@ namespace producttest {
 using FileWriter = std::function<void(const std::string& unitPath, const std::string& contents)>;
 
 // Writes the class files of the three strip classes and the bass manager into the
-// processing-object folder. Without `lfeFlag` the bass manager lacks "Input_1_IsLFE".
+// processing-object folder, in place of the flash image's files of the same classes.
+// Without `lfeFlag` the bass manager lacks "Input_1_IsLFE".
 void writeStandInClasses(const FileWriter& write, bool lfeFlag = true);
 
 // The <ProcessingObjectInstance> lines of configuration n (1 to 6): bass manager, signal
