@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 
 using producttest::ProductRig;
 using producttest::RigOptions;
@@ -39,6 +40,11 @@ const Layout layouts[] = {
     {5, names({{"Biamp_Strip_", 10}, {"Sub_Strip_", 4}}), 24, 10},
     {6, names({{"Biamp_Strip_", 10}, {"Sub_Strip_", 2}}), 23, 10},
 };
+
+void PrintTo(const Layout& layout, std::ostream* out)
+{
+    *out << "configuration " << layout.configuration;
+}
 
 bool isSub(const std::string& strip) { return strip.rfind("Sub_", 0) == 0; }
 
