@@ -90,6 +90,29 @@ bool writeBlock(Vorn::DataBlockProvider& provider, const std::string& name, cons
     return !block->hasFailed();
 }
 
+bool storePreset(Vorn::DataBlockProvider* provider, const std::string& name, const std::vector<unsigned char>& bytes)
+{
+    try {
+        if (!provider)
+            throw Vorn::VornException("No configuration store");
+        if (!writeBlock(*provider, name, bytes))
+            throw Vorn::VornException("Cannot write block " + name);
+        return true;
+    } catch (const Vorn::VornException& e) {
+        std::cout << "Exception storing preset" << std::endl << e.what() << std::endl;
+    }
+    return false;
+}
+
+bool loadPreset(Vorn::DataBlockProvider* provider, const std::string& name, std::vector<unsigned char>& bytes)
+{
+    if (provider && readBlock(*provider, name, bytes))
+        return true;
+    std::cout << "Exception recalling Preset" << std::endl
+              << (provider ? "No block " + name : std::string("No configuration store")) << std::endl;
+    return false;
+}
+
 std::vector<unsigned char> encodeScene(const Vorn::Scene& scene)
 {
     Vorn::ZynMemoryStream stream(100);

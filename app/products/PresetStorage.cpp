@@ -47,6 +47,16 @@ bool listed(const PresetStorage::ObjMap& map, unsigned int object, unsigned shor
     return found != map.end() && std::find(found->second.begin(), found->second.end(), sv) != found->second.end();
 }
 
+// Offers the listed state variables of each listed object of `vd` to the scene.
+void addListed(Vorn::VD& vd, const PresetStorage::ObjMap& map, Vorn::Scene& scene)
+{
+    for (const auto& entry : map) {
+        Vorn::ZynObject* object = vd.findChildObject(entry.first, Admin);
+        for (unsigned short id : entry.second)
+            scene.addSV(*object->findSV(id, Admin));
+    }
+}
+
 // The value of a state variable in units, as the administrator.
 double unitsOf(Vorn::ZynObject& object, unsigned short id)
 {
@@ -359,28 +369,16 @@ void PresetStorage::sceneObjectcallback(Vorn::SVBase& sv, bool, const Vorn::Glob
 
 bool PresetStorage::writeSceneToDisk(const Vorn::Scene& scene, const std::string& name)
 {
-    try {
-        if (!_storageProvider)
-            throw Vorn::VornException("No configuration store");
-        if (!presets::writeBlock(*_storageProvider, name, presets::encodeScene(scene)))
-            throw Vorn::VornException("Cannot write block " + name);
-        return true;
-    } catch (const Vorn::VornException& e) {
-        std::cout << "Exception storing preset" << std::endl << e.what() << std::endl;
-    } catch (...) {
-    }
-    return false;
+    return presets::storePreset(_storageProvider, name, presets::encodeScene(scene));
 }
 
 bool PresetStorage::readSceneFromDisk(Vorn::Scene& scene, const std::string& name)
 {
     std::vector<unsigned char> bytes;
+    if (!presets::loadPreset(_storageProvider, name, bytes))
+        return false;
     std::string why;
-    if (!_storageProvider)
-        why = "No configuration store";
-    else if (!presets::readBlock(*_storageProvider, name, bytes))
-        why = "No block " + name;
-    else if (presets::decodeScene(bytes, scene, &why))
+    if (presets::decodeScene(bytes, scene, &why))
         return true;
     std::cout << "Exception recalling Preset" << std::endl << why << std::endl;
     return false;
@@ -703,11 +701,7 @@ void PresetStorage::storeSceneIn(const std::string& session, unsigned short n)
     Vorn::Scene scene(name, n);
     scene.setSVFilterFlags(Vorn::Scene::IN_PRESET_FLAG, Vorn::Scene::SENSOR_FLAG);
     Vorn::VD& vd = configVD();
-    for (const auto& entry : _sceneObjMap) {
-        Vorn::ZynObject* strip = vd.findChildObject(entry.first, Admin);
-        for (unsigned short id : entry.second)
-            scene.addSV(*strip->findSV(id, Admin));
-    }
+    addListed(vd, _sceneObjMap, scene);
     scene[presets::VERSION_ADDRESS] = Vorn::ZynValue(presets::PRESET_VERSION);
     if (!writeSceneToDisk(scene, name))
         throw Vorn::VornException("Scene preset not stored: " + name);
@@ -815,11 +809,7 @@ void PresetStorage::storeSessionPreset(unsigned short n)
         Vorn::VD& vd = configVD();
         for (unsigned int id : _sessionObjects)
             vd.findChildObject(id, Admin)->addToScene(scene);
-        for (const auto& entry : _sessionObjMap) {
-            Vorn::ZynObject* strip = vd.findChildObject(entry.first, Admin);
-            for (unsigned short id : entry.second)
-                scene.addSV(*strip->findSV(id, Admin));
-        }
+        addListed(vd, _sessionObjMap, scene);
         scene[presets::VERSION_ADDRESS] = Vorn::ZynValue(presets::PRESET_VERSION);
         if (!writeSceneToDisk(scene, name))
             throw Vorn::VornException("Session preset not stored: " + name);
