@@ -1,5 +1,7 @@
 #include "app/products/PresetBlocks.h"
 
+#include "app/products/ProductObjects.h"
+
 #include "framework/core/ZynMemoryStream.h"
 #include "framework/objects/Device.h"
 #include "framework/objects/Node.h"
@@ -154,7 +156,8 @@ BusyScope::BusyScope(Vorn::ZynObject& anyObject, Vorn::ZynObject* bassManager)
 {
     setNodeBusy(object, true);
     try {
-        enableBassManager(bassManager, false);
+        if (bassManager)
+            products::enableBassManager(*bassManager, false);
     } catch (...) {
         setNodeBusy(object, false);
         throw;
@@ -165,7 +168,8 @@ BusyScope::~BusyScope()
 {
     // Each is set back even when the other fails.
     try {
-        enableBassManager(bassManager, true);
+        if (bassManager)
+            products::enableBassManager(*bassManager, true);
     } catch (const std::exception& e) {
         std::cout << "Exception: " << e.what() << std::endl;
     }
@@ -174,18 +178,6 @@ BusyScope::~BusyScope()
     } catch (const std::exception& e) {
         std::cout << "Exception: " << e.what() << std::endl;
     }
-}
-
-std::function<void(Vorn::ZynObject& bassManager, bool on)>& bassManagerSwitch()
-{
-    static std::function<void(Vorn::ZynObject&, bool)> current;
-    return current;
-}
-
-void enableBassManager(Vorn::ZynObject* bassManager, bool on)
-{
-    if (bassManager && bassManagerSwitch())
-        bassManagerSwitch()(*bassManager, on);
 }
 
 }

@@ -102,9 +102,4 @@ private:
     Vorn::ZynObject* bassManager;
 };
 
-// How the preset store switches the configuration's bass manager on and off around a
-// recall. The bass manager's class installs its own switch; without one nothing is switched.
-std::function<void(Vorn::ZynObject& bassManager, bool on)>& bassManagerSwitch();
-void enableBassManager(Vorn::ZynObject* bassManager, bool on);
-
 }

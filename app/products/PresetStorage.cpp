@@ -1,6 +1,7 @@
 #include "app/products/PresetStorage.h"
 
 #include "app/products/PresetBlocks.h"
+#include "app/products/ProductObjects.h"
 #include "framework/core/ZynBlock.h"
 #include "framework/objects/Device.h"
 #include "framework/objects/Node.h"
@@ -12,10 +13,10 @@
 #include <chrono>
 #include <iostream>
 #include <sstream>
-#include <thread>
 
 using Vorn::Admin;
 using presets::reportFailure;
+using products::unitsOf;
 
 namespace {
 
@@ -57,12 +58,6 @@ void addListed(Vorn::VD& vd, const PresetStorage::ObjMap& map, Vorn::Scene& scen
     }
 }
 
-// The value of a state variable in units, as the administrator.
-double unitsOf(Vorn::ZynObject& object, unsigned short id)
-{
-    return object.findSV(id, Admin)->getValueAsUnits(Admin, false);
-}
-
 }
 
 const char* const PresetStorage::CURRENT_SETTINGS_OBJECT_NAMES[5] = { "UserEQ", "FrameDelay", "SoloMute",
@@ -70,12 +65,6 @@ const char* const PresetStorage::CURRENT_SETTINGS_OBJECT_NAMES[5] = { "UserEQ", 
                                                                       "QuillfarthTrevaneOutput" };
 const char* const PresetStorage::SESSION_PRESET_OBJECT_NAMES[5] = { "BassManager", "IOManager", "ScenePresets",
                                                                     "FrameDelay", "UserEQ" };
-
-std::function<void()>& PresetStorage::moveScenePause()
-{
-    static std::function<void()> pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
-    return pause;
-}
 
 // --- Callbacks and timer -----------------------------------------------------------------
 
@@ -345,7 +334,7 @@ void PresetStorage::onSVChange(Vorn::SVBase& sv, bool changed, const Vorn::Globa
             unsigned short from = getSVValue<unsigned short>(findSV("MoveSceneSource", Admin, true));
             unsigned short to = getSVValue<unsigned short>(findSV("MoveSceneDestination", Admin, true));
             moveScenePreset(from, to);
-            moveScenePause()();
+            products::pause(std::chrono::milliseconds(500));
             setSVValue<int>(id, 0);
         } else if (name == "CurrentSettingsEnabled") {
             setCurrentSettingsEnabled(sv.getValueAsUnits(Admin, false) != 0.0);
