@@ -17,10 +17,16 @@
 //   step 3            productClasses        one creator registration per class id
 //   step 16           ledManager            the front-panel LED manager
 //   step 18, 27       presetStore           binds and configures the object "Presets"
+//   config switch     presetStore           lets go of the old configuration, binds the new
 //   step 19           presetImportExport    gives "PresetImportExport" the configuration store
 //   step 22           networkActivity       the network activity scan
 //   step 25           consoles              the consoles on ports 19272 and 19273
 //   step 26           controlNetwork        the control-network stack on port 3804
+// Configuration switch to n (1 to 6), after the activation:
+//   configuration.autoEq           "AutoEq" of virtual device n: its configuration and timer
+//   configuration.signalGenerator  "SignalGenerator" of virtual device n: its configuration
+//   configuration.bassManager      "BassManager" of the virtual device "Config": switched on
+//   configuration.ioManager        "IOManager" of the virtual device "Config": its timer
 #include "drivers/DSPDriver.h"
 
 #include <boost/asio/io_context.hpp>
@@ -81,11 +87,26 @@ struct BootHooks {
         std::function<void(Vorn::ZynObject& presets, boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher)>
             bind;
         std::function<void(Vorn::ZynObject& presets, Vorn::DataBlockProvider& configStore)> configure;
+        // Before the active configuration's objects are removed.
+        std::function<void(Vorn::ZynObject& presets)> disconnect;
+        // After configuration n (1 to 6) has been activated.
+        std::function<void(Vorn::ZynObject& presets, unsigned int configuration)> setCurrentConfiguration;
     } presetStore;
     std::function<void(Vorn::ZynObject& importExport, Vorn::DataBlockProvider& configStore)> presetImportExport;
     std::function<std::unique_ptr<BootService>(VantleManager& manager)> networkActivity;
     std::function<std::unique_ptr<ConsoleService>(VantleManager& manager)> consoles;
     std::function<std::unique_ptr<BootService>(VantleManager& manager)> controlNetwork;
+    // The device manager finds each object by its exact name and hands it to the hook; the
+    // object of an empty hook is not looked up.
+    struct ConfigurationHooks {
+        std::function<void(Vorn::ZynObject& autoEq, unsigned int n, boost::asio::io_context& io,
+                           Vorn::DispatcherBase* dispatcher)>
+            autoEq;
+        std::function<void(Vorn::ZynObject& generator, unsigned int n)> signalGenerator;
+        std::function<void(Vorn::ZynObject& bassManager)> bassManager;
+        std::function<void(Vorn::ZynObject& ioManager, boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher)>
+            ioManager;
+    } configuration;
 };
 
 // The hooks of this process.
