@@ -2,6 +2,7 @@
 
 #include "app/products/PresetBlocks.h"
 #include "app/products/PresetClasses.h"
+#include "app/products/ProductObjects.h"
 #include "app/manager/ProductClasses.h"
 #include "framework/objects/Node.h"
 #include "framework/objects/SVBase.h"
@@ -32,8 +33,8 @@ PresetUnit::PresetUnit(bool configure)
         return true;
     }();
     (void)started;
-    presets::bassManagerSwitch() = [this](Vorn::ZynObject&, bool on) { bassManager.push_back(on); };
-    PresetStorage::moveScenePause() = [] {};
+    products::setBassManagerSwitch([this](Vorn::ZynObject&, bool on) { bassManager.push_back(on); });
+    products::setPause([](std::chrono::milliseconds) {});
     VantleNode::resetCurrentConfiguration();
     for (const std::string& path : Vorn::listClassFiles("/mnt/nandfs/usr/xml/DA"))
         device.getDeviceAbstractionFactory()->addInterface(Vorn::DAParser().pParseDefinitionFile(path));
@@ -56,12 +57,13 @@ PresetUnit::PresetUnit(bool configure)
 
 PresetUnit::~PresetUnit()
 {
-    presets::bassManagerSwitch() = nullptr;
+    products::setBassManagerSwitch(nullptr);
+    products::setPause(nullptr);
     node().SetManager(nullptr);
     // Objects and callbacks go before the store they use.
     device.getNode()->destroy();
     // The class registrations of the class files are process-wide.
-    for (unsigned short id : { 1907, 1911, 1912, 1913, 1914, 1915, 1916, 1917, 1918, 1920, 1921, 1923, 1924, 1925 })
+    for (unsigned short id : { 1907, 1911, 1912, 1913, 1914, 1915, 1916, 1917, 1918, 1920, 1921, 1923, 1924, 1925, 1926, 1927, 1928 })
         Vorn::ZynObjectFactory::removeStructure(id);
     for (unsigned short id : { 1320, 1901 })
         Vorn::VDFactory::removeStructure(id);
