@@ -2,6 +2,7 @@
 #include "diag/Dspcmd.h"
 
 #include "diag/DspcmdText.h"
+#include "framework/xml/Ticpp.h"
 #include "platform/core/Paths.h"
 
 #include <tinyxml.h>
@@ -226,7 +227,7 @@ IArgHandler::Code Dspcmd::LoadPreset(const std::string& name)
     if (!FilePath(name, path))
         return IArgHandler::kError;
     TiXmlDocument document;
-    if (!document.LoadFile(path.c_str())) {
+    if (!ticpp::loadFile(document, path)) {
         log.Error("preset file not found");
         return IArgHandler::kError;
     }

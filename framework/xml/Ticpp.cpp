@@ -243,6 +243,21 @@ void parseGuarded(TiXmlDocument& document, const std::string& text, bool fileLin
 
 }
 
+void parseText(TiXmlDocument& document, const std::string& text)
+{
+    parseGuarded(document, text, false);
+}
+
+bool loadFile(TiXmlDocument& document, const std::string& hostPath)
+{
+    std::ifstream in(hostPath, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    parseGuarded(document, text, true);
+    return !document.Error();
+}
+
 Document::Document()
     : document(new TiXmlDocument())
 {

@@ -19,6 +19,13 @@ class TiXmlElement;
 
 namespace ticpp {
 
+// For code that walks a bare TinyXML document: parses `text` (or the file at `hostPath`,
+// its line ends made LF) into it the way every document of this wrapper is parsed, so
+// that text cut short inside a UTF-8 sequence cannot make TinyXML read past its end.
+// Errors are left in the document (`Error()`); `loadFile` is false on any failure.
+void parseText(TiXmlDocument& document, const std::string& text);
+bool loadFile(TiXmlDocument& document, const std::string& hostPath);
+
 class Exception : public std::exception {
 public:
     explicit Exception(const std::string& details)

@@ -1,6 +1,7 @@
 #include "network/agent/ZynEventLog.h"
 
 #include "framework/storage/Storage.h"
+#include "framework/xml/Ticpp.h"
 #include "network/agent/ZynBusController.h"
 #include "network/agent/ZynClientObject.h"
 
@@ -132,7 +133,7 @@ void ZynEventLog::reportControlNetworkEvent(unsigned short code, EventPriority p
 bool ZynEventLog::parseEvent(const std::string& text, EventLogInfo& entry)
 {
     TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    ticpp::parseText(document, text);
     if (document.Error())
         return false;
     const TiXmlElement* event = document.FirstChildElement("Event");

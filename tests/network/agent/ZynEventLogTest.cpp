@@ -140,3 +140,15 @@ TEST_F(EventLogTest, ReceivedEntriesAreStoredOnlyWithAController)
     EXPECT_EQ("42", stored(store, "EventLogLastEventNumber"));
     EXPECT_EQ("<Event Node=\"3\" ID=\"1\"/>", stored(store, "Event.42"));
 }
+
+// A stored entry cut inside a UTF-8 sequence (a peer's text ending in a lead byte) is read
+// within its own bytes.
+TEST(EventLogParse, TextCutInsideAUtf8SequenceStaysInItsBytes)
+{
+    zynbuslibrary::EventLogInfo entry;
+    for (const char* text : {"<?xml ?><Event Info=\"\xDE", "<?xml ?><Event Info=\"a\xDE\"/>", "<Event>\xDE"}) {
+        const std::string heap(text);
+        ZynEventLog::parseEvent(heap, entry);
+    }
+    EXPECT_TRUE(ZynEventLog::parseEvent("<Event Category=\"4\" ID=\"7\" Info=\"a &amp; b\"/>", entry));
+}
