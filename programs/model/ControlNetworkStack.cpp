@@ -1,50 +1,40 @@
 #include "programs/model/ControlNetworkStack.h"
 
 #include "app/manager/VantleManager.h"
+#include "app/manager/VantleZynbusClient.h"
+#include "app/manager/VantleZynbusDevice.h"
 #include "framework/objects/Node.h"
+#include "network/agent/ZynConversionUtils.h"
 #include "network/transport/DiscoLayer.h"
-#include "network/transport/ZynbusLibrary.h"
 
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
 
 namespace {
 
-class ControlNetworkStack : public BootService, public zynbuslibrary::ErrorHandlingEventSink {
+// The device agent for the life of the boot service.
+class ControlNetworkStack : public BootService {
 public:
-    ControlNetworkStack(Vorn::DispatcherBase* dispatcher, unsigned short nodeAddress,
-                        const zynbuslibrary::EthernetAdaptor& adaptor)
+    ControlNetworkStack(VantleManager& manager, const zynbuslibrary::EthernetAdaptor& adaptor)
+        : agent(manager.getDevice()->getZynInterface(), manager.getDispatcher(), manager.getEventLog(), &manager)
     {
-        zynbuslibrary::MessageHandler::setDispatcher(dispatcher);
-        GetZynbusLibrary(&library, false);
-        library->getErrorHandling()->subscribe(this);
-        try {
-            library->start(nodeAddress, adaptor.dhcp != 0, adaptor.macAddress, adaptor.ipAddress.c_str(),
-                           adaptor.subnetMask.c_str(), adaptor.gateway.c_str(), adaptor.serialNumber.c_str());
-        } catch (...) {
-            release();
-            throw;
-        }
-        if (!library->isStarted()) {
-            release();
+        VantleZynbusClient::Settings settings;
+        settings.dhcp = adaptor.dhcp != 0;
+        std::memcpy(settings.mac, adaptor.macAddress, sizeof settings.mac);
+        settings.ipAddress = ZynConversionUtils::utf8(adaptor.ipAddress);
+        settings.subnetMask = ZynConversionUtils::utf8(adaptor.subnetMask);
+        settings.gateway = ZynConversionUtils::utf8(adaptor.gateway);
+        settings.serial = ZynConversionUtils::utf8(adaptor.serialNumber);
+        agent.OnEthernetSettingsChanged(settings);
+        if (!agent.isZynBusStarted())
             throw std::runtime_error("the control-network library did not start");
-        }
-        std::cout << "Control network on " << adaptor.ipAddress.c_str() << " port 3804, node " << nodeAddress
+        std::cout << "Control network on " << settings.ipAddress << " port 3804, node " << agent.getNodeAddress()
                   << std::endl;
     }
-    ~ControlNetworkStack() override { release(); }
-
-    void onError(const char* text) override { std::cout << "Control network: " << text << std::endl; }
 
 private:
-    void release()
-    {
-        library->stop();
-        library->getErrorHandling()->unsubscribe(this);
-        library->release();
-    }
-
-    zynbuslibrary::ZynbusLibrary* library = nullptr;
+    VantleZynbusClient agent;
 };
 
 } // namespace
@@ -57,6 +47,5 @@ std::unique_ptr<BootService> startControlNetworkStack(VantleManager& manager)
         interfaces.getSelectedAdaptor(Vorn::ZynString(manager.getAdapterName().c_str()));
     if (!adaptor)
         throw std::runtime_error("no IPv4 address on the Ethernet adapter " + manager.getAdapterName());
-    return std::make_unique<ControlNetworkStack>(manager.getDispatcher(), manager.getNode()->getNodeAddress(),
-                                                 *adaptor);
+    return std::make_unique<ControlNetworkStack>(manager, *adaptor);
 }

@@ -1,8 +1,7 @@
 #pragma once
-// The control-network stack of `model` on port 3804: the protocol library started for the
-// unit's node address with the settings of its Ethernet adapter, for the life of the boot
-// service. Until the device agent serves the object model, the stack answers discovery,
-// keeps sessions with peers and reports its failures on the standard output.
+// The control-network stack of `model` on port 3804: the device agent, started for the
+// unit's node address with the settings of its Ethernet adapter, serving the object model
+// to peers for the life of the boot service.
 #include "app/manager/BootHooks.h"
 
 #include <memory>
