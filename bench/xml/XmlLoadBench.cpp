@@ -48,10 +48,11 @@ std::vector<std::string> allFiles()
     return files;
 }
 
-// The framework and the laws as `model` starts them, once.
-void startOnce()
-{
-    static const bool started = [] {
+// The framework and the laws as `model` starts them, for one run of a benchmark; the
+// framework's shutdown at its end ends the classes registered by the loads.
+struct Framework {
+    Framework()
+    {
         platform::setRoot(VANTLE_DATA_DIR);
         Vorn::installStructureTreeBuilder();
         Vorn::startup();
@@ -59,14 +60,13 @@ void startOnce()
         Vorn::addHalvoControlLaws();
         Vorn::add_vmkControlLaws();
         Vorn::add_TlxControlLaws();
-        return true;
-    }();
-    (void)started;
-}
+    }
+    ~Framework() { Vorn::shutdown(); }
+};
 
 void BM_LoadClassAndDesignFiles(benchmark::State& state)
 {
-    startOnce();
+    Framework framework;
     const std::vector<std::string> daFiles = Vorn::listClassFiles(daFolder);
     const std::vector<std::string> poFiles = Vorn::listClassFiles(poFolder);
     const std::vector<std::string> designs = designFiles();
@@ -95,7 +95,7 @@ BENCHMARK(BM_LoadClassAndDesignFiles)->Unit(benchmark::kMicrosecond);
 
 void BM_TinyXmlParseOfTheSameFiles(benchmark::State& state)
 {
-    startOnce();
+    platform::setRoot(VANTLE_DATA_DIR);
     std::vector<std::string> files;
     for (const std::string& path : allFiles())
         files.push_back(platform::hostPath(path));
