@@ -17,6 +17,7 @@
 //   step 3            productClasses        one creator registration per class id
 //   step 16           ledManager            the front-panel LED manager
 //   step 18, 27       presetStore           binds and configures the object "Presets"
+//   config switch     presetStore           lets go of the old configuration, binds the new
 //   step 19           presetImportExport    gives "PresetImportExport" the configuration store
 //   step 22           networkActivity       the network activity scan
 //   step 25           consoles              the consoles on ports 19272 and 19273
@@ -81,6 +82,10 @@ struct BootHooks {
         std::function<void(Vorn::ZynObject& presets, boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher)>
             bind;
         std::function<void(Vorn::ZynObject& presets, Vorn::DataBlockProvider& configStore)> configure;
+        // Before the active configuration's objects are removed.
+        std::function<void(Vorn::ZynObject& presets)> disconnect;
+        // After configuration n (1 to 6) has been activated.
+        std::function<void(Vorn::ZynObject& presets, unsigned int configuration)> setCurrentConfiguration;
     } presetStore;
     std::function<void(Vorn::ZynObject& importExport, Vorn::DataBlockProvider& configStore)> presetImportExport;
     std::function<std::unique_ptr<BootService>(VantleManager& manager)> networkActivity;

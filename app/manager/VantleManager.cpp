@@ -459,12 +459,19 @@ void VantleManager::setActiveConfig(unsigned int n)
     try {
         eventLog->reportEvent(2, 0xB012, VantleZynEventLog::Priority2, "Switch to Config " + std::to_string(n),
                               nullptr);
+        BootHooks& hooks = bootHooks();
+        if (presetStore && hooks.presetStore.disconnect)
+            hooks.presetStore.disconnect(*presetStore);
         disconnectDSP();
         if (current >= 1 && current <= 6) {
             getNode()->removeVD(static_cast<unsigned char>(current));
             std::cout << "Removed VD:" << current << std::endl;
         }
         activateConfig(n);
+        if (n >= 1 && n <= 6 && presetStore && hooks.presetStore.setCurrentConfiguration) {
+            hooks.presetStore.setCurrentConfiguration(*presetStore, n);
+            std::cout << "Presets Started " << std::endl;
+        }
         std::cout << "Front Panel Started " << std::endl;
         if (!noDsp)
             dspBlocks->idle(false);

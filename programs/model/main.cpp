@@ -1,5 +1,6 @@
 // model: the main control program of the unit.
 #include "app/manager/BootHooks.h"
+#include "app/products/PresetClasses.h"
 #include "diag/DspcmdSocketServer.h"
 #include "platform/core/Paths.h"
 #include "programs/model/ControlNetworkStack.h"
@@ -18,5 +19,7 @@ int main(int argc, char** argv)
     // The layers above the device manager.
     bootHooks().dspCommandServers = DspcmdServerFactory();
     bootHooks().controlNetwork = startControlNetworkStack;
+    // The product classes.
+    addPresetClasses(bootHooks());
     return model::Run(argc, argv);
 }
