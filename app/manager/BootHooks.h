@@ -22,6 +22,11 @@
 //   step 22           networkActivity       the network activity scan
 //   step 25           consoles              the consoles on ports 19272 and 19273
 //   step 26           controlNetwork        the control-network stack on port 3804
+// Configuration switch to n (1 to 6), after the activation:
+//   configuration.autoEq           "AutoEq" of virtual device n: its configuration and timer
+//   configuration.signalGenerator  "SignalGenerator" of virtual device n: its configuration
+//   configuration.bassManager      "BassManager" of the virtual device "Config": switched on
+//   configuration.ioManager        "IOManager" of the virtual device "Config": its timer
 #include "drivers/DSPDriver.h"
 
 #include <boost/asio/io_context.hpp>
@@ -91,6 +96,17 @@ struct BootHooks {
     std::function<std::unique_ptr<BootService>(VantleManager& manager)> networkActivity;
     std::function<std::unique_ptr<ConsoleService>(VantleManager& manager)> consoles;
     std::function<std::unique_ptr<BootService>(VantleManager& manager)> controlNetwork;
+    // The device manager finds each object by its exact name and hands it to the hook; the
+    // object of an empty hook is not looked up.
+    struct ConfigurationHooks {
+        std::function<void(Vorn::ZynObject& autoEq, unsigned int n, boost::asio::io_context& io,
+                           Vorn::DispatcherBase* dispatcher)>
+            autoEq;
+        std::function<void(Vorn::ZynObject& generator, unsigned int n)> signalGenerator;
+        std::function<void(Vorn::ZynObject& bassManager)> bassManager;
+        std::function<void(Vorn::ZynObject& ioManager, boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher)>
+            ioManager;
+    } configuration;
 };
 
 // The hooks of this process.

@@ -473,6 +473,8 @@ void VantleManager::setActiveConfig(unsigned int n)
             std::cout << "Presets Started " << std::endl;
         }
         std::cout << "Front Panel Started " << std::endl;
+        if (n >= 1 && n <= 6)
+            startConfigurationObjects(n);
         if (!noDsp)
             dspBlocks->idle(false);
         eventLog->reportEvent(2, 0xB013, VantleZynEventLog::Priority2, "Cfg Switch Done", nullptr);
@@ -480,6 +482,25 @@ void VantleManager::setActiveConfig(unsigned int n)
         std::string text = std::string("Set Active Config failed: ") + e.what() + "\n";
         std::cout << "Exception: " << text << std::endl;
     }
+}
+
+void VantleManager::startConfigurationObjects(unsigned int n)
+{
+    const BootHooks::ConfigurationHooks& hooks = bootHooks().configuration;
+    Vorn::Node* node = getNode();
+    const auto id = static_cast<unsigned char>(n);
+    if (hooks.autoEq)
+        hooks.autoEq(*node->findVD(id, Admin)->findChildObject("AutoEq", Admin, true), n, ioService, dispatcher);
+    if (hooks.signalGenerator)
+        hooks.signalGenerator(*node->findVD(id, Admin)->findChildObject("SignalGenerator", Admin, true), n);
+    std::cout << "AutoEQ configured " << std::endl;
+    if (!hooks.bassManager && !hooks.ioManager)
+        return;
+    Vorn::VD* config = node->findVD("Config", Admin, true);
+    if (hooks.bassManager)
+        hooks.bassManager(*config->findChildObject("BassManager", Admin, true));
+    if (hooks.ioManager)
+        hooks.ioManager(*config->findChildObject("IOManager", Admin, true), ioService, dispatcher);
 }
 
 void VantleManager::activateConfig(unsigned int n)

@@ -71,6 +71,8 @@ public:
     // Switches to configuration n (0 the main design, 1 to 6 the products).
     void setActiveConfig(unsigned int n) override;
     void activateConfig(unsigned int n);
+    // After switching to n (1 to 6): configures the objects that the configuration hooks name.
+    void startConfigurationObjects(unsigned int n);
     void connectDSP();
     void disconnectDSP();
     // Locate on or off: the front panel's locate screen.
