@@ -15,12 +15,14 @@
 //   common part       frontPanel            the front-panel state machine (events, ticks)
 //   manufacturing     manufacturingTest     runs the test mode to its end
 //   step 3            productClasses        one creator registration per class id
-//   step 16           ledManager            the front-panel LED manager
 //   step 18, 27       presetStore           binds and configures the object "Presets"
 //   step 19           presetImportExport    gives "PresetImportExport" the configuration store
-//   step 22           networkActivity       the network activity scan
 //   step 25           consoles              the consoles on ports 19272 and 19273
-//   step 26           controlNetwork        the control-network stack on port 3804
+// Configuration switch:
+//   leaving           presetStore.disconnectConfiguration
+//   entering n        presetStore.setCurrentConfiguration, configurationObjects (the
+//                     auto-calibration, signal generator, bass manager and I/O manager
+//                     objects of the new configuration)
 #include "drivers/DSPDriver.h"
 
 #include <boost/asio/io_context.hpp>
@@ -76,16 +78,29 @@ struct BootHooks {
     DSPDriver::CommandServerFactory dspCommandServers;
     // Registers the creator of one product class (class id -> registration).
     std::map<unsigned short, std::function<void()>> productClasses;
-    std::function<std::unique_ptr<BootService>(VantleManager& manager)> ledManager;
     struct PresetStoreHooks {
         std::function<void(Vorn::ZynObject& presets, boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher)>
             bind;
         std::function<void(Vorn::ZynObject& presets, Vorn::DataBlockProvider& configStore)> configure;
+        std::function<void(Vorn::ZynObject& presets)> disconnectConfiguration;
+        std::function<void(Vorn::ZynObject& presets, unsigned int configuration)> setCurrentConfiguration;
     } presetStore;
+    // The product objects of a configuration that the switch sets up once it is built.
+    struct ConfigurationObjectHooks {
+        // "AutoEq" of virtual device n: its configuration and timers.
+        std::function<void(Vorn::ZynObject& autoEq, unsigned int configuration, boost::asio::io_context& io,
+                           Vorn::DispatcherBase* dispatcher)>
+            autoEq;
+        // "SignalGenerator" of virtual device n.
+        std::function<void(Vorn::ZynObject& generator, unsigned int configuration)> signalGenerator;
+        // "BassManager" of the virtual device "Config": enabled.
+        std::function<void(Vorn::ZynObject& bassManager)> bassManager;
+        // "IOManager" of the virtual device "Config": its timers.
+        std::function<void(Vorn::ZynObject& ioManager, boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher)>
+            ioManager;
+    } configurationObjects;
     std::function<void(Vorn::ZynObject& importExport, Vorn::DataBlockProvider& configStore)> presetImportExport;
-    std::function<std::unique_ptr<BootService>(VantleManager& manager)> networkActivity;
     std::function<std::unique_ptr<ConsoleService>(VantleManager& manager)> consoles;
-    std::function<std::unique_ptr<BootService>(VantleManager& manager)> controlNetwork;
 };
 
 // The hooks of this process.

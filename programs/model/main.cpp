@@ -2,7 +2,6 @@
 #include "app/manager/BootHooks.h"
 #include "diag/DspcmdSocketServer.h"
 #include "platform/core/Paths.h"
-#include "programs/model/ControlNetworkStack.h"
 #include "programs/model/ModelMain.h"
 
 #include <cstdio>
@@ -17,6 +16,5 @@ int main(int argc, char** argv)
     }
     // The layers above the device manager.
     bootHooks().dspCommandServers = DspcmdServerFactory();
-    bootHooks().controlNetwork = startControlNetworkStack;
     return model::Run(argc, argv);
 }

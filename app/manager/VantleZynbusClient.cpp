@@ -1,0 +1,154 @@
+#include "app/manager/VantleZynbusClient.h"
+
+#include "app/manager/VantleZynEventLog.h"
+#include "framework/core/ZynBlock.h"
+#include "framework/objects/Device.h"
+#include "framework/objects/Node.h"
+#include "framework/objects/VD.h"
+#include "framework/objects/ZynInterface.h"
+#include "framework/storage/Storage.h"
+#include "network/transport/ZynbusLibrary.h"
+
+#include <iostream>
+#include <stdexcept>
+
+namespace {
+
+// The control-network library of this process; its errors are printed.
+class LibraryStack : public VantleZynbusClient::Stack, public zynbuslibrary::ErrorHandlingEventSink {
+public:
+    explicit LibraryStack(Vorn::DispatcherBase* dispatcher)
+    {
+        zynbuslibrary::MessageHandler::setDispatcher(dispatcher);
+        GetZynbusLibrary(&library, false);
+        library->getErrorHandling()->subscribe(this);
+    }
+    ~LibraryStack() override
+    {
+        library->stop();
+        library->getErrorHandling()->unsubscribe(this);
+        library->release();
+    }
+
+    void start(unsigned short nodeAddress, bool dhcp, const unsigned char* mac, const std::string& ip,
+               const std::string& mask, const std::string& gateway, const std::string& serial) override
+    {
+        unsigned char bytes[8] = {};
+        if (mac)
+            std::copy(mac, mac + 6, bytes);
+        library->start(nodeAddress, dhcp, bytes, ip.c_str(), mask.c_str(), gateway.c_str(), serial.c_str());
+        if (library->isStarted())
+            std::cout << "Control network on " << ip << " port 3804, node " << nodeAddress << std::endl;
+        else
+            std::cout << "Control network did not start on " << ip << std::endl;
+    }
+    void stop() override { library->stop(); }
+
+    void onError(const char* text) override
+    {
+        std::cout << "Control network: " << text << std::endl;
+    }
+
+private:
+    zynbuslibrary::ZynbusLibrary* library = nullptr;
+};
+
+std::string storedText(Vorn::DataBlockProvider& settings, const char* key)
+{
+    std::string text;
+    if (settings.hasDataBlock(key) && !settings.getBlockAsString(key, text))
+        text.clear();
+    return text;
+}
+
+}
+
+std::unique_ptr<VantleZynbusClient::Stack> VantleZynbusClient::libraryStack(Vorn::DispatcherBase* dispatcher)
+{
+    return std::make_unique<LibraryStack>(dispatcher);
+}
+
+VantleZynbusClient::VantleZynbusClient(Vorn::Node& node, Vorn::DataBlockProvider& settings,
+                                       VantleZynEventLog* eventLog, std::shared_ptr<EthernetManager> ethernet,
+                                       std::unique_ptr<Stack> stack)
+    : node(node)
+    , settings(settings)
+    , eventLog(eventLog)
+    , ethernet(std::move(ethernet))
+    , stack(std::move(stack))
+{
+    this->ethernet->AddListener(this);
+    OnEthernetSettingsChanged();
+}
+
+VantleZynbusClient::~VantleZynbusClient()
+{
+    ethernet->RemoveListener(this);
+    if (started)
+        stack->stop();
+}
+
+void VantleZynbusClient::OnEthernetSettingsChanged()
+{
+    if (started)
+        return;
+    const zynbuslibrary::EthernetAdaptor* record = ethernet->GetCurrentAdaptor();
+    const std::string ip = record ? record->ipAddress.c_str() : "0.0.0.0";
+    if (ip == "0.0.0.0") {
+        OnEthernetSettingsChanging();
+        return;
+    }
+    std::cout << "Starting Zynbus" << std::endl;
+    started = true;
+    const std::string serial = record->serialNumber.c_str();
+    Vorn::VD* nodeManager = node.getNodeManagerVD();
+    nodeManager->setAttributeValue<Vorn::ZynBlock>(3, Vorn::ZynBlock::fromString(serial.c_str()));
+    stack->start(node.getNodeAddress(), record->dhcp != 0, record->macAddress, ip, record->subnetMask.c_str(),
+                 record->gateway.c_str(), serial);
+}
+
+void VantleZynbusClient::OnEthernetSettingsChanging()
+{
+    if (!started)
+        return;
+    std::cout << "Stopping Zynbus" << std::endl;
+    started = false;
+    stack->stop();
+}
+
+void VantleZynbusClient::notifyNewNetworkSettings(unsigned short nodeAddress, bool dhcp, const unsigned char*,
+                                                  const std::string& ip, const std::string& mask,
+                                                  const std::string& gateway, const std::string& serial)
+{
+    Vorn::Device& device = node.getDevice();
+    if (device.getZynInterface())
+        device.getZynInterface()->setNodeAddress(nodeAddress);
+    else
+        node.setNodeAddress(nodeAddress);
+    const std::string storedAddress = storedText(settings, "NodeAddress");
+    if (settings.hasDataBlock("NodeAddress"))
+        std::cout << "Read Node Address: " << storedAddress << std::endl;
+    const std::string address = std::to_string(nodeAddress);
+    if (address != storedAddress) {
+        settings.setBlockFromString("NodeAddress", address);
+        std::cout << "wrote Node Address: " << address << std::endl;
+        node.getNodeManagerVD()->setAttributeValue<unsigned int>(0x8000, nodeAddress);
+    }
+    if (storedText(settings, "SerialNumber") != serial)
+        settings.setBlockFromString("SerialNumber", serial);
+    if (dhcp)
+        ethernet->SetDHCPNetwork();
+    else
+        ethernet->SetStaticNetworkSettings(ip, mask, gateway);
+}
+
+void VantleZynbusClient::onError(const std::wstring& text)
+{
+    if (!eventLog)
+        return;
+    std::string narrow;
+    for (wchar_t c : text)
+        narrow += (c >= 0 && c < 0x80) ? static_cast<char>(c) : '?';
+    eventLog->reportControlNetworkEvent(0x8000, VantleZynEventLog::Priority0, zynbuslibrary::STRING(narrow.c_str()),
+                                        nullptr);
+}

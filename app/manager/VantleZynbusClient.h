@@ -1,0 +1,69 @@
+#pragma once
+// The unit's agent on the control network, as far as the application drives it: it ties
+// the protocol stack to the Ethernet adapter (started once the Ethernet manager holds a
+// record with a real address, stopped before every change of the IP settings and started
+// again after it), publishes the unit's serial number in the node manager's
+// "Serial_Number" attribute (3) at every start, and applies the settings a peer assigns to
+// the unit (node address, DHCP or fixed IP settings), keeping "NodeAddress" and
+// "SerialNumber" in the settings store.
+//
+// Everything runs on the dispatcher thread: the Ethernet manager's notices come from its
+// timer handler, and the agent posts a peer's request there.
+#include "app/manager/EthernetManager.h"
+
+#include <memory>
+#include <string>
+
+namespace Vorn {
+class DataBlockProvider;
+class Node;
+}
+class VantleZynEventLog;
+
+class VantleZynbusClient : public EthernetManager::IListener {
+public:
+    // The protocol stack the client starts and stops (the control-network library on
+    // port 3804; tests give their own).
+    class Stack {
+    public:
+        virtual ~Stack() = default;
+        virtual void start(unsigned short nodeAddress, bool dhcp, const unsigned char* mac, const std::string& ip,
+                           const std::string& mask, const std::string& gateway, const std::string& serial) = 0;
+        virtual void stop() = 0;
+    };
+    // The control-network library of this process (its errors are printed).
+    static std::unique_ptr<Stack> libraryStack(Vorn::DispatcherBase* dispatcher);
+
+    // Registers with the Ethernet manager and asks once to start (nothing starts while the
+    // manager holds no record).
+    VantleZynbusClient(Vorn::Node& node, Vorn::DataBlockProvider& settings, VantleZynEventLog* eventLog,
+                       std::shared_ptr<EthernetManager> ethernet, std::unique_ptr<Stack> stack);
+    // Stops the stack if it runs and leaves the Ethernet manager's listeners.
+    ~VantleZynbusClient() override;
+    VantleZynbusClient(const VantleZynbusClient&) = delete;
+    VantleZynbusClient& operator=(const VantleZynbusClient&) = delete;
+
+    // Starts the stack when it is not running and the adapter has an address.
+    void OnEthernetSettingsChanged() override;
+    // Stops the stack when this client started it.
+    void OnEthernetSettingsChanging() override;
+
+    // Settings a peer assigned to this unit: renumbers the node, stores "NodeAddress"
+    // and "SerialNumber" when they differ, sets attribute 0x8000, then hands DHCP or the
+    // fixed settings to the Ethernet manager. The MAC is not used.
+    void notifyNewNetworkSettings(unsigned short nodeAddress, bool dhcp, const unsigned char* mac,
+                                  const std::string& ip, const std::string& mask, const std::string& gateway,
+                                  const std::string& serial);
+    // An error of the protocol library: control-network event 0x8000, priority 0.
+    void onError(const std::wstring& text);
+
+    bool stackStarted() const { return started; }
+
+private:
+    Vorn::Node& node;
+    Vorn::DataBlockProvider& settings;
+    VantleZynEventLog* eventLog;
+    std::shared_ptr<EthernetManager> ethernet;
+    std::unique_ptr<Stack> stack;
+    bool started = false;
+};
