@@ -95,6 +95,9 @@ TEST_F(ConfigSwitchModelTest, SwitchesReachTheDspsTheEventLogAndTheLeds)
 
     command(console, "set this\\Node\\SV\\Configuration 3");
     ASSERT_TRUE(unit.waitFor("Config 3 now active")) << unit.output();
+    // The LED manager runs from the first product configuration on: the status LEDs at its
+    // first refresh.
+    EXPECT_TRUE(unit.waitForAll({ "Panel LED 26 code 0x10", "Panel LED 29 code 0x10" })) << unit.output();
     EXPECT_EQ("00: -6\r\n", dsp("param \"Design/Gain0300002A/Gain\" get"));
 
     command(console, "set this\\Node\\SV\\Configuration 5");
@@ -113,17 +116,16 @@ TEST_F(ConfigSwitchModelTest, SwitchesReachTheDspsTheEventLogAndTheLeds)
     command(console, "set this\\Config\\Chain\\SV\\Level -12");
     EXPECT_EQ("00: -12\r\n", dsp("param \"Design/Gain0500002A/Gain\" get"));
 
-    // The LEDs of configuration 5: status LEDs at the first refresh; an input routed to the
-    // first strip lights its LED and the strip's output; this console's connection on
-    // 19272 lights the network LED within a scan.
-    EXPECT_TRUE(unit.waitForAll({ "Panel LED 26 code 0x10", "Panel LED 29 code 0x10" })) << unit.output();
+    // The LEDs of configuration 5: an input routed to the first strip lights its LED and
+    // the strip's output; this console's connection on 19272 lights the network LED within
+    // a scan.
     command(console, "set this\\Config\\Biamp_Strip_1\\SV\\Input_2_MixLevel -10");
     EXPECT_TRUE(unit.waitForAll({ "Panel LED 2 code 0x14", "Panel LED 33 code 0x14" })) << unit.output();
     command(console, "set this\\Config\\BassManager\\SV\\Input_2_Level -0.5");
     EXPECT_TRUE(unit.waitFor("Panel LED 2 code 0x23")) << unit.output();
     EXPECT_EQ("get \"\\\\this\\Config\\IOManager\\SV\\FrontPanelInput_2_Meter\" \"3\"\n",
               command(console, "get this\\Config\\IOManager\\SV\\FrontPanelInput_2_Meter"));
-    EXPECT_TRUE(unit.waitFor("Panel LED 28 code 0x10")) << unit.output();
+    EXPECT_TRUE(unit.waitToSee("Panel LED 28 code 0x10")) << unit.output();
 
     // Configuration 4 has no "AutoEq": the switch fails after its compile, configuration 5
     // is built again and stays active.
