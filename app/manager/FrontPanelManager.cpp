@@ -1,5 +1,7 @@
 #include "app/manager/FrontPanelManager.h"
 
+#include "app/manager/PeriodicTimer.h"
+
 #include "drivers/FPGA.h"
 #include "drivers/Uart.h"
 #include "framework/core/VornException.h"
@@ -70,19 +72,6 @@ private:
     FrontPanelManager& manager;
 };
 
-class FrontPanelManager::MeterTimer : public Vorn::DispatchTimer {
-public:
-    MeterTimer(boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher, FrontPanelManager& manager)
-        : Vorn::DispatchTimer(io, dispatcher, 400)
-        , manager(manager)
-    {
-    }
-    void onTimeout() override { manager.onTimeout(); }
-
-private:
-    FrontPanelManager& manager;
-};
-
 FrontPanelManager::FrontPanelManager(Vorn::Device* device, boost::asio::io_context& io,
                                      Vorn::DispatcherBase* dispatcher, std::unique_ptr<IFrontPanelView> view)
     : panel(std::move(view))
@@ -91,7 +80,7 @@ FrontPanelManager::FrontPanelManager(Vorn::Device* device, boost::asio::io_conte
     std::cout << "FrontPanelManager" << std::endl;
     std::fill(std::begin(statusSent), std::end(statusSent), -1);
     panel->setLED(25, 1, 1);
-    timer = std::make_unique<MeterTimer>(io, dispatcher, *this);
+    timer = std::make_unique<PeriodicTimer>(io, dispatcher, 400, [this] { onTimeout(); });
     std::cout << "FrontPanelManager" << std::endl;
 }
 

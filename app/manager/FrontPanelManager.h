@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+class PeriodicTimer;
+
 namespace Vorn {
 class Device;
 class SVBase;
@@ -72,7 +74,6 @@ public:
 
 private:
     class MeterCallback;
-    class MeterTimer;
 
     void reset();
     void bind(unsigned char config);
@@ -87,7 +88,7 @@ private:
     std::list<MeterCallback*> callbacks;
     int tableIndex = 6;
     unsigned char vdId = 0;
-    std::unique_ptr<MeterTimer> timer;
+    std::unique_ptr<PeriodicTimer> timer;
     Vorn::Device* device;
     unsigned int bassManagerId = 0;
     bool haveBassManager = false;

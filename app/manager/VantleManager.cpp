@@ -5,6 +5,7 @@
 #include "app/manager/FrontPanelManager.h"
 #include "app/manager/NetworkActivityTimer.h"
 #include "app/manager/OAKelverstoneMultiClientMgr.h"
+#include "app/manager/PeriodicTimer.h"
 #include "app/manager/VantleZynbusClient.h"
 #include "app/manager/ProductClasses.h"
 #include "app/manager/VantleZynbusDevice.h"
@@ -83,20 +84,6 @@ public:
 
 }
 
-// The 50 ms tick of the device manager.
-class VantleManager::TickTimer : public Vorn::DispatchTimer {
-public:
-    TickTimer(boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher, VantleManager& manager)
-        : Vorn::DispatchTimer(io, dispatcher, 50)
-        , manager(manager)
-    {
-    }
-    void onTimeout() override { manager.onTick(); }
-
-private:
-    VantleManager& manager;
-};
-
 std::vector<std::string> VantleManager::designFiles()
 {
     std::vector<std::string> files { "/mnt/nandfs/usr/xml/Config/vantle_main.xml" };
@@ -117,7 +104,7 @@ VantleManager::VantleManager(const Vorn::ZynString& adapterName, unsigned short 
     , nodeAddressArgument(nodeAddress)
 {
     BootHooks& hooks = bootHooks();
-    tickTimer = std::make_unique<TickTimer>(ioService, dispatcher, *this);
+    tickTimer = std::make_unique<PeriodicTimer>(ioService, dispatcher, 50, [this] { onTick(); });
 
     FPGA::getFPGAInstance()->FpgaSetAdcEnable(true);
     FPGA::getFPGAInstance()->FpgaSetDacEnable(true);

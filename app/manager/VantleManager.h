@@ -36,6 +36,7 @@ class VantleDigBoardDriver;
 class EthernetManager;
 class FrontPanelManager;
 class NetworkActivityTimer;
+class PeriodicTimer;
 class VantleZynbusClient;
 
 class VantleManager : public Vorn::StorageListener, public VantleZynEventLog::Listener, public NodeManagerActions {
@@ -122,8 +123,6 @@ public:
     FrontPanelManager* getLedManager() const { return ledManager.get(); }
 
 private:
-    class TickTimer;
-
     void normalBoot(std::shared_ptr<VantleDigBoardDriver> board);
     void switchConfig(unsigned int n, unsigned int current);
     void setUpConfigurationObjects(unsigned int n);
@@ -154,7 +153,7 @@ private:
     Vorn::ZynObject* presetStore = nullptr;
     std::unique_ptr<FrontPanelManager> ledManager;
     std::shared_ptr<FrontPanelController> controller;
-    std::unique_ptr<TickTimer> tickTimer;
+    std::unique_ptr<PeriodicTimer> tickTimer;
     std::unique_ptr<NetworkActivityTimer> networkActivity;
     std::unique_ptr<ConsoleService> consoles;
     std::shared_ptr<EthernetManager> ethernet;
