@@ -117,14 +117,20 @@ std::uint32_t FPGA::readRegister(std::uint8_t reg)
     return value;
 }
 
-void FPGA::waitForLock()
+bool FPGA::waitForLock()
 {
     for (int poll = 0; poll < kLockPolls; ++poll) {
         if (readRegister(kRegStatus) != 0)
-            return;
+            return true;
         sleepMs(1);
     }
     std::fprintf(stderr, "!!!!!!!!!!! FPGA Not LOCKED !!!!!!!!!!!\n");
+    return false;
+}
+
+bool FPGA::adcsReady()
+{
+    return (readRegister(kRegStatus) & kAdcReady) == kAdcReady;
 }
 
 void FPGA::Init(std::uint32_t identityWord)
@@ -138,7 +144,7 @@ void FPGA::Init(std::uint32_t identityWord)
     std::fprintf(stderr, "FPGA Init done\n");
 }
 
-void FPGA::setFPGARefClk(_refClk code)
+bool FPGA::setFPGARefClk(_refClk code)
 {
     std::uint32_t value = _shadow[kRegControl] & ~kRefClkMask;
     switch (static_cast<int>(code)) {
@@ -157,7 +163,7 @@ void FPGA::setFPGARefClk(_refClk code)
     }
     WriteFPGA(kRegControl, value);
     sleepMs(1);
-    waitForLock();
+    return waitForLock();
 }
 
 void FPGA::setFPGASampleRate(_sampleRate code)

@@ -43,13 +43,17 @@ public:
 
     void Init(std::uint32_t identityWord);
 
-    void setFPGARefClk(_refClk code);
+    // Chooses the reference clock and waits for the clock to lock to it (102 polls, 1 ms
+    // apart): false, and a report, when it does not.
+    bool setFPGARefClk(_refClk code);
     void setFPGASampleRate(_sampleRate code);
     void setFPGAPreviewClkSrc(_refClk code);
     _sampleRate getFPGAPreviewClkRate();
     float getRawPreviewClkRate();
     // 0 internal, 1 digital audio bus, 2 AES, 3 house clock.
     int getFPGAClk();
+    // Whether the four ADCs report ready (status register bits 16 to 19), read once.
+    bool adcsReady();
     bool getTrevaneMaster();
     bool getTrevaneOutCableStatus();
     bool getTrevaneInCableStatus();
@@ -77,7 +81,7 @@ private:
     friend class dspRouter;
     std::uint32_t readRegister(std::uint8_t reg);
     // Polls register 64 (102 reads, 1 ms apart); reports a clock that does not lock.
-    void waitForLock();
+    bool waitForLock();
     // Mutes the bus, runs the change, unmutes the bus.
     template <class Change>
     void withBusMuted(Change change);

@@ -114,22 +114,41 @@ void VantleDigBoardDriver::SetInputSensitivity(InputSensitivity sensitivity, uns
         std::cout << "Invalid Bank value" << bank << std::endl;
         return;
     }
-    std::uint8_t command;
-    switch (static_cast<int>(sensitivity)) {
-    case 0:
-        command = DigBoardProtocol::_CMD_GAIN_4_IN;
-        break;
-    case 1:
-        command = DigBoardProtocol::_CMD_GAIN_24_IN;
-        break;
-    case 2:
-        command = DigBoardProtocol::_CMD_GAIN_28_IN;
-        break;
-    default:
+    const std::uint8_t command = SensitivityCommand(sensitivity);
+    if (command == 0)
         return;
-    }
     std::uint8_t data = static_cast<std::uint8_t>(bank);
     sendCmd(command, &data, 1);
+}
+
+std::uint8_t VantleDigBoardDriver::SensitivityCommand(InputSensitivity sensitivity)
+{
+    switch (static_cast<int>(sensitivity)) {
+    case 0:
+        return DigBoardProtocol::_CMD_GAIN_4_IN;
+    case 1:
+        return DigBoardProtocol::_CMD_GAIN_24_IN;
+    case 2:
+        return DigBoardProtocol::_CMD_GAIN_28_IN;
+    default:
+        return 0;
+    }
+}
+
+unsigned VantleDigBoardDriver::RepliesReceived(std::uint8_t reply) const
+{
+    std::lock_guard<std::mutex> lock(_replyMutex);
+    auto found = _replies.find(reply);
+    return found == _replies.end() ? 0 : found->second;
+}
+
+bool VantleDigBoardDriver::WaitForReplies(std::uint8_t reply, unsigned count, std::chrono::milliseconds wait) const
+{
+    std::unique_lock<std::mutex> lock(_replyMutex);
+    return _replyArrived.wait_for(lock, wait, [&] {
+        auto found = _replies.find(reply);
+        return found != _replies.end() && found->second >= count;
+    });
 }
 
 void VantleDigBoardDriver::SrcEngage(bool on)
@@ -152,6 +171,11 @@ void VantleDigBoardDriver::OnDataReceived(std::shared_ptr<DigBoardMessage> messa
 
 void VantleDigBoardDriver::processMessage(const DigBoardMessage& message)
 {
+    {
+        std::lock_guard<std::mutex> lock(_replyMutex);
+        ++_replies[message.command];
+    }
+    _replyArrived.notify_all();
     switch (message.command) {
     case DigBoardProtocol::_RES_ARE_YOU_ALIVE:
         handleAreYouAliveResponse(message);

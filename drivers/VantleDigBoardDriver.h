@@ -4,10 +4,15 @@
 //
 // Every driver shares one port, set by the first driver built on a port; each new driver
 // attaches its own protocol to it, so the most recent one receives. Sending is
-// fire-and-forget; replies are validated by the protocol and unknown ones printed.
+// fire-and-forget; replies are validated by the protocol, counted by kind (a command's reply
+// is the command + 0x40) for those that wait for them, and unknown ones printed.
 #include "drivers/DigBoardProtocol.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <map>
 #include <memory>
+#include <mutex>
 
 class IZQDigBoard {
 public:
@@ -44,6 +49,13 @@ public:
 
     // True when the shared port is set; otherwise prints why and returns false.
     static bool isIportValid();
+    // The command that sets a sensitivity; 0 for none.
+    static std::uint8_t SensitivityCommand(InputSensitivity sensitivity);
+
+    // The replies of one kind received so far, and a wait until `count` of them have come:
+    // false when they have not within `wait`.
+    unsigned RepliesReceived(std::uint8_t reply) const;
+    bool WaitForReplies(std::uint8_t reply, unsigned count, std::chrono::milliseconds wait) const;
 
     void OnDataReceived(std::shared_ptr<DigBoardMessage> message);
 
@@ -65,6 +77,9 @@ private:
     void handleSetSrcEnable(const DigBoardMessage&) {}
     void handleGetVersionResponse(const DigBoardMessage&) {}
 
+    mutable std::mutex _replyMutex;
+    mutable std::condition_variable _replyArrived;
+    std::map<std::uint8_t, unsigned> _replies;
     DigBoardProtocol _protocol;
     std::uint8_t _txBuffer[SerialFrameMessage::kMaxFrame] = {};
 };

@@ -133,14 +133,37 @@ int mfgTestCommandProcessor::SelectTest(const std::string& line)
     return -1;
 }
 
-std::string mfgTestCommandProcessor::framed(const char* signature, int testCode, std::function<void()> const& steps)
+std::string mfgTestCommandProcessor::framed(const char* signature, int testCode, std::function<bool()> const& steps)
 {
     std::cout << signature << std::endl;
     muteAudio(true);
     postEvent(testCode);
-    steps();
+    // A set-up the hardware did not take has tested nothing: the mute stays, like any failure.
+    if (!steps())
+        return "Failed\n";
     muteAudio(false);
     return "Passed\n";
+}
+
+bool mfgTestCommandProcessor::boardConfirms(std::uint8_t command, unsigned times, std::function<void()> const& send)
+{
+    if (!board)
+        return true;
+    const std::uint8_t reply = static_cast<std::uint8_t>(command + 0x40);
+    const unsigned before = board->RepliesReceived(reply);
+    send();
+    if (board->WaitForReplies(reply, before + times, kBoardReplyWait))
+        return true;
+    std::cout << "Digital board did not answer command " << static_cast<int>(command) << std::endl;
+    return false;
+}
+
+bool mfgTestCommandProcessor::adcsReady()
+{
+    if (FPGA::getFPGAInstance()->adcsReady())
+        return true;
+    std::cout << "ADCs not ready" << std::endl;
+    return false;
 }
 
 std::string mfgTestCommandProcessor::runCPUTest()
@@ -261,6 +284,7 @@ std::string mfgTestCommandProcessor::runLEDTest(LED_STATE state, LED_COLOR color
         for (LED_ID led = 1; led <= 56; ++led)
             if (frontPanel)
                 frontPanel->setLED(led, state, color);
+        return panelAnswers();
     });
 }
 
@@ -270,28 +294,45 @@ std::string mfgTestCommandProcessor::runHalfLEDTest(LED_ID first, LED_STATE stat
         for (unsigned led = first; led <= 56; led += 2)
             if (frontPanel)
                 frontPanel->setLED(static_cast<LED_ID>(led), state, color);
+        return panelAnswers();
     });
+}
+
+bool mfgTestCommandProcessor::panelAnswers()
+{
+    // The LED commands go unanswered: only a panel that answers has taken them.
+    if (!frontPanel || frontPanel->areYouAlive())
+        return true;
+    std::cout << "Front panel did not answer" << std::endl;
+    return false;
 }
 
 std::string mfgTestCommandProcessor::runAudioRTATest()
 {
-    return framed("std::string mfgTestCommandProcessor::runAudioRTATest()", 8,
-                  [] { dspRouter(FPGA::getFPGAInstance(), 64).MfgTestRTARouting(); });
+    return framed("std::string mfgTestCommandProcessor::runAudioRTATest()", 8, [] {
+        dspRouter(FPGA::getFPGAInstance(), 64).MfgTestRTARouting();
+        return adcsReady();
+    });
 }
 
 std::string mfgTestCommandProcessor::runAnalogAudioTest()
 {
-    return framed("std::string mfgTestCommandProcessor::runAnalogAudioTest()", 9,
-                  [] { dspRouter(FPGA::getFPGAInstance(), 64).MfgTestAnalogRouting(); });
+    return framed("std::string mfgTestCommandProcessor::runAnalogAudioTest()", 9, [] {
+        dspRouter(FPGA::getFPGAInstance(), 64).MfgTestAnalogRouting();
+        return adcsReady();
+    });
 }
 
 std::string mfgTestCommandProcessor::analogInputTest(const char* signature, int testCode, int sensitivity)
 {
     return framed(signature, testCode, [&] {
-        for (unsigned bank = 1; bank <= 3; ++bank)
-            if (board)
-                board->SetInputSensitivity(static_cast<IZQDigBoard::InputSensitivity>(sensitivity), bank);
+        const auto setting = static_cast<IZQDigBoard::InputSensitivity>(sensitivity);
+        const bool taken = boardConfirms(VantleDigBoardDriver::SensitivityCommand(setting), 3, [&] {
+            for (unsigned bank = 1; bank <= 3; ++bank)
+                board->SetInputSensitivity(setting, bank);
+        });
         dspRouter(FPGA::getFPGAInstance(), 64).MfgTestAnalogRouting();
+        return taken && adcsReady();
     });
 }
 
@@ -317,7 +358,8 @@ std::string mfgTestCommandProcessor::runAESATest()
         dspRouter(fpga, 64).MfgTestAESRouting();
         if (board)
             board->SetAESMasterClock(true);
-        fpga->setFPGARefClk(FPGA::REFCLK_AES);
+        // Without a signal on the AES input the clock cannot lock to it.
+        return fpga->setFPGARefClk(FPGA::REFCLK_AES);
     });
 }
 
@@ -344,9 +386,9 @@ std::string mfgTestCommandProcessor::runSRCTest()
     return framed("std::string mfgTestCommandProcessor::runSRCTest()", 15, [this] {
         FPGA* fpga = FPGA::getFPGAInstance();
         fpga->setFPGARefClk(FPGA::REFCLK_INTERNAL);
-        if (board)
-            board->SrcEngage(true);
+        const bool engaged = boardConfirms(DigBoardProtocol::_CMD_SRC_ENGAGE, 1, [this] { board->SrcEngage(true); });
         dspRouter(fpga, 64).MfgTestSRCRouting();
+        return engaged;
     });
 }
 

@@ -8,6 +8,8 @@
 #include "drivers/FrontPanelDriver.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,6 +22,12 @@
 class Controller;
 class VantleDigBoardDriver;
 
+// Each test answers "Failed\n" when what it checks is wrong or it could not be set up: a RAM
+// cell that reads back wrong (or no free memory to test), a DSP memory check that reports
+// bad memory, a missing bus cable, a front panel that does not answer after its LEDs were
+// set, ADCs that do not report ready for the analog and RTA inputs, a digital board that
+// does not confirm the input sensitivities or the sample-rate converter, a clock that does
+// not lock to the AES input, and no 96 kHz on the house clock input.
 class mfgTestCommandProcessor : public ICommandProcessor {
 public:
     static const char* const Tests[16];
@@ -58,7 +66,15 @@ private:
     void baseConfiguration();
     std::string analogInputTest(const char* signature, int testCode, int sensitivity);
     // The common frame: signature line, mute, event, own steps, unmute, "Passed\n".
-    std::string framed(const char* signature, int testCode, std::function<void()> const& steps);
+    // Steps that report false leave the mute on and answer "Failed\n".
+    std::string framed(const char* signature, int testCode, std::function<bool()> const& steps);
+    // Sends through `send` and waits for the board's `times` replies to `command`; true
+    // without a board (nothing was sent).
+    bool boardConfirms(std::uint8_t command, unsigned times, std::function<void()> const& send);
+    // The panel answers (after its LEDs were set), and the ADCs report ready.
+    bool panelAnswers();
+    static bool adcsReady();
+    static constexpr std::chrono::milliseconds kBoardReplyWait {500};
 
     std::function<void(std::string const&)> sender;
     std::shared_ptr<Controller> controller;

@@ -74,6 +74,8 @@ protected:
     // parameter : <full path>". Only after connect.
     void connectParam(const char* name, IModuleBrowser::ParamID& id);
     void connectMeter(const char* name, IModuleBrowser::MeterID& id);
+    // Forgets the ids looked up so far without clearing them: for a block about to free them.
+    void forgetConnectedIds() { connectedIds.clear(); }
 
     // Sends one value to a module parameter when connected; false when not connected or the
     // DSP did not take it.

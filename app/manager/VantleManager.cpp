@@ -411,8 +411,9 @@ void VantleManager::initializeZynBusStack()
 {
     reportOnFailure("Error starting ZynBus stack: ", "Error starting ZynBus stack", 0x8009, true, [&] {
         ethernet = std::make_shared<EthernetManager>(adapterName, *settingsStore, dispatcher, ioService);
-        zynbusClient = std::make_unique<VantleZynbusClient>(*getNode(), *settingsStore, eventLog, ethernet,
-                                                            VantleZynbusClient::libraryStack(dispatcher));
+        zynbusClient = std::make_unique<VantleZynbusClient>(
+            *getNode(), *settingsStore, eventLog, ethernet,
+            VantleZynbusClient::agentStack(device->getZynInterface(), dispatcher, eventLog));
     });
 }
 

@@ -1,56 +1,50 @@
 #include "app/manager/VantleZynbusClient.h"
 
-#include "app/manager/VantleZynEventLog.h"
 #include "framework/core/ZynBlock.h"
 #include "framework/objects/Device.h"
 #include "framework/objects/Node.h"
 #include "framework/objects/VD.h"
 #include "framework/objects/ZynInterface.h"
 #include "framework/storage/Storage.h"
-#include "network/transport/ZynbusLibrary.h"
+#include "network/agent/ZynClientObject.h"
+#include "network/agent/ZynConversionUtils.h"
+#include "network/agent/ZynEventLog.h"
 
 #include <iostream>
 #include <stdexcept>
 
 namespace {
 
-// The control-network library of this process; its errors are printed.
-class LibraryStack : public VantleZynbusClient::Stack, public zynbuslibrary::ErrorHandlingEventSink {
+// The device agent as the client's stack: the agent starts and stops the library and
+// hands a peer's set-address request to the client.
+class AgentStack : public ZynClientObject, public VantleZynbusClient::Stack {
 public:
-    explicit LibraryStack(Vorn::DispatcherBase* dispatcher)
+    AgentStack(Vorn::ZynInterface* zynInterface, Vorn::DispatcherBase* dispatcher, ZynEventLog* eventLog)
+        : ZynClientObject(zynInterface, dispatcher, eventLog, false)
     {
-        zynbuslibrary::MessageHandler::setDispatcher(dispatcher);
-        GetZynbusLibrary(&library, false);
-        library->getErrorHandling()->subscribe(this);
     }
-    ~LibraryStack() override
-    {
-        library->stop();
-        library->getErrorHandling()->unsubscribe(this);
-        library->release();
-    }
+    ~AgentStack() override { ZynClientObject::stop(); }
 
-    void start(unsigned short nodeAddress, bool dhcp, const unsigned char* mac, const std::string& ip,
-               const std::string& mask, const std::string& gateway, const std::string& serial) override
+    void start(unsigned short, bool dhcp, const unsigned char* mac, const std::string& ip, const std::string& mask,
+               const std::string& gateway, const std::string& serial) override
     {
-        unsigned char bytes[8] = {};
-        if (mac)
-            std::copy(mac, mac + 6, bytes);
-        library->start(nodeAddress, dhcp, bytes, ip.c_str(), mask.c_str(), gateway.c_str(), serial.c_str());
-        if (library->isStarted())
-            std::cout << "Control network on " << ip << " port 3804, node " << nodeAddress << std::endl;
+        ZynClientObject::start(dhcp, mac, ip.c_str(), mask.c_str(), gateway.c_str(), serial.c_str());
+        if (isZynBusStarted())
+            std::cout << "Control network on " << ip << " port 3804, node " << getNodeAddress() << std::endl;
         else
             std::cout << "Control network did not start on " << ip << std::endl;
     }
-    void stop() override { library->stop(); }
+    void stop() override { ZynClientObject::stop(); }
 
-    void onError(const char* text) override
+    void notifyNewNetworkSettings(unsigned short node, bool dhcp, const unsigned char* mac,
+                                  const zynbuslibrary::STRING& ip, const zynbuslibrary::STRING& mask,
+                                  const zynbuslibrary::STRING& gateway, const zynbuslibrary::STRING& serial) override
     {
-        std::cout << "Control network: " << text << std::endl;
+        if (client)
+            client->notifyNewNetworkSettings(node, dhcp, mac, ZynConversionUtils::utf8(ip),
+                                             ZynConversionUtils::utf8(mask), ZynConversionUtils::utf8(gateway),
+                                             ZynConversionUtils::utf8(serial));
     }
-
-private:
-    zynbuslibrary::ZynbusLibrary* library = nullptr;
 };
 
 std::string storedText(Vorn::DataBlockProvider& settings, const char* key)
@@ -63,13 +57,14 @@ std::string storedText(Vorn::DataBlockProvider& settings, const char* key)
 
 }
 
-std::unique_ptr<VantleZynbusClient::Stack> VantleZynbusClient::libraryStack(Vorn::DispatcherBase* dispatcher)
+std::unique_ptr<VantleZynbusClient::Stack> VantleZynbusClient::agentStack(Vorn::ZynInterface* zynInterface,
+                                                                          Vorn::DispatcherBase* dispatcher,
+                                                                          ZynEventLog* eventLog)
 {
-    return std::make_unique<LibraryStack>(dispatcher);
+    return std::make_unique<AgentStack>(zynInterface, dispatcher, eventLog);
 }
 
-VantleZynbusClient::VantleZynbusClient(Vorn::Node& node, Vorn::DataBlockProvider& settings,
-                                       VantleZynEventLog* eventLog, std::shared_ptr<EthernetManager> ethernet,
+VantleZynbusClient::VantleZynbusClient(Vorn::Node& node, Vorn::DataBlockProvider& settings, ZynEventLog* eventLog, std::shared_ptr<EthernetManager> ethernet,
                                        std::unique_ptr<Stack> stack)
     : node(node)
     , settings(settings)
@@ -77,6 +72,7 @@ VantleZynbusClient::VantleZynbusClient(Vorn::Node& node, Vorn::DataBlockProvider
     , ethernet(std::move(ethernet))
     , stack(std::move(stack))
 {
+    this->stack->client = this;
     this->ethernet->AddListener(this);
     OnEthernetSettingsChanged();
 }
@@ -149,6 +145,6 @@ void VantleZynbusClient::onError(const std::wstring& text)
     std::string narrow;
     for (wchar_t c : text)
         narrow += (c >= 0 && c < 0x80) ? static_cast<char>(c) : '?';
-    eventLog->reportControlNetworkEvent(0x8000, VantleZynEventLog::Priority0, zynbuslibrary::STRING(narrow.c_str()),
+    eventLog->reportControlNetworkEvent(0x8000, ZynEventLog::Priority0, zynbuslibrary::STRING(narrow.c_str()),
                                         nullptr);
 }

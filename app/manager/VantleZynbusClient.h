@@ -7,8 +7,10 @@
 // the unit (node address, DHCP or fixed IP settings), keeping "NodeAddress" and
 // "SerialNumber" in the settings store.
 //
-// Everything runs on the dispatcher thread: the Ethernet manager's notices come from its
-// timer handler, and the agent posts a peer's request there.
+// The stack it starts is the device agent (network/agent), which serves the object model
+// to peers and hands their set-address requests back here. Everything runs on the
+// dispatcher thread: the Ethernet manager's notices come from its timer handler, and the
+// agent posts a peer's request there.
 #include "app/manager/EthernetManager.h"
 
 #include <memory>
@@ -17,26 +19,30 @@
 namespace Vorn {
 class DataBlockProvider;
 class Node;
+class ZynInterface;
 }
-class VantleZynEventLog;
+class ZynEventLog;
 
 class VantleZynbusClient : public EthernetManager::IListener {
 public:
-    // The protocol stack the client starts and stops (the control-network library on
-    // port 3804; tests give their own).
+    // The protocol stack the client starts and stops (tests give their own).
     class Stack {
     public:
         virtual ~Stack() = default;
         virtual void start(unsigned short nodeAddress, bool dhcp, const unsigned char* mac, const std::string& ip,
                            const std::string& mask, const std::string& gateway, const std::string& serial) = 0;
         virtual void stop() = 0;
+
+        // Where the stack hands the settings a peer assigns; set by the client.
+        VantleZynbusClient* client = nullptr;
     };
-    // The control-network library of this process (its errors are printed).
-    static std::unique_ptr<Stack> libraryStack(Vorn::DispatcherBase* dispatcher);
+    // The device agent of this process on the control-network library (port 3804).
+    static std::unique_ptr<Stack> agentStack(Vorn::ZynInterface* zynInterface, Vorn::DispatcherBase* dispatcher,
+                                             ZynEventLog* eventLog);
 
     // Registers with the Ethernet manager and asks once to start (nothing starts while the
     // manager holds no record).
-    VantleZynbusClient(Vorn::Node& node, Vorn::DataBlockProvider& settings, VantleZynEventLog* eventLog,
+    VantleZynbusClient(Vorn::Node& node, Vorn::DataBlockProvider& settings, ZynEventLog* eventLog,
                        std::shared_ptr<EthernetManager> ethernet, std::unique_ptr<Stack> stack);
     // Stops the stack if it runs and leaves the Ethernet manager's listeners.
     ~VantleZynbusClient() override;
@@ -54,7 +60,8 @@ public:
     void notifyNewNetworkSettings(unsigned short nodeAddress, bool dhcp, const unsigned char* mac,
                                   const std::string& ip, const std::string& mask, const std::string& gateway,
                                   const std::string& serial);
-    // An error of the protocol library: control-network event 0x8000, priority 0.
+    // An error of the protocol library given as a wide text: control-network event
+    // 0x8000, priority 0.
     void onError(const std::wstring& text);
 
     bool stackStarted() const { return started; }
@@ -62,7 +69,7 @@ public:
 private:
     Vorn::Node& node;
     Vorn::DataBlockProvider& settings;
-    VantleZynEventLog* eventLog;
+    ZynEventLog* eventLog;
     std::shared_ptr<EthernetManager> ethernet;
     std::unique_ptr<Stack> stack;
     bool started = false;

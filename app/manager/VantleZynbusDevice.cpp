@@ -32,7 +32,7 @@ struct VantleZynbusDevice::LocateTimer {
 
 VantleZynbusDevice::VantleZynbusDevice(unsigned int deviceId, unsigned short nodeAddress, unsigned short value,
                                        const Vorn::ZynString& name)
-    : Vorn::Device(deviceId, nodeAddress, value, name)
+    : ZynbusDevice(deviceId, nodeAddress, value, name)
 {
     std::signal(SIGPIPE, SIG_IGN);
 }

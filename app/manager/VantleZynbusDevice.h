@@ -5,7 +5,7 @@
 //
 // A timed locate ends on the main thread: its timer runs on the shared I/O service and
 // posts the end to the main dispatcher; a later request replaces a pending end.
-#include "framework/objects/Device.h"
+#include "network/agent/ZynbusDevice.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -16,7 +16,7 @@ namespace Vorn {
 class DispatcherBase;
 }
 
-class VantleZynbusDevice : public Vorn::Device {
+class VantleZynbusDevice : public ZynbusDevice {
 public:
     static constexpr unsigned int kLocateOn = 0xFFFF;
 

@@ -1,5 +1,7 @@
 #include "network/messages/EventLogInfo.h"
 
+#include <sstream>
+
 namespace zynbuslibrary {
 
 EventLogInfo::EventLogInfo(unsigned int category, unsigned short eventId, unsigned char priority,
@@ -44,12 +46,35 @@ unsigned int EventLogInfo::getObjectSize() const
            static_cast<unsigned int>(_additional.byteCount());
 }
 
+namespace {
+
+// A text as an XML attribute value: the five markup characters as entities.
+std::string escaped(const STRING& text)
+{
+    std::ostringstream raw;
+    raw << text;
+    std::string out;
+    for (char c : raw.str()) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 void EventLogInfo::getEventAsXml(unsigned short nodeAddress, std::ostream& out) const
 {
     out << "<Event Node=\"" << nodeAddress << "\" ID=\"" << _eventId << "\" Category=\"" << _category
         << "\" Priority=\"" << static_cast<unsigned int>(_priority) << "\" Sequence=\"" << _sequence
-        << "\" Date=\"" << _date << "\" Time=\"" << _time << "\" Info=\"" << _info << "\" Additional=\""
-        << _additional.getValueAsString() << "\"/>";
+        << "\" Date=\"" << escaped(_date) << "\" Time=\"" << escaped(_time) << "\" Info=\"" << escaped(_info)
+        << "\" Additional=\"" << _additional.getValueAsString() << "\"/>";
 }
 
 } // namespace zynbuslibrary

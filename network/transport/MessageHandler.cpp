@@ -40,6 +40,12 @@ void MessageHandler::notifyEvent(const bytes& message)
 
 void MessageHandler::notifyEvent(unsigned short node, MessageType type)
 {
+    if (_presence) {
+        if (type == NodeAdded || type == NodeConnected)
+            _presence->nodePresent(node);
+        else
+            _presence->nodeGone(node);
+    }
     notifyConsumerNodeMessage(_consumerSinks, node, type);
     notifyProviderNodeMessage(_providerSinks, node, type);
 }

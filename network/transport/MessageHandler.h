@@ -10,6 +10,17 @@
 
 namespace zynbuslibrary {
 
+// Told of the peer nodes' coming and going on the thread that delivers the node events,
+// before the sinks are.
+class NodePresenceObserver {
+public:
+    virtual void nodePresent(unsigned short node) = 0;
+    virtual void nodeGone(unsigned short node) = 0;
+
+protected:
+    ~NodePresenceObserver() = default;
+};
+
 class MessageHandlerBase {
 public:
     enum MessageType { NodeAdded = 0, NodeConnected = 1, NodeDisconnected = 2, RemovingNode = 3, DataMessage = 4 };
@@ -54,6 +65,8 @@ public:
     // The main dispatcher that delivers events on its thread; null delivers at once.
     static void setDispatcher(Vorn::DispatcherBase* dispatcher) { _dispatcher = dispatcher; }
     static Vorn::DispatcherBase* getDispatcher() { return _dispatcher; }
+
+    void setNodePresenceObserver(NodePresenceObserver* observer) { _presence = observer; }
 
     void subscribe(EventLogEventSink* sink) override { add(_eventLogSinks, sink); }
     void unsubscribe(EventLogEventSink* sink) override { remove(_eventLogSinks, sink); }
@@ -138,6 +151,7 @@ private:
     std::list<EventLogEventSink*> _eventLogSinks;
     std::list<ProviderEventSink*> _providerSinks;
     std::list<ConsumerEventSink*> _consumerSinks;
+    NodePresenceObserver* _presence = nullptr;
 
     static Vorn::DispatcherBase* _dispatcher;
 };

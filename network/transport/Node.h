@@ -3,9 +3,12 @@
 // sent to it.
 #pragma once
 
+#include "network/messages/AttributeMessages.h"
 #include "network/messages/DiscoveryMessages.h"
+#include "network/messages/EventLogInfo.h"
 #include "network/messages/MultiPart.h"
 #include "network/messages/ValueMessages.h"
+#include "network/messages/VenueTable.h"
 #include "network/transport/NodeSession.h"
 #include "network/transport/TcpSocket.h"
 #include "network/transport/Timer.h"
@@ -165,6 +168,62 @@ public:
                          const std::vector<unsigned short>& ids);
     void consumeSVValue(const ZynbusAddress& source, const ZynbusAddress& destination, unsigned short id);
 
+    // Lists of virtual devices, objects and state variables. The replies pair each item of
+    // the first list with the class id at its index, as far as both lists go.
+    void getVirtualDevices();
+    void provideVirtualDevices(const ZynbusAddress& destination, const std::vector<unsigned char>& vdIds,
+                               const std::vector<unsigned short>& classIds);
+    void describeVirtualDevice(const ZynbusAddress& address);
+    void getObjects(const ZynbusAddress& address);
+    void provideObjects(const ZynbusAddress& destination, const std::vector<unsigned int>& objectIds,
+                        const std::vector<unsigned short>& classIds);
+    void getStateVariables(const ZynbusAddress& address);
+    void provideSVs(const ZynbusAddress& destination, const std::vector<unsigned short>& svIds,
+                    const std::vector<unsigned short>& classIds);
+
+    // Attributes. provideAttribute gathers one entry in the node's pending list; the next
+    // provideAttributes, sendSetAttributes or sendSetSvAttributes sends and empties it.
+    void provideAttribute(unsigned short attributeId, unsigned char type, int value);
+    void provideAttribute(unsigned short attributeId, unsigned char type, double value);
+    void provideAttribute(unsigned short attributeId, unsigned char type, long long value);
+    void provideAttribute(unsigned short attributeId, unsigned char type, const STRING& value);
+    void provideAttribute(unsigned short attributeId, unsigned char type, const std::vector<unsigned char>& value);
+    void provideAttributes(const ZynbusAddress& source, const ZynbusAddress& destination);
+    void sendAttributes(const ZynbusAddress& source, const ZynbusAddress& destination, const ValueList& attributes);
+    void sendSetAttributes(const ZynbusAddress& source, const ZynbusAddress& destination);
+    void sendSetSvAttributes(const ZynbusAddress& source, const ZynbusAddress& destination, unsigned short svId);
+    void provideSvAttributes(const ZynbusAddress& source, const ZynbusAddress& destination,
+                             const SVCollection& attributes);
+    void getAttributes(const ZynbusAddress& address, const std::vector<unsigned short>& svIds);
+    void getAttributes(const ZynbusAddress& address, unsigned short svId);
+    void getAttributes(const ZynbusAddress& address);
+    void getNodeManagerAttributes();
+    const ValueList& getPendingAttributes() const { return _pendingAttributes; }
+
+    // Subscriptions: source is the subscribing address, destination the publishing one.
+    void svSubscribe(const ZynbusAddress& source, const ZynbusAddress& destination,
+                     const std::vector<unsigned short>& svIds, unsigned short period);
+    void svSubscribePercent(const ZynbusAddress& source, const ZynbusAddress& destination,
+                            const std::vector<unsigned short>& svIds, unsigned short period);
+    void svSubscribeString(const ZynbusAddress& source, const ZynbusAddress& destination,
+                           const std::vector<unsigned short>& svIds);
+    void svUnSubscribe(const ZynbusAddress& source, const ZynbusAddress& destination,
+                       const std::vector<unsigned short>& svIds);
+    void svSubscribeAll(const ZynbusAddress& source, const ZynbusAddress& destination, bool initialUpdate,
+                        bool sensorChanges);
+    void svUnSubscribeAll(const ZynbusAddress& source, const ZynbusAddress& destination);
+
+    // Event log, store and recall, venue table; all from the host address.
+    void sendRequestEventLogInfo();
+    void sendRequestEventLogInfo(const EventLogInfoList& entries);
+    void sendSubscribeEventLog(Category category);
+    void sendUnSubscribeEventLog(Category category);
+    void requestStore(unsigned short number, unsigned char action);
+    void requestRecall(unsigned short number, unsigned char action);
+    void requestVenueTable();
+    void provideVenueTable(const ZynbusAddress& destination, const VenueTable& table);
+    void sendVenueTable(const VenueTable& table);
+
     PackMultiObjectSVSet& getMultiObjectPayload() { return _multiObject; }
     MultiPartMessageHandler& getMultiPartHandler() { return _multiPart; }
 
@@ -172,12 +231,22 @@ public:
     void sendSession(ZynbusMessage& message);
     void sendBroadcastFallback(ZynbusMessage& message);
     void sendSensor(ZynbusMessage& message);
+    // The session route while connected; otherwise the redirection's own request by UDP.
+    template <class Fallback>
+    void sendRequestFallback(ZynbusMessage& message, Fallback fallback)
+    {
+        if (_connected)
+            sendSession(message);
+        else
+            fallback();
+    }
 
 private:
     static void addTyped(ValueList& list, unsigned short id, unsigned char type, int value);
     static void addTyped(ValueList& list, unsigned short id, unsigned char type, double value);
     static void addTyped(ValueList& list, unsigned short id, unsigned char type, long long value);
     static void addTyped(ValueList& list, unsigned short id, unsigned char type, const STRING& value);
+    void sendPending(ZynbusMessage& message);
     void closeSession();
     void releaseReplaced();
 

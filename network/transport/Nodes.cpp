@@ -100,8 +100,18 @@ Node* Nodes::getNode(const ZynbusAddress& address) const
 
 void Nodes::getNodes(std::vector<unsigned short>& numbers) const
 {
+    std::lock_guard<std::mutex> lock(_numbersMutex);
+    numbers.insert(numbers.end(), _numbers.begin(), _numbers.end());
+}
+
+void Nodes::publishNodeNumbers()
+{
+    std::vector<unsigned short> numbers;
+    numbers.reserve(_nodes.size());
     for (Node* node : _nodes)
         numbers.push_back(node->getNodeNumber());
+    std::lock_guard<std::mutex> lock(_numbersMutex);
+    _numbers.swap(numbers);
 }
 
 void Nodes::sendOurGoodbyes()
@@ -113,6 +123,7 @@ void Nodes::sendOurGoodbyes()
 void Nodes::removeNode(Node* node)
 {
     _nodes.remove(node);
+    publishNodeNumbers();
     node->unsubscribe(this);
     delete node;
 }
@@ -121,6 +132,7 @@ void Nodes::clear()
 {
     std::list<Node*> nodes;
     nodes.swap(_nodes);
+    publishNodeNumbers();
     for (Node* node : nodes) {
         _handler.removingNode(node->getNodeNumber());
         node->unsubscribe(this);
@@ -264,6 +276,7 @@ void Nodes::routeAcceptedMessage(const bytes& message, TcpSocket* socket)
         node->subscribe(this);
         node->acceptSocket();
     }
+    publishNodeNumbers();
     node->messageReceived(message, socket);
 }
 
@@ -353,6 +366,7 @@ void Nodes::nodeDiscovered(const bytes& message)
         node->discoInfoReceived(disco);
     else
         newNodeDiscovered(disco);
+    publishNodeNumbers();
 }
 
 void Nodes::initializeNode(Node* node, const DiscoInfo& disco)
@@ -360,6 +374,7 @@ void Nodes::initializeNode(Node* node, const DiscoInfo& disco)
     if (node->getPeerNetworkInfo().getIpAddress() != disco.getNetworkInfo().getIpAddress())
         return;
     node->initialize(disco, _hostSessionNumber);
+    publishNodeNumbers();
     node->startKeepAlives();
     const unsigned short source = disco.getSourceAddress().getNode();
     if (source != 0)
@@ -371,6 +386,7 @@ void Nodes::newNodeDiscovered(const DiscoInfo& disco)
     Node* node = new Node(_ioService, _redirection, _host, _hostRecord, _serialNumber);
     _nodes.push_back(node);
     node->initialize(disco, _hostSessionNumber);
+    publishNodeNumbers();
     node->subscribe(this);
     if (disco.getHeader().isInformationMessage() && disco.getDestinationAddress().getNode() == _host.getNode())
         node->startSocket();

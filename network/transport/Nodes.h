@@ -13,6 +13,7 @@
 #include "network/transport/UnicastRedirection.h"
 
 #include <list>
+#include <mutex>
 #include <vector>
 
 namespace zynbuslibrary {
@@ -38,10 +39,13 @@ public:
     unsigned short getHostSessionNumber() const { return _hostSessionNumber; }
     void sendAddressUsed(unsigned short node);
 
-    // The first node with the address's node number, or null.
+    // The first node with the address's node number, or null. Network thread only.
     Node* getNode(const ZynbusAddress& address) const;
-    // The node number of every node in table order (0 for nodes not yet identified).
+    // Appends the node number of every node in table order (0 for nodes not yet
+    // identified). Safe from any thread: it reads the numbers the network thread last
+    // published, after its latest change to the table.
     void getNodes(std::vector<unsigned short>& numbers) const;
+    // Network thread only.
     std::size_t getNodeCount() const { return _nodes.size(); }
     void sendOurGoodbyes();
 
@@ -81,6 +85,8 @@ private:
 
     Node* findNode(unsigned short number) const;
     void removeNode(Node* node);
+    // Copies the table's node numbers for readers on other threads.
+    void publishNodeNumbers();
 
     std::list<Node*> _nodes;
     io_service& _ioService;
@@ -98,6 +104,8 @@ private:
     // Accepted connections before a peer node takes them; the table owns them.
     std::list<TcpSocket*> _accepted;
     RetiredSockets _retired;
+    mutable std::mutex _numbersMutex;
+    std::vector<unsigned short> _numbers;
 };
 
 } // namespace zynbuslibrary

@@ -36,7 +36,10 @@ ZynbusLibraryImpl::ZynbusLibraryImpl(bool searchPeriodically)
     : _ioService((ignoreBrokenPipe(), 1)), _udpSocket(_ioService), _messageHandler(),
       _nodes(_ioService, _messageHandler, _udpSocket, _hostAddress, _hostNetworkInfo, _serialNumber,
              searchPeriodically),
-      _dispatchUtil(_ioService), _eventLog(_messageHandler)
+      _dispatchUtil(_ioService), _eventLog(_messageHandler),
+      _provider(DefaultProviderFactory::current().MakeProvider(_messageHandler, _nodes, _dispatchUtil)),
+      _consumer(DefaultConsumerFactory::current().MakeConsumer(_messageHandler, _nodes, _hostAddress, _dispatchUtil)),
+      _recall(_udpSocket, _hostAddress, _dispatchUtil)
 {
 }
 
@@ -48,6 +51,8 @@ ZynbusLibraryImpl::~ZynbusLibraryImpl()
         delete _thread;
         _thread = nullptr;
     }
+    DefaultConsumerFactory::current().DestroyConsumer(_consumer);
+    DefaultProviderFactory::current().DestroyProvider(_provider);
 }
 
 void ZynbusLibraryImpl::release()

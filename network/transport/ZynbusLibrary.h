@@ -5,8 +5,11 @@
 
 #include "network/messages/NetworkInfo.h"
 #include "network/messages/ZynbusAddress.h"
+#include "network/transport/Consumer.h"
 #include "network/transport/MessageHandler.h"
 #include "network/transport/Nodes.h"
+#include "network/transport/Provider.h"
+#include "network/transport/Recall.h"
 #include "network/transport/Services.h"
 #include "network/transport/UdpSocket.h"
 
@@ -28,6 +31,9 @@ public:
     virtual void release() = 0;
     virtual EventLog* getEventLog() = 0;
     virtual ErrorHandling* getErrorHandling() = 0;
+    virtual Provider* getProvider() = 0;
+    virtual Recall* getRecall() = 0;
+    virtual Consumer* getConsumer() = 0;
     virtual io_service& getIoService() = 0;
     virtual const BLOCK& getSerialNumber() = 0;
     virtual void addStaticRoute(const STRING& address) = 0;
@@ -61,6 +67,9 @@ public:
     void release() override;
     EventLog* getEventLog() override { return &_eventLog; }
     ErrorHandling* getErrorHandling() override { return &_errorHandling; }
+    Provider* getProvider() override { return _provider->getProvider(); }
+    Recall* getRecall() override { return _recall.getRecall(); }
+    Consumer* getConsumer() override { return _consumer->getConsumer(); }
     io_service& getIoService() override { return _ioService; }
     const BLOCK& getSerialNumber() override { return _serialNumber; }
     void addStaticRoute(const STRING& address) override { _udpSocket.addStaticRoute(address); }
@@ -106,6 +115,9 @@ private:
     DispatchUtil _dispatchUtil;
     EventLogImpl _eventLog;
     ErrorHandlingImpl _errorHandling;
+    ProviderImpl* _provider;
+    ConsumerImpl* _consumer;
+    RecallImpl _recall;
     // Keeps the I/O service running while the library is started.
     std::unique_ptr<boost::asio::executor_work_guard<io_service::executor_type>> _work;
     // Counts the network threads, so that a stop step meant for one never reaches another.

@@ -171,6 +171,26 @@ std::vector<ModuleClass> defaultClasses()
                           {onOff("Bypass", ""), level("Gain", ""), frequency("Frequency", ""),
                            control("Q", 0.1f, 100.0f, 1.0f, "", 0, {}, ""), number("Filter Type", 32.0f, "")},
                           {}));
+    // Channels by bands, every pair a band of its own.
+    ModuleClass mByN = cls("CPeqMbyN", {}, {});
+    mByN.perChannelBand = {onOff("Bypass", ""), level("Gain", ""), frequency("Frequency", ""),
+                           control("Q", 0.1f, 100.0f, 1.0f, "", 0, {}, ""), number("Filter Type", 32.0f, "")};
+    classes.push_back(mByN);
+    // Feedback suppression: settings and commands of one value each, the filter count, and per
+    // filter (a column each) its magnitude, frequency, Q and mode.
+    ModuleClass znt = cls("CZnt", {}, {});
+    for (const char* name : {"Bypass", "ContentMode", "FilterMode", "ClearAllFilters", "ClearLiveFilters",
+                             "MaxTotalFilters", "MaxFixedFilters", "LiveLiftEnable", "LiftTime", "Sensitivity",
+                             "VirtualHighPass", "ChannelLogicEnable", "SetFixedFilter", "NewFixedFilterFreq",
+                             "NewFixedFilterGain", "NewFixedFilterQ"})
+        znt.params.push_back(control(name, -100000.0f, 100000.0f, 0.0f, "", 0, {}, ""));
+    znt.meters.push_back(number("NumFilters", 64.0f, ""));
+    for (const char* name : {"Magnitude", "Frequency", "FilterQ", "FilterMode"}) {
+        ControlSpec perFilter = control(name, -100000.0f, 100000.0f, 0.0f, "", 0, {}, "");
+        perFilter.columns = 64;
+        znt.meters.push_back(perFilter);
+    }
+    classes.push_back(znt);
     classes.push_back(
         cls("CCrossoverElement", {frequency("Frequency"), number("Slope", 48.0f), onOff("Bypass")}, {}));
     // The level meter's block names no channel count: 16 columns then.
@@ -384,6 +404,21 @@ ModuleFramework::Object* ModuleFramework::Build(Object* parent, const std::strin
             o->rows = dimension(spec.rowsProperty, spec.rows);
             o->columns = dimension(spec.columnsProperty, spec.columns);
             o->values.assign(static_cast<size_t>(o->rows) * o->columns, spec.defaultValue);
+        }
+    }
+    if (!moduleClass.perChannelBand.empty()) {
+        const int channels = dimension("channels", 1);
+        const int bands = dimension("bands", 1);
+        for (int x = 0; x < channels; ++x) {
+            for (int y = 0; y < bands; ++y) {
+                Object* cell = NewObject(kModule, "Channel " + std::to_string(x) + " Band " + std::to_string(y), module);
+                cell->className = moduleClass.name + "/Band";
+                for (const ControlSpec& spec : moduleClass.perChannelBand) {
+                    Object* o = NewObject(kParam, spec.name, cell);
+                    o->spec = spec;
+                    o->values.assign(1, spec.defaultValue);
+                }
+            }
         }
     }
     return module;

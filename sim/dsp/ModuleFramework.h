@@ -34,6 +34,9 @@ struct ModuleClass {
     std::string name;
     std::vector<ControlSpec> params;
     std::vector<ControlSpec> meters;
+    // Parameters repeated for every channel x (creation property "channels") and band y
+    // ("bands"), each in the submodule "Channel x Band y".
+    std::vector<ControlSpec> perChannelBand = {};
 };
 
 // The answer to one request, without its header.

@@ -48,7 +48,7 @@ std::uint32_t FpgaSim::readValue(std::uint8_t reg)
     if (reg == 64) {
         ++_statusReads;
         // Nothing reads ready while the clock is not locked.
-        if (!_locked || _statusReads <= _lockAfter)
+        if (!_locked || _statusReads <= _lockAfter || !referenceHasClock())
             return 0;
         std::uint32_t value = 0x1;
         if (_adcReady && _statusReads > _adcAfter)
@@ -79,6 +79,24 @@ int FpgaSim::commandRead(unsigned, const std::uint8_t* command, std::size_t comm
     for (std::size_t i = 0; i < length; ++i)
         data[i] = i < 4 ? static_cast<std::uint8_t>(t.value >> (8 * (3 - i))) : 0;
     return static_cast<int>(length);
+}
+
+bool FpgaSim::referenceHasClock() const
+{
+    auto control = _written.find(0);
+    const std::uint32_t reference = control == _written.end() ? 0 : control->second & 0x18000;
+    if (reference == 0x18000)
+        return _aesSignal;
+    if (reference == 0x10000)
+        return _houseSignal;
+    return true;
+}
+
+void FpgaSim::setReferenceSignals(bool aes, bool house)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _aesSignal = aes;
+    _houseSignal = house;
 }
 
 void FpgaSim::setLocked(bool locked, int afterPolls)

@@ -43,6 +43,10 @@ public:
     // the clock is locked.
     void setAdcReady(bool ready, int afterReads = 0);
     void setPreviewCount(std::uint32_t count);
+    // Which reference inputs carry a clock (both, by default). While the control register
+    // (0) chooses the AES input (bits 15 and 16 set) or the house clock input (bit 16
+    // alone) and that input carries none, the clock does not lock.
+    void setReferenceSignals(bool aes, bool house);
     // This unit takes its clock from the bus (register 70 bits 16 and 17).
     void setBusSlave(bool slave);
     void setCables(bool output, bool input);
@@ -63,6 +67,7 @@ public:
 
 private:
     std::uint32_t readValue(std::uint8_t reg);
+    bool referenceHasClock() const;
 
     mutable std::mutex _mutex;
     std::vector<Transaction> _log;
@@ -71,6 +76,8 @@ private:
     bool _locked = true;
     int _lockAfter = 0;
     int _statusReads = 0;
+    bool _aesSignal = true;
+    bool _houseSignal = true;
     bool _adcReady = true;
     int _adcAfter = 0;
     platform::spi::Config _config;

@@ -41,6 +41,10 @@ void SimulatedUnit::setFixture(std::vector<std::string> const& words)
     fpgaSim->setCables(named("bus-out"), named("bus-in"));
     // The preview-clock count the FPGA measures for 96 kHz.
     fpgaSim->setPreviewCount(named("house-96k") ? 8333 : 0);
+    fpgaSim->setReferenceSignals(named("aes-in"), named("house-96k"));
+    fpgaSim->setAdcReady(!named("adc-fault"));
+    panelSim->setAnswer(named("panel-unplugged") ? PanelSim::Answer::Silent : PanelSim::Answer::Version);
+    boardSim->setSilent(named("board-unplugged"));
     platform::mfg::setRamFault(named("ram-fault") ? 4096 : -1);
     platform::mfg::setFreeMemoryUnreadable(named("memory-unreadable"));
     for (std::size_t dsp = 0; dsp < dspMemoryFaults.size(); ++dsp)

@@ -12,9 +12,11 @@
 //
 // The file "/sim/fixture" tells what the manufacturing test fixture connects and which
 // faults it shows, followed the same way: "bus-in" and "bus-out" plug the digital audio
-// bus cables, "house-96k" feeds 96 kHz to the house clock input, "ram-fault" makes a RAM
-// cell read back wrong, "memory-unreadable" hides the free memory, and "dsp1-fault" to
-// "dsp4-fault" fail that DSP's memory check.
+// bus cables, "house-96k" feeds 96 kHz to the house clock input, "aes-in" a clock to the AES
+// input. The faults: "ram-fault" makes a RAM cell read back wrong, "memory-unreadable"
+// hides the free memory, "dsp1-fault" to "dsp4-fault" fail that DSP's memory check,
+// "adc-fault" keeps the ADCs from reporting ready, "panel-unplugged" silences the front
+// panel and "board-unplugged" the digital audio board.
 #include "sim/digboard/DigBoardSim.h"
 #include "sim/dspbus/DspBus.h"
 #include "sim/fpga/FpgaSim.h"

@@ -13,7 +13,7 @@ using testsupport::ModelProcess;
 namespace {
 
 const char* const kFixture = "/sim/fixture";
-const char* const kGoodFixture = "bus-in bus-out house-96k";
+const char* const kGoodFixture = "bus-in bus-out house-96k aes-in";
 
 class MfgInModel : public ::testing::Test {
 protected:
@@ -53,23 +53,36 @@ TEST_F(MfgInModel, EveryTestAnswersAndEachCheckFailsOnItsFault)
         EXPECT_EQ(Ask(client, test), "Passed\r\n") << test;
     EXPECT_EQ(Ask(client, "Test_Nothing"), "Invalid Test Choice Test_Nothing\r\n");
 
-    // Each check against a fixture that shows its fault, then against the good one again.
+    // Each test against a fixture that shows the fault it looks for, then against the good
+    // one again.
     struct Case {
         const char* fixture;
         const char* test;
     } const cases[] = {
-        {"bus-in bus-out house-96k ram-fault", "Test_CPU"},
-        {"bus-in bus-out house-96k memory-unreadable", "Test_CPU"},
-        {"bus-in bus-out house-96k dsp2-fault", "Test_MEM"},
-        {"bus-out house-96k", "Test_TRV"},
-        {"bus-in bus-out", "Test_Audio_AESb"},
+        {"bus-in bus-out house-96k aes-in ram-fault", "Test_CPU"},
+        {"bus-in bus-out house-96k aes-in memory-unreadable", "Test_CPU"},
+        {"bus-in bus-out house-96k aes-in dsp2-fault", "Test_MEM"},
+        {"bus-out house-96k aes-in", "Test_TRV"},
+        {"bus-in bus-out house-96k aes-in panel-unplugged", "Test_LED_Green"},
+        {"bus-in bus-out house-96k aes-in panel-unplugged", "Test_LED_Red"},
+        {"bus-in bus-out house-96k aes-in panel-unplugged", "Test_LED_Off"},
+        {"bus-in bus-out house-96k aes-in panel-unplugged", "Test_LED1"},
+        {"bus-in bus-out house-96k aes-in panel-unplugged", "Test_LED2"},
+        {"bus-in bus-out house-96k aes-in adc-fault", "Test_Audio_RTA"},
+        {"bus-in bus-out house-96k aes-in adc-fault", "Test_Audio_Input0"},
+        {"bus-in bus-out house-96k aes-in board-unplugged", "Test_Audio_Input_p4"},
+        {"bus-in bus-out house-96k aes-in board-unplugged", "Test_Audio_Input_p8"},
+        {"bus-in bus-out house-96k aes-in board-unplugged", "Test_Audio_Input_m10"},
+        {"bus-in bus-out house-96k", "Test_Audio_AESa"},
+        {"bus-in bus-out aes-in", "Test_Audio_AESb"},
+        {"bus-in bus-out house-96k aes-in board-unplugged", "Test_Audio_SRC"},
     };
     for (Case const& c : cases) {
         for (std::string fixture : {std::string(c.fixture), std::string(kGoodFixture)}) {
             unit.write(kFixture, fixture + "\n");
             // The simulator follows the file on its own thread and says when it has.
             ASSERT_TRUE(unit.waitFor("Test fixture: [" + fixture + "]")) << unit.output();
-            EXPECT_EQ(Ask(client, c.test), fixture == kGoodFixture ? "Passed\r\n" : "Failed\r\n") << fixture;
+            EXPECT_EQ(Ask(client, c.test), fixture == kGoodFixture ? "Passed\r\n" : "Failed\r\n") << c.test << " with " << fixture;
         }
     }
 }

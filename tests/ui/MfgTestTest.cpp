@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -22,9 +23,10 @@ public:
     void setLED(LED_ID id, LED_STATE state, LED_COLOR color) override { leds[id] = {state, color}; }
     void setAllLEDs(unsigned char*, unsigned char) override {}
     int getVersion() override { return 1; }
-    bool areYouAlive() override { return true; }
+    bool areYouAlive() override { return alive; }
 
     std::map<int, std::pair<int, int>> leds;
+    bool alive = true;
 };
 
 class PanelMfgTest : public ::testing::Test {
@@ -124,4 +126,27 @@ TEST_F(PanelMfgTest, RamTestFindsABadCellAndUnreadableMemory)
     platform::mfg::setRamFault(-1);
     platform::mfg::setFreeMemoryUnreadable(true);
     EXPECT_EQ(Run("Test_CPU\n"), "Failed\n");
+}
+
+TEST_F(PanelMfgTest, SetUpsTheHardwareDoesNotTakeFail)
+{
+    struct Case {
+        const char* line;
+        std::function<void(bool fault)> fault;
+    } const cases[] = {
+        {"Test_LED1\n", [&](bool fault) { leds->alive = !fault; }},
+        {"Test_Audio_RTA\n", [&](bool fault) { fpga.setAdcReady(!fault); }},
+        {"Test_Audio_Input_m10\n", [&](bool fault) { fpga.setAdcReady(!fault); }},
+        {"Test_Audio_AESa\n", [&](bool fault) { fpga.setReferenceSignals(!fault, true); }},
+    };
+    for (Case const& c : cases) {
+        for (bool fault : {true, false}) {
+            c.fault(fault);
+            EXPECT_EQ(Run(c.line), fault ? "Failed\n" : "Passed\n") << c.line;
+            // A failure leaves its mute request standing until the next command.
+            EXPECT_EQ(HalAnalogMuteCount(), fault ? 1 : 0) << c.line;
+            while (HalAnalogMuteCount() > 0)
+                HalSetAnalogMute(false);
+        }
+    }
 }

@@ -4,9 +4,11 @@
 #include "app/blocks/DAKelverstoneFalcetVerb.h"
 #include "app/blocks/DAKelverstoneGEQ.h"
 #include "app/blocks/DAKelverstoneVqReverb.h"
+#include "app/blocks/DAKelverstoneZNT.h"
 #include "app/blocks/DAKelverstoneLimiter.h"
 #include "app/blocks/DAKelverstoneRealTimeAnalyzer.h"
 #include "app/blocks/DAKelverstonePeq.h"
+#include "app/blocks/DAKelverstonePeqMbyN.h"
 #include "app/blocks/DAKelverstoneSubSynth.h"
 #include "framework/config/Configuration.h"
 #include "framework/controllaw/ControlLawFactory.h"
@@ -49,6 +51,10 @@ VornKelverstone::DAKelverstone* AllBlocksClient::createBlock(unsigned int classI
         return new VornKelverstone::DAKelverstoneVqReverb(id, std::move(name), interface, definition);
     case VornKelverstone::DAKelverstonePeqBand::kClassId:
         return new VornKelverstone::DAKelverstonePeqBand(id, std::move(name), interface, definition);
+    case VornKelverstone::DAKelverstonePeqMbyN::kClassId:
+        return new VornKelverstone::DAKelverstonePeqMbyN(id, std::move(name), interface, definition);
+    case VornKelverstone::DAKelverstoneZNT::kClassId:
+        return new VornKelverstone::DAKelverstoneZNT(id, std::move(name), interface, definition);
     default:
         return OAKelverstoneClient::createBlock(classId, id, std::move(name), interface, definition);
     }
@@ -255,10 +261,20 @@ void PrintTo(const Seen& s, std::ostream* os)
         *os << " \"" << t << "\"";
 }
 
+namespace {
+
+// The path of the object a request addressed (0x8A for a parameter, 0x8B for a meter).
+std::string pathOf(const simdsp::SimDsp& dsp, const simdsp::RecordedRequest& r, uint8_t pathRequest)
+{
+    simdsp::Reply path = const_cast<simdsp::SimDsp&>(dsp).Framework().Handle(r.address, pathRequest, nullptr, 0);
+    return path.type == 0xA0 ? std::string(reinterpret_cast<const char*>(path.payload.data())) : "?";
+}
+
+}
+
 std::vector<SetRequest> sets(const simdsp::SimDsp& dsp)
 {
     std::vector<SetRequest> out;
-    auto& framework = const_cast<simdsp::SimDsp&>(dsp).Framework();
     for (const simdsp::RecordedRequest& r : dsp.Requests()) {
         if (r.type != 0x92)
             continue;
@@ -267,9 +283,24 @@ std::vector<SetRequest> sets(const simdsp::SimDsp& dsp)
         s.value = in.f32();
         s.row = static_cast<int>(in.u32());
         s.column = static_cast<int>(in.u32());
-        simdsp::Reply path = framework.Handle(r.address, 0x8A, nullptr, 0);
-        s.path = path.type == 0xA0 ? std::string(reinterpret_cast<const char*>(path.payload.data())) : "?";
+        s.path = pathOf(dsp, r, 0x8A);
         out.push_back(s);
+    }
+    return out;
+}
+
+std::vector<MeterRead> meterReads(const simdsp::SimDsp& dsp)
+{
+    std::vector<MeterRead> out;
+    for (const simdsp::RecordedRequest& r : dsp.Requests()) {
+        if (r.type != 0x95)
+            continue;
+        simdsp::ByteReader in(r.payload.data(), r.payload.size());
+        MeterRead m;
+        m.row = static_cast<int>(in.u32());
+        m.column = static_cast<int>(in.u32());
+        m.path = pathOf(dsp, r, 0x8B);
+        out.push_back(m);
     }
     return out;
 }

@@ -23,7 +23,7 @@ namespace blockstest {
 
 // A client that also makes the block classes the unit's factory leaves out (sub-harmonic
 // synthesiser 118, graphic EQ 102, PEQ band 105, limiter 100, real-time analyzer 110,
-// auto-balance 125, reverbs 124 and 117).
+// auto-balance 125, reverbs 124 and 117, M-by-N PEQ 106, feedback suppression 119).
 class AllBlocksClient : public VornKelverstone::OAKelverstoneClient {
 public:
     using OAKelverstoneClient::OAKelverstoneClient;
@@ -132,5 +132,17 @@ struct SetRequest {
     float value;
 };
 std::vector<SetRequest> sets(const simdsp::SimDsp& dsp);
+
+// The meter reads a DSP took, with the path of the meter each one addressed.
+struct MeterRead {
+    std::string path;
+    int row;
+    int column;
+    bool operator==(const MeterRead& other) const
+    {
+        return path == other.path && row == other.row && column == other.column;
+    }
+};
+std::vector<MeterRead> meterReads(const simdsp::SimDsp& dsp);
 
 }

@@ -1,7 +1,9 @@
-// The mixers, generator, sub-harmonic synthesiser, equalisers, crossover and level meter
-// against the simulated DSP: each connects to its module, sends its parameters by path and
-// reads its meters.
+// The mixers, generator, sub-harmonic synthesiser, equalisers, crossover, meters, dynamics,
+// measuring blocks, reverbs and feedback suppressor against the simulated DSP: each connects
+// to its module, sends its parameters by path and reads its meters.
+#include "app/blocks/DAKelverstonePeqMbyN.h"
 #include "app/blocks/DAKelverstoneSourceMatrix.h"
+#include "app/blocks/DAKelverstoneZNT.h"
 #include "tests/app/blocks/OneBlock.h"
 
 #include <gtest/gtest.h>
@@ -403,4 +405,201 @@ TEST(ReverbBlocks, EverySettingToItsOneValue)
                { 3, { 0, 0 }, 2, "Size", 0, 0, 2 }, { 4, { 0, 0 }, 1, "Type", 0, 0, 1 } });
     EXPECT_EQ("CVqReverb", moduleClass(vq));
     EXPECT_TRUE(vq.properties.empty());
+}
+
+namespace {
+
+// The M-by-N PEQ's six parameters, each `width` channels by `height` bands.
+std::string mByNClass(unsigned int width, unsigned int height)
+{
+    return daClass(106, "PeqMbyN", { { 1, "bypass", "UByte", width, height }, { 2, "freq", "Float32", width, height },
+                                     { 3, "gain", "Float32", width, height }, { 4, "q", "Float32", width, height },
+                                     { 5, "slope", "Float32", width, height },
+                                     { 6, "type", "UByte", width, height } });
+}
+
+}
+
+TEST(PeqMbyNBlock, EveryChannelAndBandIsABandOfItsOwn)
+{
+    OneBlock peq(mByNClass(2, 3), "PeqMbyN",
+                 "<LongProperty Name=\"channels\">2</LongProperty><Float32Property Name=\"bands\">3.7</Float32Property>");
+    EXPECT_EQ("CPeqMbyN", moduleClass(peq));
+    EXPECT_EQ(propertyRequests({ "channels", "bands" }), peq.properties);
+    EXPECT_EQ(3.0f, peq.rig.sim(1).Framework().ModuleProperties("Design/Strip0100002A").at("bands"));
+
+    // Element (x, y) to "Channel x Band y"; Q and slope both reach "Q" as they are.
+    peq.check({ { 3, { 1, 2 }, -4, "Channel 1 Band 2/Gain", 0, 0, -4 },
+                { 1, { 0, 1 }, 1, "Channel 0 Band 1/Bypass", 0, 0, 1 },
+                { 2, { 1, 0 }, 630, "Channel 1 Band 0/Frequency", 0, 0, 630 },
+                { 4, { 0, 2 }, 2.5, "Channel 0 Band 2/Q", 0, 0, 2.5 },
+                { 5, { 0, 2 }, 12, "Channel 0 Band 2/Q", 0, 0, 12 } });
+
+    // A filter type change: the type, the gain, the frequency, then the slope (the Q only for
+    // type 1). With type 20 set, a Q change still sends the Q.
+    peq.set(4, { 1, 1 }, 0.7);
+    peq.set(5, { 1, 1 }, 24);
+    for (const auto& typeAndQ : std::vector<std::pair<int, float>> { { 20, 24 }, { 1, 0.7f }, { 0, 24 } }) {
+        std::vector<SetRequest> sent = peq.set(6, { 1, 1 }, typeAndQ.first);
+        ASSERT_EQ(4u, sent.size());
+        const char* order[] = { "Filter Type", "Gain", "Frequency", "Q" };
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(std::string("Design/Strip0100002A/Channel 1 Band 1/") + order[i], sent[i].path);
+        EXPECT_FLOAT_EQ(static_cast<float>(typeAndQ.first), sent[0].value);
+        EXPECT_FLOAT_EQ(typeAndQ.second, sent[3].value) << "type " << typeAndQ.first;
+    }
+    peq.set(6, { 1, 1 }, 20);
+    std::vector<SetRequest> sent = peq.set(4, { 1, 1 }, 3);
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_FLOAT_EQ(3, sent[0].value);
+    float held = 0;
+    ASSERT_TRUE(peq.rig.sim(1).Framework().GetParamValue("Design/Strip0100002A/Channel 1 Band 1/Q", 0, 0, &held));
+    EXPECT_FLOAT_EQ(3, held);
+
+    // connect looks up channel 0 bands 0..2, then channel 1, five names each.
+    peq.rig.sim(1).ClearRequests();
+    peq.block().connect(peq.block().getModuleBrowser());
+    std::vector<std::string> looked;
+    for (const Seen& s : seen(peq.rig.sim(1), { 0x8D }))
+        looked.push_back(s.texts.at(0));
+    ASSERT_EQ(30u, looked.size());
+    EXPECT_EQ("Bypass", looked.front());
+    EXPECT_EQ("Filter Type", looked.back());
+    EXPECT_EQ(4u, peq.set(6, { 1, 2 }, 3).size());
+
+    // Not connected or not changed: nothing sent, the framework still told.
+    peq.block().disconnect();
+    EXPECT_TRUE(peq.set(3, { 0, 0 }, 6).empty());
+    EXPECT_DOUBLE_EQ(6, peq.block().getParameterBase(peq.id(3)).getValueAsDouble({ 0, 0 }));
+}
+
+TEST(PeqMbyNBlock, ElementPathsHaveNoLengthLimit)
+{
+    EXPECT_EQ("Channel 0 Band 0", VornKelverstone::DAKelverstonePeqMbyN::elementPath(0, 0));
+    EXPECT_EQ("Channel 123456 Band 4000000000", VornKelverstone::DAKelverstonePeqMbyN::elementPath(123456, 4000000000u));
+}
+
+TEST(PeqMbyNBlock, GainThatIsNoFloatFailsTheConnect)
+{
+    DesignRig rig;
+    rig.addDAClass(daClass(106, "PeqMbyN", { { 3, "gain", "Long", 2, 2 }, { 6, "type", "UByte", 2, 2 } }));
+    rig.addDesignVD();
+    rig.addPOClass(300, chainClass(300, "Holder", { { "Strip", "PeqMbyN", "" } }));
+    rig.activate(DesignRig::design({ "Holder:42:Holder" }));
+    rig.router().idle(true);
+    rig.router().compile(rig.node());
+    rig.sim(1).ClearRequests();
+    try {
+        rig.router().connect();
+        FAIL() << "connected";
+    } catch (const Vorn::VornException& e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("Incorrect control type. Control ID = 6946819"))
+            << e.what();
+    }
+    EXPECT_TRUE(seen(rig.sim(1), { 0x8D }).empty());
+}
+
+namespace {
+
+// The feedback suppressor's 16 settings (2 elements each), 17..19 of its own, the filter
+// count and the per-filter sensors, 21..23 `filters` wide and 24 `modes` wide.
+std::string zntClass(unsigned int filters, unsigned int modes)
+{
+    std::vector<Param> params;
+    for (unsigned int n = 1; n <= 19; ++n)
+        params.emplace_back(n, "p" + std::to_string(n), "Float32", 2);
+    params.emplace_back(20, "count", "Float32", 1, 1, true);
+    for (unsigned int n = 21; n <= 24; ++n)
+        params.emplace_back(n, "p" + std::to_string(n), "Float32", n == 24 ? modes : filters, 1, true);
+    return daClass(119, "Znt", params);
+}
+
+}
+
+TEST(FeedbackSuppressionBlock, SettingsGoAsOneValue)
+{
+    OneBlock znt(zntClass(12, 8), "Znt");
+    EXPECT_EQ("CZnt", moduleClass(znt));
+    EXPECT_EQ(propertyRequests({ "channels", "processDelay" }), znt.properties);
+    const std::map<std::string, float> properties = znt.rig.sim(1).Framework().ModuleProperties("Design/Strip0100002A");
+    EXPECT_EQ(31.0f, properties.at("channels"));
+    EXPECT_EQ(1.0f, properties.at("processDelay"));
+
+    const char* names[] = { "Bypass", "ContentMode", "FilterMode", "ClearAllFilters", "ClearLiveFilters",
+                            "MaxTotalFilters", "MaxFixedFilters", "LiveLiftEnable", "LiftTime", "Sensitivity",
+                            "VirtualHighPass", "ChannelLogicEnable", "SetFixedFilter", "NewFixedFilterFreq",
+                            "NewFixedFilterGain", "NewFixedFilterQ" };
+    std::vector<Case> cases;
+    for (unsigned int n = 1; n <= 16; ++n)
+        cases.push_back({ n, { 1, 0 }, 2.0 + n, names[n - 1], 0, 0, 2.0f + n });
+    znt.check(cases);
+    for (unsigned int n = 17; n <= 19; ++n)
+        EXPECT_TRUE(znt.set(n, { 0, 0 }, 1).empty()) << n;
+    // A clear repeated with the same value is no change: nothing goes.
+    EXPECT_EQ(1u, znt.set(4, { 0, 0 }, 1).size());
+    EXPECT_TRUE(znt.set(4, { 0, 0 }, 1).empty());
+}
+
+TEST(FeedbackSuppressionBlock, EveryTickReadsTheCountAndOneFilter)
+{
+    OneBlock znt(zntClass(12, 8), "Znt");
+    znt.rig.router().idle(false);
+    simdsp::ModuleFramework& dsp = znt.rig.sim(1).Framework();
+    ASSERT_TRUE(dsp.SetMeterValue(znt.meterPath("NumFilters"), 0, 0, 5));
+    for (int x = 0; x < 12; ++x)
+        ASSERT_TRUE(dsp.SetMeterValue(znt.meterPath("Magnitude"), 0, x, -1.0f - x));
+    ASSERT_TRUE(dsp.SetMeterValue(znt.meterPath("FilterMode"), 0, 7, 2));
+
+    auto& block = dynamic_cast<VornKelverstone::DAKelverstoneZNT&>(znt.block());
+    std::mutex lock;
+    for (int tick = 0; tick < 14; ++tick) {
+        const int x = tick % 12;
+        EXPECT_EQ(static_cast<uint32_t>(x), block.getFilterReadPosition());
+        znt.rig.sim(1).ClearRequests();
+        znt.rig.router().timerTick(lock, 50);
+        std::vector<MeterRead> expected { { znt.meterPath("NumFilters"), 0, 0 }, { znt.meterPath("Magnitude"), 0, x },
+                                          { znt.meterPath("Frequency"), 0, x }, { znt.meterPath("FilterQ"), 0, x } };
+        if (x < 8)
+            expected.push_back({ znt.meterPath("FilterMode"), 0, x });
+        EXPECT_EQ(expected, meterReads(znt.rig.sim(1))) << "tick " << tick;
+    }
+    EXPECT_DOUBLE_EQ(5, block.getParameterBase(znt.id(20)).getValueAsDouble({ 0, 0 }));
+    EXPECT_DOUBLE_EQ(-12, block.getParameterBase(znt.id(21)).getValueAsDouble({ 11, 0 }));
+    EXPECT_DOUBLE_EQ(2, block.getParameterBase(znt.id(24)).getValueAsDouble({ 7, 0 }));
+}
+
+TEST(FeedbackSuppressionBlock, OneFilterWideReadsFilterZeroEveryTick)
+{
+    OneBlock znt(zntClass(1, 1), "Znt");
+    znt.rig.router().idle(false);
+    auto& block = dynamic_cast<VornKelverstone::DAKelverstoneZNT&>(znt.block());
+    std::mutex lock;
+    for (int tick = 0; tick < 3; ++tick) {
+        znt.rig.sim(1).ClearRequests();
+        znt.rig.router().timerTick(lock, 50);
+        std::vector<MeterRead> reads = meterReads(znt.rig.sim(1));
+        ASSERT_EQ(5u, reads.size());
+        for (const MeterRead& r : reads)
+            EXPECT_EQ(0, r.column);
+        EXPECT_EQ(0u, block.getFilterReadPosition());
+    }
+}
+
+TEST(FeedbackSuppressionBlock, MissingSensorStopsTheTickBeforeAnyRead)
+{
+    std::vector<Param> params { { 1, "bypass" }, { 20, "count", "Float32", 1, 1, true } };
+    for (unsigned int n = 21; n <= 23; ++n)
+        params.emplace_back(n, "p" + std::to_string(n), "Float32", 4, 1, true);
+    OneBlock znt(daClass(119, "Znt", params), "Znt");
+    znt.rig.router().idle(false);
+    znt.rig.sim(1).ClearRequests();
+    std::mutex lock;
+    try {
+        znt.rig.router().timerTick(lock, 50);
+        FAIL() << "ticked";
+    } catch (const Vorn::VornException& e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("Control not found. Control ID = 7798808")) << e.what();
+    }
+    EXPECT_TRUE(meterReads(znt.rig.sim(1)).empty());
+    EXPECT_EQ(0u, dynamic_cast<VornKelverstone::DAKelverstoneZNT&>(znt.block()).getFilterReadPosition());
 }
