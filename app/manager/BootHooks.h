@@ -19,7 +19,7 @@
 //   step 19           presetImportExport    gives "PresetImportExport" the configuration store
 //   step 25           consoles              the consoles on ports 19272 and 19273
 // Configuration switch:
-//   leaving           presetStore.disconnectConfiguration
+//   leaving           presetStore.disconnect
 //   entering n        presetStore.setCurrentConfiguration, configurationObjects (the
 //                     auto-calibration, signal generator, bass manager and I/O manager
 //                     objects of the new configuration)
@@ -82,7 +82,9 @@ struct BootHooks {
         std::function<void(Vorn::ZynObject& presets, boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher)>
             bind;
         std::function<void(Vorn::ZynObject& presets, Vorn::DataBlockProvider& configStore)> configure;
-        std::function<void(Vorn::ZynObject& presets)> disconnectConfiguration;
+        // Before the active configuration's objects are removed.
+        std::function<void(Vorn::ZynObject& presets)> disconnect;
+        // After configuration n (1 to 6) has been activated.
         std::function<void(Vorn::ZynObject& presets, unsigned int configuration)> setCurrentConfiguration;
     } presetStore;
     // The product objects of a configuration that the switch sets up once it is built.

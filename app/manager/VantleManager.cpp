@@ -468,8 +468,8 @@ void VantleManager::switchConfig(unsigned int n, unsigned int current)
     BootHooks& hooks = bootHooks();
     if (ledManager)
         ledManager->active = false;
-    if (presetStore && hooks.presetStore.disconnectConfiguration)
-        hooks.presetStore.disconnectConfiguration(*presetStore);
+    if (presetStore && hooks.presetStore.disconnect)
+        hooks.presetStore.disconnect(*presetStore);
     eventLog->reportEvent(2, 0xB012, VantleZynEventLog::Priority2, "Switch to Config " + std::to_string(n), nullptr);
     disconnectDSP();
     if (current >= 1 && current <= 6) {
@@ -543,6 +543,12 @@ bool hasVD(Vorn::Node& node, unsigned int id)
 void VantleManager::restoreConfig(unsigned int previous, unsigned int failed)
 {
     try {
+        // What the failed switch bound to its own objects lets go of them first.
+        BootHooks& hooks = bootHooks();
+        if (ledManager)
+            ledManager->active = false;
+        if (presetStore && hooks.presetStore.disconnect)
+            hooks.presetStore.disconnect(*presetStore);
         disconnectDSP();
         Vorn::Node& node = *getNode();
         if (failed >= 1 && failed <= 6 && failed != previous && hasVD(node, failed)) {

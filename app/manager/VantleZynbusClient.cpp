@@ -40,8 +40,8 @@ public:
                                   const zynbuslibrary::STRING& ip, const zynbuslibrary::STRING& mask,
                                   const zynbuslibrary::STRING& gateway, const zynbuslibrary::STRING& serial) override
     {
-        if (client)
-            client->notifyNewNetworkSettings(node, dhcp, mac, ZynConversionUtils::utf8(ip),
+        if (Stack::client)
+            Stack::client->notifyNewNetworkSettings(node, dhcp, mac, ZynConversionUtils::utf8(ip),
                                              ZynConversionUtils::utf8(mask), ZynConversionUtils::utf8(gateway),
                                              ZynConversionUtils::utf8(serial));
     }

@@ -176,6 +176,40 @@ bool DataBlockProvider::isTransactional()
     return false;
 }
 
+bool DataBlockProvider::beginTransaction()
+{
+    return true;
+}
+
+bool DataBlockProvider::commitTransaction()
+{
+    return true;
+}
+
+void DataBlockProvider::rollbackTransaction()
+{
+}
+
+BlockTransaction::BlockTransaction(DataBlockProvider& provider)
+    : provider_(provider)
+{
+    if (!provider_.beginTransaction())
+        throw VornException("Cannot begin a transaction");
+}
+
+BlockTransaction::~BlockTransaction()
+{
+    if (open_)
+        provider_.rollbackTransaction();
+}
+
+void BlockTransaction::commit()
+{
+    open_ = false;
+    if (!provider_.commitTransaction())
+        throw VornException("Cannot commit a transaction");
+}
+
 DataBlock* DataBlockProvider::requestListingBlock()
 {
     std::list<std::string> names;

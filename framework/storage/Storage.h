@@ -118,6 +118,14 @@ public:
     // Replaces the list's content with the store's names.
     virtual void listBlocks(std::list<std::string>& names) = 0;
     virtual bool isTransactional();
+    // Groups the operations that follow, up to the matching commit, into one change of
+    // the store that a crash or a rollback undoes whole (on a transactional store; the
+    // others carry each operation out at once and these do nothing). Transactions nest:
+    // only the outermost commit stores, and a rollback at any depth makes the outermost
+    // commit fail and undo everything. False when the store could not begin or commit.
+    virtual bool beginTransaction();
+    virtual bool commitTransaction();
+    virtual void rollbackTransaction();
     // A block holding every name followed by a line feed. It reads the provider's
     // listing buffer, which the next listing rewrites.
     virtual DataBlock* requestListingBlock();
@@ -200,6 +208,24 @@ public:
 
 private:
     std::map<ZynString, std::unique_ptr<std::vector<unsigned char>>> blocks_;
+};
+
+// One transaction of a provider for the life of the object: begun by the constructor
+// (VornException "Cannot begin a transaction" when refused), rolled back by the
+// destructor unless commit() ran.
+class BlockTransaction {
+public:
+    explicit BlockTransaction(DataBlockProvider& provider);
+    ~BlockTransaction();
+    BlockTransaction(const BlockTransaction&) = delete;
+    BlockTransaction& operator=(const BlockTransaction&) = delete;
+
+    // VornException "Cannot commit a transaction" when the store refused it.
+    void commit();
+
+private:
+    DataBlockProvider& provider_;
+    bool open_ = true;
 };
 
 // The registry of providers by name. It never destroys a provider.

@@ -26,6 +26,7 @@ const char* const LIST_FAILED = "SQLiteDataBlockProvider::listBlocks() error: %s
 const char* const READ_FAILED = "SQLiteDataBlock::SQLiteDataBlock() : %s, errCode = %d\n";
 const char* const STORE_FAILED = "SQLiteDataBlock::flush() : %s, errCode = %d\n";
 const char* const DOWNLOAD_FAILED = "SQLiteProviderBlock::SQLiteProviderBlock() : %s, errCode = %d\n";
+const char* const TRANSACTION_FAILED = "SQLiteDataBlockProvider transaction : %s, errCode = %d\n";
 const char* const UPLOAD_FAILED = "SQLiteProviderBlock::flush() : %s, errCode = %d\n";
 
 // A block name reaches SQLite whole; a NUL byte in it would make two names one.
@@ -229,6 +230,60 @@ void SQLiteDataBlockProvider::listBlocks(std::list<std::string>& names)
 bool SQLiteDataBlockProvider::isTransactional()
 {
     return true;
+}
+
+bool SQLiteDataBlockProvider::beginTransaction()
+{
+    if (transactionDepth_ > 0) {
+        ++transactionDepth_;
+        return true;
+    }
+    std::string message;
+    int rc = db_.exec("BEGIN IMMEDIATE", message);
+    if (rc != SQLITE_OK) {
+        report(TRANSACTION_FAILED, rc);
+        return false;
+    }
+    transactionDepth_ = 1;
+    rollbackOnly_ = false;
+    return true;
+}
+
+bool SQLiteDataBlockProvider::endTransaction(bool commit)
+{
+    transactionDepth_ = 0;
+    std::string message;
+    if (commit) {
+        int rc = db_.exec("COMMIT", message);
+        if (rc == SQLITE_OK)
+            return true;
+        report(TRANSACTION_FAILED, rc);
+    }
+    // A failed COMMIT may leave the transaction open.
+    if (!sqlite3_get_autocommit(db_.handle()))
+        db_.exec("ROLLBACK", message);
+    fireProviderWrite();
+    return false;
+}
+
+bool SQLiteDataBlockProvider::commitTransaction()
+{
+    if (transactionDepth_ == 0)
+        return false;
+    if (--transactionDepth_ > 0)
+        return !rollbackOnly_;
+    return endTransaction(!rollbackOnly_);
+}
+
+void SQLiteDataBlockProvider::rollbackTransaction()
+{
+    if (transactionDepth_ == 0)
+        return;
+    if (--transactionDepth_ > 0) {
+        rollbackOnly_ = true;
+        return;
+    }
+    endTransaction(false);
 }
 
 // --- SQLiteDataBlock ---

@@ -98,6 +98,12 @@ public:
     bool hasDataBlock(const std::string& name) override;
     void listBlocks(std::list<std::string>& names) override;
     bool isTransactional() override;
+    // BEGIN IMMEDIATE / COMMIT / ROLLBACK on the connection, counted for nesting. A
+    // rollback tells the listeners onProviderWrite: what they were told inside the
+    // transaction did not last.
+    bool beginTransaction() override;
+    bool commitTransaction() override;
+    void rollbackTransaction() override;
 
     // The unit path of the database.
     const std::string& getPath() const { return path_; }
@@ -119,8 +125,13 @@ private:
     // connection's extended result code.
     void report(const char* format, int code) const;
 
+    // Ends the open transaction: COMMIT when `commit`, else ROLLBACK.
+    bool endTransaction(bool commit);
+
     SqliteConnection db_;
     std::string path_;
+    int transactionDepth_ = 0;
+    bool rollbackOnly_ = false;
 };
 
 }

@@ -1,5 +1,6 @@
 // model: the main control program of the unit.
 #include "app/manager/BootHooks.h"
+#include "app/products/PresetClasses.h"
 #include "diag/DspcmdSocketServer.h"
 #include "platform/core/Paths.h"
 #include "programs/model/ModelMain.h"
@@ -16,5 +17,7 @@ int main(int argc, char** argv)
     }
     // The layers above the device manager.
     bootHooks().dspCommandServers = DspcmdServerFactory();
+    // The product classes.
+    addPresetClasses(bootHooks());
     return model::Run(argc, argv);
 }

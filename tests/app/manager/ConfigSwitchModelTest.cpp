@@ -23,17 +23,20 @@ namespace {
 struct ConfigSwitchModelTest : ::testing::Test {
     ConfigSwitchModelTest()
     {
-        managertest::ProductDesignOptions options;
-        options.productStripNames = false;
-        for (const auto& file : managertest::productClassFiles(options))
-            unit.write(file.first, file.second);
-        for (unsigned int n : { 3u, 5u }) {
-            const auto design = managertest::productDesign(n, options);
-            unit.write(design.first, design.second);
+        // The configurations of data/, each with a DSP chain added; configuration 4 without
+        // its "AutoEq".
+        for (const auto& file : managertest::productClassFiles())
+            if (file.first.find("TestGain") != std::string::npos || file.first.find("TestChain") != std::string::npos)
+                unit.write(file.first, file.second);
+        for (unsigned int n : { 3u, 4u, 5u }) {
+            const std::string path = "/mnt/nandfs/usr/xml/Config/vantle_config" + std::to_string(n) + ".xml";
+            std::string design = unit.read(path);
+            const std::size_t end = design.rfind("    </VirtualDeviceInstance>");
+            design.insert(end, "      <ProcessingObjectInstance ClassName=\"TestChain\" ID=\"42\" Name=\"Chain\"/>\n");
+            if (n == 4)
+                design = std::regex_replace(design, std::regex(".*Name=\"AutoEq\".*\n"), "");
+            unit.write(path, design);
         }
-        options.withoutAutoEq = true;
-        const auto broken = managertest::productDesign(4, options);
-        unit.write(broken.first, broken.second);
         unit.write(Vorn::SecurityManager::DEFAULT_LOGIN_FILE, Vorn::SecurityManager::makeLoginSetting("admin", "pw"));
         unit.start({ "-eth", "lo" });
         booted = unit.waitFor("Running Model");

@@ -57,12 +57,10 @@ struct StripNames {
     std::string mono, sub, biamp, talent;
 };
 
-StripNames stripNames(const ProductDesignOptions& options)
+StripNames stripNames(const ProductDesignOptions&)
 {
-    if (options.productStripNames)
-        return { "QuillfarthMonoChannelStrip", "QuillfarthSubChannelStrip", "QuillfarthBiampChannelStrip",
-                 "QuillfarthTalentChannelStrip" };
-    return { "TestMonoStrip", "TestSubStrip", "TestBiampStrip", "TestTalentStrip" };
+    return { "QuillfarthMonoChannelStrip", "QuillfarthSubChannelStrip", "QuillfarthBiampChannelStrip",
+             "QuillfarthTalentChannelStrip" };
 }
 
 }
@@ -135,8 +133,7 @@ std::pair<std::string, std::string> productDesign(unsigned int n, const ProductD
     const int index = static_cast<int>(n) - 1;
     const bool talent = index % 2 == 1;
     std::vector<std::pair<std::string, std::string>> objects;
-    if (!options.withoutAutoEq)
-        objects.push_back({ "AutoEq", "TestAutoEq" });
+    objects.push_back({ "AutoEq", "TestAutoEq" });
     objects.push_back({ "SignalGenerator", "TestSignalGenerator" });
     objects.push_back({ "BassManager", "TestBassManager" });
     objects.push_back({ "IOManager", "TestIOManager" });

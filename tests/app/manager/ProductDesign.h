@@ -1,5 +1,6 @@
 #pragma once
-// Class files and designs of product configurations with the names the configuration
+// Class files and designs of product configurations (of test classes, apart from data/)
+// with the names the configuration
 // switch and the front-panel LED manager bind to: virtual device n named "Config" with
 // "AutoEq", "SignalGenerator", "BassManager", "IOManager", the channel strips of the
 // configuration ("Biamp_Strip_1"..., "Mono_Strip_1"..., "Sub_Strip_1"...,
@@ -11,12 +12,8 @@
 namespace managertest {
 
 struct ProductDesignOptions {
-    // The strip classes' names: the product's own ("QuillfarthBiampChannelStrip"...), or
-    // test names that the LED manager treats as mono strips.
-    bool productStripNames = true;
-    // Leave out "AutoEq" (a configuration whose switch fails after its DSP compile).
-    bool withoutAutoEq = false;
-    // The DSP chain "Chain" (needs the DSP blocks' factory).
+    // The DSP chain "Chain" and its classes "TestChain" and "TestGain" (needs the DSP
+    // blocks' factory).
     bool withDspChain = true;
 };
 

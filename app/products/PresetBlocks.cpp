@@ -1,0 +1,168 @@
+#include "app/products/PresetBlocks.h"
+
+#include "framework/core/ZynMemoryStream.h"
+#include "framework/objects/Device.h"
+#include "framework/objects/Node.h"
+#include "framework/objects/VD.h"
+#include "framework/objects/ZynObject.h"
+#include "framework/storage/Storage.h"
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+
+using Vorn::Admin;
+
+namespace presets {
+
+const char* const PRESET_FILES_PATH = "/mnt/nandfs/usr/presets/";
+const char* const DEVICE_BUSY = "DeviceBusy";
+const Vorn::LocalSVAddress VERSION_ADDRESS(255, 255, 255);
+
+std::string sessionText(double session)
+{
+    std::ostringstream text;
+    text << session;
+    return text.str();
+}
+
+std::string sessionBlockName(unsigned int configuration, unsigned short number)
+{
+    std::ostringstream name;
+    name << PRESET_FILES_PATH << "Config_" << configuration << "/" << "SessionPreset_" << number;
+    return name.str();
+}
+
+std::string sceneBlockName(unsigned int configuration, const std::string& session, unsigned short number)
+{
+    std::ostringstream name;
+    name << PRESET_FILES_PATH << "Config_" << configuration << "/" << "Session_" << session << "/"
+         << "ScenePreset_" << number;
+    return name.str();
+}
+
+std::string sceneBlockName(unsigned int configuration, unsigned short session, unsigned short number)
+{
+    return sceneBlockName(configuration, std::to_string(session), number);
+}
+
+unsigned short presetNumber(double units)
+{
+    if (!(units > 0.0))
+        return 0;
+    if (units >= 4294967296.0)
+        return static_cast<unsigned short>(std::fmod(std::floor(units), 65536.0));
+    return static_cast<unsigned short>(static_cast<unsigned int>(units) & 0xFFFFu);
+}
+
+bool readBlock(Vorn::DataBlockProvider& provider, const std::string& name, std::vector<unsigned char>& bytes)
+{
+    try {
+        if (!provider.hasDataBlock(name))
+            return false;
+        std::unique_ptr<Vorn::DataBlock> block(provider.requestDataBlockForReading(name));
+        if (!block)
+            return false;
+        std::vector<unsigned char> data(block->getSize());
+        unsigned int done = 0;
+        while (done < data.size()) {
+            unsigned int got = block->readData(data.data() + done, static_cast<unsigned int>(data.size() - done));
+            if (got == 0)
+                return false;
+            done += got;
+        }
+        bytes.swap(data);
+        return true;
+    } catch (const Vorn::VornException&) {
+        return false;
+    }
+}
+
+bool writeBlock(Vorn::DataBlockProvider& provider, const std::string& name, const std::vector<unsigned char>& bytes)
+{
+    std::unique_ptr<Vorn::DataBlock> block(provider.requestDataBlockForWriting(name));
+    if (!block)
+        return false;
+    // Written also when empty, so that an empty block replaces what was stored.
+    static const unsigned char none = 0;
+    block->writeData(bytes.empty() ? &none : bytes.data(), static_cast<unsigned int>(bytes.size()));
+    block->flush();
+    return !block->hasFailed();
+}
+
+std::vector<unsigned char> encodeScene(const Vorn::Scene& scene)
+{
+    Vorn::ZynMemoryStream stream(100);
+    scene.serialize(stream);
+    return stream.getData();
+}
+
+bool decodeScene(const std::vector<unsigned char>& bytes, Vorn::Scene& scene, std::string* why)
+{
+    Vorn::Scene decoded(scene);
+    try {
+        Vorn::ZynMemoryStream stream(static_cast<unsigned int>(bytes.size()));
+        if (!bytes.empty())
+            stream.write(const_cast<unsigned char*>(bytes.data()), static_cast<unsigned int>(bytes.size()));
+        decoded.deserialize(stream);
+        if (stream.getReadPosition() != stream.getSize()) {
+            if (why)
+                *why = "bytes after the scene";
+            return false;
+        }
+    } catch (const std::exception& e) {
+        if (why)
+            *why = e.what();
+        return false;
+    }
+    static_cast<Vorn::Scene&>(scene) = std::move(decoded);
+    return true;
+}
+
+void setNodeBusy(Vorn::ZynObject& anyObject, bool busy)
+{
+    Vorn::VD* node = anyObject.getDevice().getNode()->getNodeManagerVD();
+    node->setSVValue<unsigned short>(node->findSV(DEVICE_BUSY, Admin, true), busy ? 1 : 0);
+}
+
+BusyScope::BusyScope(Vorn::ZynObject& anyObject, Vorn::ZynObject* bassManager)
+    : object(anyObject)
+    , bassManager(bassManager)
+{
+    setNodeBusy(object, true);
+    try {
+        enableBassManager(bassManager, false);
+    } catch (...) {
+        setNodeBusy(object, false);
+        throw;
+    }
+}
+
+BusyScope::~BusyScope()
+{
+    // Each is set back even when the other fails.
+    try {
+        enableBassManager(bassManager, true);
+    } catch (const std::exception& e) {
+        std::cout << "Exception: " << e.what() << std::endl;
+    }
+    try {
+        setNodeBusy(object, false);
+    } catch (const std::exception& e) {
+        std::cout << "Exception: " << e.what() << std::endl;
+    }
+}
+
+std::function<void(Vorn::ZynObject& bassManager, bool on)>& bassManagerSwitch()
+{
+    static std::function<void(Vorn::ZynObject&, bool)> current;
+    return current;
+}
+
+void enableBassManager(Vorn::ZynObject* bassManager, bool on)
+{
+    if (bassManager && bassManagerSwitch())
+        bassManagerSwitch()(*bassManager, on);
+}
+
+}

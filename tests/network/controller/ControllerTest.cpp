@@ -1,0 +1,263 @@
+// The controller against a test provider: a peer (node 3) that connects to the controller's
+// library, answers what it is asked and sends values, while a proxy model of node 3 (VD 1
+// "Main" with "Strip", object 5: Gain FLOAT32 1, Mute UBYTE 2, the sensor Meter 3) takes
+// what arrives. The main dispatcher is driven by the test; library time stands still.
+#include "framework/objects/ZynInterface.h"
+#include "network/agent/ZynbusClientImpl.h"
+#include "network/controller/ZynBusControllerImpl.h"
+#include "network/messages/AttributeMessages.h"
+#include "network/messages/ListMessages.h"
+#include "network/messages/SubscriptionMessages.h"
+#include "network/messages/ValueMessages.h"
+#include "network/messages/VenueMessages.h"
+#include "tests/framework/objects/Fixture.h"
+#include "tests/network/transport/PeerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+namespace {
+
+using namespace peertest;
+using nettest::eventually;
+
+constexpr unsigned short REMOTE = 3;
+
+// A sensor-free view of the proxy's values.
+double gainOf(Vorn::ZynInterface& proxy)
+{
+    return proxy.getSVValueAsZynValue(Vorn::LocalSVAddress(1, 5, 1), Vorn::Admin).toDouble();
+}
+
+class ControllerTest : public ::testing::Test {
+protected:
+    ControllerTest()
+    {
+        MessageHandler::setDispatcher(&dispatcher);
+        client.startLibrary(UNIT, false, MAC, nettest::HOST_IP, "255.255.255.0", "", "1 2 3");
+        local.setNodeAddress(UNIT);
+        proxy.setNodeAddress(REMOTE);
+        std::vector<Vorn::ZynInterface*> proxies{&proxy};
+        controller.reset(new ZynBusControllerImpl(&local, proxies, &dispatcher, nullptr, false));
+    }
+    ~ControllerTest() override
+    {
+        controller.reset();
+        client.stopLibrary();
+        dispatcher.removeAllHandlers(false, true);
+        MessageHandler::setDispatcher(nullptr);
+    }
+
+    // Runs the main dispatcher until the condition holds (at most 10 s).
+    bool pumpUntil(const std::function<bool()>& done)
+    {
+        return eventually([&] {
+            while (dispatcher.runOne()) {
+            }
+            return done();
+        });
+    }
+
+    // The next message of that id on the peer's connection; others are passed over.
+    bytes next(unsigned short id)
+    {
+        for (;;) {
+            bytes message = peer->receive();
+            if (MessageHeader(message).getMessageId() == id)
+                return message;
+        }
+    }
+
+    // Node 3 connects, opens a session and is asked for its virtual devices.
+    void connectRemote()
+    {
+        peer.reset(new Peer(io, REMOTE, "10.9.0.10"));
+        timeval limit{10, 0};
+        ::setsockopt(peer->socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        peer->handshake(0x3333);
+        session = Hello(next(MSG_HELLO)).getSessionNumber();
+        ASSERT_TRUE(pumpUntil([&] { return controller->getConsumer()->getNodes(nullptr, 0) == 1; }));
+        const GetVDList request(next(MSG_GET_VD_LIST));
+        EXPECT_EQ(request.getDestinationAddress(), ZynbusAddressImpl(REMOTE));
+    }
+
+    // Sends a message in the peer's session.
+    void send(ZynbusMessage& message)
+    {
+        message.setSessionNumber(session);
+        message.setFlags(static_cast<Flags>(message.getFlags() | FLAG_SESSION));
+        peer->send(message);
+    }
+
+    void sendVDs(unsigned short mainClass)
+    {
+        VDInfoList vds;
+        vds.add(VDInfo(0, 25));
+        vds.add(VDInfo(1, mainClass));
+        GetVDListInformation reply(ZynbusAddressImpl(REMOTE), ZynbusAddressImpl(UNIT), STRING(), vds);
+        send(reply);
+    }
+
+    void sendGain(unsigned char destinationVD, unsigned short svId, float value)
+    {
+        ValueList values;
+        values.add(SVInfo<float>(svId, DT_FLOAT32, value));
+        MultiSVGetInformation reply(ZynbusAddressImpl(REMOTE, 1, 5), ZynbusAddressImpl(UNIT, destinationVD, 5), values);
+        send(reply);
+    }
+
+    nettest::ManualTime time;
+    Vorn::DispatcherBase dispatcher;
+    ZynbusClientImpl client{false};
+    Vorn::test::Tree localTree, remoteTree;
+    Vorn::ZynInterface local{*localTree.device, nullptr};
+    Vorn::ZynInterface proxy{*remoteTree.device, nullptr};
+    std::unique_ptr<ZynBusControllerImpl> controller;
+    boost::asio::io_context io;
+    std::unique_ptr<Peer> peer;
+    unsigned short session = 0;
+};
+
+TEST_F(ControllerTest, MirrorsValuesIntoTheProxyAndReportsAMissingSvOnce)
+{
+    const Vorn::LocalSVAddress gain(1, 5, 1);
+    controller->start(&client);
+    EXPECT_FALSE(proxy.isSVEnabled(gain, Vorn::Admin)) << "disabled until a value arrives";
+    connectRemote();
+    controller->svSubscribe(REMOTE, gain, false, 0, false);
+
+    const MultiSVSubscribe subscribe(next(MSG_MULTI_SV_SUBSCRIBE));
+    EXPECT_EQ(subscribe.getSourceAddress(), ZynbusAddressImpl(UNIT, 255, 5));
+    EXPECT_EQ(subscribe.getDestinationAddress(), ZynbusAddressImpl(REMOTE, 1, 5));
+    ASSERT_EQ(subscribe.getEntryCount(), 1);
+    EXPECT_EQ(subscribe.getEntryAt(0)->publisherSvId, 1);
+
+    testing::internal::CaptureStdout();
+    sendGain(0, 1, 0.75f); // not addressed to the controller's VD 255: ignored
+    sendGain(255, 1, 0.5f);
+    sendGain(255, 9, 1.0f); // no SV 9 on the proxy: reported once
+    sendGain(255, 9, 2.0f);
+    sendGain(255, 1, 0.25f); // the messages of one session are handled in order
+    ASSERT_TRUE(pumpUntil([&] { return gainOf(proxy) == 0.25; }));
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(proxy.isSVEnabled(gain, Vorn::Admin));
+    std::size_t reports = 0;
+    for (std::size_t at = output.find("SV NOT FOUND 3:1:5:SV 9\n"); at != std::string::npos;
+         at = output.find("SV NOT FOUND 3:1:5:SV 9\n", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << output;
+
+    // A value set locally goes out from the controller's address of that object.
+    controller->sendSVSet(Vorn::NetObjectAddress(REMOTE, 1, 5), 2, Vorn::ZynValue(static_cast<unsigned char>(7)));
+    controller->sendSVSet(Vorn::NetObjectAddress(REMOTE, 1, 5), 1, Vorn::ZynValue(Vorn::ZynPercent(25)));
+    const MultiSVSet set(next(MSG_MULTI_SV_SET));
+    EXPECT_EQ(set.getSourceAddress(), ZynbusAddressImpl(UNIT, 255, 5));
+    EXPECT_EQ(set.getEntryAt(0)->getDataType(), DT_UBYTE);
+    const MultiSVSetPercent percent(next(MSG_MULTI_SV_SET_PERCENT));
+    EXPECT_EQ(static_cast<SVIDValue*>(percent.getEntryAt(0))->getValue(), 8192);
+}
+
+TEST_F(ControllerTest, SubscriptionsAreRecordedOnceAndSentAgainOnReconnection)
+{
+    const Vorn::LocalSVAddress mute(1, 5, 2);
+    controller->svSubscribe(REMOTE, mute, false, 0, false); // not started: nothing sent, nothing kept
+    EXPECT_TRUE(controller->getSubscriptions().getNodes().empty());
+
+    controller->start(&client);
+    connectRemote();
+    controller->svSubscribe(REMOTE, mute, false, 0, false);
+    controller->svSubscribe(REMOTE, mute, false, 0, false);
+    EXPECT_EQ(MultiSVSubscribe(next(MSG_MULTI_SV_SUBSCRIBE)).getEntryAt(0)->publisherSvId, 2);
+    EXPECT_EQ(MultiSVSubscribe(next(MSG_MULTI_SV_SUBSCRIBE)).getEntryAt(0)->publisherSvId, 2);
+    const auto nodes = controller->getSubscriptions().getNodes();
+    ASSERT_EQ(nodes.count(REMOTE), 1u);
+    EXPECT_EQ(nodes.at(REMOTE).subscriptions.size(), 2u) << "the discovery subscription and one SV subscription";
+
+    // VD 1 seen for the first time: its subscriptions are sent again; seen again with the
+    // same class, nothing; with a new class, again.
+    sendVDs(100);
+    sendVDs(100);
+    sendVDs(105);
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto vds = controller->getSubscriptions().getNodes().at(REMOTE).vds;
+        return vds.size() == 2 && vds[1].classId == 105;
+    }));
+    // Forgotten: later changes send nothing more for it.
+    controller->svUnSubscribe(REMOTE, mute, true);
+    int resent = 0;
+    for (bytes message = peer->receive(); MessageHeader(message).getMessageId() != MSG_MULTI_SV_UNSUBSCRIBE;
+         message = peer->receive())
+        resent += MessageHeader(message).getMessageId() == MSG_MULTI_SV_SUBSCRIBE;
+    EXPECT_EQ(resent, 2) << "once for the new VD, once for its new class";
+    EXPECT_EQ(controller->getSubscriptions().getNodes().at(REMOTE).subscriptions.size(), 1u);
+}
+
+TEST_F(ControllerTest, ASensorIsUnsubscribedAfterItsGracePeriod)
+{
+    const Vorn::LocalSVAddress meter(1, 5, 3);
+    controller->start(&client);
+    connectRemote();
+    controller->svSubscribe(REMOTE, meter, false, 100, false);
+    EXPECT_EQ(MultiSVSubscribe(next(MSG_MULTI_SV_SUBSCRIBE)).getEntryAt(0)->period, 100);
+
+    controller->markSensorSvForUnsubscribe(REMOTE, meter);
+    controller->svSubscribe(REMOTE, meter, false, 100, false); // still subscribed remotely: nothing sent
+    for (int tick = 0; tick < 10; ++tick)
+        controller->onSubscriptionTimerTimeout();
+    controller->markSensorSvForUnsubscribe(REMOTE, meter); // keeps its remaining time
+    for (int tick = 10; tick < 30; ++tick)
+        controller->onSubscriptionTimerTimeout();
+    EXPECT_TRUE(controller->isSensorSvActive(REMOTE, meter));
+    controller->onSubscriptionTimerTimeout(); // the 31st tick
+    EXPECT_FALSE(controller->isSensorSvActive(REMOTE, meter));
+
+    const MultiSVUnSubscribe unsubscribe(next(MSG_MULTI_SV_UNSUBSCRIBE));
+    EXPECT_EQ(unsubscribe.getSourceAddress(), ZynbusAddressImpl(UNIT, 255, 5));
+    ASSERT_EQ(unsubscribe.getEntryCount(), 1);
+    EXPECT_EQ(unsubscribe.getEntryAt(0)->publisherSvId, 3);
+    EXPECT_EQ(controller->getSubscriptions().getNodes().at(REMOTE).subscriptions.size(), 2u)
+        << "the record stays, so a reconnection subscribes it again";
+
+    // The library's timers post the ticks to the main thread: five seconds of library time
+    // bring the active monitor's discovery of node 3.
+    time.advance(5000);
+    ASSERT_TRUE(pumpUntil([&] { return peer->socket.available() > 0; }));
+    EXPECT_EQ(MessageHeader(next(MSG_GET_VD_LIST)).getDestinationAddress().getNode(), REMOTE);
+}
+
+TEST_F(ControllerTest, AttributesOnlyOfTheSendersOwnProxyAndAnsweredFromTheOwnNode)
+{
+    controller->start(&client);
+    connectRemote();
+    testing::internal::CaptureStdout();
+    // A SetAttributes from node 3 for an attribute its proxy lacks: reported once.
+    ValueList attributes;
+    attributes.add(AttributeInfo<unsigned short>(77, DT_UWORD, 5));
+    SetAttributes set(ZynbusAddressImpl(REMOTE, 1, 5), ZynbusAddressImpl(UNIT, 255, 5), attributes);
+    send(set);
+    send(set);
+    // A peer's request for attributes of an object of the controller's own node that does
+    // not exist there: skipped, so no reply; the report is logged once.
+    ValueList ids;
+    ids.add(BaseValueGroup(99));
+    GetAttributes request(ZynbusAddressImpl(REMOTE, 0, 0), ZynbusAddressImpl(9, 1, 5), ids);
+    send(request);
+    sendGain(255, 1, 0.25f); // the messages of one session are handled in order
+    ASSERT_TRUE(pumpUntil([&] { return gainOf(proxy) == 0.25; }));
+    EXPECT_FALSE(controller->reportBadAttribute(ZynbusAddressImpl(REMOTE), {1, 5, 99})) << "logged already";
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("ATTRIBUTE NOT FOUND 3:1:5:ID 77\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("ATTRIBUTE NOT FOUND 3:1:5:ID 77\n"), output.rfind("ATTRIBUTE NOT FOUND 3:1:5:ID 77\n"));
+
+    // A VD-list request is answered with the own node's virtual devices.
+    GetVDList askVDs(ZynbusAddressImpl(REMOTE), ZynbusAddressImpl(UNIT), STRING(""));
+    send(askVDs);
+    ASSERT_TRUE(pumpUntil([&] { return peer->socket.available() > 0; }));
+    const GetVDListInformation vds(next(MSG_GET_VD_LIST));
+    ASSERT_EQ(vds.getEntryCount(), 2);
+    EXPECT_EQ(vds.getEntryAt(1)->vdId, 1);
+    EXPECT_EQ(vds.getEntryAt(1)->classId, 100);
+}
+
+} // namespace
