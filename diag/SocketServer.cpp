@@ -3,6 +3,7 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
 
+#include <chrono>
 #include <csignal>
 #include <sys/socket.h>
 
@@ -211,10 +212,18 @@ void SocketServer::listenThread()
         auto socket = std::make_unique<Socket>(_io);
         boost::system::error_code ec;
         _acceptor->accept(*socket, ec);
+        if (_stopRequested)
+            break;
         if (ec == asio::error::connection_aborted)
             continue;
-        if (ec || _stopRequested)
-            break;
+        if (ec) {
+            ++_acceptFailures;
+            // Out of descriptors or buffers, or any other failed accept: the server keeps
+            // its port and tries again shortly (the client waits in the backlog).
+            std::unique_lock<std::mutex> lock(_cleanupMutex);
+            _cleanup.wait_for(lock, std::chrono::milliseconds(100), [this] { return _stopRequested != 0; });
+            continue;
+        }
         socket->set_option(tcp::no_delay(true), ec);
 
         std::lock_guard<std::mutex> lock(_mutex);

@@ -109,6 +109,8 @@ public:
     int Port() const { return _boundPort.load(); }
     // Connections in the client list (for tests and status).
     std::size_t ClientCount();
+    // Accepts that failed (the server retried each after a short pause).
+    std::size_t AcceptFailures() const { return _acceptFailures; }
 
 protected:
     // Called on the listening thread with the server mutex held. Returns a connection
@@ -124,6 +126,7 @@ private:
     void removeDeadConnections();
 
     std::atomic<int> _stopRequested {0};
+    std::atomic<std::size_t> _acceptFailures {0};
     std::unique_ptr<boost::asio::ip::tcp::acceptor> _acceptor;
     std::unique_ptr<std::thread> _listenThread;
     std::unique_ptr<std::thread> _cleanupThread;

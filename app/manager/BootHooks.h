@@ -18,11 +18,12 @@
 //   step 18, 27       presetStore           binds and configures the object "Presets"
 //   step 19           presetImportExport    gives "PresetImportExport" the configuration store
 //   step 25           consoles              the consoles on ports 19272 and 19273
-// Configuration switch:
-//   leaving           presetStore.disconnect
-//   entering n        presetStore.setCurrentConfiguration, configurationObjects (the
-//                     auto-calibration, signal generator, bass manager and I/O manager
-//                     objects of the new configuration)
+// Configuration switch: presetStore.disconnect before the old configuration goes; to n
+// (1 to 6), after the activation, presetStore.setCurrentConfiguration, then:
+//   configuration.autoEq           "AutoEq" of virtual device n: its configuration and timer
+//   configuration.signalGenerator  "SignalGenerator" of virtual device n: its configuration
+//   configuration.bassManager      "BassManager" of the virtual device "Config": switched on
+//   configuration.ioManager        "IOManager" of the virtual device "Config": its timer
 #include "drivers/DSPDriver.h"
 
 #include <boost/asio/io_context.hpp>
@@ -87,22 +88,19 @@ struct BootHooks {
         // After configuration n (1 to 6) has been activated.
         std::function<void(Vorn::ZynObject& presets, unsigned int configuration)> setCurrentConfiguration;
     } presetStore;
-    // The product objects of a configuration that the switch sets up once it is built.
-    struct ConfigurationObjectHooks {
-        // "AutoEq" of virtual device n: its configuration and timers.
-        std::function<void(Vorn::ZynObject& autoEq, unsigned int configuration, boost::asio::io_context& io,
-                           Vorn::DispatcherBase* dispatcher)>
-            autoEq;
-        // "SignalGenerator" of virtual device n.
-        std::function<void(Vorn::ZynObject& generator, unsigned int configuration)> signalGenerator;
-        // "BassManager" of the virtual device "Config": enabled.
-        std::function<void(Vorn::ZynObject& bassManager)> bassManager;
-        // "IOManager" of the virtual device "Config": its timers.
-        std::function<void(Vorn::ZynObject& ioManager, boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher)>
-            ioManager;
-    } configurationObjects;
     std::function<void(Vorn::ZynObject& importExport, Vorn::DataBlockProvider& configStore)> presetImportExport;
     std::function<std::unique_ptr<ConsoleService>(VantleManager& manager)> consoles;
+    // The device manager finds each object by its exact name (a missing one fails the
+    // switch) and hands it to the hook.
+    struct ConfigurationHooks {
+        std::function<void(Vorn::ZynObject& autoEq, unsigned int n, boost::asio::io_context& io,
+                           Vorn::DispatcherBase* dispatcher)>
+            autoEq;
+        std::function<void(Vorn::ZynObject& generator, unsigned int n)> signalGenerator;
+        std::function<void(Vorn::ZynObject& bassManager)> bassManager;
+        std::function<void(Vorn::ZynObject& ioManager, boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher)>
+            ioManager;
+    } configuration;
 };
 
 // The hooks of this process.

@@ -497,7 +497,7 @@ void VantleManager::switchConfig(unsigned int n, unsigned int current)
 void VantleManager::setUpConfigurationObjects(unsigned int n)
 {
     BootHooks& hooks = bootHooks();
-    const BootHooks::ConfigurationObjectHooks& objects = hooks.configurationObjects;
+    const BootHooks::ConfigurationHooks& objects = hooks.configuration;
     if (presetStore && hooks.presetStore.setCurrentConfiguration)
         hooks.presetStore.setCurrentConfiguration(*presetStore, n);
     std::cout << "Presets Started " << std::endl;

@@ -7,6 +7,7 @@
 #include "app/manager/BootHooks.h"
 #include "app/manager/VantleConsoles.h"
 #include "app/manager/VantleManager.h"
+#include "app/products/ProductRegistration.h"
 #include "drivers/DSPDriver.h"
 #include "drivers/EthernetInfo.h"
 #include "drivers/FPGA.h"
@@ -64,10 +65,11 @@ void startFramework()
 }
 
 // The boot hooks that main fills: the consoles, and the layers above the device manager
-// (front panel, diagnostic servers).
+// (product classes, front panel, diagnostic servers).
 void fillBootHooks()
 {
     BootHooks& hooks = bootHooks();
+    installProductClasses(hooks);
     InstallFrontPanel(hooks);
     if (!hooks.consoles)
         hooks.consoles = makeConsoles;

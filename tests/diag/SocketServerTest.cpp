@@ -9,9 +9,13 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using diagtest::Client;
@@ -218,4 +222,61 @@ TEST(DspcmdSocketServer, ServesTheCommandLanguageWithChangeLines)
     b.send("-rc param Amp/Gain get\n");
     EXPECT_EQ(b.readUntil("\r\n"), "00: -6\r\n");
     server.Stop();
+}
+
+// With no descriptor left, accept fails; the server keeps its port and takes the waiting
+// client once descriptors are free again.
+TEST(SocketServer, KeepsServingAfterAcceptRunsOutOfDescriptors)
+{
+    LineServer s;
+    const int port = s.server.Port();
+
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(client, 0);
+    std::vector<int> filler;
+    for (int fd; (fd = ::dup(client)) >= 0;) {
+        filler.push_back(fd);
+        if (filler.size() == 1) {
+            // Caps the table just above what is open now, so filling it stays quick.
+            rlimit low = saved;
+            low.rlim_cur = static_cast<rlim_t>(fd) + 8;
+            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        }
+    }
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const char line[] = "late\n";
+    ::send(client, line, sizeof line - 1, MSG_NOSIGNAL);
+    // The listening thread meets the full table before the descriptors come back.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (s.server.AcceptFailures() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    const std::size_t failures = s.server.AcceptFailures();
+    for (int fd : filler)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_TRUE(connected);
+    ASSERT_GT(failures, 0u);
+
+    timeval limit {20, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string reply;
+    char buffer[256];
+    while (reply.find("]\r\n") == std::string::npos) {
+        const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        reply.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(client);
+    EXPECT_NE(reply.find("[late\\n]\r\n"), std::string::npos) << reply;
+
+    Client next(port);
+    next.send("next\n");
+    EXPECT_EQ(next.readUntil("]\r\n"), "[next\\n]\r\n");
 }

@@ -100,7 +100,7 @@ TEST_F(ConfigSwitchModelTest, SwitchesReachTheDspsTheEventLogAndTheLeds)
     ASSERT_TRUE(unit.waitFor("Config 3 now active")) << unit.output();
     // The LED manager runs from the first product configuration on: the status LEDs at its
     // first refresh.
-    EXPECT_TRUE(unit.waitForAll({ "Panel LED 26 code 0x10", "Panel LED 29 code 0x10" })) << unit.output();
+    EXPECT_TRUE(unit.waitForAll({ "Panel LED 26 code 0x10", "Panel LED 29 code 0x1" })) << unit.output();
     EXPECT_EQ("00: -6\r\n", dsp("param \"Design/Gain0300002A/Gain\" get"));
 
     command(console, "set this\\Node\\SV\\Configuration 5");

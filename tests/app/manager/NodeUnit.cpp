@@ -46,8 +46,12 @@ NodeUnit::NodeUnit()
         device.getDeviceAbstractionFactory()->addInterface(Vorn::DAParser().pParseDefinitionFile(path));
     Vorn::CPOParser parser;
     Vorn::CPOClassInfo info;
+    const auto before = Vorn::ZynObjectFactory::getNameMap();
     for (const std::string& path : Vorn::listClassFiles("/mnt/nandfs/usr/xml/PO"))
         parser.vParseDefinitionFile(info, path);
+    for (const auto& entry : Vorn::ZynObjectFactory::getNameMap())
+        if (!before.count(entry.first))
+            processingObjectClasses.push_back(entry.second);
     Vorn::CDesignParser designs(parser);
     designs.vParseFile("/mnt/nandfs/usr/xml/Config/vantle_main.xml", configurations);
     configurations.front().activate(*device.getNode());
@@ -56,8 +60,7 @@ NodeUnit::NodeUnit()
 NodeUnit::~NodeUnit()
 {
     // The class registrations of the class files are process-wide.
-    for (unsigned short id : { 1907, 1911, 1912, 1913, 1914, 1915, 1916, 1917, 1918, 1920, 1921, 1923, 1924, 1925,
-                               1928, 1929 })
+    for (unsigned short id : processingObjectClasses)
         Vorn::ZynObjectFactory::removeStructure(id);
     for (unsigned short id : { 1320, 1901 })
         Vorn::VDFactory::removeStructure(id);

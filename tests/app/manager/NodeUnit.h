@@ -42,6 +42,8 @@ struct NodeUnit {
 
     testsupport::TempRoot root;
     std::list<Vorn::Configuration> configurations;
+    // The processing-object classes the class files of data/ registered.
+    std::vector<unsigned short> processingObjectClasses;
     VantleZynbusDevice device { 1, 5, 25, "Node" };
 };
 

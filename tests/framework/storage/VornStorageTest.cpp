@@ -1,5 +1,6 @@
 #include "framework/storage/VornStorage.h"
 
+#include "framework/core/VornException.h"
 #include "platform/core/Paths.h"
 #include "tests/framework/storage/StorageTestSupport.h"
 #include "tests/support/TempRoot.h"
@@ -442,4 +443,48 @@ TEST_F(VornStorageTest, AStoreThatCannotBeOpenedRefusesEverything)
     EXPECT_THAT(printed, HasSubstr("SQLiteDataBlockProvider::hasDataBlock : unable to open database file, errCode = 14\n"));
 }
 
+}
+
+TEST_F(VornStorageTest, TransactionsStoreAllOrNothingAndNest)
+{
+    SQLiteDataBlockProvider store(path);
+    store.setBlockFromString("kept", "K");
+    {
+        Vorn::BlockTransaction outer(store);
+        store.setBlockFromString("a", "A");
+        {
+            Vorn::BlockTransaction inner(store);
+            store.renameDataBlock("kept", "b");
+            inner.commit();
+        }
+        // Nothing is stored until the outermost commit: another connection sees the old rows.
+        EXPECT_EQ("kept|X'4B'\n", rows());
+        outer.commit();
+    }
+    EXPECT_EQ("a|X'41'\nb|X'4B'\n", rows());
+
+    // Left without a commit, everything since the begin is undone, and the listeners hear
+    // that the store changed as a whole.
+    store.addListener(&listener);
+    {
+        Vorn::BlockTransaction outer(store);
+        store.setBlockFromString("c", "C");
+        store.deleteDataBlock("a");
+    }
+    EXPECT_EQ("a|X'41'\nb|X'4B'\n", rows());
+    EXPECT_EQ("provider", listener.events.back());
+
+    // An inner rollback makes the outer commit fail and undo the whole.
+    {
+        Vorn::BlockTransaction outer(store);
+        store.setBlockFromString("d", "D");
+        {
+            Vorn::BlockTransaction inner(store);
+            store.deleteDataBlock("b");
+        }
+        EXPECT_THROW(outer.commit(), Vorn::VornException);
+    }
+    EXPECT_EQ("a|X'41'\nb|X'4B'\n", rows());
+    EXPECT_TRUE(store.setBlockFromString("e", "E"));
+    EXPECT_EQ("a|X'41'\nb|X'4B'\ne|X'45'\n", rows());
 }

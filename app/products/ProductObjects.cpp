@@ -1,0 +1,102 @@
+#include "app/products/ProductObjects.h"
+
+#include "framework/core/Address.h"
+#include "framework/core/ZynValue.h"
+#include "framework/objects/SVBase.h"
+#include "framework/objects/ZynObject.h"
+
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+using Vorn::Admin;
+
+namespace products {
+
+unsigned short svId(const Vorn::ZynObject& object, const Vorn::ZynString& name)
+{
+    return object.findSV(name, Admin, true);
+}
+
+Vorn::SVBase& svNamed(Vorn::ZynObject& object, const Vorn::ZynString& name)
+{
+    return *object.findSV(svId(object, name), Admin);
+}
+
+double unitsOf(Vorn::ZynObject& object, unsigned short id)
+{
+    return object.findSV(id, Admin)->getValueAsUnits(Admin, false);
+}
+
+double unitsOf(Vorn::ZynObject& object, const Vorn::ZynString& name)
+{
+    return svNamed(object, name).getValueAsUnits(Admin, false);
+}
+
+void setNumber(Vorn::ZynObject& object, unsigned short id, double value)
+{
+    Vorn::SVBase* sv = object.findSV(id, Admin);
+    Vorn::ZynValue typed(sv->getZynDataType());
+    typed.fromDouble(value);
+    sv->setValueFromZynValue(typed, Admin, true);
+}
+
+void setNumber(Vorn::ZynObject& object, const Vorn::ZynString& name, double value)
+{
+    setNumber(object, svId(object, name), value);
+}
+
+namespace {
+
+std::function<void(Vorn::ZynObject&, bool)>& bassManagerSwitch()
+{
+    static std::function<void(Vorn::ZynObject&, bool)> function;
+    return function;
+}
+
+}
+
+void enableBassManager(Vorn::ZynObject& bassManager, bool on)
+{
+    if (bassManagerSwitch())
+        bassManagerSwitch()(bassManager, on);
+    else
+        std::cout << "Bass manager not built: Enable(" << (on ? "true" : "false") << ") skipped" << std::endl;
+}
+
+void setBassManagerSwitch(std::function<void(Vorn::ZynObject&, bool)> function)
+{
+    bassManagerSwitch() = std::move(function);
+}
+
+namespace {
+
+std::mutex pauseMutex;
+std::function<void(std::chrono::milliseconds)>& pauseFunction()
+{
+    static std::function<void(std::chrono::milliseconds)> function;
+    return function;
+}
+
+}
+
+void pause(std::chrono::milliseconds time)
+{
+    std::function<void(std::chrono::milliseconds)> replacement;
+    {
+        std::lock_guard<std::mutex> lock(pauseMutex);
+        replacement = pauseFunction();
+    }
+    if (replacement)
+        replacement(time);
+    else
+        std::this_thread::sleep_for(time);
+}
+
+void setPause(std::function<void(std::chrono::milliseconds)> replacement)
+{
+    std::lock_guard<std::mutex> lock(pauseMutex);
+    pauseFunction() = std::move(replacement);
+}
+
+}
