@@ -1,5 +1,7 @@
 #include "app/products/PresetBlocks.h"
 
+#include "app/products/ProductObjects.h"
+
 #include "framework/core/ZynMemoryStream.h"
 #include "framework/objects/Device.h"
 #include "framework/objects/Node.h"
@@ -90,6 +92,29 @@ bool writeBlock(Vorn::DataBlockProvider& provider, const std::string& name, cons
     return !block->hasFailed();
 }
 
+bool storePreset(Vorn::DataBlockProvider* provider, const std::string& name, const std::vector<unsigned char>& bytes)
+{
+    try {
+        if (!provider)
+            throw Vorn::VornException("No configuration store");
+        if (!writeBlock(*provider, name, bytes))
+            throw Vorn::VornException("Cannot write block " + name);
+        return true;
+    } catch (const Vorn::VornException& e) {
+        std::cout << "Exception storing preset" << std::endl << e.what() << std::endl;
+    }
+    return false;
+}
+
+bool loadPreset(Vorn::DataBlockProvider* provider, const std::string& name, std::vector<unsigned char>& bytes)
+{
+    if (provider && readBlock(*provider, name, bytes))
+        return true;
+    std::cout << "Exception recalling Preset" << std::endl
+              << (provider ? "No block " + name : std::string("No configuration store")) << std::endl;
+    return false;
+}
+
 std::vector<unsigned char> encodeScene(const Vorn::Scene& scene)
 {
     Vorn::ZynMemoryStream stream(100);
@@ -131,7 +156,8 @@ BusyScope::BusyScope(Vorn::ZynObject& anyObject, Vorn::ZynObject* bassManager)
 {
     setNodeBusy(object, true);
     try {
-        enableBassManager(bassManager, false);
+        if (bassManager)
+            products::enableBassManager(*bassManager, false);
     } catch (...) {
         setNodeBusy(object, false);
         throw;
@@ -142,7 +168,8 @@ BusyScope::~BusyScope()
 {
     // Each is set back even when the other fails.
     try {
-        enableBassManager(bassManager, true);
+        if (bassManager)
+            products::enableBassManager(*bassManager, true);
     } catch (const std::exception& e) {
         std::cout << "Exception: " << e.what() << std::endl;
     }
@@ -151,18 +178,6 @@ BusyScope::~BusyScope()
     } catch (const std::exception& e) {
         std::cout << "Exception: " << e.what() << std::endl;
     }
-}
-
-std::function<void(Vorn::ZynObject& bassManager, bool on)>& bassManagerSwitch()
-{
-    static std::function<void(Vorn::ZynObject&, bool)> current;
-    return current;
-}
-
-void enableBassManager(Vorn::ZynObject* bassManager, bool on)
-{
-    if (bassManager && bassManagerSwitch())
-        bassManagerSwitch()(*bassManager, on);
 }
 
 }

@@ -46,6 +46,11 @@ bool readBlock(Vorn::DataBlockProvider& provider, const std::string& name, std::
 // write did not take effect (what was stored before is then kept).
 bool writeBlock(Vorn::DataBlockProvider& provider, const std::string& name, const std::vector<unsigned char>& bytes);
 
+// writeBlock and readBlock for the preset objects: a failure is printed ("Exception storing
+// preset" or "Exception recalling Preset" and why) and returned as false.
+bool storePreset(Vorn::DataBlockProvider* provider, const std::string& name, const std::vector<unsigned char>& bytes);
+bool loadPreset(Vorn::DataBlockProvider* provider, const std::string& name, std::vector<unsigned char>& bytes);
+
 std::vector<unsigned char> encodeScene(const Vorn::Scene& scene);
 // Decodes a whole block into `scene`: name, number and entries, every byte used. On a short,
 // damaged or overlong block it returns false with `why` set and leaves `scene` as it was.
@@ -96,10 +101,5 @@ private:
     Vorn::ZynObject& object;
     Vorn::ZynObject* bassManager;
 };
-
-// How the preset store switches the configuration's bass manager on and off around a
-// recall. The bass manager's class installs its own switch; without one nothing is switched.
-std::function<void(Vorn::ZynObject& bassManager, bool on)>& bassManagerSwitch();
-void enableBassManager(Vorn::ZynObject* bassManager, bool on);
 
 }

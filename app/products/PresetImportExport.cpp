@@ -140,28 +140,21 @@ void PresetImportExport::exportScene(unsigned short k)
 
 bool PresetImportExport::writeSceneToDisk(Vorn::ZynMemoryStream& stream, const std::string& name)
 {
+    Vorn::ZynBigBlock block;
     try {
-        if (!_storageProvider)
-            throw Vorn::VornException("No configuration store");
-        Vorn::ZynBigBlock block;
         stream.readZynBigBlock(block);
-        if (!presets::writeBlock(*_storageProvider, name, std::vector<unsigned char>(block.begin(), block.end())))
-            throw Vorn::VornException("Cannot write block " + name);
-        return true;
     } catch (const Vorn::VornException& e) {
         std::cout << "Exception storing preset" << std::endl << e.what() << std::endl;
-    } catch (...) {
+        return false;
     }
-    return false;
+    return presets::storePreset(_storageProvider, name, std::vector<unsigned char>(block.begin(), block.end()));
 }
 
 bool PresetImportExport::readSceneFromDisk(Vorn::ZynMemoryStream& stream, const std::string& name)
 {
     std::vector<unsigned char> bytes;
-    if (!_storageProvider || !presets::readBlock(*_storageProvider, name, bytes)) {
-        std::cout << "Exception recalling Preset" << std::endl << "No block " << name << std::endl;
+    if (!presets::loadPreset(_storageProvider, name, bytes))
         return false;
-    }
     stream.writeZynBigBlock(Vorn::ZynBigBlock::fromData(bytes.data(), static_cast<unsigned int>(bytes.size())));
     return true;
 }

@@ -1,6 +1,7 @@
 #include "app/products/PresetStorage.h"
 
 #include "app/products/PresetBlocks.h"
+#include "app/products/ProductObjects.h"
 #include "framework/core/ZynBlock.h"
 #include "framework/objects/Device.h"
 #include "framework/objects/Node.h"
@@ -12,10 +13,10 @@
 #include <chrono>
 #include <iostream>
 #include <sstream>
-#include <thread>
 
 using Vorn::Admin;
 using presets::reportFailure;
+using products::unitsOf;
 
 namespace {
 
@@ -47,10 +48,14 @@ bool listed(const PresetStorage::ObjMap& map, unsigned int object, unsigned shor
     return found != map.end() && std::find(found->second.begin(), found->second.end(), sv) != found->second.end();
 }
 
-// The value of a state variable in units, as the administrator.
-double unitsOf(Vorn::ZynObject& object, unsigned short id)
+// Offers the listed state variables of each listed object of `vd` to the scene.
+void addListed(Vorn::VD& vd, const PresetStorage::ObjMap& map, Vorn::Scene& scene)
 {
-    return object.findSV(id, Admin)->getValueAsUnits(Admin, false);
+    for (const auto& entry : map) {
+        Vorn::ZynObject* object = vd.findChildObject(entry.first, Admin);
+        for (unsigned short id : entry.second)
+            scene.addSV(*object->findSV(id, Admin));
+    }
 }
 
 }
@@ -60,12 +65,6 @@ const char* const PresetStorage::CURRENT_SETTINGS_OBJECT_NAMES[5] = { "UserEQ", 
                                                                       "QuillfarthTrevaneOutput" };
 const char* const PresetStorage::SESSION_PRESET_OBJECT_NAMES[5] = { "BassManager", "IOManager", "ScenePresets",
                                                                     "FrameDelay", "UserEQ" };
-
-std::function<void()>& PresetStorage::moveScenePause()
-{
-    static std::function<void()> pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
-    return pause;
-}
 
 // --- Callbacks and timer -----------------------------------------------------------------
 
@@ -335,7 +334,7 @@ void PresetStorage::onSVChange(Vorn::SVBase& sv, bool changed, const Vorn::Globa
             unsigned short from = getSVValue<unsigned short>(findSV("MoveSceneSource", Admin, true));
             unsigned short to = getSVValue<unsigned short>(findSV("MoveSceneDestination", Admin, true));
             moveScenePreset(from, to);
-            moveScenePause()();
+            products::pause(std::chrono::milliseconds(500));
             setSVValue<int>(id, 0);
         } else if (name == "CurrentSettingsEnabled") {
             setCurrentSettingsEnabled(sv.getValueAsUnits(Admin, false) != 0.0);
@@ -359,28 +358,16 @@ void PresetStorage::sceneObjectcallback(Vorn::SVBase& sv, bool, const Vorn::Glob
 
 bool PresetStorage::writeSceneToDisk(const Vorn::Scene& scene, const std::string& name)
 {
-    try {
-        if (!_storageProvider)
-            throw Vorn::VornException("No configuration store");
-        if (!presets::writeBlock(*_storageProvider, name, presets::encodeScene(scene)))
-            throw Vorn::VornException("Cannot write block " + name);
-        return true;
-    } catch (const Vorn::VornException& e) {
-        std::cout << "Exception storing preset" << std::endl << e.what() << std::endl;
-    } catch (...) {
-    }
-    return false;
+    return presets::storePreset(_storageProvider, name, presets::encodeScene(scene));
 }
 
 bool PresetStorage::readSceneFromDisk(Vorn::Scene& scene, const std::string& name)
 {
     std::vector<unsigned char> bytes;
+    if (!presets::loadPreset(_storageProvider, name, bytes))
+        return false;
     std::string why;
-    if (!_storageProvider)
-        why = "No configuration store";
-    else if (!presets::readBlock(*_storageProvider, name, bytes))
-        why = "No block " + name;
-    else if (presets::decodeScene(bytes, scene, &why))
+    if (presets::decodeScene(bytes, scene, &why))
         return true;
     std::cout << "Exception recalling Preset" << std::endl << why << std::endl;
     return false;
@@ -703,11 +690,7 @@ void PresetStorage::storeSceneIn(const std::string& session, unsigned short n)
     Vorn::Scene scene(name, n);
     scene.setSVFilterFlags(Vorn::Scene::IN_PRESET_FLAG, Vorn::Scene::SENSOR_FLAG);
     Vorn::VD& vd = configVD();
-    for (const auto& entry : _sceneObjMap) {
-        Vorn::ZynObject* strip = vd.findChildObject(entry.first, Admin);
-        for (unsigned short id : entry.second)
-            scene.addSV(*strip->findSV(id, Admin));
-    }
+    addListed(vd, _sceneObjMap, scene);
     scene[presets::VERSION_ADDRESS] = Vorn::ZynValue(presets::PRESET_VERSION);
     if (!writeSceneToDisk(scene, name))
         throw Vorn::VornException("Scene preset not stored: " + name);
@@ -815,11 +798,7 @@ void PresetStorage::storeSessionPreset(unsigned short n)
         Vorn::VD& vd = configVD();
         for (unsigned int id : _sessionObjects)
             vd.findChildObject(id, Admin)->addToScene(scene);
-        for (const auto& entry : _sessionObjMap) {
-            Vorn::ZynObject* strip = vd.findChildObject(entry.first, Admin);
-            for (unsigned short id : entry.second)
-                scene.addSV(*strip->findSV(id, Admin));
-        }
+        addListed(vd, _sessionObjMap, scene);
         scene[presets::VERSION_ADDRESS] = Vorn::ZynValue(presets::PRESET_VERSION);
         if (!writeSceneToDisk(scene, name))
             throw Vorn::VornException("Session preset not stored: " + name);

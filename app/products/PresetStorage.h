@@ -74,9 +74,6 @@ public:
     static const char* const CURRENT_SETTINGS_OBJECT_NAMES[5];
     static const char* const SESSION_PRESET_OBJECT_NAMES[5];
     static constexpr unsigned int AUTOSAVE_PERIOD_MS = 5000;
-    // The pause of a scene move before "MoveScene" goes back to 0 (500 ms on the main
-    // thread); tests put their own here.
-    static std::function<void()>& moveScenePause();
 
     explicit PresetStorage(unsigned short classId);
     PresetStorage(unsigned int objectId, unsigned short classId, const Vorn::ZynString& name,

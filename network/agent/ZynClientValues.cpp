@@ -202,35 +202,7 @@ void ZynClientObject::setTyped(const ZynbusAddress& source, const ZynbusAddress&
         return;
     Vorn::ZynValue value = zynInterface->getSVValueAsZynValue(address, Vorn::Admin);
     const int type = value.getZynDataType();
-    bool accepted = false;
-    if constexpr (std::is_same_v<V, int>) {
-        accepted = true;
-        switch (type) {
-        case Vorn::BYTE: value.set(static_cast<signed char>(received)); break;
-        case Vorn::UBYTE: value.set(static_cast<unsigned char>(received)); break;
-        case Vorn::WORD: value.set(static_cast<short>(received)); break;
-        case Vorn::UWORD: value.set(static_cast<unsigned short>(received)); break;
-        case Vorn::LONG: value.set(received); break;
-        case Vorn::ULONG: value.set(static_cast<unsigned int>(received)); break;
-        default: accepted = false; break;
-        }
-    } else if constexpr (std::is_same_v<V, long long>) {
-        accepted = true;
-        if (type == Vorn::LONG64)
-            value.set(received);
-        else if (type == Vorn::ULONG64)
-            value.set(static_cast<unsigned long long>(received));
-        else
-            accepted = false;
-    } else {
-        accepted = true;
-        if (type == Vorn::FLOAT32)
-            value.set(static_cast<float>(received));
-        else if (type == Vorn::FLOAT64)
-            value.set(received);
-        else
-            accepted = false;
-    }
+    const bool accepted = ZynConversionUtils::putNumber(value, received);
     if (!accepted)
         report(ZynEventLog::MissingStateVariable, ZynEventLog::Priority2, unknownType(type, address));
     zynInterface->setSVValueFromZynValue(address, value, originOf(source));
@@ -375,40 +347,6 @@ std::string svAttributeMissing(const ZynbusAddress& target, unsigned short svId,
     return out.str();
 }
 
-// A received number put into the attribute's own type; false leaves the value as it was.
-template <class V>
-bool putNumber(Vorn::ZynValue& value, V received)
-{
-    const int type = value.getZynDataType();
-    if constexpr (std::is_same_v<V, int>) {
-        switch (type) {
-        case Vorn::BYTE: value.set(static_cast<signed char>(received)); return true;
-        case Vorn::UBYTE: value.set(static_cast<unsigned char>(received)); return true;
-        case Vorn::WORD: value.set(static_cast<short>(received)); return true;
-        case Vorn::UWORD: value.set(static_cast<unsigned short>(received)); return true;
-        case Vorn::LONG: value.set(received); return true;
-        case Vorn::ULONG: value.set(static_cast<unsigned int>(received)); return true;
-        default: return false;
-        }
-    } else if constexpr (std::is_same_v<V, long long>) {
-        if (type == Vorn::LONG64)
-            value.set(received);
-        else if (type == Vorn::ULONG64)
-            value.set(static_cast<unsigned long long>(received));
-        else
-            return false;
-        return true;
-    } else {
-        if (type == Vorn::FLOAT32)
-            value.set(static_cast<float>(received));
-        else if (type == Vorn::FLOAT64)
-            value.set(received);
-        else
-            return false;
-        return true;
-    }
-}
-
 } // namespace
 
 void ZynClientObject::attributesRequested(const ZynbusAddress& target, const ZynbusAddress& requester,
@@ -461,7 +399,7 @@ void ZynClientObject::setAttribute(const ZynbusAddress& source, const ZynbusAddr
         trace << "SET ATTRIBUTE " << attributeWhere(target, id) << " = '" << (received ? received : "") << "'";
     } else {
         Vorn::ZynValue value = zynInterface->getAttributeValueAsZynValue(address, Vorn::Admin);
-        putNumber(value, received);
+        ZynConversionUtils::putNumber(value, received);
         zynInterface->setAttributeValueFromZynValue(address, value, originOf(source));
         trace << "SET ATTRIBUTE " << attributeWhere(target, id) << " = " << received;
     }
@@ -545,7 +483,7 @@ void ZynClientObject::setSvAttribute(const ZynbusAddress& source, const ZynbusAd
                 value.fromString(Vorn::ZynString(received ? received : ""));
             trace << (received ? received : "");
         } else {
-            putNumber(value, received);
+            ZynConversionUtils::putNumber(value, received);
             trace << received;
         }
         zynInterface->setSVAttributeFromZynValue(address, id, value, originOf(source));

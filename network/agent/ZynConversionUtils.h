@@ -6,6 +6,7 @@
 #include "network/messages/Types.h"
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Vorn {
@@ -71,6 +72,43 @@ public:
             return false;
         }
         return true;
+    }
+
+    // A number received in its wire form (int for 0 to 5, long long for 10 and 11, double
+    // for 6 and 7) put into the value's own type, narrowed to it; false, and the value left
+    // as it was, when the value's type does not take that form.
+    template <class V>
+    static bool putNumber(Vorn::ZynValue& value, V received)
+    {
+        const int type = value.getZynDataType();
+        if constexpr (std::is_same_v<V, int>) {
+            switch (type) {
+            case Vorn::BYTE: value.set(static_cast<signed char>(received)); return true;
+            case Vorn::UBYTE: value.set(static_cast<unsigned char>(received)); return true;
+            case Vorn::WORD: value.set(static_cast<short>(received)); return true;
+            case Vorn::UWORD: value.set(static_cast<unsigned short>(received)); return true;
+            case Vorn::LONG: value.set(received); return true;
+            case Vorn::ULONG: value.set(static_cast<unsigned int>(received)); return true;
+            default: return false;
+            }
+        } else if constexpr (std::is_same_v<V, long long>) {
+            if (type == Vorn::LONG64)
+                value.set(received);
+            else if (type == Vorn::ULONG64)
+                value.set(static_cast<unsigned long long>(received));
+            else
+                return false;
+            return true;
+        } else {
+            static_assert(std::is_same_v<V, double>, "numbers travel as int, long long or double");
+            if (type == Vorn::FLOAT32)
+                value.set(static_cast<float>(received));
+            else if (type == Vorn::FLOAT64)
+                value.set(received);
+            else
+                return false;
+            return true;
+        }
     }
 
     // UTF-8 text of a protocol string.

@@ -62,39 +62,15 @@ Vorn::NetObjectAddress originOf(const ZynbusAddress& source, bool administrator)
 template <class V>
 bool storeWireValue(Vorn::ZynValue& value, V received)
 {
-    const int type = value.getZynDataType();
-    if constexpr (std::is_same<V, int>::value) {
-        switch (type) {
-        case Vorn::BYTE: value.set(static_cast<signed char>(received)); return true;
-        case Vorn::UBYTE: value.set(static_cast<unsigned char>(received)); return true;
-        case Vorn::WORD: value.set(static_cast<short>(received)); return true;
-        case Vorn::UWORD: value.set(static_cast<unsigned short>(received)); return true;
-        case Vorn::LONG: value.set(received); return true;
-        case Vorn::ULONG: value.set(static_cast<unsigned int>(received)); return true;
-        default: return false;
-        }
-    } else if constexpr (std::is_same<V, long long>::value) {
-        if (type == Vorn::LONG64)
-            value.set(received);
-        else if (type == Vorn::ULONG64)
-            value.set(static_cast<unsigned long long>(received));
-        else
-            return false;
-        return true;
-    } else if constexpr (std::is_same<V, double>::value) {
-        if (type == Vorn::FLOAT32)
-            value.set(static_cast<float>(received));
-        else if (type == Vorn::FLOAT64)
-            value.set(received);
-        else
-            return false;
-        return true;
-    } else {
+    if constexpr (std::is_same<V, const char*>::value) {
         // Text reaches only the block and string types.
+        const int type = value.getZynDataType();
         if (type != Vorn::BLOCK && type != Vorn::STRING && type != Vorn::BIGBLOCK)
             return false;
         value.fromString(Vorn::ZynString(received ? received : ""));
         return true;
+    } else {
+        return ZynConversionUtils::putNumber(value, received);
     }
 }
 

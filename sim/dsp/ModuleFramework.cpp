@@ -797,6 +797,17 @@ bool ModuleFramework::SetMeterValue(const std::string& path, int row, int column
     return true;
 }
 
+bool ModuleFramework::GetMeterValue(const std::string& path, int row, int column, float* value) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    Object* o = FindPath(path, kMeter);
+    float* slot = o ? o->at(row, column) : nullptr;
+    if (!slot)
+        return false;
+    *value = *slot;
+    return true;
+}
+
 bool ModuleFramework::SetParamValue(const std::string& path, int row, int column, float value)
 {
     std::lock_guard<std::mutex> lock(_mutex);

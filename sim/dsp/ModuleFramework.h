@@ -85,6 +85,7 @@ public:
     std::vector<uint8_t> MeterAddress(const std::string& path) const;
     bool GetParamValue(const std::string& path, int row, int column, float* value) const;
     bool SetMeterValue(const std::string& path, int row, int column, float value);
+    bool GetMeterValue(const std::string& path, int row, int column, float* value) const;
     // Stores a parameter element as the module's own processing would (no clamping): what a
     // measuring module reports back through its parameters.
     bool SetParamValue(const std::string& path, int row, int column, float value);

@@ -481,3 +481,21 @@ TEST(PresetStore, CommandsBeforeBindingAndTheTimer)
     EXPECT_NE(nullptr, store.presetTimer());
     EXPECT_NE(first, store.presetTimer());
 }
+
+TEST_F(Bound, TheDefaultCheckFillsAGapInTheSessionItChecks)
+{
+    // Session 1 current, scene 7 of session 3 missing: it is made in session 3, and the
+    // current session's scene 7 and scene number stay as they were.
+    unit.set(mono1(), "Input_1_MixLevel", -21);
+    unit.set(scenes(), "StoreScenePreset", 2);
+    const auto current7 = unit.block(sceneName(1, 1, 7));
+    unit.configStore->deleteDataBlock(sceneName(1, 3, 7));
+    unit.store().checkCreateDefaultPresets();
+    ASSERT_TRUE(unit.hasBlock(sceneName(1, 3, 7)));
+    EXPECT_EQ(-21.0f, decode(unit.block(sceneName(1, 3, 7)))
+                          .at(Vorn::LocalSVAddress(mono1().getLocalAddress(), 1))
+                          .get<float>());
+    EXPECT_EQ(current7, unit.block(sceneName(1, 1, 7)));
+    EXPECT_EQ(1.0, unit.get(unit.store(), "CurrentSessionPreset"));
+    EXPECT_EQ(0.0, busy());
+}

@@ -2,6 +2,7 @@
 
 #include "app/products/PresetBlocks.h"
 #include "app/products/PresetClasses.h"
+#include "app/products/ProductObjects.h"
 #include "app/manager/ProductClasses.h"
 #include "framework/objects/Node.h"
 #include "framework/objects/SVBase.h"
@@ -32,8 +33,8 @@ PresetUnit::PresetUnit(bool configure)
         return true;
     }();
     (void)started;
-    presets::bassManagerSwitch() = [this](Vorn::ZynObject&, bool on) { bassManager.push_back(on); };
-    PresetStorage::moveScenePause() = [] {};
+    products::setBassManagerSwitch([this](Vorn::ZynObject&, bool on) { bassManager.push_back(on); });
+    products::setPause([](std::chrono::milliseconds) {});
     VantleNode::resetCurrentConfiguration();
     for (const std::string& path : Vorn::listClassFiles("/mnt/nandfs/usr/xml/DA"))
         device.getDeviceAbstractionFactory()->addInterface(Vorn::DAParser().pParseDefinitionFile(path));
@@ -56,7 +57,8 @@ PresetUnit::PresetUnit(bool configure)
 
 PresetUnit::~PresetUnit()
 {
-    presets::bassManagerSwitch() = nullptr;
+    products::setBassManagerSwitch(nullptr);
+    products::setPause(nullptr);
     node().SetManager(nullptr);
     // Objects and callbacks go before the store they use.
     device.getNode()->destroy();

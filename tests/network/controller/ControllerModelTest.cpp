@@ -1,0 +1,137 @@
+// A controller process and a running `model` in one network namespace: the test is the
+// controller (node 7 on 127.0.0.5) with a proxy model of the unit's "Node" virtual device
+// (VD 0: Locate UBYTE 1 and Configuration ULONG 2, but not DeviceBusy 9); the unit
+// (node 44 on 127.0.0.1) answers through its device agent.
+#include "framework/objects/ZynInterface.h"
+#include "network/agent/ZynbusClientImpl.h"
+#include "network/controller/ZynBusControllerImpl.h"
+#include "tests/framework/objects/Fixture.h"
+#include "tests/support/ModelProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+using zynbuslibrary::MessageHandler;
+using zynbuslibrary::ZynbusAddressImpl;
+
+constexpr unsigned short UNIT = 44;
+constexpr unsigned short CONTROLLER = 7;
+const unsigned char MAC[6] = {0, 1, 2, 3, 4, 7};
+
+const Vorn::LocalSVAddress LOCATE(0, 0, 1), CONFIGURATION(0, 0, 2), DEVICE_BUSY(0, 0, 9);
+
+// The proxy of the unit: its "Node" virtual device with two of the unit's state variables.
+struct UnitProxy : Vorn::test::Tree {
+    UnitProxy()
+    {
+        Vorn::test::TestStructure nodeClass;
+        nodeClass.svs = {{1, "Locate", Vorn::UBYTE, Vorn::SVBase::IN_PRESET, 1},
+                         {2, "Configuration", Vorn::ULONG, Vorn::SVBase::IN_PRESET, 2}};
+        // In place of the node manager the tree was built with.
+        node->removeVD(0);
+        Vorn::VD* vd = new Vorn::VD(0, 3, "Node", nodeClass);
+        node->addVD(vd);
+        vd->init(Vorn::ZynObjectSettings());
+        iface.setNodeAddress(UNIT);
+    }
+    double value(const Vorn::LocalSVAddress& sv) { return iface.getSVValueAsZynValue(sv, Vorn::Admin).toDouble(); }
+    Vorn::ZynInterface iface{*device, nullptr};
+};
+
+class ControllerModelTest : public ::testing::Test {
+protected:
+    ~ControllerModelTest() override
+    {
+        controller.reset();
+        client.reset();
+        dispatcher.removeAllHandlers(false, true);
+        MessageHandler::setDispatcher(nullptr);
+    }
+
+    // Runs the controller's main thread until the condition holds (at most 30 s).
+    bool pumpUntil(const std::function<bool()>& done)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            if (!dispatcher.runOne())
+                std::this_thread::yield();
+        }
+        return true;
+    }
+
+    Vorn::DispatcherBase dispatcher;
+    std::unique_ptr<ZynbusClientImpl> client;
+    Vorn::test::Tree own;
+    Vorn::ZynInterface local{*own.device, nullptr};
+    UnitProxy proxy;
+    std::unique_ptr<ZynBusControllerImpl> controller;
+};
+
+// Disabled: with both units on one host, sharing UDP port 3804, the session between them
+// drops and is opened again from both ends in about half of the runs.
+TEST_F(ControllerModelTest, DISABLED_DiscoversMirrorsSubscribesAndReportsAMissingSvOnce)
+{
+    testsupport::ModelProcess unit;
+    unit.start({"-eth", "lo", "-node", std::to_string(UNIT)});
+    ASSERT_TRUE(unit.waitFor("Running Model"));
+
+    MessageHandler::setDispatcher(&dispatcher);
+    client.reset(new ZynbusClientImpl(false));
+    client->startLibrary(CONTROLLER, false, MAC, "127.0.0.5", "255.0.0.0", "", "7 7 7");
+    ASSERT_TRUE(client->isLibraryStarted());
+    local.setNodeAddress(CONTROLLER);
+    proxy.iface.setSVValueFromZynValue(CONFIGURATION, Vorn::ZynValue(5u), Vorn::Admin);
+    std::vector<Vorn::ZynInterface*> proxies{&proxy.iface};
+    controller.reset(new ZynBusControllerImpl(&local, proxies, &dispatcher, nullptr, false));
+    controller->start(client.get());
+
+    // Discovery: the unit is found, connected, and its virtual devices recorded.
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto nodes = controller->getSubscriptions().getNodes();
+        return nodes.count(UNIT) && !nodes.at(UNIT).vds.empty();
+    })) << unit.output();
+    EXPECT_EQ(controller->getSubscriptions().getNodes().at(UNIT).vds.front().vd, 0);
+    EXPECT_FALSE(proxy.iface.isSVEnabled(CONFIGURATION, Vorn::Admin));
+
+    // Subscriptions: the first values arrive and are applied to the proxy. The SV the
+    // proxy lacks is reported once, however often its value arrives. (What is printed is
+    // collected first and the results checked after, so that a failure is seen.)
+    testing::internal::CaptureStdout();
+    controller->svSubscribe(UNIT, CONFIGURATION, false, 0, false);
+    controller->svSubscribe(UNIT, DEVICE_BUSY, false, 0, false);
+    const bool subscribed = pumpUntil([&] { return proxy.iface.isSVEnabled(CONFIGURATION, Vorn::Admin); });
+    const double configuration = proxy.value(CONFIGURATION);
+    proxy.iface.setSVValueFromZynValue(CONFIGURATION, Vorn::ZynValue(5u), Vorn::Admin);
+    std::vector<unsigned short> again{9, 2};
+    controller->getSVValues(Vorn::NetObjectAddress(UNIT, 0, 0), again);
+    const bool readAgain = pumpUntil([&] { return proxy.value(CONFIGURATION) == 0; });
+
+    // A set goes to the unit; reading it back brings the new value into the proxy.
+    controller->sendSVSet(Vorn::NetObjectAddress(UNIT, 0, 0), 1, Vorn::ZynValue(static_cast<unsigned char>(1)));
+    controller->getSVValue(Vorn::NetObjectAddress(UNIT, 0, 0), 1);
+    const bool located = pumpUntil([&] { return proxy.value(LOCATE) == 1; });
+    const std::string output = testing::internal::GetCapturedStdout();
+
+    EXPECT_TRUE(subscribed) << output;
+    EXPECT_EQ(configuration, 0) << "the unit's own configuration";
+    EXPECT_TRUE(readAgain) << output;
+    EXPECT_TRUE(located) << output;
+    const std::string report = "SV NOT FOUND 44:0:0:SV 9\n";
+    EXPECT_NE(output.find(report), std::string::npos) << output;
+    EXPECT_EQ(output.find(report), output.rfind(report)) << output;
+
+    if (HasFailure())
+        std::cout << "---- model ----\n" << unit.output() << std::endl;
+    controller->stop();
+    unit.signal(SIGTERM);
+    unit.waitForExit();
+}
+
+} // namespace
