@@ -19,6 +19,8 @@ void debugTrace(const char* format, ...)
     va_start(args, format);
     std::vprintf(format, args);
     va_end(args);
+    // One finished text per event: it reaches a pipe or log file as it happens.
+    std::fflush(stdout);
 }
 
 } // namespace zynbuslibrary
