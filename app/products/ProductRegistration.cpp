@@ -5,6 +5,7 @@
 #include "app/products/SignalGenerator.h"
 #include "app/products/TlxConfigMgr.h"
 #include "app/products/Trevane.h"
+#include "app/products/ZqAutoEq.h"
 #include "framework/core/VornException.h"
 
 namespace {
@@ -29,7 +30,14 @@ void installProductClasses(BootHooks& hooks)
     addProductClass<Trevane>(hooks, 1927, "QuillfarthTrevaneInput");
     addProductClass<AnalogOutput>(hooks, 1926, "QuillfarthAnalogOutput");
     addProductClass<SignalGenerator>(hooks, 1928, "SignalGenerator");
+    addProductClass<ZqAutoEq>(hooks, ZqAutoEq::CLASS_ID, ZqAutoEq::CLASS_NAME);
 
+    hooks.configuration.autoEq = [](Vorn::ZynObject& autoEq, unsigned int n, boost::asio::io_context& io,
+                                    Vorn::DispatcherBase* dispatcher) {
+        ZqAutoEq& calibration = asProduct<ZqAutoEq>(autoEq);
+        calibration.setConfiguration(static_cast<unsigned char>(n));
+        calibration.setDispatcher(io, dispatcher);
+    };
     hooks.configuration.signalGenerator = [](Vorn::ZynObject& generator, unsigned int n) {
         asProduct<SignalGenerator>(generator).setConfiguration(static_cast<unsigned char>(n));
     };

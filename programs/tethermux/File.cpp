@@ -4,6 +4,7 @@
 #include "programs/tethermux/Console.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,8 +18,12 @@ const std::string File::separatorString = "/";
 
 namespace {
 
+// A path with a NUL byte names nothing: cut at the NUL it would name one of its parent
+// folders (the root for "/\0..."), so every call on it fails instead.
 std::string host(const std::string& unitPath)
 {
+    if (unitPath.find('\0') != std::string::npos)
+        return std::string();
     return platform::hostPath(unitPath);
 }
 
@@ -49,6 +54,27 @@ bool within(const std::string& inner, const std::string& outer)
     if (inner.compare(0, base.size(), base) != 0)
         return false;
     return inner.size() == base.size() || inner[base.size()] == '/' || base == "/";
+}
+
+// The host path a unit path resolves to, however it is spelt ("//", "/./", links): the
+// nearest existing folder resolved, the part that does not exist yet appended as given.
+std::string resolved(const std::string& unitPath)
+{
+    std::string path = host(unitPath);
+    std::string rest;
+    for (;;) {
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (real) {
+            std::string result(real);
+            std::free(real);
+            return result + rest;
+        }
+        const std::string::size_type slash = path.find_last_of('/');
+        if (slash == std::string::npos || slash == 0)
+            return host(unitPath);
+        rest = path.substr(slash) + rest;
+        path.erase(slash);
+    }
 }
 
 }
@@ -200,8 +226,8 @@ bool File::copyDirectoryTo(File destDir) const
 {
     if (!isDirectory())
         return false;
-    // A folder copied into itself would grow without end.
-    if (within(destDir.path, path))
+    // A folder copied into itself would grow without end, whatever the spelling of the paths.
+    if (within(destDir.path, path) || within(resolved(destDir.path), resolved(path)))
         return false;
     if (!destDir.createDirectory())
         return false;

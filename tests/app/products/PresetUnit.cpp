@@ -63,8 +63,7 @@ PresetUnit::~PresetUnit()
     // Objects and callbacks go before the store they use.
     device.getNode()->destroy();
     // The class registrations of the class files are process-wide.
-    for (unsigned short id : { 1907, 1911, 1912, 1913, 1914, 1915, 1916, 1917, 1918, 1920, 1921, 1923, 1924, 1925, 1926, 1927, 1928,
-                               1929 })
+    for (unsigned short id : { 1907, 1911, 1912, 1913, 1914, 1915, 1916, 1917, 1918, 1920, 1921, 1923, 1924, 1925, 1926, 1927, 1928, 1929 })
         Vorn::ZynObjectFactory::removeStructure(id);
     for (unsigned short id : { 1320, 1901 })
         Vorn::VDFactory::removeStructure(id);

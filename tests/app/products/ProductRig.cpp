@@ -8,6 +8,7 @@
 #include "drivers/VantleDigBoardDriver.h"
 #include "framework/config/Configuration.h"
 #include "framework/core/Address.h"
+#include "framework/objects/DeviceAbstractionFactory.h"
 #include "framework/objects/Node.h"
 #include "framework/objects/SVBase.h"
 #include "framework/objects/VD.h"
@@ -42,7 +43,7 @@ std::string design(unsigned int configuration)
 }
 
 // Class ids of the class files the rig reads.
-const unsigned short rigClassIds[] = {1907, 1911, 1912, 1913, 1915, 1924, 1925, 1926, 1927, 1928};
+const unsigned short rigClassIds[] = {1907, 1911, 1912, 1913, 1915, 1924, 1925, 1926, 1927, 1928, 1929};
 
 }
 
@@ -93,11 +94,18 @@ void ProductRig::switchTo(unsigned int n)
 void ProductRig::build()
 {
     for (const char* file : {"IOManager.xml", "SignalGenerator.xml", "QuillfarthTrevane.xml",
-                             "QuillfarthTrevaneOutput.xml", "QuillfarthTrevaneInput.xml", "QuillfarthAnalogOutput.xml"}) {
+                             "QuillfarthTrevaneOutput.xml", "QuillfarthTrevaneInput.xml", "QuillfarthAnalogOutput.xml",
+                             "TlxZQAutoEq.xml"}) {
         std::ifstream in(std::string(VANTLE_DATA_DIR) + "/mnt/nandfs/usr/xml/PO/" + file);
         std::stringstream text;
         text << in.rdbuf();
         root.write(std::string(kPO) + file, text.str());
+    }
+    {
+        std::ifstream in(std::string(VANTLE_DATA_DIR) + "/mnt/nandfs/usr/xml/DA/AutoEQ.xml");
+        std::stringstream text;
+        text << in.rdbuf();
+        root.write("/mnt/nandfs/usr/xml/DA/AutoEQ.xml", text.str());
     }
     root.write(std::string(kPO) + "RigConfig.xml",
                "<?xml version=\"1.0\"?>\n<VirtualDevice Version=\"1\" ClassID=\"1990\" ClassName=\"RigConfig\"/>\n");
@@ -113,6 +121,8 @@ void ProductRig::build()
     std::list<Vorn::Configuration> configurations;
     designs.vParseFile("/mnt/nandfs/usr/xml/Config/rig.xml", configurations);
     device = std::make_unique<Vorn::Device>(1, 5, 25, "Rig");
+    device->getDeviceAbstractionFactory()->addInterface(
+        Vorn::DAParser().pParseDefinitionFile("/mnt/nandfs/usr/xml/DA/AutoEQ.xml"));
     configurations.front().activate(*device->getNode());
     generator().setConfiguration(static_cast<unsigned char>(configuration));
     fpga.clear();

@@ -34,6 +34,9 @@ std::string stripBody(bool sub)
         body += numberedSVs("Float32StateVariable", "FLOAT32", 101, "Main_", "_MixLevel", 20, kLevel);
     body += "  <LongStateVariable ClassName=\"LONG\" ID=\"200\" Name=\"SpeakerLevelMute\" Min=\"0\" Max=\"1\" "
             "Default=\"0\"/>\n";
+    // The switch that aligns the strip's delay while it is calibrated.
+    body += "  <LongStateVariable ClassName=\"LONG\" ID=\"59\" Name=\"AlignToMaxDistance\" Min=\"0\" Max=\"1\" "
+            "Default=\"0\"/>\n";
     return body;
 }
 
@@ -101,6 +104,7 @@ std::string configurationObjects(unsigned int configuration)
     object("QuillfarthTrevaneOutput", "TrevaneOutput");
     object("QuillfarthTrevaneInput", "TrevaneInput");
     object("QuillfarthAnalogOutput", "AnalogOutput");
+    object("TlxZQAutoEq", "AutoEq");
     for (const StripGroup& group : stripsOf(configuration))
         for (int n = 1; n <= group.count; ++n)
             object(group.className, group.prefix + std::to_string(n));

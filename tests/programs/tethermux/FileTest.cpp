@@ -172,7 +172,21 @@ TEST(FileCopy, FolderTreesAndNotIntoThemselves)
     EXPECT_EQ("B", root.read("/mnt/copy/sub/b"));
     EXPECT_FALSE(File("/mnt/tree").copyDirectoryTo(File("/mnt/tree/sub/again")));
     EXPECT_FALSE(fs::exists(host("/mnt/tree/sub/again")));
+    // Other spellings of a path inside the tree (repeated separators, "." steps, a link).
+    fs::create_directory_symlink(host("/mnt/tree/sub"), host("/mnt/link"));
+    for (const char* inside : {"/mnt//tree/sub/again", "/mnt/./tree/again", "/mnt/tree/./", "/mnt/link/again"}) {
+        EXPECT_FALSE(File("/mnt/tree").copyDirectoryTo(File(inside))) << inside;
+        EXPECT_FALSE(fs::exists(host("/mnt/tree/sub/again"))) << inside;
+        EXPECT_FALSE(fs::exists(host("/mnt/tree/again"))) << inside;
+    }
     EXPECT_FALSE(File("/mnt/tree/a").copyDirectoryTo(File("/mnt/x")));
+
+    // A NUL byte in a path names nothing (cut there, it would name the root).
+    File nul(std::string("/\0/mnt", 7));
+    EXPECT_FALSE(nul.exists());
+    nul.deleteRecursively();
+    EXPECT_FALSE(nul.copyDirectoryTo(File("/mnt/out")));
+    EXPECT_EQ("A", root.read("/mnt/tree/a"));
 }
 
 // A folder of the root that lies on another file system (a memory file system).
