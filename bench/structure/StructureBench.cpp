@@ -2,6 +2,7 @@
 // with typed definitions is paid once per object. A class with dynamic state-variable
 // names turns a name into an id by decoding it against the tree and generating the
 // candidate's name again.
+#include "framework/controllaw/ControlLawFactory.h"
 #include "framework/core/ZynMemoryStream.h"
 #include "framework/definitions/TypedDefinitions.h"
 #include "framework/objects/ZynObject.h"
@@ -15,17 +16,20 @@ using namespace Vorn;
 
 namespace {
 
-// Sixteen channels of a gain with four enumeration names, a mute and an attribute.
+// Sixteen channels of a gain with four enumeration names, a mute and an attribute; the
+// gain and the mute name laws the factory holds, as the class files do.
 std::unique_ptr<ZynObjectStructure> channelClass(bool dynamicNames)
 {
+    static const bool laws = (ControlLawFactory::startup(), true);
+    (void)laws;
     auto root = std::make_unique<ZynObjectStructure>();
     root->setDynamicSvNames(dynamicNames);
     auto* channels = new MemberGroup(GROUP_CHANNEL, 1, "Chan", 16u, {0, 10}, {0, 1}, {0, 1}, {0, 0});
-    auto* gain = new SVDefinition<float>(1, 0, "Gain", "Vol", 0x50000, 7, -100.0f, 12.0f, 0.0f);
+    auto* gain = new SVDefinition<float>(1, 1606, "Gain", "Vol", 0x50000, 7, -100.0f, 12.0f, 0.0f);
     for (const char* name : {"Low", "Mid", "High", "Max"})
         gain->addMember(new EnumDefinition(name, false));
     channels->addMember(gain);
-    channels->addMember(new SVDefinition<unsigned char>(2, 0, "Mute", "", 0x50000, 7, 0, 1, 0));
+    channels->addMember(new SVDefinition<signed char>(2, 1600, "Mute", "", 0x50000, 7, 0, 1, 0));
     channels->addMember(new AttributeDefinition<int>(3, "Colour", 0, 255, 7));
     root->addMember(channels);
     return root;

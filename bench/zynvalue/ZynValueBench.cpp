@@ -28,32 +28,53 @@ std::vector<Vorn::ZynValue> mixedRecords(int count)
     return values;
 }
 
+// The stream lives outside the timed loop and is emptied (keeping its memory) before each
+// round, as a stream that is written again; the values are read back into the same vector.
 void BM_ZynValueWriteRead(benchmark::State& state)
 {
-    auto values = mixedRecords(static_cast<int>(state.range(0)));
+    const auto values = mixedRecords(static_cast<int>(state.range(0)));
+    Vorn::ZynMemoryStream stream(64 * 1024);
     std::vector<Vorn::ZynValue> back;
     for (auto _ : state) {
-        Vorn::ZynMemoryStream stream(64 * 1024);
+        stream.reset();
         stream << values;
         stream >> back;
         benchmark::DoNotOptimize(back.data());
-        state.SetBytesProcessed(state.bytes_processed() + stream.getSize());
     }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * stream.getSize());
 }
 BENCHMARK(BM_ZynValueWriteRead)->Arg(64)->Arg(1024);
 
+// The same with a new vector each round: the cost of building the values as well.
+void BM_ZynValueWriteReadIntoNewVector(benchmark::State& state)
+{
+    const auto values = mixedRecords(static_cast<int>(state.range(0)));
+    Vorn::ZynMemoryStream stream(64 * 1024);
+    for (auto _ : state) {
+        stream.reset();
+        stream << values;
+        std::vector<Vorn::ZynValue> back;
+        stream >> back;
+        benchmark::DoNotOptimize(back.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * stream.getSize());
+}
+BENCHMARK(BM_ZynValueWriteReadIntoNewVector)->Arg(64)->Arg(1024);
+
+// The baseline: a plain copy of the encoded bytes into memory set aside before the loop.
 void BM_MemcpySameBytes(benchmark::State& state)
 {
-    auto values = mixedRecords(static_cast<int>(state.range(0)));
+    const auto values = mixedRecords(static_cast<int>(state.range(0)));
     Vorn::ZynMemoryStream encoded;
     encoded << values;
     const std::vector<unsigned char>& source = encoded.getData();
+    std::vector<unsigned char> copy(source.size());
     for (auto _ : state) {
-        std::vector<unsigned char> copy(source.size());
         std::memcpy(copy.data(), source.data(), source.size());
         benchmark::DoNotOptimize(copy.data());
-        state.SetBytesProcessed(state.bytes_processed() + source.size());
+        benchmark::ClobberMemory();
     }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * source.size());
 }
 BENCHMARK(BM_MemcpySameBytes)->Arg(64)->Arg(1024);
 

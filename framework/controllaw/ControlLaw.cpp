@@ -62,15 +62,19 @@ ZynString formatUnits(double units, const UnitsFormatter& formatter, const Contr
 double parseUnits(const ZynString& text, const UnitsFormatter& formatter, bool& scaled)
 {
     scaled = false;
-    ZynStringIStream in(text);
+    const char* p = text.data();
+    const char* const end = p + text.size();
     double number = 0.0;
-    if (!(in >> number))
+    if (!extractNumber(p, end, number))
         return 0.0;
-    // A unit word of at most 19 characters, right after the number or after blanks.
-    char word[20] = {};
-    in.width(20);
-    in >> word;
-    switch (formatter.getType(ZynString(word))) {
+    // A unit word of at most 19 characters, right after the number or after blanks; a
+    // NUL ends it.
+    while (p < end && convertdetail::isStreamBlank(*p))
+        ++p;
+    const char* word = p;
+    while (p < end && p - word < 19 && !convertdetail::isStreamBlank(*p) && *p != '\0')
+        ++p;
+    switch (formatter.getType(ZynString(word, static_cast<std::string::size_type>(p - word)))) {
     case UnitsFormatter::MEGA:
         scaled = true;
         return number * 1000000.0;

@@ -1,6 +1,8 @@
 #include "framework/core/ZynConvert.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -134,6 +136,105 @@ bool onlyChars(const std::string& text, bool allowMinus)
 }
 
 }
+
+// ---- stream-compatible number extraction ----------------------------------------------
+
+namespace convertdetail {
+
+bool extractMagnitude(const char*& p, const char* end, unsigned long long positiveLimit,
+                      unsigned long long negativeLimit, bool& negative, unsigned long long& magnitude)
+{
+    while (p < end && isStreamBlank(*p))
+        ++p;
+    negative = false;
+    if (p < end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    const unsigned long long limit = negative ? negativeLimit : positiveLimit;
+    bool digits = false;
+    bool overflow = false;
+    unsigned long long v = 0;
+    for (; p < end && isDigit(*p); ++p) {
+        digits = true;
+        const unsigned int digit = static_cast<unsigned int>(*p - '0');
+        if (v > (limit - digit) / 10)
+            overflow = true;
+        else
+            v = v * 10 + digit;
+    }
+    magnitude = v;
+    return digits && !overflow;
+}
+
+}
+
+namespace {
+
+// The text the stream collects for a floating-point number: [+-]digits[.digits] and an
+// exponent mark with optional sign and digits once a digit was seen. Returns its end.
+const char* floatText(const char* p, const char* end)
+{
+    if (p < end && (*p == '+' || *p == '-'))
+        ++p;
+    bool mantissa = false;
+    bool point = false;
+    for (; p < end; ++p) {
+        if (isDigit(*p)) {
+            mantissa = true;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else if ((*p == 'e' || *p == 'E') && mantissa) {
+            ++p;
+            if (p < end && (*p == '+' || *p == '-'))
+                ++p;
+            while (p < end && isDigit(*p))
+                ++p;
+            return p;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
+// Converts the collected text as the stream does (strtod/strtof in the C locale): the
+// whole text must be a number and an infinite result is a failure.
+template <typename T>
+bool convertFloat(const char* begin, const char* end, T& value)
+{
+    // The stream takes a leading '+', from_chars does not.
+    const char* first = begin < end && *begin == '+' ? begin + 1 : begin;
+    T v;
+    const std::from_chars_result r = std::from_chars(first, end, v, std::chars_format::general);
+    if (r.ec == std::errc() && r.ptr == end) {
+        value = v;
+        return true;
+    }
+    if (r.ec != std::errc::result_out_of_range)
+        return false;
+    // Beyond the type's range: an overflow fails, an underflow gives what strtod gives.
+    const std::string text(begin, end);
+    char* stop = nullptr;
+    const T converted = std::is_same<T, float>::value ? std::strtof(text.c_str(), &stop) : std::strtod(text.c_str(), &stop);
+    if (stop != text.c_str() + text.size() || std::isinf(converted))
+        return false;
+    value = converted;
+    return true;
+}
+
+template <typename T>
+bool extractFloat(const char*& p, const char* end, T& value)
+{
+    while (p < end && convertdetail::isStreamBlank(*p))
+        ++p;
+    const char* begin = p;
+    p = floatText(p, end);
+    return convertFloat(begin, p, value);
+}
+
+}
+
+bool extractNumber(const char*& p, const char* end, double& value) { return extractFloat(p, end, value); }
+bool extractNumber(const char*& p, const char* end, float& value) { return extractFloat(p, end, value); }
 
 int parseDouble(double& out, const ZynString& text)
 {

@@ -6,7 +6,9 @@
 #include "framework/core/ZynDataType.h"
 #include "framework/core/ZynString.h"
 
+#include <limits>
 #include <sstream>
+#include <type_traits>
 
 namespace Vorn {
 
@@ -45,6 +47,48 @@ public:
 // "e"); returns the number of characters taken, leading white space included, or the
 // index of the first non-blank character (0 for a blank text) when there is no number.
 int parseDouble(double& out, const ZynString& text);
+
+// Numbers read from text exactly as a standard input stream in the C locale extracts them
+// (`stream >> value`), without building a stream: blanks are skipped, the longest prefix
+// the stream would take is read and `p` ends after it. False, as the stream fails, when
+// no number is there or it lies outside what the stream accepts for the type.
+bool extractNumber(const char*& p, const char* end, double& value);
+bool extractNumber(const char*& p, const char* end, float& value);
+
+namespace convertdetail {
+inline bool isStreamBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// Sign and decimal digits as the stream reads an integer; false without a digit or when
+// the magnitude exceeds `limit` (given for a positive and for a negative number).
+bool extractMagnitude(const char*& p, const char* end, unsigned long long positiveLimit,
+                      unsigned long long negativeLimit, bool& negative, unsigned long long& magnitude);
+}
+
+// Integers: short and int are read as a long and must fit; the unsigned types take a
+// leading '-' and wrap, as the stream does.
+template <typename T>
+bool extractNumber(const char*& p, const char* end, T& value)
+{
+    static_assert(std::is_integral<T>::value && !std::is_same<T, bool>::value && sizeof(T) >= 2,
+                  "a stream reads these as numbers");
+    bool negative = false;
+    unsigned long long magnitude = 0;
+    if constexpr (std::is_signed<T>::value) {
+        using Read = typename std::conditional<(sizeof(T) < sizeof(long)), long, T>::type;
+        const unsigned long long max = static_cast<unsigned long long>(std::numeric_limits<Read>::max());
+        if (!convertdetail::extractMagnitude(p, end, max, max + 1, negative, magnitude))
+            return false;
+        const long long read = negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
+        if (read < std::numeric_limits<T>::min() || read > std::numeric_limits<T>::max())
+            return false;
+        value = static_cast<T>(read);
+    } else {
+        const unsigned long long max = std::numeric_limits<T>::max();
+        if (!convertdetail::extractMagnitude(p, end, max, max, negative, magnitude))
+            return false;
+        value = negative ? static_cast<T>(0ULL - magnitude) : static_cast<T>(magnitude);
+    }
+    return true;
+}
 
 ZynString toString(const signed char& value, const StringFormat& format = StringFormat());
 ZynString toString(const unsigned char& value, const StringFormat& format = StringFormat());

@@ -87,6 +87,66 @@ float ZynMemoryStream::readZynFloat32()
     return v;
 }
 
+long long ZynMemoryStream::readZynLong64() { return static_cast<long long>(readZynULong64()); }
+
+unsigned long long ZynMemoryStream::readZynULong64()
+{
+    const unsigned char* p = take(8);
+    unsigned long long v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+double ZynMemoryStream::readZynFloat64()
+{
+    unsigned long long bits = readZynULong64();
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
+
+void ZynMemoryStream::writeZynUByte(unsigned char value)
+{
+    data.push_back(value);
+    ++writeCounter;
+}
+
+void ZynMemoryStream::writeZynUWord(unsigned short value)
+{
+    unsigned char* p = extend(2);
+    p[0] = static_cast<unsigned char>(value >> 8);
+    p[1] = static_cast<unsigned char>(value);
+}
+
+void ZynMemoryStream::writeZynULong(unsigned int value)
+{
+    unsigned char* p = extend(4);
+    for (int i = 3; i >= 0; --i, value >>= 8)
+        p[i] = static_cast<unsigned char>(value);
+}
+
+void ZynMemoryStream::writeZynULong64(unsigned long long value)
+{
+    unsigned char* p = extend(8);
+    for (int i = 7; i >= 0; --i, value >>= 8)
+        p[i] = static_cast<unsigned char>(value);
+}
+
+unsigned char* ZynMemoryStream::extend(unsigned int length)
+{
+    const std::size_t start = data.size();
+    data.resize(start + length);
+    writeCounter += length;
+    return data.data() + start;
+}
+
+void ZynMemoryStream::reset()
+{
+    data.clear();
+    readPosition = 0;
+}
+
 void ZynMemoryStream::clear()
 {
     std::vector<unsigned char>().swap(data);

@@ -26,12 +26,33 @@ public:
     int readZynLong() override;
     unsigned int readZynULong() override;
     float readZynFloat32() override;
+    long long readZynLong64() override;
+    unsigned long long readZynULong64() override;
+    double readZynFloat64() override;
+
+    void writeZynUByte(unsigned char value) override;
+    void writeZynUWord(unsigned short value) override;
+    void writeZynULong(unsigned int value) override;
+    void writeZynULong64(unsigned long long value) override;
 
     unsigned int getSize() const { return static_cast<unsigned int>(data.size()); }
     unsigned int getReadPosition() const { return readPosition; }
     void resetReadPosition() { readPosition = 0; }
     // Releases the data; the counters stay.
     void clear();
+    // Empties the data and rewinds the read position but keeps the memory, for a stream
+    // written again; the counters stay.
+    void reset();
+    // Adds `length` bytes at the end (counted as written) and returns where they start,
+    // for the caller to fill.
+    unsigned char* extend(unsigned int length);
+    // Moves the read position over `count` bytes the caller has read in place from
+    // getData(); the caller has checked that they are there.
+    void consume(unsigned int count)
+    {
+        readPosition += count;
+        readCounter += count;
+    }
     // Writes every held byte, from the first, to `out` in one write.
     void serialize(ZynStream& out) const;
     // Replaces the data by `count` bytes read one by one from `in`.

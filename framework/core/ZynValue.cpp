@@ -1,5 +1,10 @@
 #include "framework/core/ZynValue.h"
 
+#include "framework/core/ZynMemoryStream.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace Vorn {
@@ -8,33 +13,16 @@ static_assert(sizeof(ZynValueEntry<double>) <= sizeof(ZynValueEntry<unsigned lon
 static_assert(sizeof(ZynValueEntry<long long>) <= sizeof(ZynValueEntry<unsigned long long>), "local entry too small");
 
 namespace {
-bool isLocalDataType(ZynDataType type)
-{
-    return type <= FLOAT64 || type == LONG64 || type == ULONG64;
-}
+[[noreturn]] ZynValueEntryBase* noEntryType() { throw ZynValueTypeException(); }
+
+bool isLocalDataType(unsigned int type) { return type <= FLOAT64 || type == LONG64 || type == ULONG64; }
 }
 
 ZynValueEntryBase* createZynValueEntry(unsigned int type)
 {
-    switch (type) {
-    case BYTE: return new ZynValueEntry<signed char>();
-    case UBYTE: return new ZynValueEntry<unsigned char>();
-    case WORD: return new ZynValueEntry<short>();
-    case UWORD: return new ZynValueEntry<unsigned short>();
-    case LONG: return new ZynValueEntry<int>();
-    case ULONG: return new ZynValueEntry<unsigned int>();
-    case FLOAT32: return new ZynValueEntry<float>();
-    case FLOAT64: return new ZynValueEntry<double>();
-    case BLOCK: return new ZynValueEntry<ZynBlock>();
-    case STRING: return new ZynValueEntry<ZynString>();
-    case LONG64: return new ZynValueEntry<long long>();
-    case ULONG64: return new ZynValueEntry<unsigned long long>();
-    case BIGBLOCK: return new ZynValueEntry<ZynBigBlock>();
-    case UNITS: return new ZynValueEntry<ZynUnits>();
-    case PERCENT: return new ZynValueEntry<ZynPercent>();
-    case ERROR: return new ZynValueEntry<ZynError>();
-    default: return nullptr;
-    }
+    return visitZynDataType(
+        type, [](auto* tag) -> ZynValueEntryBase* { return new ZynValueEntry<std::remove_pointer_t<decltype(tag)>>(); },
+        []() -> ZynValueEntryBase* { return nullptr; });
 }
 
 ZynValue::ZynValue() { install<unsigned long long>(0); }
@@ -57,31 +45,36 @@ ZynValue::ZynValue(const ZynBigBlock& v) { install(v); }
 
 ZynValue::ZynValue(ZynDataType type)
 {
-    switch (static_cast<unsigned int>(type)) {
-    case BYTE: install<signed char>(0); break;
-    case UBYTE: install<unsigned char>(0); break;
-    case WORD: install<short>(0); break;
-    case UWORD: install<unsigned short>(0); break;
-    case LONG: install<int>(0); break;
-    case ULONG: install<unsigned int>(0); break;
-    case FLOAT32: install<float>(0.0f); break;
-    case FLOAT64: install<double>(0.0); break;
-    case LONG64: install<long long>(0); break;
-    case ULONG64: install<unsigned long long>(0); break;
-    case BLOCK: install(ZynBlock()); break;
-    case STRING: install(ZynString()); break;
-    case BIGBLOCK: install(ZynBigBlock()); break;
-    case UNITS: install(ZynUnits()); break;
-    case PERCENT: install(ZynPercent()); break;
-    case ERROR: install(ZynError()); break;
-    default: throw ZynValueTypeException();
-    }
+    visitZynDataType(
+        type,
+        [this](auto* tag) {
+            using T = std::remove_pointer_t<decltype(tag)>;
+            install(T());
+            return entry;
+        },
+        noEntryType);
 }
 
 ZynValue::ZynValue(const ZynValue& other)
-    : ZynValue()
 {
-    *this = other;
+    std::unique_ptr<ZynString> debug(other.debugInfo ? new ZynString(*other.debugInfo) : nullptr);
+    installCopy(*other.entry, other.dataType);
+    debugInfo = debug.release();
+}
+
+ZynValue::ZynValue(ZynValue&& other) noexcept
+{
+    if (other.heapEntry) {
+        entry = other.entry;
+        heapEntry = true;
+        dataType = other.dataType;
+        other.heapEntry = false;
+        other.install<unsigned long long>(0);
+    } else {
+        installCopy(*other.entry, other.dataType);
+    }
+    debugInfo = other.debugInfo;
+    other.debugInfo = nullptr;
 }
 
 ZynValue::~ZynValue()
@@ -89,7 +82,7 @@ ZynValue::~ZynValue()
     if (entry) {
         if (isLocal())
             entry->~ZynValueEntryBase();
-        else
+        else if (heapEntry)
             delete entry;
     }
     delete debugInfo;
@@ -101,46 +94,41 @@ void ZynValue::destroyContents()
         return;
     if (isLocal())
         entry->~ZynValueEntryBase();
-    else
+    else if (heapEntry)
         delete entry;
     entry = nullptr;
+    heapEntry = false;
 }
 
-void ZynValue::installLocalCopy(const ZynValueEntryBase& source)
+void ZynValue::installCopy(const ZynValueEntryBase& source, unsigned char type)
 {
-    switch (source.getZynDataType()) {
-    case BYTE: install<signed char>(0); break;
-    case UBYTE: install<unsigned char>(0); break;
-    case WORD: install<short>(0); break;
-    case UWORD: install<unsigned short>(0); break;
-    case LONG: install<int>(0); break;
-    case ULONG: install<unsigned int>(0); break;
-    case FLOAT32: install<float>(0.0f); break;
-    case FLOAT64: install<double>(0.0); break;
-    case LONG64: install<long long>(0); break;
-    case ULONG64: install<unsigned long long>(0); break;
-    default: entry = source.clone(); return;
-    }
-    entry->copy(source);
+    visitZynDataType(
+        type,
+        [this, &source](auto* tag) {
+            using T = std::remove_pointer_t<decltype(tag)>;
+            install<T>(static_cast<const ZynValueEntry<T>&>(source).value);
+            return entry;
+        },
+        noEntryType);
 }
 
 ZynValue& ZynValue::operator=(const ZynValue& other)
 {
     if (this == &other)
         return *this;
-    if (entry->getZynDataType() == other.entry->getZynDataType()) {
+    if (dataType == other.dataType) {
         entry->copy(*other.entry);
+    } else if (isLocalDataType(other.dataType)) {
+        destroyContents();
+        installCopy(*other.entry, other.dataType);
     } else {
         // Build the copy of an allocated type first, so that a failing allocation leaves
         // this value as it was.
-        std::unique_ptr<ZynValueEntryBase> clone;
-        if (!isLocalDataType(other.entry->getZynDataType()))
-            clone.reset(other.entry->clone());
+        std::unique_ptr<ZynValueEntryBase> clone(other.entry->clone());
         destroyContents();
-        if (clone)
-            entry = clone.release();
-        else
-            installLocalCopy(*other.entry);
+        entry = clone.release();
+        heapEntry = true;
+        dataType = other.dataType;
     }
     if (!other.debugInfo) {
         delete debugInfo;
@@ -150,6 +138,24 @@ ZynValue& ZynValue::operator=(const ZynValue& other)
     } else {
         debugInfo = new ZynString(*other.debugInfo);
     }
+    return *this;
+}
+
+ZynValue& ZynValue::operator=(ZynValue&& other)
+{
+    if (this == &other)
+        return *this;
+    if (!other.heapEntry)
+        return *this = static_cast<const ZynValue&>(other);
+    destroyContents();
+    entry = other.entry;
+    heapEntry = true;
+    dataType = other.dataType;
+    other.heapEntry = false;
+    other.install<unsigned long long>(0);
+    delete debugInfo;
+    debugInfo = other.debugInfo;
+    other.debugInfo = nullptr;
     return *this;
 }
 
@@ -171,18 +177,41 @@ void ZynValue::serialize(ZynStream& stream) const
 
 void ZynValue::deserialize(ZynStream& stream)
 {
-    std::unique_ptr<ZynValueEntryBase> fresh;
     try {
-        unsigned char type = stream.readZynUByte();
-        fresh.reset(createZynValueEntry(type));
-        if (!fresh)
-            throw VornException("Unknown Zynbus type");
-        fresh->deserialize(stream);
+        const unsigned char type = stream.readZynUByte();
+        // Every typed read changes its target only once the whole payload was read, so a
+        // payload of the held type is read in place.
+        if (type == dataType && entry)
+            entry->deserialize(stream);
+        else
+            readReplacing(stream, type);
     } catch (const VornException&) {
         throw ZynStreamReadException();
     }
-    destroyContents();
-    entry = fresh.release();
+}
+
+void ZynValue::readReplacing(ZynStream& stream, unsigned char type)
+{
+    visitZynDataType(
+        type,
+        [this, &stream](auto* tag) {
+            using T = std::remove_pointer_t<decltype(tag)>;
+            if constexpr (IsLocalZynValueType<T>::value) {
+                T value {};
+                stream >> value;
+                destroyContents();
+                install<T>(value);
+            } else {
+                std::unique_ptr<ZynValueEntry<T>> fresh(new ZynValueEntry<T>());
+                fresh->deserialize(stream);
+                destroyContents();
+                entry = fresh.release();
+                heapEntry = true;
+                dataType = static_cast<unsigned char>(zynDataTypeOf<T>());
+            }
+            return entry;
+        },
+        []() -> ZynValueEntryBase* { throw VornException("Unknown Zynbus type"); });
 }
 
 ZynStream& operator<<(ZynStream& stream, const ZynValue& value)
@@ -197,31 +226,349 @@ ZynStream& operator>>(ZynStream& stream, ZynValue& value)
     return stream;
 }
 
+// ---- collections ---------------------------------------------------------------------
+
+// Collections of values in a memory stream are written into the stream's buffer and read
+// from it directly, without a call per field. Whatever this path does not take on (a
+// string mode other than the plain bytes, a block too long for its length field, a value
+// that is cut short or of an unknown type) goes through the values' own stream operations,
+// which give the same bytes, the same exceptions and the same stream positions.
+struct ZynValueCodec {
+    static ZynMemoryStream* directStream(ZynStream& stream)
+    {
+        auto* memory = dynamic_cast<ZynMemoryStream*>(&stream);
+        if (!memory)
+            return nullptr;
+        const unsigned int mode = stream.getProperty(PROPERTY_STRING_MODE_ID);
+        return mode == 0 || mode == 2 ? memory : nullptr;
+    }
+
+    template <typename T>
+    static const T& held(const ZynValue& value)
+    {
+        return static_cast<const ZynValueEntry<T>*>(value.entry)->value;
+    }
+
+    // The encoded size of a value with its type byte; 0 when the value is left to its own
+    // serialize (a block longer than its length field allows).
+    static std::size_t wireSize(const ZynValue& value)
+    {
+        switch (value.dataType) {
+        case BYTE:
+        case UBYTE: return 2;
+        case WORD:
+        case UWORD: return 3;
+        case LONG:
+        case ULONG:
+        case FLOAT32:
+        case ERROR: return 5;
+        case FLOAT64:
+        case LONG64:
+        case ULONG64:
+        case UNITS:
+        case PERCENT: return 9;
+        case STRING: return 5 + held<ZynString>(value).size();
+        case BLOCK: {
+            const std::size_t n = held<ZynBlock>(value).size();
+            return n > 0xFFFF ? 0 : 3 + n;
+        }
+        case BIGBLOCK: {
+            const std::size_t n = held<ZynBigBlock>(value).size();
+            return n > 0xFFFFFFFFu ? 0 : 5 + n;
+        }
+        default: return 0;
+        }
+    }
+
+    static unsigned char* put16(unsigned char* p, uint16_t v)
+    {
+        p[0] = static_cast<unsigned char>(v >> 8);
+        p[1] = static_cast<unsigned char>(v);
+        return p + 2;
+    }
+    static unsigned char* put32(unsigned char* p, uint32_t v)
+    {
+        v = __builtin_bswap32(v);
+        std::memcpy(p, &v, 4);
+        return p + 4;
+    }
+    static unsigned char* put64(unsigned char* p, uint64_t v)
+    {
+        v = __builtin_bswap64(v);
+        std::memcpy(p, &v, 8);
+        return p + 8;
+    }
+    static unsigned char* putDouble(unsigned char* p, double v)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        return put64(p, bits);
+    }
+    static unsigned char* putBytes(unsigned char* p, const void* bytes, std::size_t n)
+    {
+        if (n)
+            std::memcpy(p, bytes, n);
+        return p + n;
+    }
+
+    static unsigned char* put(unsigned char* p, const ZynValue& value)
+    {
+        *p++ = value.dataType;
+        switch (value.dataType) {
+        case BYTE: *p = static_cast<unsigned char>(held<signed char>(value)); return p + 1;
+        case UBYTE: *p = held<unsigned char>(value); return p + 1;
+        case WORD: return put16(p, static_cast<uint16_t>(held<short>(value)));
+        case UWORD: return put16(p, held<unsigned short>(value));
+        case LONG: return put32(p, static_cast<uint32_t>(held<int>(value)));
+        case ULONG: return put32(p, held<unsigned int>(value));
+        case ERROR: return put32(p, held<ZynError>(value).code);
+        case FLOAT32: {
+            uint32_t bits;
+            std::memcpy(&bits, &held<float>(value), 4);
+            return put32(p, bits);
+        }
+        case FLOAT64: return putDouble(p, held<double>(value));
+        case UNITS: return putDouble(p, held<ZynUnits>(value).value);
+        case PERCENT: return putDouble(p, held<ZynPercent>(value).value);
+        case LONG64: return put64(p, static_cast<uint64_t>(held<long long>(value)));
+        case ULONG64: return put64(p, held<unsigned long long>(value));
+        case STRING: {
+            const ZynString& text = held<ZynString>(value);
+            return putBytes(put32(p, static_cast<uint32_t>(text.size())), text.data(), text.size());
+        }
+        case BLOCK: {
+            const ZynBlock& block = held<ZynBlock>(value);
+            return putBytes(put16(p, static_cast<uint16_t>(block.size())), block.data(), block.size());
+        }
+        default: {
+            const ZynBigBlock& block = held<ZynBigBlock>(value);
+            return putBytes(put32(p, static_cast<uint32_t>(block.size())), block.data(), block.size());
+        }
+        }
+    }
+
+    // Writes the count and every value into the buffer in one piece; false (nothing
+    // written) when some value must take the generic way.
+    template <typename Container>
+    static bool write(ZynMemoryStream& stream, const Container& values)
+    {
+        std::size_t total = 4;
+        for (const ZynValue& value : values) {
+            const std::size_t size = wireSize(value);
+            if (size == 0)
+                return false;
+            total += size;
+        }
+        if (total > 0xFFFFFFFFu - stream.getSize())
+            return false;
+        unsigned char* p = put32(stream.extend(static_cast<unsigned int>(total)), static_cast<uint32_t>(values.size()));
+        for (const ZynValue& value : values)
+            p = put(p, value);
+        return true;
+    }
+
+    template <typename Container>
+    static void writeCollection(ZynStream& stream, const Container& values)
+    {
+        if (ZynMemoryStream* memory = directStream(stream))
+            if (write(*memory, values))
+                return;
+        stream.writeZynULong(static_cast<unsigned int>(values.size()));
+        for (const auto& v : values)
+            v.serialize(stream);
+    }
+
+    static uint16_t get16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+    static uint32_t get32(const unsigned char* p)
+    {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return __builtin_bswap32(v);
+    }
+    static uint64_t get64(const unsigned char* p)
+    {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return __builtin_bswap64(v);
+    }
+    static double getDouble(const unsigned char* p)
+    {
+        const uint64_t bits = get64(p);
+        double v;
+        std::memcpy(&v, &bits, 8);
+        return v;
+    }
+
+    template <typename T>
+    static void store(ZynValue& value, const T& v)
+    {
+        value.set<T>(v);
+    }
+    // Text and blocks are assigned in place when the value holds their type already, so
+    // that a value read again reuses its memory.
+    template <typename T, typename Byte, ZynDataType type>
+    static void storeBytes(ZynValue& value, const unsigned char* bytes, std::size_t n)
+    {
+        const Byte* first = reinterpret_cast<const Byte*>(bytes);
+        if (value.dataType == type)
+            static_cast<ZynValueEntry<T>*>(value.entry)->value.assign(first, n);
+        else
+            value.set<T>(T(std::basic_string<Byte>(first, n)));
+    }
+
+    // Reads one value at the stream's read position into `value`; false (nothing read)
+    // when the value must take the generic way.
+    static bool read(ZynMemoryStream& stream, ZynValue& value)
+    {
+        const unsigned int available = stream.getSize() - stream.getReadPosition();
+        if (available < 2)
+            return false;
+        const unsigned char* p = stream.getData().data() + stream.getReadPosition();
+        const unsigned char* payload = p + 1;
+        unsigned int size;
+        switch (p[0]) {
+        case BYTE: store(value, static_cast<signed char>(*payload)), size = 2; break;
+        case UBYTE: store(value, static_cast<unsigned char>(*payload)), size = 2; break;
+        case WORD:
+        case UWORD:
+            if (available < 3)
+                return false;
+            if (p[0] == WORD)
+                store(value, static_cast<short>(get16(payload)));
+            else
+                store(value, static_cast<unsigned short>(get16(payload)));
+            size = 3;
+            break;
+        case LONG:
+        case ULONG:
+        case FLOAT32:
+        case ERROR: {
+            if (available < 5)
+                return false;
+            const uint32_t bits = get32(payload);
+            if (p[0] == LONG) {
+                store(value, static_cast<int>(bits));
+            } else if (p[0] == ULONG) {
+                store(value, static_cast<unsigned int>(bits));
+            } else if (p[0] == ERROR) {
+                store(value, ZynError(bits));
+            } else {
+                float f;
+                std::memcpy(&f, &bits, 4);
+                store(value, f);
+            }
+            size = 5;
+            break;
+        }
+        case FLOAT64:
+        case LONG64:
+        case ULONG64:
+        case UNITS:
+        case PERCENT:
+            if (available < 9)
+                return false;
+            switch (p[0]) {
+            case FLOAT64: store(value, getDouble(payload)); break;
+            case LONG64: store(value, static_cast<long long>(get64(payload))); break;
+            case ULONG64: store(value, static_cast<unsigned long long>(get64(payload))); break;
+            case UNITS: store(value, ZynUnits(getDouble(payload))); break;
+            default: store(value, ZynPercent(getDouble(payload))); break;
+            }
+            size = 9;
+            break;
+        case STRING:
+        case BIGBLOCK: {
+            if (available < 5)
+                return false;
+            const uint32_t n = get32(payload);
+            if (n > available - 5)
+                return false;
+            if (p[0] == STRING)
+                storeBytes<ZynString, char, STRING>(value, payload + 4, n);
+            else
+                storeBytes<ZynBigBlock, unsigned char, BIGBLOCK>(value, payload + 4, n);
+            size = 5 + n;
+            break;
+        }
+        case BLOCK: {
+            if (available < 3)
+                return false;
+            const uint16_t n = get16(payload);
+            if (n > available - 3)
+                return false;
+            storeBytes<ZynBlock, unsigned char, BLOCK>(value, payload + 2, n);
+            size = 3u + n;
+            break;
+        }
+        default: return false;
+        }
+        stream.consume(size);
+        return true;
+    }
+
+    // Reads the count and that many values into the collection, reusing the values it
+    // already holds. The values completed before a failure stay; the failure propagates.
+    template <typename Container>
+    static void readCollection(ZynStream& stream, Container& values)
+    {
+        unsigned int count;
+        try {
+            count = stream.readZynULong();
+        } catch (...) {
+            values.clear();
+            throw;
+        }
+        ZynMemoryStream* memory = directStream(stream);
+        if constexpr (std::is_same<Container, std::vector<ZynValue>>::value) {
+            // Every value takes at least two bytes: a count beyond what the stream holds sets
+            // no memory aside. Other streams grow the vector as the values arrive.
+            if (memory)
+                values.reserve(std::min<std::size_t>(count, (memory->getSize() - memory->getReadPosition()) / 2));
+        }
+        auto it = values.begin();
+        unsigned int done = 0;
+        try {
+            for (; done < count; ++done) {
+                if (it == values.end())
+                    it = values.emplace(it);
+                ZynValue& value = *it;
+                if (value.debugInfo) {
+                    delete value.debugInfo;
+                    value.debugInfo = nullptr;
+                }
+                if (!(memory && read(*memory, value)))
+                    value.deserialize(stream);
+                ++it;
+            }
+        } catch (...) {
+            values.erase(it, values.end());
+            throw;
+        }
+        values.erase(it, values.end());
+    }
+};
+
 ZynStream& operator<<(ZynStream& stream, const std::vector<ZynValue>& values)
 {
-    stream.writeZynULong(static_cast<unsigned int>(values.size()));
-    for (const auto& v : values)
-        v.serialize(stream);
+    ZynValueCodec::writeCollection(stream, values);
     return stream;
 }
 
 ZynStream& operator>>(ZynStream& stream, std::vector<ZynValue>& values)
 {
-    deserializeVector(stream, values);
+    ZynValueCodec::readCollection(stream, values);
     return stream;
 }
 
 ZynStream& operator<<(ZynStream& stream, const std::list<ZynValue>& values)
 {
-    stream.writeZynULong(static_cast<unsigned int>(values.size()));
-    for (const auto& v : values)
-        v.serialize(stream);
+    ZynValueCodec::writeCollection(stream, values);
     return stream;
 }
 
 ZynStream& operator>>(ZynStream& stream, std::list<ZynValue>& values)
 {
-    deserializeList(stream, values);
+    ZynValueCodec::readCollection(stream, values);
     return stream;
 }
 

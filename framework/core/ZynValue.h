@@ -115,6 +115,32 @@ public:
     T value;
 };
 
+// Calls f with a null pointer of the C++ type of a data type id, and returns what it
+// returns; `otherwise()` is returned for an id that is no data type.
+template <typename F, typename G>
+decltype(auto) visitZynDataType(unsigned int type, F&& f, G&& otherwise)
+{
+    switch (type) {
+    case BYTE: return f(static_cast<signed char*>(nullptr));
+    case UBYTE: return f(static_cast<unsigned char*>(nullptr));
+    case WORD: return f(static_cast<short*>(nullptr));
+    case UWORD: return f(static_cast<unsigned short*>(nullptr));
+    case LONG: return f(static_cast<int*>(nullptr));
+    case ULONG: return f(static_cast<unsigned int*>(nullptr));
+    case FLOAT32: return f(static_cast<float*>(nullptr));
+    case FLOAT64: return f(static_cast<double*>(nullptr));
+    case BLOCK: return f(static_cast<ZynBlock*>(nullptr));
+    case STRING: return f(static_cast<ZynString*>(nullptr));
+    case LONG64: return f(static_cast<long long*>(nullptr));
+    case ULONG64: return f(static_cast<unsigned long long*>(nullptr));
+    case BIGBLOCK: return f(static_cast<ZynBigBlock*>(nullptr));
+    case UNITS: return f(static_cast<ZynUnits*>(nullptr));
+    case PERCENT: return f(static_cast<ZynPercent*>(nullptr));
+    case ERROR: return f(static_cast<ZynError*>(nullptr));
+    default: return otherwise();
+    }
+}
+
 // A new, empty entry of a data type; null for an id that is no data type.
 ZynValueEntryBase* createZynValueEntry(unsigned int type);
 
@@ -140,10 +166,14 @@ public:
     // The empty value of a data type; ZynValueTypeException for an id that is none.
     explicit ZynValue(ZynDataType type);
     ZynValue(const ZynValue& other);
+    // Takes over the other value's debug text and its allocated entry, which leaves the
+    // other value a default one (ULONG64 0); an entry held inside the other value is copied.
+    ZynValue(ZynValue&& other) noexcept;
     ZynValue& operator=(const ZynValue& other);
+    ZynValue& operator=(ZynValue&& other);
     virtual ~ZynValue();
 
-    ZynDataType getZynDataType() const { return entry->getZynDataType(); }
+    ZynDataType getZynDataType() const { return static_cast<ZynDataType>(dataType); }
     bool operator==(const ZynValue& other) const { return entry->equals(*other.entry); }
     bool operator!=(const ZynValue& other) const { return !entry->equals(*other.entry); }
     bool operator<(const ZynValue& other) const { return *entry < *other.entry; }
@@ -206,10 +236,21 @@ protected:
     template <typename T>
     void install(const T& v)
     {
-        if constexpr (IsLocalZynValueType<T>::value)
+        if constexpr (IsLocalZynValueType<T>::value) {
             entry = new (local) ZynValueEntry<T>(v);
-        else
+        } else {
             entry = new ZynValueEntry<T>(v);
+            heapEntry = true;
+        }
+        dataType = static_cast<unsigned char>(zynDataTypeOf<T>());
+    }
+    // Points the value at an entry that its owner keeps (a subclass's member).
+    template <typename T>
+    void borrow(ZynValueEntry<T>& kept)
+    {
+        entry = &kept;
+        heapEntry = false;
+        dataType = static_cast<unsigned char>(zynDataTypeOf<T>());
     }
     bool isLocal() const { return entry == reinterpret_cast<const ZynValueEntryBase*>(local); }
 
@@ -218,7 +259,17 @@ protected:
     ZynString* debugInfo = nullptr;
 
 private:
-    void installLocalCopy(const ZynValueEntryBase& source);
+    friend struct ZynValueCodec;
+
+    // Installs a copy of another value's entry of data type `type`.
+    void installCopy(const ZynValueEntryBase& source, unsigned char type);
+    // Reads a payload of data type `type` into a new entry that replaces the current one.
+    void readReplacing(ZynStream& stream, unsigned char type);
+
+    // The data type of the entry, kept beside it so that typed access needs no call.
+    unsigned char dataType = ULONG64;
+    // Whether the entry was allocated by this value (and may be handed on by a move).
+    bool heapEntry = false;
 };
 
 // A value with an embedded entry of one fixed type, to hand a typed value on as a
@@ -230,7 +281,7 @@ public:
         : ZynValue(NoEntry())
         , embedded(v)
     {
-        entry = &embedded;
+        borrow(embedded);
     }
     FastZynValue(const FastZynValue& other)
         : FastZynValue(other.embedded.value)

@@ -5,6 +5,7 @@
 #include <tinyxml.h>
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -50,38 +51,47 @@ std::ostream& operator<<(std::ostream& out, signed char value)
     return out << static_cast<int>(value);
 }
 
-bool Base::leadsWithMinus(const std::string& text)
+bool Base::leadsWithMinus(const char* text, std::size_t length)
 {
-    for (char c : text) {
-        if (std::isspace(static_cast<unsigned char>(c)))
+    for (std::size_t i = 0; i < length; ++i) {
+        if (std::isspace(static_cast<unsigned char>(text[i])))
             continue;
-        return c == '-';
+        return text[i] == '-';
     }
     return false;
 }
 
 template <>
-void Base::FromString<Vorn::ZynString>(const std::string& text, Vorn::ZynString* out)
+void Base::FromText<Vorn::ZynString>(const char* text, std::size_t length, Vorn::ZynString* out)
 {
-    *out = Vorn::ZynString(text);
+    *out = Vorn::ZynString(text, length);
+}
+
+namespace {
+
+// 8-bit targets: a 16-bit number of the target's signedness, its low 8 bits kept.
+template <typename Wide, typename Narrow>
+void readLow8(const char* text, std::size_t length, Narrow* out)
+{
+    const char* p = text;
+    Wide wide = 0;
+    if (!Vorn::extractNumber(p, text + length, wide))
+        throw Exception(conversionMessage(std::string(text, length)));
+    *out = static_cast<Narrow>(wide);
+}
+
 }
 
 template <>
-void Base::FromString<unsigned char>(const std::string& text, unsigned char* out)
+void Base::FromText<unsigned char>(const char* text, std::size_t length, unsigned char* out)
 {
-    std::istringstream in(text);
-    ticpp::operator>>(in, *out);
-    if (in.fail() || in.bad())
-        throw Exception(conversionMessage(text));
+    readLow8<unsigned short>(text, length, out);
 }
 
 template <>
-void Base::FromString<signed char>(const std::string& text, signed char* out)
+void Base::FromText<signed char>(const char* text, std::size_t length, signed char* out)
 {
-    std::istringstream in(text);
-    ticpp::operator>>(in, *out);
-    if (in.fail() || in.bad())
-        throw Exception(conversionMessage(text));
+    readLow8<short>(text, length, out);
 }
 
 // ---- Element
@@ -223,22 +233,45 @@ void checkNesting(const std::string& text)
 // copy. A file's line ends become LF first, as TinyXML's own file loading does.
 constexpr std::size_t utf8Padding = 4;
 
-void parseGuarded(TiXmlDocument& document, const std::string& text, bool fileLineEnds)
+void parseGuarded(TiXmlDocument& document, std::string text, bool fileLineEnds)
 {
-    std::vector<char> buffer(text.size() + utf8Padding, '\0');
+    // In place: the text only shrinks.
     std::size_t length = 0;
     for (std::size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
         if (fileLineEnds && text[i] == '\r') {
-            buffer[length++] = '\n';
+            text[length++] = '\n';
             if (i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
         } else {
-            buffer[length++] = text[i];
+            text[length++] = text[i];
         }
     }
+    text.resize(length);
+    text.append(utf8Padding, '\0');
     document.Clear();
     document.ClearError();
-    document.Parse(buffer.data());
+    document.Parse(text.data());
+}
+
+// The whole file, in one read for a regular file; false when it cannot be opened.
+bool readFile(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) {
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error && size < text.max_size()) {
+            text.resize(static_cast<std::size_t>(size));
+            in.read(&text[0], static_cast<std::streamsize>(size));
+            text.resize(static_cast<std::size_t>(in.gcount()));
+        }
+    }
+    // What is left (all of it for a file whose size is not known).
+    in.clear();
+    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
 }
 
 }
@@ -268,12 +301,11 @@ void Document::checkError(const std::string& what) const
 void Document::LoadFile()
 {
     const std::string name = document->ValueStr();
-    std::ifstream in(platform::hostPath(name), std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!readFile(platform::hostPath(name), text))
         throw Exception("Failed to load file '" + name + "': Failed to open file");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     checkNesting(text);
-    parseGuarded(*document, text, true);
+    parseGuarded(*document, std::move(text), true);
     // The document keeps the unit path as its name.
     document->SetValue(name);
     checkError("Failed to load file '" + name + "'");

@@ -6,8 +6,10 @@
 //
 // Elements are light handles into the document that owns the tree; a handle is valid
 // while its document lives. An empty handle (no such element) tests false.
+#include "framework/core/ZynConvert.h"
 #include "framework/core/ZynString.h"
 
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <sstream>
@@ -42,21 +44,36 @@ std::ostream& operator<<(std::ostream& out, signed char value);
 
 class Base {
 public:
-    // Reads the text through a text stream with the target's extraction operator; a
-    // failed or bad stream throws Exception with the conversion message. Text after a
-    // number is ignored. Unsigned 16-, 32- and 64-bit targets refuse a leading '-'
-    // (the stream would accept it and wrap).
+    // Reads the text as a text stream reads the target with its extraction operator; a
+    // failed read throws Exception with the conversion message. Text after a number is
+    // ignored. Unsigned 16-, 32- and 64-bit targets refuse a leading '-' (the stream
+    // would accept it and wrap).
     template <typename T>
     static void FromString(const std::string& text, T* out)
     {
+        FromText(text.data(), text.size(), out);
+    }
+
+    template <typename T>
+    static void FromText(const char* text, std::size_t length, T* out)
+    {
         if constexpr (std::is_integral<T>::value && std::is_unsigned<T>::value && sizeof(T) > 1) {
-            if (leadsWithMinus(text))
-                throw Exception(conversionMessage(text));
+            if (leadsWithMinus(text, length))
+                throw Exception(conversionMessage(std::string(text, length)));
         }
-        std::istringstream in(text);
-        in >> *out;
-        if (in.fail() || in.bad())
-            throw Exception(conversionMessage(text));
+        if constexpr (IsNumber<T>::value) {
+            // Numbers are read in place, the way the stream reads them.
+            const char* p = text;
+            T value;
+            if (!Vorn::extractNumber(p, text + length, value))
+                throw Exception(conversionMessage(std::string(text, length)));
+            *out = value;
+        } else {
+            std::istringstream in(std::string(text, length));
+            in >> *out;
+            if (in.fail() || in.bad())
+                throw Exception(conversionMessage(std::string(text, length)));
+        }
     }
 
     template <typename T>
@@ -68,16 +85,22 @@ public:
     }
 
 private:
-    static bool leadsWithMinus(const std::string& text);
+    template <typename T>
+    struct IsNumber
+        : std::integral_constant<bool, std::is_floating_point<T>::value
+                                           || (std::is_integral<T>::value && !std::is_same<T, bool>::value
+                                               && sizeof(T) >= 2)> {
+    };
+    static bool leadsWithMinus(const char* text, std::size_t length);
 };
 
 // The framework's text is taken whole: no trimming, no splitting, never a failure.
 template <>
-void Base::FromString<Vorn::ZynString>(const std::string& text, Vorn::ZynString* out);
+void Base::FromText<Vorn::ZynString>(const char* text, std::size_t length, Vorn::ZynString* out);
 template <>
-void Base::FromString<unsigned char>(const std::string& text, unsigned char* out);
+void Base::FromText<unsigned char>(const char* text, std::size_t length, unsigned char* out);
 template <>
-void Base::FromString<signed char>(const std::string& text, signed char* out);
+void Base::FromText<signed char>(const char* text, std::size_t length, signed char* out);
 
 class Element : public Base {
 public:
@@ -153,7 +176,7 @@ private:
     void convert(const char* text, T* value) const
     {
         try {
-            FromString(std::string(text), value);
+            FromText(text, std::strlen(text), value);
         } catch (const Exception& e) {
             throw Exception(e.m_details + details());
         }

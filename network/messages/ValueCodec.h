@@ -39,9 +39,10 @@ inline void putU16(bytes& out, unsigned short v)
 }
 inline void putU32(bytes& out, unsigned int v)
 {
-    unsigned char b[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
-                          static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-    out.insert(out.end(), b, b + 4);
+    out.push_back(static_cast<unsigned char>(v >> 24));
+    out.push_back(static_cast<unsigned char>(v >> 16));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+    out.push_back(static_cast<unsigned char>(v));
 }
 inline void putU64(bytes& out, unsigned long long v)
 {
@@ -66,8 +67,11 @@ public:
     static void encode(const T& value, bytes& out)
     {
         static_assert(std::is_trivially_copyable<T>::value, "encode needs a plain value");
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(&value);
-        out.insert(out.end(), p, p + sizeof(T));
+        unsigned char raw[sizeof(T)];
+        std::memcpy(raw, &value, sizeof(T));
+        // Byte by byte: for the few bytes of a number this beats a range insert.
+        for (unsigned char b : raw)
+            out.push_back(b);
     }
 };
 

@@ -2,8 +2,10 @@
 // and keyed collections, and the typed values they carry.
 #pragma once
 
+#include "network/messages/SmallObjectPool.h"
 #include "network/messages/ValueCodec.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
@@ -17,7 +19,8 @@ namespace zynbuslibrary {
 }
 
 // The element contract: append the wire form, read it back at a moving position, size it.
-class ValueGroup {
+// Elements come from the small-object pool.
+class ValueGroup : public PooledObject {
 public:
     virtual ~ValueGroup() = default;
     virtual void encode(bytes& out) const = 0;
@@ -283,6 +286,7 @@ public:
     {
         std::size_t count = COUNT_SIZE == 1 ? ValueDecoder::readU8(buffer, position)
                                             : ValueDecoder::readU16(buffer, position);
+        reserveFor(count, buffer, position, 2);
         for (std::size_t i = 0; i < count; ++i) {
             std::unique_ptr<E> e(new E());
             e->decode(buffer, position);
@@ -295,6 +299,14 @@ public:
         _entries.reserve(_entries.size() + other._entries.size());
         for (const E* e : other._entries)
             append(e->copy());
+    }
+
+    // Sets room aside for `count` more entries, as many as the bytes left at the position
+    // can hold at `smallest` bytes each, so that a corrupt count sets no memory aside.
+    void reserveFor(std::size_t count, const bytes& buffer, unsigned int position, std::size_t smallest)
+    {
+        const std::size_t left = position < buffer.size() ? buffer.size() - position : 0;
+        _entries.reserve(_entries.size() + std::min(count, left / smallest));
     }
 
     // Appends a copy made by the entry's own copy operation.
@@ -341,9 +353,9 @@ private:
 
 using ValueList = ValueGroupsImpl<BaseValueGroup, unsigned short>;
 
-// One keyed list of a collection.
+// One keyed list of a collection; items come from the small-object pool.
 template <class K, class L>
-class ValueGroupsCollectionItem {
+class ValueGroupsCollectionItem : public PooledObject {
 public:
     ValueGroupsCollectionItem() : _id() {}
     explicit ValueGroupsCollectionItem(const K& id) : _id(id) {}
@@ -431,6 +443,12 @@ public:
     std::size_t size() const { return _items.size(); }
     bool empty() const { return _items.empty(); }
     const std::vector<Item*>& items() const { return _items; }
+    // Sets room aside for `count` more items, bounded as ValueGroupsImpl::reserveFor does.
+    void reserveFor(std::size_t count, const bytes& buffer, unsigned int position, std::size_t smallest)
+    {
+        const std::size_t left = position < buffer.size() ? buffer.size() - position : 0;
+        _items.reserve(_items.size() + std::min(count, left / smallest));
+    }
 
 protected:
     void copyItems(const ValueGroupsCollectionImpl& other)

@@ -5,6 +5,8 @@ namespace zynbuslibrary {
 void decodeEntryList(const bytes& message, unsigned int& position, ValueList& list, EntryKind kind)
 {
     unsigned short count = ValueDecoder::readU16(message, position);
+    // The smallest entry: an id (and a data-type byte for the typed kinds).
+    list.reserveFor(count, message, position, kind == EntryKind::TypedSV || kind == EntryKind::TypedAttr ? 3 : 2);
     for (unsigned int i = 0; i < count; ++i) {
         switch (kind) {
         case EntryKind::TypedSV:
@@ -74,10 +76,12 @@ void MultiObjectSVSetBase::decodeObjects(const bytes& message)
 {
     unsigned int position = _header.getHeaderLength();
     unsigned short count = ValueDecoder::readU16(message, position);
+    _objects.reserveFor(count, message, position, 6);
     for (unsigned int i = 0; i < count; ++i) {
         unsigned int objectNumber = ValueDecoder::readU32(message, position);
         unsigned short entries = ValueDecoder::readU16(message, position);
         std::unique_ptr<ObjectCollection::Item> item(new ObjectCollection::Item(objectNumber));
+        item->getValueGroups().reserveFor(entries, message, position, 3);
         for (unsigned int e = 0; e < entries; ++e)
             SVInfoFactory::createAndAdd(message, position, item->getValueGroups());
         _objects.add(objectNumber, item.release());

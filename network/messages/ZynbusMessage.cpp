@@ -17,8 +17,9 @@ void ZynbusMessage::encode(bytes& out) const
         out.resize(start);
         throw;
     }
-    bytes header;
-    header.reserve(headerLength);
+    // The header is built in a buffer the thread keeps, to spare an allocation per message.
+    thread_local bytes header;
+    header.clear();
     _header.encode(header);
     if (header.size() == headerLength) {
         std::memcpy(out.data() + start, header.data(), headerLength);

@@ -33,7 +33,7 @@ void Panel::powerUp()
     pendingTwoByte_ = 0;
 }
 
-void Panel::note(const std::string& line)
+void Panel::note(const char* line)
 {
     traceInData_ = false;
     if (trace_)
@@ -82,9 +82,14 @@ void Panel::receiveFrame(const std::uint8_t* bytes, std::size_t length)
 
 void Panel::command(std::uint8_t byte)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "cmd %02x", byte);
-    note(text);
+    // The trace line is formatted only when someone follows the trace.
+    if (trace_) {
+        char text[16];
+        std::snprintf(text, sizeof text, "cmd %02x", byte);
+        note(text);
+    } else {
+        traceInData_ = false;
+    }
     ++commands_;
 
     if (pendingTwoByte_) {

@@ -75,7 +75,7 @@ private:
     void command(std::uint8_t byte);
     void data(std::uint8_t byte);
     void powerUp();
-    void note(const std::string& line);
+    void note(const char* line);
 
     std::array<std::uint8_t, kPages * kColumns> ram_ {};
     bool reset_ = false;

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <sstream>
+#include <typeinfo>
 
 using namespace Vorn;
 using coretest::bytes;
@@ -235,4 +238,57 @@ TEST(Convert, BlockTextRoundTrips)
     std::ostringstream out;
     out << ZynBlock(ByteString({ 0, 255, 16 }));
     EXPECT_EQ(out.str(), "0 255 16");
+}
+
+namespace {
+
+const char* const streamNumberTexts[] = {
+    "", " ", "\t\n", "1", "+1", "-1", "1.5", ".5", "5.", ".", "-.5e1", "1e5", "1e", "1e+", "1e+5x", "1E-3",
+    "0x10", "00012", "-0", "1.5kHz", "20 kHz", "  \t42 dB", "1e400", "-1e400", "1e-400", "1e-320", "+-1",
+    "--1", "+", "-", "9223372036854775807", "9223372036854775808", "-9223372036854775808",
+    "-9223372036854775809", "18446744073709551615", "18446744073709551616", "65535", "65536", "-65536",
+    "32767", "32768", "-32768", "-32769", "2147483647", "2147483648", "-2147483649", "4294967295",
+    "4294967296", "12abc", "1.2.3", "1e5e5", "1e5.5", "inf", "nan", "0.1e-2.5", "3.4028236e38",
+    "0000000000000000000000000001", "123456789012345678901234567890", "1.000000000000000000000000001",
+};
+
+// What the standard stream makes of the text: success, value and where it stopped.
+template <typename T>
+void expectAsTheStream(const std::string& text)
+{
+    std::istringstream in(text);
+    T expected {};
+    in >> expected;
+    const bool streamRead = !in.fail();
+    in.clear();
+    const std::streamoff at = in.tellg();
+    const std::streamoff stop = at < 0 ? static_cast<std::streamoff>(text.size()) : at;
+
+    const char* p = text.data();
+    T value {};
+    const bool read = extractNumber(p, text.data() + text.size(), value);
+    ASSERT_EQ(read, streamRead) << "\"" << text << "\" as " << typeid(T).name();
+    if (!read)
+        return;
+    if constexpr (std::is_floating_point<T>::value)
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof(T)), 0) << "\"" << text << "\": " << value << " " << expected;
+    else
+        EXPECT_EQ(value, expected) << "\"" << text << "\"";
+    EXPECT_EQ(p - text.data(), stop) << "\"" << text << "\"";
+}
+
+}
+
+TEST(Convert, NumbersAreExtractedAsTheStandardStreamExtractsThem)
+{
+    for (const char* text : streamNumberTexts) {
+        expectAsTheStream<double>(text);
+        expectAsTheStream<float>(text);
+        expectAsTheStream<short>(text);
+        expectAsTheStream<unsigned short>(text);
+        expectAsTheStream<int>(text);
+        expectAsTheStream<unsigned int>(text);
+        expectAsTheStream<long long>(text);
+        expectAsTheStream<unsigned long long>(text);
+    }
 }

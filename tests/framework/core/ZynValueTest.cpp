@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <list>
 
 using namespace Vorn;
 using coretest::fill;
@@ -202,6 +204,141 @@ TEST(ZynValue, FastValueWrapsWithoutChangingBehaviour)
     fill(s, "01 07");
     n.deserialize(s);
     EXPECT_EQ(n.get<unsigned char>(), 7);
+}
+
+TEST(ZynValue, MoveHandsOverContentsAndDebugText)
+{
+    ZynValue text(ZynString("a text longer than the small-string buffer"));
+    text.setDebugInfo("line 9");
+    const ZynString* held = &text.get<ZynString>();
+    ZynValue moved(std::move(text));
+    EXPECT_EQ(&moved.get<ZynString>(), held) << "the allocated entry is taken over, not copied";
+    EXPECT_EQ(moved.getDebugInfo(), "line 9");
+    EXPECT_EQ(text.getZynDataType(), ULONG64);
+    EXPECT_EQ(text.get<unsigned long long>(), 0u);
+    EXPECT_EQ(text.getDebugInfo(), "");
+
+    ZynValue number(2.5f);
+    number = std::move(moved);
+    EXPECT_EQ(&number.get<ZynString>(), held);
+    EXPECT_EQ(number.getDebugInfo(), "line 9");
+    number = ZynValue(7);
+    EXPECT_EQ(number.get<int>(), 7);
+    EXPECT_EQ(number.getDebugInfo(), "");
+
+    // A fast value keeps its embedded entry: the move copies it.
+    FastZynValue<ZynString> fast(ZynString("fast"));
+    ZynValue fromFast(std::move(fast));
+    EXPECT_EQ(fromFast.get<ZynString>(), "fast");
+    ZynValue assigned;
+    assigned = std::move(fromFast);
+    EXPECT_EQ(assigned.get<ZynString>(), "fast");
+
+    std::vector<ZynValue> grown;
+    for (int i = 0; i < 100; ++i)
+        grown.emplace_back(ZynString("value " + std::to_string(i)));
+    EXPECT_EQ(grown[42].get<ZynString>(), "value 42");
+}
+
+namespace {
+// One value of each data type, with an empty text and an empty block among them.
+std::vector<ZynValue> everyType()
+{
+    return { ZynValue(static_cast<signed char>(-2)), ZynValue(static_cast<unsigned char>(200)),
+             ZynValue(static_cast<short>(-300)), ZynValue(static_cast<unsigned short>(60000)),
+             ZynValue(-70000), ZynValue(4000000000u), ZynValue(1.5f), ZynValue(-0.1),
+             ZynValue(ZynBlock(ByteString(20, 0xAB))), ZynValue(ZynString("a longer text than sixteen")),
+             ZynValue(-5000000000LL), ZynValue(18000000000000000000ULL),
+             ZynValue(ZynBigBlock(ByteString(3, 7))), ZynValue(ZynUnits(-6.5)), ZynValue(ZynPercent(12.5)),
+             ZynValue(ZynError(0xDEADBEEF)), ZynValue(ZynString()), ZynValue(ZynBlock()) };
+}
+
+// The collection written value by value: the form every stream gets.
+std::vector<unsigned char> valueByValue(const std::vector<ZynValue>& values)
+{
+    ZynMemoryStream s;
+    s.writeZynULong(static_cast<unsigned int>(values.size()));
+    for (const ZynValue& v : values)
+        v.serialize(s);
+    return s.getData();
+}
+}
+
+TEST(ZynValue, CollectionsInMemoryStreamsKeepTheValueByValueForm)
+{
+    const std::vector<ZynValue> values = everyType();
+    ZynMemoryStream s;
+    s.writeZynUByte(0x55); // the collection goes after what the stream holds
+    s << values;
+    std::vector<unsigned char> expected { 0x55 };
+    const std::vector<unsigned char> body = valueByValue(values);
+    expected.insert(expected.end(), body.begin(), body.end());
+    EXPECT_EQ(hex(s.getData()), hex(expected));
+    EXPECT_EQ(s.getWriteCounter(), expected.size());
+
+    // Read into a vector holding other types, debug texts and more values than come:
+    // the result is exactly the values read.
+    std::vector<ZynValue> back(30, ZynValue(ZynString("old")));
+    back[0] = ZynValue(99);
+    back[9].setDebugInfo("stale");
+    s.readZynUByte();
+    s >> back;
+    ASSERT_EQ(back.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_TRUE(back[i] == values[i]) << i;
+        EXPECT_EQ(back[i].getZynDataType(), values[i].getZynDataType()) << i;
+        EXPECT_EQ(back[i].getDebugInfo(), "") << i;
+    }
+    EXPECT_EQ(s.getReadPosition(), s.getSize());
+    EXPECT_EQ(s.getReadCounter(), s.getSize());
+
+    s.resetReadPosition();
+    s.readZynUByte();
+    std::list<ZynValue> list(2);
+    s >> list;
+    EXPECT_TRUE(std::equal(list.begin(), list.end(), values.begin(), values.end()));
+
+    // A block too long for its length field is refused as before, after the values
+    // ahead of it were written.
+    ZynMemoryStream tooLong;
+    const std::vector<ZynValue> withLongBlock { ZynValue(1), ZynValue(ZynBlock(ByteString(70000, 1))) };
+    EXPECT_THROW(tooLong << withLongBlock, ZynStreamWriteException);
+    EXPECT_EQ(hex(tooLong), "00 00 00 02 04 00 00 00 01 08");
+}
+
+TEST(ZynValue, CollectionCutShortKeepsTheValuesBeforeTheCut)
+{
+    const std::vector<ZynValue> values = everyType();
+    const std::vector<unsigned char> whole = valueByValue(values);
+    // Where each value ends, to know how many are complete at a cut.
+    std::vector<std::size_t> ends;
+    std::size_t end = 4;
+    for (const ZynValue& v : values) {
+        ZynMemoryStream one;
+        v.serialize(one);
+        end += one.getSize();
+        ends.push_back(end);
+    }
+    for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+        ZynMemoryStream s;
+        if (cut)
+            s.write(const_cast<unsigned char*>(whole.data()), static_cast<unsigned int>(cut));
+        std::vector<ZynValue> back(3, ZynValue(1));
+        EXPECT_THROW(s >> back, ZynStreamReadException) << cut;
+        const std::size_t complete = cut < 4 ? 0 : std::upper_bound(ends.begin(), ends.end(), cut) - ends.begin();
+        ASSERT_EQ(back.size(), complete) << cut;
+        for (std::size_t i = 0; i < complete; ++i)
+            EXPECT_TRUE(back[i] == values[i]) << cut << " " << i;
+        EXPECT_EQ(s.getReadPosition(), cut) << "the stream is read to its end";
+    }
+
+    // An unknown type byte ends the read the same way.
+    ZynMemoryStream unknown;
+    fill(unknown, "00 00 00 03 01 05 7C 00 01 06");
+    std::vector<ZynValue> back;
+    EXPECT_THROW(unknown >> back, ZynStreamReadException);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].get<unsigned char>(), 5);
 }
 
 TEST(ZynValue, CollectionsAndKeys)

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
+#include <vector>
 
 using namespace zynbuslibrary;
 using zbtest::hex;
@@ -382,4 +384,36 @@ TEST(SVClassesTest, LookupAndLifecycle)
     SVClasses::initialize();
     EXPECT_NE(SVClasses::instance(), nullptr);
     SVClasses::uninitialize();
+}
+
+TEST(SmallObjectPoolTest, EntriesAreReusedWithinAThreadAndMayEndOnAnother)
+{
+    // A released entry's block serves the next entry of its size on the same thread.
+    auto* first = new SVInfo<int>(1, DT_LONG, 5);
+    void* block = first;
+    delete first;
+    auto* second = new SVInfo<unsigned int>(2, DT_ULONG, 6);
+    EXPECT_EQ(static_cast<void*>(second), block);
+    EXPECT_EQ(wire(*second), "00 02 05 00 00 00 06");
+
+    // Entries made on one thread end on another, and more than a list keeps go back to
+    // the heap: every entry stays whole until it ends.
+    std::vector<BaseValueGroup*> made;
+    std::thread maker([&made] {
+        for (unsigned short i = 0; i < SmallObjectPool::KEPT_PER_SIZE + 100; ++i)
+            made.push_back(new SVInfo<STRING>(i, DT_STRING, STRING("entry " + std::to_string(i))));
+    });
+    maker.join();
+    for (BaseValueGroup* entry : made) {
+        auto* typed = dynamic_cast<SVInfo<STRING>*>(entry);
+        ASSERT_NE(typed, nullptr);
+        EXPECT_EQ(typed->getValue(), STRING("entry " + std::to_string(typed->getID())));
+        delete entry;
+    }
+    delete second;
+
+    // Objects beyond the largest pooled size come from the heap.
+    void* large = SmallObjectPool::allocate(SmallObjectPool::LARGEST + 1);
+    EXPECT_NE(large, nullptr);
+    SmallObjectPool::release(large, SmallObjectPool::LARGEST + 1);
 }
