@@ -8,11 +8,71 @@
 #include "ui/MfgTest.h"
 #include "ui/States.h"
 
+#include <algorithm>
 #include <iostream>
 #include <thread>
 
+PanelEthernetSettings::PanelEthernetSettings(VantleManager& manager)
+    : manager(manager)
+{
+}
+
+PanelEthernetSettings::~PanelEthernetSettings()
+{
+    if (attached)
+        attached->RemoveListener(this);
+}
+
+void PanelEthernetSettings::AddListener(IEthernetSettings::IListener* listener)
+{
+    listeners.push_back(listener);
+}
+
+void PanelEthernetSettings::RemoveListener(IEthernetSettings::IListener* listener)
+{
+    auto found = std::find(listeners.begin(), listeners.end(), listener);
+    if (found != listeners.end())
+        listeners.erase(found);
+}
+
+bool PanelEthernetSettings::GetCurrentIpAddress(std::string& text)
+{
+    std::shared_ptr<EthernetManager> ethernet = manager.getEthernetManager();
+    const zynbuslibrary::EthernetAdaptor* record = ethernet ? ethernet->GetCurrentAdaptor() : nullptr;
+    if (!record)
+        return false;
+    text = record->ipAddress.c_str();
+    return true;
+}
+
+void PanelEthernetSettings::attach()
+{
+    if (attached)
+        return;
+    attached = manager.getEthernetManager();
+    if (!attached)
+        return;
+    attached->AddListener(this);
+    OnEthernetSettingsChanged();
+}
+
+void PanelEthernetSettings::OnEthernetSettingsChanging()
+{
+    const std::list<IEthernetSettings::IListener*> told(listeners);
+    for (IEthernetSettings::IListener* listener : told)
+        listener->OnEthernetSettingsChanging();
+}
+
+void PanelEthernetSettings::OnEthernetSettingsChanged()
+{
+    const std::list<IEthernetSettings::IListener*> told(listeners);
+    for (IEthernetSettings::IListener* listener : told)
+        listener->OnEthernetSettingsChanged();
+}
+
 FrontPanel::FrontPanel(VantleManager& manager)
     : manager(manager)
+    , ethernet(manager)
     , controller(this)
 {
     controller.initiate();
@@ -47,6 +107,7 @@ void FrontPanel::onEventReceived(const std::string& text)
 
 void FrontPanel::onTimeout()
 {
+    ethernet.attach();
     controller.onTimeout();
 }
 

@@ -1,13 +1,42 @@
 #pragma once
 // The front panel of `model`: the controller as the device manager drives it through its
 // boot hook, with the manager's services behind it (the device's node, the event log, the
-// platform's command runner). Until the application has an Ethernet manager, the network
-// line shows no adaptor.
+// platform's command runner, the Ethernet manager of the -eth adapter). Until the
+// device manager has started its Ethernet manager, the network line shows no adaptor.
 #include "app/manager/BootHooks.h"
+#include "app/manager/EthernetManager.h"
 #include "ui/Controller.h"
 #include "ui/PanelManager.h"
 
+#include <list>
+#include <memory>
+
 class VantleManager;
+
+// The device manager's Ethernet manager as the panel's windows follow it. The windows'
+// listeners are kept here and reach the Ethernet manager through one listener of this
+// object, registered once the device manager has created it (attach()).
+class PanelEthernetSettings : public IEthernetSettings, public EthernetManager::IListener {
+public:
+    explicit PanelEthernetSettings(VantleManager& manager);
+    ~PanelEthernetSettings() override;
+
+    void AddListener(IEthernetSettings::IListener* listener) override;
+    void RemoveListener(IEthernetSettings::IListener* listener) override;
+    bool GetCurrentIpAddress(std::string& text) override;
+
+    // Registers with the Ethernet manager when it exists and this has not yet; tells the
+    // listeners that the settings changed when it does.
+    void attach();
+
+    void OnEthernetSettingsChanging() override;
+    void OnEthernetSettingsChanged() override;
+
+private:
+    VantleManager& manager;
+    std::shared_ptr<EthernetManager> attached;
+    std::list<IEthernetSettings::IListener*> listeners;
+};
 
 class FrontPanel : public FrontPanelController, public IPanelManager {
 public:
@@ -41,7 +70,7 @@ public:
 
 private:
     VantleManager& manager;
-    NoEthernetSettings ethernet;
+    PanelEthernetSettings ethernet;
     Controller controller;
 };
 

@@ -2,6 +2,8 @@
 // What the front panel uses of the application that runs it: the Ethernet settings it
 // shows, the device's node, the platform's command runner, the event log and a pause.
 // The application manager implements it; tests supply their own.
+#include "app/manager/EthernetManager.h"
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -13,12 +15,8 @@ class Node;
 // The unit's Ethernet settings as the network information window follows them.
 class IEthernetSettings {
 public:
-    class IListener {
-    public:
-        virtual ~IListener() {}
-        virtual void OnEthernetSettingsChanging() = 0;
-        virtual void OnEthernetSettingsChanged() = 0;
-    };
+    // The device manager's Ethernet listener.
+    using IListener = EthernetManager::IListener;
 
     virtual ~IEthernetSettings() {}
     virtual void AddListener(IListener* listener) = 0;

@@ -15,14 +15,11 @@
 //   common part       frontPanel            the front-panel state machine (events, ticks)
 //   manufacturing     manufacturingTest     runs the test mode to its end
 //   step 3            productClasses        one creator registration per class id
-//   step 16           ledManager            the front-panel LED manager
 //   step 18, 27       presetStore           binds and configures the object "Presets"
-//   config switch     presetStore           lets go of the old configuration, binds the new
 //   step 19           presetImportExport    gives "PresetImportExport" the configuration store
-//   step 22           networkActivity       the network activity scan
 //   step 25           consoles              the consoles on ports 19272 and 19273
-//   step 26           controlNetwork        the control-network stack on port 3804
-// Configuration switch to n (1 to 6), after the activation:
+// Configuration switch: presetStore.disconnect before the old configuration goes; to n
+// (1 to 6), after the activation, presetStore.setCurrentConfiguration, then:
 //   configuration.autoEq           "AutoEq" of virtual device n: its configuration and timer
 //   configuration.signalGenerator  "SignalGenerator" of virtual device n: its configuration
 //   configuration.bassManager      "BassManager" of the virtual device "Config": switched on
@@ -82,7 +79,6 @@ struct BootHooks {
     DSPDriver::CommandServerFactory dspCommandServers;
     // Registers the creator of one product class (class id -> registration).
     std::map<unsigned short, std::function<void()>> productClasses;
-    std::function<std::unique_ptr<BootService>(VantleManager& manager)> ledManager;
     struct PresetStoreHooks {
         std::function<void(Vorn::ZynObject& presets, boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher)>
             bind;
@@ -93,11 +89,9 @@ struct BootHooks {
         std::function<void(Vorn::ZynObject& presets, unsigned int configuration)> setCurrentConfiguration;
     } presetStore;
     std::function<void(Vorn::ZynObject& importExport, Vorn::DataBlockProvider& configStore)> presetImportExport;
-    std::function<std::unique_ptr<BootService>(VantleManager& manager)> networkActivity;
     std::function<std::unique_ptr<ConsoleService>(VantleManager& manager)> consoles;
-    std::function<std::unique_ptr<BootService>(VantleManager& manager)> controlNetwork;
-    // The device manager finds each object by its exact name and hands it to the hook; the
-    // object of an empty hook is not looked up.
+    // The device manager finds each object by its exact name (a missing one fails the
+    // switch) and hands it to the hook.
     struct ConfigurationHooks {
         std::function<void(Vorn::ZynObject& autoEq, unsigned int n, boost::asio::io_context& io,
                            Vorn::DispatcherBase* dispatcher)>

@@ -1,7 +1,12 @@
 #include "app/manager/VantleManager.h"
 
 #include "app/blocks/OAKelverstoneClient.h"
+#include "app/manager/EthernetManager.h"
+#include "app/manager/FrontPanelManager.h"
+#include "app/manager/NetworkActivityTimer.h"
 #include "app/manager/OAKelverstoneMultiClientMgr.h"
+#include "app/manager/PeriodicTimer.h"
+#include "app/manager/VantleZynbusClient.h"
 #include "app/manager/ProductClasses.h"
 #include "app/manager/VantleZynbusDevice.h"
 #include "drivers/DSPDriver.h"
@@ -16,6 +21,7 @@
 #include "framework/core/ZynConvert.h"
 #include "framework/objects/DeviceAbstractionFactory.h"
 #include "framework/objects/Node.h"
+#include "framework/objects/SVBase.h"
 #include "framework/objects/VD.h"
 #include "framework/storage/VornStorage.h"
 #include "framework/xml/DAParser.h"
@@ -78,20 +84,6 @@ public:
 
 }
 
-// The 50 ms tick of the device manager.
-class VantleManager::TickTimer : public Vorn::DispatchTimer {
-public:
-    TickTimer(boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher, VantleManager& manager)
-        : Vorn::DispatchTimer(io, dispatcher, 50)
-        , manager(manager)
-    {
-    }
-    void onTimeout() override { manager.onTick(); }
-
-private:
-    VantleManager& manager;
-};
-
 std::vector<std::string> VantleManager::designFiles()
 {
     std::vector<std::string> files { "/mnt/nandfs/usr/xml/Config/vantle_main.xml" };
@@ -112,7 +104,7 @@ VantleManager::VantleManager(const Vorn::ZynString& adapterName, unsigned short 
     , nodeAddressArgument(nodeAddress)
 {
     BootHooks& hooks = bootHooks();
-    tickTimer = std::make_unique<TickTimer>(ioService, dispatcher, *this);
+    tickTimer = std::make_unique<PeriodicTimer>(ioService, dispatcher, 50, [this] { onTick(); });
 
     FPGA::getFPGAInstance()->FpgaSetAdcEnable(true);
     FPGA::getFPGAInstance()->FpgaSetDacEnable(true);
@@ -156,7 +148,11 @@ VantleManager::VantleManager(const Vorn::ZynString& adapterName, unsigned short 
 VantleManager::~VantleManager()
 {
     shutdown();
+    networkActivity.reset();
     tickTimer.reset();
+    controller.reset();
+    ledManager.reset();
+    ethernet.reset();
 }
 
 void VantleManager::normalBoot(std::shared_ptr<VantleDigBoardDriver> board)
@@ -201,12 +197,8 @@ void VantleManager::normalBoot(std::shared_ptr<VantleDigBoardDriver> board)
         Vorn::VD* nodeManager = getNode()->getNodeManagerVD();
         nodeManager->setAttributeValue<unsigned int>(0x8000, address);
 
-        if (hooks.ledManager) {
-            ledManager = hooks.ledManager(*this);
-            std::cout << "Front Panel Manager started" << std::endl;
-        } else {
-            std::cout << "Front-panel LED manager not built: LEDs skipped" << std::endl;
-        }
+        ledManager = std::make_unique<FrontPanelManager>(device, ioService, dispatcher);
+        std::cout << "Front Panel Manager started" << std::endl;
         OnEventReceived("Front Panel Started");
 
         nodeManager->setAttributeValue<Vorn::ZynString>(4, Vorn::ZynString(kFirmwareVersion));
@@ -229,10 +221,8 @@ void VantleManager::normalBoot(std::shared_ptr<VantleDigBoardDriver> board)
 
         HalSetAnalogMute(false);
 
-        if (hooks.networkActivity)
-            networkActivity = hooks.networkActivity(*this);
-        else
-            std::cout << "Network activity scan not built: skipped" << std::endl;
+        FrontPanelManager* leds = ledManager.get();
+        networkActivity = std::make_unique<NetworkActivityTimer>([leds](bool active) { leds->networkActivity = active; });
     } catch (const Vorn::VornException& e) {
         std::string text = std::string("Device initialisation failed: ") + e.what() + "\n";
         std::cout << "Exception: " << text << std::endl;
@@ -419,13 +409,12 @@ void VantleManager::initializeConsoles()
 
 void VantleManager::initializeZynBusStack()
 {
-    BootHooks& hooks = bootHooks();
-    if (!hooks.controlNetwork) {
-        std::cout << "Control-network stack not built: port 3804 skipped" << std::endl;
-        return;
-    }
-    reportOnFailure("Error starting ZynBus stack: ", "Error starting ZynBus stack", 0x8009, true,
-                    [&] { controlNetwork = hooks.controlNetwork(*this); });
+    reportOnFailure("Error starting ZynBus stack: ", "Error starting ZynBus stack", 0x8009, true, [&] {
+        ethernet = std::make_shared<EthernetManager>(adapterName, *settingsStore, dispatcher, ioService);
+        zynbusClient = std::make_unique<VantleZynbusClient>(
+            *getNode(), *settingsStore, eventLog, ethernet,
+            VantleZynbusClient::agentStack(device->getZynInterface(), dispatcher, eventLog));
+    });
 }
 
 bool VantleManager::localConsoleRunning() const
@@ -448,64 +437,153 @@ Vorn::DataBlockProvider* VantleManager::getSettingsStore() const
     return settingsStore;
 }
 
-void VantleManager::setActiveConfig(unsigned int n)
+bool VantleManager::setActiveConfig(unsigned int n)
 {
     const unsigned int current = currentConfig;
     std::cout << "setActiveConfig: " << n << " Current config = " << current << std::endl;
     if (n == current) {
         std::cout << "No Change to Config" << std::endl;
-        return;
+        return true;
     }
+    std::string text;
     try {
-        eventLog->reportEvent(2, 0xB012, VantleZynEventLog::Priority2, "Switch to Config " + std::to_string(n),
-                              nullptr);
-        BootHooks& hooks = bootHooks();
-        if (presetStore && hooks.presetStore.disconnect)
-            hooks.presetStore.disconnect(*presetStore);
-        disconnectDSP();
-        if (current >= 1 && current <= 6) {
-            getNode()->removeVD(static_cast<unsigned char>(current));
-            std::cout << "Removed VD:" << current << std::endl;
-        }
-        activateConfig(n);
-        if (n >= 1 && n <= 6 && presetStore && hooks.presetStore.setCurrentConfiguration) {
-            hooks.presetStore.setCurrentConfiguration(*presetStore, n);
-            std::cout << "Presets Started " << std::endl;
-        }
-        std::cout << "Front Panel Started " << std::endl;
-        if (n >= 1 && n <= 6)
-            startConfigurationObjects(n);
-        if (!noDsp)
-            dspBlocks->idle(false);
-        eventLog->reportEvent(2, 0xB013, VantleZynEventLog::Priority2, "Cfg Switch Done", nullptr);
+        switchConfig(n, current);
+        return true;
     } catch (const Vorn::VornException& e) {
-        std::string text = std::string("Set Active Config failed: ") + e.what() + "\n";
-        std::cout << "Exception: " << text << std::endl;
+        text = e.what();
+    } catch (const std::exception& e) {
+        text = e.what();
+    }
+    const std::string report = "Set Active Config failed: " + text + "\n";
+    std::cout << "Exception: " << report << std::endl;
+    if (eventLog)
+        eventLog->reportEvent(2, kSwitchFailedEvent, VantleZynEventLog::Priority0,
+                              "Config " + std::to_string(n) + " switch failed: " + text, nullptr);
+    restoreConfig(current, n);
+    return false;
+}
+
+void VantleManager::switchConfig(unsigned int n, unsigned int current)
+{
+    BootHooks& hooks = bootHooks();
+    if (ledManager)
+        ledManager->active = false;
+    if (presetStore && hooks.presetStore.disconnect)
+        hooks.presetStore.disconnect(*presetStore);
+    eventLog->reportEvent(2, 0xB012, VantleZynEventLog::Priority2, "Switch to Config " + std::to_string(n), nullptr);
+    disconnectDSP();
+    if (current >= 1 && current <= 6) {
+        std::cout << "Turning AutoEQ off" << std::endl;
+        Vorn::VD* vd = getNode()->findVD(static_cast<unsigned char>(current), Admin);
+        Vorn::ZynObject* autoEq = vd->findChildObject(Vorn::ZynString("AutoEq"), Admin, true);
+        autoEq->setSVValue<int>(autoEq->findSV(Vorn::ZynString("AutoCalibrationEnable"), Admin, true), 0);
+        getNode()->removeVD(static_cast<unsigned char>(current));
+        std::cout << "Removed VD:" << current << std::endl;
+    }
+    activateConfig(n);
+    if (ledManager) {
+        ledManager->setConfiguration(static_cast<unsigned char>(n));
+        ledManager->active = true;
+    }
+    std::cout << "Front Panel Started " << std::endl;
+    if (n >= 1 && n <= 6)
+        setUpConfigurationObjects(n);
+    if (!noDsp)
+        dspBlocks->idle(false);
+    currentConfig = n;
+    eventLog->reportEvent(2, 0xB013, VantleZynEventLog::Priority2, "Cfg Switch Done", nullptr);
+}
+
+void VantleManager::setUpConfigurationObjects(unsigned int n)
+{
+    BootHooks& hooks = bootHooks();
+    const BootHooks::ConfigurationHooks& objects = hooks.configuration;
+    if (presetStore && hooks.presetStore.setCurrentConfiguration)
+        hooks.presetStore.setCurrentConfiguration(*presetStore, n);
+    std::cout << "Presets Started " << std::endl;
+    Vorn::VD* vd = getNode()->findVD(static_cast<unsigned char>(n), Admin);
+    Vorn::ZynObject* autoEq = vd->findChildObject(Vorn::ZynString("AutoEq"), Admin, true);
+    if (objects.autoEq)
+        objects.autoEq(*autoEq, n, ioService, dispatcher);
+    else
+        std::cout << "Auto-calibration not built: \"AutoEq\" left as its class file makes it" << std::endl;
+    Vorn::ZynObject* generator = vd->findChildObject(Vorn::ZynString("SignalGenerator"), Admin, true);
+    if (objects.signalGenerator)
+        objects.signalGenerator(*generator, n);
+    else
+        std::cout << "Signal generator not built: \"SignalGenerator\" left as its class file makes it" << std::endl;
+    std::cout << "AutoEQ configured " << std::endl;
+    Vorn::VD* config = getNode()->findVD(Vorn::ZynString("Config"), Admin, true);
+    Vorn::ZynObject* bassManager = config->findChildObject(Vorn::ZynString("BassManager"), Admin, true);
+    if (objects.bassManager)
+        objects.bassManager(*bassManager);
+    else
+        std::cout << "Bass manager not built: \"BassManager\" left as its class file makes it" << std::endl;
+    Vorn::ZynObject* ioManager = config->findChildObject(Vorn::ZynString("IOManager"), Admin, true);
+    if (objects.ioManager)
+        objects.ioManager(*ioManager, ioService, dispatcher);
+    else
+        std::cout << "I/O manager not built: \"IOManager\" left as its class file makes it" << std::endl;
+}
+
+namespace {
+
+bool hasVD(Vorn::Node& node, unsigned int id)
+{
+    try {
+        node.findVD(static_cast<unsigned char>(id), Admin);
+        return true;
+    } catch (const Vorn::VornException&) {
+        return false;
     }
 }
 
-void VantleManager::startConfigurationObjects(unsigned int n)
+}
+
+void VantleManager::restoreConfig(unsigned int previous, unsigned int failed)
 {
-    const BootHooks::ConfigurationHooks& hooks = bootHooks().configuration;
-    Vorn::Node* node = getNode();
-    const auto id = static_cast<unsigned char>(n);
-    if (hooks.autoEq)
-        hooks.autoEq(*node->findVD(id, Admin)->findChildObject("AutoEq", Admin, true), n, ioService, dispatcher);
-    if (hooks.signalGenerator)
-        hooks.signalGenerator(*node->findVD(id, Admin)->findChildObject("SignalGenerator", Admin, true), n);
-    std::cout << "AutoEQ configured " << std::endl;
-    if (!hooks.bassManager && !hooks.ioManager)
-        return;
-    Vorn::VD* config = node->findVD("Config", Admin, true);
-    if (hooks.bassManager)
-        hooks.bassManager(*config->findChildObject("BassManager", Admin, true));
-    if (hooks.ioManager)
-        hooks.ioManager(*config->findChildObject("IOManager", Admin, true), ioService, dispatcher);
+    try {
+        // What the failed switch bound to its own objects lets go of them first.
+        BootHooks& hooks = bootHooks();
+        if (ledManager)
+            ledManager->active = false;
+        if (presetStore && hooks.presetStore.disconnect)
+            hooks.presetStore.disconnect(*presetStore);
+        disconnectDSP();
+        Vorn::Node& node = *getNode();
+        if (failed >= 1 && failed <= 6 && failed != previous && hasVD(node, failed)) {
+            node.removeVD(static_cast<unsigned char>(failed));
+            std::cout << "Removed VD:" << failed << std::endl;
+        }
+        if (previous != 0xFFFF) {
+            std::cout << "Restoring config " << previous << std::endl;
+            if (previous >= 1 && previous <= 6 && !hasVD(node, previous)) {
+                activateConfig(previous);
+            } else {
+                node.initDeviceAbstractions();
+                connectDSP();
+            }
+            if (ledManager && previous >= 1 && previous <= 6) {
+                ledManager->setConfiguration(static_cast<unsigned char>(previous));
+                ledManager->active = true;
+            }
+            if (previous >= 1 && previous <= 6)
+                setUpConfigurationObjects(previous);
+        }
+        std::cout << "Config " << previous << " still active" << std::endl;
+    } catch (const std::exception& e) {
+        std::cout << "Exception: Restoring config " << previous << " failed: " << e.what() << std::endl;
+    }
+    try {
+        if (!noDsp && dspBlocks)
+            dspBlocks->idle(false);
+    } catch (const std::exception& e) {
+        std::cout << "Exception: " << e.what() << std::endl;
+    }
 }
 
 void VantleManager::activateConfig(unsigned int n)
 {
-    currentConfig = n;
     std::cout << "Activating Config" << std::endl;
     if (n >= configurations.size())
         return;
@@ -545,6 +623,31 @@ void VantleManager::disconnectDSP()
     dspBlocks->clearDAs();
 }
 
+void VantleManager::storeCurrentValues()
+{
+    Vorn::Configuration configuration;
+    Vorn::ZynObjectSettings settings;
+    Vorn::VD* nodeManager = getNode()->getNodeManagerVD();
+    std::vector<unsigned short> ids;
+    nodeManager->getSVIds(ids, Admin);
+    for (unsigned short id : ids) {
+        Vorn::SVBase* sv = nodeManager->findSV(id, Admin);
+        if (sv->isInCurrent())
+            settings.addSVValue(sv->getName(), sv->getValueAsZynValue(Admin, false));
+    }
+    configuration.createVD(nodeManager->getVDId(), nodeManager->getClassId(), nodeManager->getName(), settings);
+    Vorn::ZynStringOStream text;
+    configuration.toXML(text);
+    configStore->setBlockFromString("current.xml", text.str());
+}
+
+void VantleManager::onProviderWrite()
+{
+    std::cout << "ONProvider Write" << std::endl;
+    if (eventLog)
+        eventLog->reportEvent(2, 0x801E, VantleZynEventLog::Priority2, "Uploaded new configuration", nullptr);
+}
+
 void VantleManager::OnLocate(bool on)
 {
     if (controller)
@@ -577,7 +680,9 @@ void VantleManager::onTick()
 
 void VantleManager::shutdown()
 {
-    controlNetwork.reset();
+    zynbusClient.reset();
+    // The Ethernet manager reads the settings store, which goes below.
+    ethernet.reset();
     dspClients.reset();
     // The consoles go before the device whose interface they use.
     consoles.reset();

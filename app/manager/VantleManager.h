@@ -33,6 +33,11 @@ class SQLiteDataBlockProvider;
 }
 class VantleZynbusDevice;
 class VantleDigBoardDriver;
+class EthernetManager;
+class FrontPanelManager;
+class NetworkActivityTimer;
+class PeriodicTimer;
+class VantleZynbusClient;
 
 class VantleManager : public Vorn::StorageListener, public VantleZynEventLog::Listener, public NodeManagerActions {
 public:
@@ -45,6 +50,8 @@ public:
     static const char* const kDAFolder;          // "/mnt/nandfs/usr/xml/DA"
     static const char* const kPOFolder;          // "/mnt/nandfs/usr/xml/PO"
     static const char* const kDefaultNodeName;   // "Corvelan24"
+    // Event id of a configuration switch that failed (category 2, priority 0).
+    static constexpr unsigned short kSwitchFailedEvent = 0xB014;
     // The design files in parse order: the main design, configurations 1 to 6, then 0.
     static std::vector<std::string> designFiles();
 
@@ -68,13 +75,19 @@ public:
     void initializeConsoles();
     void initializeZynBusStack();
 
-    // Switches to configuration n (0 the main design, 1 to 6 the products).
-    void setActiveConfig(unsigned int n) override;
+    // Switches to configuration n (0 the main design, 1 to 6 the products). True when n is
+    // active afterwards. A switch that fails is reported (printed and logged); the
+    // configuration that was active is built again and the DSPs run it, so the
+    // current number stays the old one.
+    bool setActiveConfig(unsigned int n) override;
     void activateConfig(unsigned int n);
-    // After switching to n (1 to 6): configures the objects that the configuration hooks name.
-    void startConfigurationObjects(unsigned int n);
     void connectDSP();
     void disconnectDSP();
+    // Writes the node manager's InCurrent state variables as block "current.xml" of the
+    // configuration store.
+    void storeCurrentValues();
+    // The configuration store's whole database was replaced (an upload that succeeded).
+    void onProviderWrite() override;
     // Locate on or off: the front panel's locate screen.
     void OnLocate(bool on) override;
     // Stores the node's name for the next start.
@@ -104,11 +117,16 @@ public:
     OAKelverstoneMultiClientMgr* getDspClients() const { return dspClients.get(); }
     std::shared_ptr<FrontPanelController> getFrontPanel() const { return controller; }
     Vorn::ZynObject* getPresetStore() const { return presetStore; }
+    // The watcher of the -eth adapter (null before the control-network start-up).
+    std::shared_ptr<EthernetManager> getEthernetManager() const { return ethernet; }
+    VantleZynbusClient* getZynbusClient() const { return zynbusClient.get(); }
+    FrontPanelManager* getLedManager() const { return ledManager.get(); }
 
 private:
-    class TickTimer;
-
     void normalBoot(std::shared_ptr<VantleDigBoardDriver> board);
+    void switchConfig(unsigned int n, unsigned int current);
+    void setUpConfigurationObjects(unsigned int n);
+    void restoreConfig(unsigned int previous, unsigned int failed);
     void registerProductClasses();
     void parseDesignFiles();
     void reportBootFailure(const std::string& text);
@@ -133,12 +151,13 @@ private:
     unsigned int currentConfig = 0xFFFF;
     boost::asio::io_context& ioService;
     Vorn::ZynObject* presetStore = nullptr;
-    std::unique_ptr<BootService> ledManager;
+    std::unique_ptr<FrontPanelManager> ledManager;
     std::shared_ptr<FrontPanelController> controller;
-    std::unique_ptr<TickTimer> tickTimer;
-    std::unique_ptr<BootService> networkActivity;
+    std::unique_ptr<PeriodicTimer> tickTimer;
+    std::unique_ptr<NetworkActivityTimer> networkActivity;
     std::unique_ptr<ConsoleService> consoles;
-    std::unique_ptr<BootService> controlNetwork;
+    std::shared_ptr<EthernetManager> ethernet;
+    std::unique_ptr<VantleZynbusClient> zynbusClient;
     bool bootCompleteFlag = false;
     unsigned short nodeAddressArgument;
     StartMode mode = StartMode::Normal;

@@ -181,9 +181,16 @@ void VantleNode::onConfigurationChange(double value)
             setSV(kConfiguration, Vorn::ZynValue(static_cast<unsigned int>(nodeConfiguration)));
     } else if (value >= 1.0 && value <= 6.0 && value == static_cast<double>(static_cast<unsigned int>(value))) {
         unsigned int n = static_cast<unsigned int>(value);
-        manager->setActiveConfig(n);
-        nodeConfiguration = n;
-        std::cout << "Config " << n << " now active" << std::endl;
+        if (manager->setActiveConfig(n)) {
+            nodeConfiguration = n;
+            std::cout << "Config " << n << " now active" << std::endl;
+        } else {
+            std::cout << "Config " << n << " not activated" << std::endl;
+            // The state variable goes back to the configuration that stayed active (0: none
+            // chosen yet).
+            setSV(kConfiguration,
+                  Vorn::ZynValue(static_cast<unsigned int>(nodeConfiguration == 7 ? 0 : nodeConfiguration)));
+        }
     }
     std::cout << "*****************Configuration Completed Changing to: " << value << std::endl;
 }

@@ -15,7 +15,8 @@ class SVBase;
 // What the node asks of the device manager.
 class NodeManagerActions {
 public:
-    virtual void setActiveConfig(unsigned int n) = 0;
+    // True when configuration n is active afterwards.
+    virtual bool setActiveConfig(unsigned int n) = 0;
     virtual void OnLocate(bool on) = 0;
     virtual void setNodeName(const std::string& name) = 0;
 

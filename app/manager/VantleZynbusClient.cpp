@@ -1,72 +1,150 @@
 #include "app/manager/VantleZynbusClient.h"
 
-#include "app/manager/VantleManager.h"
+#include "framework/core/ZynBlock.h"
+#include "framework/objects/Device.h"
 #include "framework/objects/Node.h"
 #include "framework/objects/VD.h"
 #include "framework/objects/ZynInterface.h"
 #include "framework/storage/Storage.h"
+#include "network/agent/ZynClientObject.h"
 #include "network/agent/ZynConversionUtils.h"
+#include "network/agent/ZynEventLog.h"
 
 #include <iostream>
+#include <stdexcept>
 
-VantleZynbusClient::VantleZynbusClient(Vorn::ZynInterface* zynInterface, Vorn::DispatcherBase* dispatcher,
-                                       ZynEventLog* eventLog, VantleManager* manager)
-    : ZynClientObject(zynInterface, dispatcher, eventLog, false), manager(manager)
+namespace {
+
+// The device agent as the client's stack: the agent starts and stops the library and
+// hands a peer's set-address request to the client.
+class AgentStack : public ZynClientObject, public VantleZynbusClient::Stack {
+public:
+    AgentStack(Vorn::ZynInterface* zynInterface, Vorn::DispatcherBase* dispatcher, ZynEventLog* eventLog)
+        : ZynClientObject(zynInterface, dispatcher, eventLog, false)
+    {
+    }
+    ~AgentStack() override { ZynClientObject::stop(); }
+
+    void start(unsigned short, bool dhcp, const unsigned char* mac, const std::string& ip, const std::string& mask,
+               const std::string& gateway, const std::string& serial) override
+    {
+        ZynClientObject::start(dhcp, mac, ip.c_str(), mask.c_str(), gateway.c_str(), serial.c_str());
+        if (isZynBusStarted())
+            std::cout << "Control network on " << ip << " port 3804, node " << getNodeAddress() << std::endl;
+        else
+            std::cout << "Control network did not start on " << ip << std::endl;
+    }
+    void stop() override { ZynClientObject::stop(); }
+
+    void notifyNewNetworkSettings(unsigned short node, bool dhcp, const unsigned char* mac,
+                                  const zynbuslibrary::STRING& ip, const zynbuslibrary::STRING& mask,
+                                  const zynbuslibrary::STRING& gateway, const zynbuslibrary::STRING& serial) override
+    {
+        if (Stack::client)
+            Stack::client->notifyNewNetworkSettings(node, dhcp, mac, ZynConversionUtils::utf8(ip),
+                                             ZynConversionUtils::utf8(mask), ZynConversionUtils::utf8(gateway),
+                                             ZynConversionUtils::utf8(serial));
+    }
+};
+
+std::string storedText(Vorn::DataBlockProvider& settings, const char* key)
 {
+    std::string text;
+    if (settings.hasDataBlock(key) && !settings.getBlockAsString(key, text))
+        text.clear();
+    return text;
+}
+
+}
+
+std::unique_ptr<VantleZynbusClient::Stack> VantleZynbusClient::agentStack(Vorn::ZynInterface* zynInterface,
+                                                                          Vorn::DispatcherBase* dispatcher,
+                                                                          ZynEventLog* eventLog)
+{
+    return std::make_unique<AgentStack>(zynInterface, dispatcher, eventLog);
+}
+
+VantleZynbusClient::VantleZynbusClient(Vorn::Node& node, Vorn::DataBlockProvider& settings, ZynEventLog* eventLog, std::shared_ptr<EthernetManager> ethernet,
+                                       std::unique_ptr<Stack> stack)
+    : node(node)
+    , settings(settings)
+    , eventLog(eventLog)
+    , ethernet(std::move(ethernet))
+    , stack(std::move(stack))
+{
+    this->stack->client = this;
+    this->ethernet->AddListener(this);
+    OnEthernetSettingsChanged();
 }
 
 VantleZynbusClient::~VantleZynbusClient()
 {
-    OnEthernetSettingsChanging();
+    ethernet->RemoveListener(this);
+    if (started)
+        stack->stop();
 }
 
-void VantleZynbusClient::OnEthernetSettingsChanged(const Settings& settings)
+void VantleZynbusClient::OnEthernetSettingsChanged()
 {
-    if (running)
+    if (started)
         return;
-    if (settings.ipAddress.empty() || settings.ipAddress == "0.0.0.0") {
+    const zynbuslibrary::EthernetAdaptor* record = ethernet->GetCurrentAdaptor();
+    const std::string ip = record ? record->ipAddress.c_str() : "0.0.0.0";
+    if (ip == "0.0.0.0") {
         OnEthernetSettingsChanging();
         return;
     }
     std::cout << "Starting Zynbus" << std::endl;
-    current = settings;
-    running = true;
-    start(settings.dhcp, settings.mac, settings.ipAddress.c_str(), settings.subnetMask.c_str(),
-          settings.gateway.c_str(), settings.serial.empty() ? "Unknown" : settings.serial.c_str());
+    started = true;
+    const std::string serial = record->serialNumber.c_str();
+    Vorn::VD* nodeManager = node.getNodeManagerVD();
+    nodeManager->setAttributeValue<Vorn::ZynBlock>(3, Vorn::ZynBlock::fromString(serial.c_str()));
+    stack->start(node.getNodeAddress(), record->dhcp != 0, record->macAddress, ip, record->subnetMask.c_str(),
+                 record->gateway.c_str(), serial);
 }
 
 void VantleZynbusClient::OnEthernetSettingsChanging()
 {
-    if (!running)
+    if (!started)
         return;
     std::cout << "Stopping Zynbus" << std::endl;
-    running = false;
-    stop();
+    started = false;
+    stack->stop();
 }
 
-void VantleZynbusClient::notifyNewNetworkSettings(unsigned short node, bool, const unsigned char*,
-                                                  const zynbuslibrary::STRING&, const zynbuslibrary::STRING&,
-                                                  const zynbuslibrary::STRING&, const zynbuslibrary::STRING& serial)
+void VantleZynbusClient::notifyNewNetworkSettings(unsigned short nodeAddress, bool dhcp, const unsigned char*,
+                                                  const std::string& ip, const std::string& mask,
+                                                  const std::string& gateway, const std::string& serial)
 {
-    getZynInterface()->setNodeAddress(node);
-    Vorn::DataBlockProvider* settings = manager ? manager->getSettingsStore() : nullptr;
-    if (settings) {
-        std::string stored;
-        if (settings->hasDataBlock("NodeAddress") && settings->getBlockAsString("NodeAddress", stored))
-            std::cout << "Read Node Address: " << stored << std::endl;
-        if (stored != std::to_string(node)) {
-            settings->setBlockFromString("NodeAddress", std::to_string(node));
-            std::cout << "wrote Node Address: " << node << std::endl;
-            if (manager->getNode())
-                manager->getNode()->getNodeManagerVD()->setAttributeValue<unsigned int>(0x8000, node);
-        }
-        const std::string serialText = ZynConversionUtils::utf8(serial);
-        std::string storedSerial;
-        if (!settings->getBlockAsString("SerialNumber", storedSerial) || storedSerial != serialText)
-            settings->setBlockFromString("SerialNumber", serialText);
+    Vorn::Device& device = node.getDevice();
+    if (device.getZynInterface())
+        device.getZynInterface()->setNodeAddress(nodeAddress);
+    else
+        node.setNodeAddress(nodeAddress);
+    const std::string storedAddress = storedText(settings, "NodeAddress");
+    if (settings.hasDataBlock("NodeAddress"))
+        std::cout << "Read Node Address: " << storedAddress << std::endl;
+    const std::string address = std::to_string(nodeAddress);
+    if (address != storedAddress) {
+        settings.setBlockFromString("NodeAddress", address);
+        std::cout << "wrote Node Address: " << address << std::endl;
+        node.getNodeManagerVD()->setAttributeValue<unsigned int>(0x8000, nodeAddress);
     }
-    // The adapter's own address stays as it is; the agent restarts on the new node.
-    const Settings settingsNow = current;
-    OnEthernetSettingsChanging();
-    OnEthernetSettingsChanged(settingsNow);
+    if (storedText(settings, "SerialNumber") != serial)
+        settings.setBlockFromString("SerialNumber", serial);
+    if (dhcp)
+        ethernet->SetDHCPNetwork();
+    else
+        ethernet->SetStaticNetworkSettings(ip, mask, gateway);
+}
+
+void VantleZynbusClient::onError(const std::wstring& text)
+{
+    if (!eventLog)
+        return;
+    std::string narrow;
+    for (wchar_t c : text)
+        narrow += (c >= 0 && c < 0x80) ? static_cast<char>(c) : '?';
+    eventLog->reportControlNetworkEvent(0x8000, ZynEventLog::Priority0, zynbuslibrary::STRING(narrow.c_str()),
+                                        nullptr);
 }

@@ -1,41 +1,76 @@
 #pragma once
-// The unit's device agent: serves the object model on the control network with the
-// settings of the unit's Ethernet adapter, and takes new network settings from peers.
-#include "network/agent/ZynClientObject.h"
+// The unit's agent on the control network, as far as the application drives it: it ties
+// the protocol stack to the Ethernet adapter (started once the Ethernet manager holds a
+// record with a real address, stopped before every change of the IP settings and started
+// again after it), publishes the unit's serial number in the node manager's
+// "Serial_Number" attribute (3) at every start, and applies the settings a peer assigns to
+// the unit (node address, DHCP or fixed IP settings), keeping "NodeAddress" and
+// "SerialNumber" in the settings store.
+//
+// The stack it starts is the device agent (network/agent), which serves the object model
+// to peers and hands their set-address requests back here. Everything runs on the
+// dispatcher thread: the Ethernet manager's notices come from its timer handler, and the
+// agent posts a peer's request there.
+#include "app/manager/EthernetManager.h"
 
+#include <memory>
 #include <string>
-#include <vector>
 
-class VantleManager;
+namespace Vorn {
+class DataBlockProvider;
+class Node;
+class ZynInterface;
+}
+class ZynEventLog;
 
-class VantleZynbusClient : public ZynClientObject {
+class VantleZynbusClient : public EthernetManager::IListener {
 public:
-    struct Settings {
-        bool dhcp = false;
-        unsigned char mac[6] = {0, 0, 0, 0, 0, 0};
-        std::string ipAddress;
-        std::string subnetMask;
-        std::string gateway;
-        std::string serial;
+    // The protocol stack the client starts and stops (tests give their own).
+    class Stack {
+    public:
+        virtual ~Stack() = default;
+        virtual void start(unsigned short nodeAddress, bool dhcp, const unsigned char* mac, const std::string& ip,
+                           const std::string& mask, const std::string& gateway, const std::string& serial) = 0;
+        virtual void stop() = 0;
+
+        // Where the stack hands the settings a peer assigns; set by the client.
+        VantleZynbusClient* client = nullptr;
     };
+    // The device agent of this process on the control-network library (port 3804).
+    static std::unique_ptr<Stack> agentStack(Vorn::ZynInterface* zynInterface, Vorn::DispatcherBase* dispatcher,
+                                             ZynEventLog* eventLog);
 
-    VantleZynbusClient(Vorn::ZynInterface* zynInterface, Vorn::DispatcherBase* dispatcher, ZynEventLog* eventLog,
-                       VantleManager* manager);
+    // Registers with the Ethernet manager and asks once to start (nothing starts while the
+    // manager holds no record).
+    VantleZynbusClient(Vorn::Node& node, Vorn::DataBlockProvider& settings, ZynEventLog* eventLog,
+                       std::shared_ptr<EthernetManager> ethernet, std::unique_ptr<Stack> stack);
+    // Stops the stack if it runs and leaves the Ethernet manager's listeners.
     ~VantleZynbusClient() override;
+    VantleZynbusClient(const VantleZynbusClient&) = delete;
+    VantleZynbusClient& operator=(const VantleZynbusClient&) = delete;
 
-    // Starts the agent with the adapter's settings; "0.0.0.0" (no address yet) starts nothing.
-    void OnEthernetSettingsChanged(const Settings& settings);
-    // Stops the agent before the adapter's settings change.
-    void OnEthernetSettingsChanging();
-    bool isRunning() const { return running; }
+    // Starts the stack when it is not running and the adapter has an address.
+    void OnEthernetSettingsChanged() override;
+    // Stops the stack when this client started it.
+    void OnEthernetSettingsChanging() override;
 
-    // Stores the node address and serial number and restarts the agent on the new node.
-    void notifyNewNetworkSettings(unsigned short node, bool dhcp, const unsigned char* mac,
-                                  const zynbuslibrary::STRING& ipAddress, const zynbuslibrary::STRING& subnetMask,
-                                  const zynbuslibrary::STRING& gateway, const zynbuslibrary::STRING& serial) override;
+    // Settings a peer assigned to this unit: renumbers the node, stores "NodeAddress"
+    // and "SerialNumber" when they differ, sets attribute 0x8000, then hands DHCP or the
+    // fixed settings to the Ethernet manager. The MAC is not used.
+    void notifyNewNetworkSettings(unsigned short nodeAddress, bool dhcp, const unsigned char* mac,
+                                  const std::string& ip, const std::string& mask, const std::string& gateway,
+                                  const std::string& serial);
+    // An error of the protocol library given as a wide text: control-network event
+    // 0x8000, priority 0.
+    void onError(const std::wstring& text);
+
+    bool stackStarted() const { return started; }
 
 private:
-    VantleManager* manager;
-    Settings current;
-    bool running = false;
+    Vorn::Node& node;
+    Vorn::DataBlockProvider& settings;
+    ZynEventLog* eventLog;
+    std::shared_ptr<EthernetManager> ethernet;
+    std::unique_ptr<Stack> stack;
+    bool started = false;
 };

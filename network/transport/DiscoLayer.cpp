@@ -145,13 +145,19 @@ void DiscoLayer::buildAdaptors(const std::vector<Entry>& entries, const std::str
 {
     _adaptors.clear();
     std::string d = defaultGateway;
-    unsigned char hardware[6] = {};
+    // Each record carries the hardware address of its own interface (zero when the list
+    // has no link entry for it), whichever adapter the unit was told to use.
+    auto hardwareOf = [&entries](const std::string& name) {
+        static const unsigned char none[6] = {};
+        for (const Entry& e : entries)
+            if (e.link && e.name == name)
+                return e.mac;
+        return none;
+    };
     for (const Entry& e : entries) {
-        if (e.link) {
-            if (e.name == "emac0")
-                std::memcpy(hardware, e.mac, 6);
+        if (e.link)
             continue;
-        }
+        const unsigned char* hardware = hardwareOf(e.name);
         std::string g = d;
         if (d == "0.0.0.0")
             d = derivedGateway(e.address, e.mask);

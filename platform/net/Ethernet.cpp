@@ -4,7 +4,12 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <mutex>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -48,6 +53,12 @@ private:
     ifaddrs* list_ = nullptr;
 };
 
+std::mutex& changesMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 bool named(const ifaddrs* a, const std::string& adapter)
 {
     return a->ifa_name && adapter == a->ifa_name;
@@ -90,7 +101,7 @@ bool ipv4Address(const std::string& adapter, std::string& address)
     return false;
 }
 
-bool linkActive(const std::string& adapter)
+bool NetworkHost::linkActive(const std::string& adapter)
 {
     if (adapter.empty() || adapter.size() >= IFNAMSIZ)
         return false;
@@ -141,7 +152,7 @@ int ethernet_ipaddr(char* text)
 
 namespace platform {
 
-bool listInterfaceAddresses(std::vector<InterfaceAddress>& list)
+bool NetworkHost::listInterfaceAddresses(std::vector<InterfaceAddress>& list)
 {
     list.clear();
     InterfaceList system;
@@ -185,7 +196,7 @@ std::string dotted(unsigned long networkOrder)
 
 }
 
-std::string routeTable()
+std::string NetworkHost::routeTable()
 {
     std::ifstream in("/proc/net/route");
     std::string line;
@@ -206,38 +217,125 @@ std::string routeTable()
     return table;
 }
 
+bool NetworkHost::setIpv4Address(const std::string& adapter, const std::string& address, const std::string& mask,
+                                 std::string& error)
+{
+    in_addr parsed {};
+    if (adapter.empty() || adapter.size() >= IFNAMSIZ || ::if_nametoindex(adapter.c_str()) == 0 ||
+        ::inet_pton(AF_INET, address.c_str(), &parsed) != 1) {
+        error = "address";
+        return false;
+    }
+    if (::inet_pton(AF_INET, mask.c_str(), &parsed) != 1) {
+        error = "mask";
+        return false;
+    }
+    record("address " + adapter + " " + address + " " + mask);
+    return true;
+}
+
+bool NetworkHost::setDefaultGateway(const std::string& gateway)
+{
+    in_addr parsed {};
+    if (::inet_pton(AF_INET, gateway.c_str(), &parsed) != 1)
+        return false;
+    record("gateway " + gateway);
+    return true;
+}
+
+std::string NetworkHost::tcpConnectionTable()
+{
+    static const char* const states[] = { "",          "ESTABLISHED", "SYN_SENT",  "SYN_RCVD", "FIN_WAIT_1",
+                                          "FIN_WAIT_2", "TIME_WAIT",   "CLOSED",    "CLOSE_WAIT", "LAST_ACK",
+                                          "LISTEN",     "CLOSING" };
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    std::string table;
+    if (!std::getline(in, line)) // column titles
+        return table;
+    auto endpoint = [](const std::string& field) {
+        const std::size_t colon = field.find(':');
+        if (colon == std::string::npos)
+            return std::string();
+        const unsigned long address = std::strtoul(field.substr(0, colon).c_str(), nullptr, 16);
+        const unsigned long port = std::strtoul(field.substr(colon + 1).c_str(), nullptr, 16);
+        return dotted(address) + "." + std::to_string(port);
+    };
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (!fields)
+            continue;
+        const unsigned long code = std::strtoul(state.c_str(), nullptr, 16);
+        char text[160];
+        std::snprintf(text, sizeof text, "tcp        0      0  %-22s %-22s %s\n", endpoint(local).c_str(),
+                      endpoint(remote).c_str(), code < sizeof states / sizeof states[0] ? states[code] : "UNKNOWN");
+        table += text;
+    }
+    return table;
+}
+
+std::vector<NetworkChange> NetworkHost::changes() const
+{
+    std::lock_guard<std::mutex> lock(changesMutex());
+    return recorded;
+}
+
+void NetworkHost::record(const NetworkChange& change)
+{
+    std::cout << "Network change recorded, not made on this host: " << change << std::endl;
+    std::lock_guard<std::mutex> lock(changesMutex());
+    recorded.push_back(change);
+}
+
+namespace {
+
+NetworkHost platformHost;
+std::atomic<NetworkHost*> installedHost { nullptr };
+
+}
+
+NetworkHost& networkHost()
+{
+    NetworkHost* host = installedHost.load();
+    return host ? *host : platformHost;
+}
+
+void setNetworkHost(NetworkHost* host)
+{
+    installedHost.store(host);
+}
+
+bool listInterfaceAddresses(std::vector<InterfaceAddress>& list)
+{
+    return networkHost().listInterfaceAddresses(list);
+}
+
+std::string routeTable()
+{
+    return networkHost().routeTable();
+}
+
+bool linkActive(const std::string& adapter)
+{
+    return networkHost().linkActive(adapter);
+}
+
 bool setIpv4Address(const std::string& adapter, const std::string& address, const std::string& mask,
                     std::string& error)
 {
-    if (adapter.empty() || adapter.size() >= IFNAMSIZ) {
-        error = "address";
-        return false;
-    }
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        error = "socket";
-        return false;
-    }
-    auto request = [&](unsigned long code, const std::string& text) {
-        ifreq r{};
-        std::strncpy(r.ifr_name, adapter.c_str(), IFNAMSIZ - 1);
-        sockaddr_in in{};
-        in.sin_family = AF_INET;
-        if (::inet_pton(AF_INET, text.c_str(), &in.sin_addr) != 1)
-            return false;
-        std::memcpy(&r.ifr_addr, &in, sizeof in);
-        return ::ioctl(fd, code, &r) == 0;
-    };
-    bool ok = true;
-    if (!request(SIOCSIFADDR, address)) {
-        error = "address";
-        ok = false;
-    } else if (!request(SIOCSIFNETMASK, mask)) {
-        error = "mask";
-        ok = false;
-    }
-    ::close(fd);
-    return ok;
+    return networkHost().setIpv4Address(adapter, address, mask, error);
+}
+
+bool setDefaultGateway(const std::string& gateway)
+{
+    return networkHost().setDefaultGateway(gateway);
+}
+
+std::string tcpConnectionTable()
+{
+    return networkHost().tcpConnectionTable();
 }
 
 bool runProgram(const std::string& unitPath)

@@ -44,9 +44,55 @@ bool listInterfaceAddresses(std::vector<InterfaceAddress>& list);
 std::string routeTable();
 
 // Replaces the IPv4 address and mask of an interface. `error` receives the step that
-// failed: "address" or "mask".
+// failed: "address" or "mask". Goes through the network host (below): on the PC the
+// change is recorded, not made.
 bool setIpv4Address(const std::string& adapter, const std::string& address, const std::string& mask,
                     std::string& error);
+
+// Replaces the default route by one through `gateway` (the unit's "route -n flush" and
+// "route -n add default"). Through the network host: on the PC it is recorded.
+bool setDefaultGateway(const std::string& gateway);
+
+// The system's TCP connection table in the form of the unit's "netstat -a": one line a
+// socket, "tcp" then the queue columns, the local and the remote address each written as
+// the dotted address followed by "." and the port, then the state ("LISTEN",
+// "ESTABLISHED"...). On the PC it is built from /proc/net/tcp.
+std::string tcpConnectionTable();
+
+// One change the network host was asked to make: "address ADAPTER ADDRESS MASK" or
+// "gateway GATEWAY".
+using NetworkChange = std::string;
+
+// The host's network as the unit's code reaches it: the interface lister, the route
+// source, the link carrier, the address configurator and the connection table. The
+// platform's own host reads the real PC and records the changes it is asked for (one
+// line on the standard output each, and the list changes()), so that a program on the PC
+// never reconfigures the machine it runs on. Tests install a fake of their own.
+class NetworkHost {
+public:
+    virtual ~NetworkHost() = default;
+    virtual bool listInterfaceAddresses(std::vector<InterfaceAddress>& list);
+    virtual std::string routeTable();
+    virtual bool linkActive(const std::string& adapter);
+    virtual bool setIpv4Address(const std::string& adapter, const std::string& address, const std::string& mask,
+                                std::string& error);
+    virtual bool setDefaultGateway(const std::string& gateway);
+    virtual std::string tcpConnectionTable();
+    // The changes recorded so far, oldest first.
+    std::vector<NetworkChange> changes() const;
+
+protected:
+    void record(const NetworkChange& change);
+
+private:
+    std::vector<NetworkChange> recorded;
+};
+
+// The host in use: the one a test installed, else the platform's own.
+NetworkHost& networkHost();
+// Installs a host (null puts the platform's own back). The caller keeps it alive while
+// it is installed.
+void setNetworkHost(NetworkHost* host);
 
 // Runs a program of the unit (its unit path is mapped below the root) without a shell and
 // waits for it; false when it cannot be started.

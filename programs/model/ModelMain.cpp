@@ -25,6 +25,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/system/system_error.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,17 @@ void fillBootHooks()
         DSPDriver::SetCommandServerFactory(hooks.dspCommandServers);
     else
         std::cout << "DSP command servers not built: ports 19274, 19284, 19294 and 19304 skipped" << std::endl;
+}
+
+// The hardware address of the adapter the unit uses (-eth); an all-zero one (the
+// loopback's) counts as none.
+bool hardwareAddress(const std::string& adapter, unsigned char mac[6])
+{
+    unsigned char found[6] = { 0, 0, 0, 0, 0, 0 };
+    if (!platform::macAddress(adapter, found) || std::all_of(found, found + 6, [](unsigned char b) { return b == 0; }))
+        return false;
+    std::memcpy(mac, found, 6);
+    return true;
 }
 
 void writeStatusFile(const char* unitPath, const std::string& text)
@@ -134,13 +146,13 @@ void asioThreadFunction(boost::asio::io_context* service)
         throw boost::system::system_error(error);
 }
 
-void initDrivers(bool load)
+void initDrivers(bool load, const std::string& adapter)
 {
     Display::getInstance()->Start(true);
     DSPDriver::GetInstance().Start(load, kDspFile, kDspFile, kDspFile, kDspFile, true);
 
     unsigned char mac[6] = { 0, 0, 0, 0, 0, 0 };
-    const bool haveMac = ethernet_macaddr(mac) == 1;
+    const bool haveMac = hardwareAddress(adapter, mac);
     std::uint32_t word = haveMac ? (static_cast<std::uint32_t>(mac[2]) << 24) | (static_cast<std::uint32_t>(mac[3]) << 16) |
                                        (static_cast<std::uint32_t>(mac[4]) << 8) | mac[5]
                                  : 0xD4000000u;
@@ -218,7 +230,7 @@ int Run(int argc, char** argv)
         for (int dsp = 0; dsp < sim::DspBus::kDSPs; ++dsp)
             hardware.dsps().spi(dsp).setRunning();
     }
-    initDrivers(load);
+    initDrivers(load, adapter);
 
     std::cout << "Starting Vorn..." << std::flush;
     startFramework();
@@ -226,7 +238,7 @@ int Run(int argc, char** argv)
 
     unsigned char mac[6] = { 0, 0, 0, 0, 0, 0 };
     unsigned short nodeAddress = 0;
-    if (ethernet_macaddr(mac) == 1)
+    if (hardwareAddress(adapter, mac))
         nodeAddress = static_cast<unsigned short>((mac[4] << 8) | mac[5]);
     std::cout << "Node Address calculated as: " << nodeAddress << std::endl;
     if (!nodeText.empty())

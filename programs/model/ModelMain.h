@@ -20,8 +20,8 @@ extern const char* const kDspFile;         // "/mnt/nandfs/usr/QuillfarthDsp.ldr
 int Run(int argc, char** argv);
 
 // Starts the LCD, the DSPs, the FPGA and the audio router, and writes the MAC address
-// and version files.
-void initDrivers(bool load);
+// (of `adapter`, the -eth one) and version files.
+void initDrivers(bool load, const std::string& adapter);
 
 // Writes "Rec signal N" with write() and ends the process with _exit(1): nothing else is
 // safe in a signal handler.

@@ -3,7 +3,6 @@
 #include "app/products/PresetClasses.h"
 #include "diag/DspcmdSocketServer.h"
 #include "platform/core/Paths.h"
-#include "programs/model/ControlNetworkStack.h"
 #include "programs/model/ModelMain.h"
 
 #include <cstdio>
@@ -18,7 +17,6 @@ int main(int argc, char** argv)
     }
     // The layers above the device manager.
     bootHooks().dspCommandServers = DspcmdServerFactory();
-    bootHooks().controlNetwork = startControlNetworkStack;
     // The product classes.
     addPresetClasses(bootHooks());
     return model::Run(argc, argv);

@@ -1,5 +1,7 @@
 #include "sim/panel/PanelSim.h"
 
+#include <cstdio>
+
 #include <chrono>
 #include <thread>
 
@@ -96,6 +98,11 @@ void PanelSim::receive(const unsigned char* data, std::size_t length)
             _frames.push_back(_frame);
             if (_frame[0] == 0x86) {
                 _leds[_frame[2]] = _frame[3];
+                if (_echo)
+                    std::printf("Panel LED %u code 0x%02X\n", static_cast<unsigned>(_frame[2]),
+                                static_cast<unsigned>(_frame[3]));
+                if (_echo)
+                    std::fflush(stdout);
             } else if (_frame[0] == 0xBF) {
                 ++_requests;
                 if (_answer == Answer::Version) {
@@ -112,6 +119,12 @@ void PanelSim::receive(const unsigned char* data, std::size_t length)
     }
     if (!reply.empty())
         _peer.send(reply.data(), reply.size());
+}
+
+void PanelSim::setEcho(bool on)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _echo = on;
 }
 
 int PanelSim::ledCode(std::uint8_t led) const

@@ -28,6 +28,8 @@ public:
     void stop();
 
     void setAnswer(Answer answer);
+    // Prints one line for every LED frame: "Panel LED <n> code 0x<code>".
+    void setEcho(bool on);
     void setVersion(std::uint8_t version);
     // Sends bytes to the unit as they stand.
     void sendRaw(const std::vector<std::uint8_t>& bytes);
@@ -54,6 +56,7 @@ private:
     std::vector<std::vector<std::uint8_t>> _frames;
     int _requests = 0;
     int _bad = 0;
+    bool _echo = false;
 };
 
 }

@@ -20,6 +20,8 @@ SimulatedUnit::SimulatedUnit()
     , buttons(std::make_unique<PanelButtons>(kHeldButtonsFile))
 {
     panelSim->start("/dev/ser3");
+    // What the panel's LEDs show goes to the output, as the LCD goes to its picture.
+    panelSim->setEcho(true);
     boardSim->start("/dev/ser5");
     buttons->start();
     // The DSP memory check program answers for the simulated DSPs: exit status 1 for good

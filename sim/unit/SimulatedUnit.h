@@ -4,6 +4,8 @@
 // audio board on "/dev/ser5", all inside the process. The LCD needs nothing here: its
 // bus leads to the host panel, which writes "lcd/panel.png" under the root.
 //
+// The front panel prints every LED it is told to set ("Panel LED <n> code 0x<code>").
+//
 // The front-panel Reset and System buttons follow the file "/sim/held-buttons" under the
 // root (sim/panel/PanelButtons): a button it names is held, from power-up on; rewriting
 // the file presses and releases buttons of the running program.

@@ -115,24 +115,37 @@ void ModelProcess::readOutput(int fd)
     changed.notify_all();
 }
 
+std::size_t ModelProcess::waitForLine(std::unique_lock<std::mutex>& lock, const std::string& text, std::size_t from,
+                                      std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::size_t checked = from;
+    for (;;) {
+        for (; checked < collected.size(); ++checked)
+            if (collected[checked].find(text) != std::string::npos)
+                return checked;
+        if (outputClosed)
+            return std::string::npos;
+        if (changed.wait_until(lock, deadline) == std::cv_status::timeout && checked == collected.size() &&
+            !outputClosed)
+            return std::string::npos;
+    }
+}
+
 bool ModelProcess::waitFor(const std::string& text, std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(mutex);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::size_t checked = cursor;
-    for (;;) {
-        for (; checked < collected.size(); ++checked) {
-            if (collected[checked].find(text) != std::string::npos) {
-                cursor = checked + 1;
-                return true;
-            }
-        }
-        if (outputClosed)
-            return false;
-        if (changed.wait_until(lock, deadline) == std::cv_status::timeout && checked == collected.size() &&
-            !outputClosed)
-            return false;
-    }
+    const std::size_t found = waitForLine(lock, text, cursor, timeout);
+    if (found == std::string::npos)
+        return false;
+    cursor = found + 1;
+    return true;
+}
+
+bool ModelProcess::waitToSee(const std::string& text, std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return waitForLine(lock, text, 0, timeout) != std::string::npos;
 }
 
 bool ModelProcess::waitForAll(const std::vector<std::string>& texts, std::chrono::milliseconds timeout)

@@ -81,6 +81,9 @@ public:
                     std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // Whether any line so far contains `text`.
     bool saw(const std::string& text) const;
+    // Waits until any line, earlier ones included, contains `text`; the order of waits is
+    // not touched. For lines whose moment is not tied to the others.
+    bool waitToSee(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // Everything printed so far.
     std::string output() const;
     std::vector<std::string> lines() const;
@@ -93,6 +96,10 @@ public:
 
 private:
     void readOutput(int fd);
+    // The index of the first line from `from` on that contains `text`, or npos when the
+    // program ended or the time ran out first.
+    std::size_t waitForLine(std::unique_lock<std::mutex>& lock, const std::string& text, std::size_t from,
+                            std::chrono::milliseconds timeout);
 
     TempRoot tempRoot;
     std::string program;

@@ -18,7 +18,7 @@ using Vorn::Admin;
 
 namespace managertest {
 
-void RecordingManager::setActiveConfig(unsigned int n)
+bool RecordingManager::setActiveConfig(unsigned int n)
 {
     switches.push_back(n);
     if (node) {
@@ -28,6 +28,7 @@ void RecordingManager::setActiveConfig(unsigned int n)
     }
     if (failSwitch)
         throw std::runtime_error("switch failed");
+    return !refuseSwitch;
 }
 
 NodeUnit::NodeUnit()

@@ -16,7 +16,7 @@ namespace managertest {
 
 // Records what the node asks of the device manager.
 struct RecordingManager : NodeManagerActions {
-    void setActiveConfig(unsigned int n) override;
+    bool setActiveConfig(unsigned int n) override;
     void OnLocate(bool on) override { locates.push_back(on); }
     void setNodeName(const std::string& name) override { names.push_back(name); }
 
@@ -26,6 +26,8 @@ struct RecordingManager : NodeManagerActions {
     // What "DeviceBusy" and the guard read while a switch ran.
     std::vector<int> busyDuringSwitch;
     bool failSwitch = false;
+    // The switch reports that it did not happen.
+    bool refuseSwitch = false;
     VantleNode* node = nullptr;
 };
 

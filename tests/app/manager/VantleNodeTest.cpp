@@ -66,6 +66,24 @@ TEST_F(VantleNodeTest, AFailedSwitchStillClearsBusyAndTheGuard)
     EXPECT_EQ((std::vector<unsigned int> { 2, 3 }), manager.switches);
 }
 
+TEST_F(VantleNodeTest, ARefusedSwitchKeepsTheActiveConfiguration)
+{
+    manager.refuseSwitch = true;
+    unit.set("Configuration", 2);
+    EXPECT_EQ(7u, VantleNode::currentConfiguration());
+    EXPECT_EQ(0, unit.sv("Configuration")) << "none active yet";
+
+    manager.refuseSwitch = false;
+    unit.set("Configuration", 3);
+    manager.refuseSwitch = true;
+    unit.set("Configuration", 5);
+    EXPECT_EQ(3u, VantleNode::currentConfiguration());
+    EXPECT_EQ(3, unit.sv("Configuration"));
+    EXPECT_EQ(0, unit.sv("DeviceBusy"));
+    EXPECT_EQ(0, unit.sv("ConfigurationChanging"));
+    EXPECT_EQ((std::vector<unsigned int> { 2, 3, 5 }), manager.switches);
+}
+
 TEST_F(VantleNodeTest, WithoutAManagerConfigurationChangesAreIgnored)
 {
     unit.node().SetManager(nullptr);

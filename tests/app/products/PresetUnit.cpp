@@ -69,10 +69,10 @@ PresetUnit::~PresetUnit()
         Vorn::VDFactory::removeStructure(id);
 }
 
-void PresetUnit::setActiveConfig(unsigned int n)
+bool PresetUnit::setActiveConfig(unsigned int n)
 {
     if (n == active)
-        return;
+        return true;
     store().disconnectConfiguration();
     if (active >= 1 && active <= 6)
         device.getNode()->removeVD(static_cast<unsigned char>(active));
@@ -81,6 +81,7 @@ void PresetUnit::setActiveConfig(unsigned int n)
     it->activate(*device.getNode());
     active = n;
     store().setCurrentConfiguration(n);
+    return true;
 }
 
 VantleNode& PresetUnit::node()

@@ -25,7 +25,7 @@ struct PresetUnit : NodeManagerActions {
     explicit PresetUnit(bool configure = true);
     ~PresetUnit();
 
-    void setActiveConfig(unsigned int n) override;
+    bool setActiveConfig(unsigned int n) override;
     void OnLocate(bool) override {}
     void setNodeName(const std::string&) override {}
 

@@ -42,8 +42,11 @@ TEST(DiscoLayerTest, GatewaysOfTheScan)
     EXPECT_EQ(text(a[0].gateway), "127.0.0.1");
     EXPECT_EQ(text(a[1].gateway), "127.1.1.1") << "derived from the first IPv4 entry";
     EXPECT_EQ(text(a[2].gateway), "0.0.0.0");
-    EXPECT_EQ(text(a[0].serialNumber), "0 0 0 0 0 0 ") << "made before the link entry of emac0";
+    EXPECT_EQ(text(a[0].serialNumber), "0 0 0 0 0 0 ") << "lo0 has no link entry";
     EXPECT_EQ(text(a[1].serialNumber), "0 17 34 51 68 85 ");
+    EXPECT_EQ(text(a[2].serialNumber), "0 17 34 51 68 85 ") << "the hardware address of its own interface";
+    layer.buildAdaptors({ip("eth1", "10.0.5.7", "255.0.0.0"), link("emac0", 0x55)}, "0.0.0.0");
+    EXPECT_EQ(text(layer.getAdaptors()[0].serialNumber), "0 0 0 0 0 0 ") << "not another interface's";
 
     layer.buildAdaptors(entries, "192.168.1.1");
     EXPECT_EQ(text(layer.getAdaptors()[0].gateway), "127.0.0.1");

@@ -183,7 +183,8 @@ TEST(ModelAgentTest, APeerListsReadsWritesAndWatchesTheUnit)
 {
     ModelProcess unit;
     unit.start({"-eth", "lo"});
-    ASSERT_TRUE(unit.waitFor("Running Model"));
+    // The agent starts at the Ethernet manager's first check of the adapter.
+    ASSERT_TRUE(unit.waitForAll({"Running Model", "Control network on 127.0.0.1 port 3804"})) << unit.output();
     Peer peer;
     ASSERT_TRUE(peer.ok);
     const ZynbusAddressImpl me(PEER, 0, 0);
@@ -261,7 +262,8 @@ TEST(ModelAgentTest, LocateStoreRecallEventLogAndResetAndTheLogOutlivesARestart)
 {
     ModelProcess unit;
     unit.start({"-eth", "lo"});
-    ASSERT_TRUE(unit.waitFor("Running Model"));
+    // The agent starts at the Ethernet manager's first check of the adapter.
+    ASSERT_TRUE(unit.waitForAll({"Running Model", "Control network on 127.0.0.1 port 3804"})) << unit.output();
     std::vector<std::string> before;
     {
         Peer peer;
@@ -294,7 +296,8 @@ TEST(ModelAgentTest, LocateStoreRecallEventLogAndResetAndTheLogOutlivesARestart)
     // The flash as the reboot left it: the entries before it are still there, in slot order.
     ModelProcess rebooted(unit.root());
     rebooted.start({"-eth", "lo"});
-    ASSERT_TRUE(rebooted.waitFor("Running Model"));
+    ASSERT_TRUE(rebooted.waitForAll({"Running Model", "Control network on 127.0.0.1 port 3804"}))
+        << rebooted.output();
     Peer peer;
     ASSERT_TRUE(peer.ok);
     const std::vector<std::string> after = readEventLog(peer);

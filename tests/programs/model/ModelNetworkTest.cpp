@@ -52,8 +52,11 @@ TEST(ModelNetworkTest, APeerOpensASessionAndDiscoveryIsAnswered)
 {
     ModelProcess unit;
     unit.start({"-eth", "lo"});
-    ASSERT_TRUE(unit.waitFor("Control network on 127.0.0.1 port 3804"));
-    ASSERT_TRUE(unit.waitFor("Running Model"));
+    // The stack starts at the Ethernet manager's first check of the adapter, 10 s after boot,
+    // with the adapter's address and the node's serial number.
+    ASSERT_TRUE(unit.waitForAll({"Running Model", "Ethernet interface has changed", "DHCP Enabled = false",
+                                 "Starting Zynbus", "Control network on 127.0.0.1 port 3804"}))
+        << unit.output();
 
     boost::asio::io_context io;
     const auto loopback = boost::asio::ip::make_address("127.0.0.1");
