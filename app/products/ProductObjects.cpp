@@ -13,6 +13,29 @@ using Vorn::Admin;
 
 namespace products {
 
+const unsigned int channelsPerConfig[kConfigurations] = {24, 22, 21, 19, 14, 12};
+
+std::vector<std::string> channelClassNames(unsigned int configuration)
+{
+    struct Group {
+        const char* prefix;
+        unsigned int count;
+    };
+    static const std::vector<Group> rows[kConfigurations] = {
+        {{"Mono_Strip_", 20}, {"Sub_Strip_", 4}},
+        {{"Mono_Strip_", 20}, {"Sub_Strip_", 2}},
+        {{"Biamp_Strip_", 3}, {"Mono_Strip_", 14}, {"Sub_Strip_", 4}},
+        {{"Biamp_Strip_", 3}, {"Mono_Strip_", 14}, {"Sub_Strip_", 2}},
+        {{"Biamp_Strip_", 10}, {"Sub_Strip_", 4}},
+        {{"Biamp_Strip_", 10}, {"Sub_Strip_", 2}},
+    };
+    std::vector<std::string> names;
+    for (const Group& group : rows[configuration - 1])
+        for (unsigned int n = 1; n <= group.count; ++n)
+            names.push_back(group.prefix + std::to_string(n));
+    return names;
+}
+
 unsigned short svId(const Vorn::ZynObject& object, const Vorn::ZynString& name)
 {
     return object.findSV(name, Admin, true);

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+#include <vector>
 // What the product objects share: their state variables and those of their siblings by
 // exact name as the administrator, numbers written in a state variable's own data type,
 // and the pauses of hardware steps, which tests replace so that nothing waits.
@@ -13,6 +15,12 @@ class ZynObject;
 }
 
 namespace products {
+
+// The six loudspeaker configurations: channels of each, and the names of their channel
+// strips in channel order.
+constexpr unsigned int kConfigurations = 6;
+extern const unsigned int channelsPerConfig[kConfigurations];
+std::vector<std::string> channelClassNames(unsigned int configuration);
 
 // The id of the object's state variable of exactly this name; an unknown name raises the
 // object model's BadSVException.

@@ -17,8 +17,10 @@ using Vorn::Admin;
 
 namespace {
 
-constexpr unsigned int kConfigurations = 6;
-const unsigned int channelsPerConfig[kConfigurations] = {24, 22, 21, 19, 14, 12};
+using products::kConfigurations;
+using products::channelsPerConfig;
+using products::channelClassNames;
+
 // Mix levels saved per strip, and main mix levels per sub strip.
 const unsigned int inputMixLevels[kConfigurations] = {24, 23, 24, 23, 24, 23};
 const unsigned int mainMixLevels[kConfigurations] = {20, 20, 17, 17, 10, 10};
@@ -27,27 +29,6 @@ const char* const kMonoStrip = "QuillfarthMonoChannelStrip";
 const char* const kSubStrip = "QuillfarthSubChannelStrip";
 const char* const kBiampStrip = "QuillfarthBiampChannelStrip";
 
-// The strip names of a configuration, in list order.
-std::vector<std::string> channelClassNames(unsigned int configuration)
-{
-    struct Group {
-        const char* prefix;
-        unsigned int count;
-    };
-    static const std::vector<Group> rows[kConfigurations] = {
-        {{"Mono_Strip_", 20}, {"Sub_Strip_", 4}},
-        {{"Mono_Strip_", 20}, {"Sub_Strip_", 2}},
-        {{"Biamp_Strip_", 3}, {"Mono_Strip_", 14}, {"Sub_Strip_", 4}},
-        {{"Biamp_Strip_", 3}, {"Mono_Strip_", 14}, {"Sub_Strip_", 2}},
-        {{"Biamp_Strip_", 10}, {"Sub_Strip_", 4}},
-        {{"Biamp_Strip_", 10}, {"Sub_Strip_", 2}},
-    };
-    std::vector<std::string> names;
-    for (const Group& group : rows[configuration - 1])
-        for (unsigned int n = 1; n <= group.count; ++n)
-            names.push_back(group.prefix + std::to_string(n));
-    return names;
-}
 
 std::string numbered(const char* prefix, unsigned int n, const char* suffix)
 {

@@ -18,38 +18,18 @@ const Vorn::ZynString ZqAutoEq::CLASS_NAME = "TlxZQAutoEq";
 
 namespace {
 
-constexpr unsigned int kConfigurations = 6;
+using products::kConfigurations;
+using products::channelsPerConfig;
+using products::channelClassNames;
 constexpr unsigned int kSensorPeriodMs = 500;
 constexpr unsigned int kPeqBands = 12;
 
-const unsigned int channelsPerConfig[kConfigurations] = {24, 22, 21, 19, 14, 12};
 
 const char* const kMonoStrip = "QuillfarthMonoChannelStrip";
 const char* const kBiampStrip = "QuillfarthBiampChannelStrip";
 const char* const kSubStrip = "QuillfarthSubChannelStrip";
 const char* const kTalentFeed = "QuillfarthTalentFeed";
 
-// The calibration channels' strips of configuration n, in channel order.
-std::vector<std::string> channelClassNames(unsigned int n)
-{
-    struct Group {
-        const char* prefix;
-        unsigned int count;
-    };
-    static const std::vector<Group> rows[kConfigurations] = {
-        {{"Mono_Strip_", 20}, {"Sub_Strip_", 4}},
-        {{"Mono_Strip_", 20}, {"Sub_Strip_", 2}},
-        {{"Biamp_Strip_", 3}, {"Mono_Strip_", 14}, {"Sub_Strip_", 4}},
-        {{"Biamp_Strip_", 3}, {"Mono_Strip_", 14}, {"Sub_Strip_", 2}},
-        {{"Biamp_Strip_", 10}, {"Sub_Strip_", 4}},
-        {{"Biamp_Strip_", 10}, {"Sub_Strip_", 2}},
-    };
-    std::vector<std::string> names;
-    for (const Group& group : rows[n - 1])
-        for (unsigned int i = 1; i <= group.count; ++i)
-            names.push_back(group.prefix + std::to_string(i));
-    return names;
-}
 
 std::string channelName(unsigned int channel, const char* suffix)
 {
