@@ -6,15 +6,11 @@
 #include "network/transport/TcpServer.h"
 #include "network/transport/TcpSocket.h"
 
+#include "bench/support/LoopbackEcho.h"
+
 #include <benchmark/benchmark.h>
 
-#include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
-
-#include <thread>
-
 using namespace zynbuslibrary;
-using boost::asio::ip::tcp;
 
 namespace {
 
@@ -80,27 +76,10 @@ BENCHMARK(BM_LibraryRoundTrip);
 
 void BM_BareTcpEcho(benchmark::State& state)
 {
-    boost::asio::io_context io;
-    tcp::acceptor acceptor(io, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
-    tcp::socket client(io), server(io);
-    client.connect(acceptor.local_endpoint());
-    acceptor.accept(server);
-    client.set_option(tcp::no_delay(true));
-    server.set_option(tcp::no_delay(true));
     const bytes message = request();
-    bytes buffer(message.size());
-    std::thread peer([&] {
-        boost::system::error_code e;
-        while (boost::asio::read(server, boost::asio::buffer(buffer), e) == buffer.size())
-            boost::asio::write(server, boost::asio::buffer(buffer), e);
-    });
-    bytes reply(message.size());
-    for (auto _ : state) {
-        boost::asio::write(client, boost::asio::buffer(message));
-        boost::asio::read(client, boost::asio::buffer(reply));
-    }
-    client.close();
-    peer.join();
+    benchsupport::LoopbackEcho echo(message.size());
+    for (auto _ : state)
+        echo.roundTrip(message);
 }
 BENCHMARK(BM_BareTcpEcho);
 

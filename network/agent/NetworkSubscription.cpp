@@ -15,15 +15,6 @@
 
 using namespace zynbuslibrary;
 
-namespace zynbuslibrary {
-
-bool operator==(const ZynbusAddress& a, const ZynbusAddress& b)
-{
-    return a.getNode() == b.getNode() && a.getVD() == b.getVD() && a.getObject() == b.getObject();
-}
-
-} // namespace zynbuslibrary
-
 namespace {
 
 std::string text(const ZynbusAddress& a)

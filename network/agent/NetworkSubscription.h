@@ -19,11 +19,6 @@ class ZynInterface;
 }
 class ZynClientObject;
 
-namespace zynbuslibrary {
-// Node, virtual device and object all equal.
-bool operator==(const ZynbusAddress& a, const ZynbusAddress& b);
-}
-
 class SubscriptionCallback : public Vorn::ObjectCallback, public std::enable_shared_from_this<SubscriptionCallback> {
 public:
     enum Kind { Object = 0, Value = 1, String = 2 };

@@ -10,6 +10,7 @@
 #include "network/transport/Provider.h"
 #include "network/transport/Services.h"
 #include "network/transport/Timer.h"
+#include "network/agent/ZynConversionUtils.h"
 #include "network/agent/ZynEventLog.h"
 
 #include <list>
@@ -199,17 +200,42 @@ private:
     void report(unsigned short code, ZynEventLog::EventPriority priority, const std::string& text) const;
     // The SV of a request, or false after reporting it once when it does not exist.
     bool resolve(const Vorn::LocalSVAddress& address);
-    void startSensorRead(const zynbuslibrary::ZynbusAddress& destination, const zynbuslibrary::ZynbusAddress& source,
+    // For a sensor SV, starts (or goes on with) its one-shot read and returns true.
+    bool startSensorRead(const zynbuslibrary::ZynbusAddress& destination, const zynbuslibrary::ZynbusAddress& source,
                          unsigned short id, bool percent);
     // The value of an SV appended to a value list; false for a type the list cannot carry.
     bool appendValue(zynbuslibrary::ValueList& list, unsigned short id, const Vorn::ZynValue& value,
                      const Vorn::LocalSVAddress& address);
+    // Hands an SV's value to `send(type, value)` in its wire form, a text as a C string;
+    // reports a type the wire cannot carry.
+    template <class Send>
+    void sendValue(const Vorn::ZynValue& value, const Vorn::LocalSVAddress& address, Send send)
+    {
+        const bool carried = ZynConversionUtils::withWireValue(value, [&](zynbuslibrary::DataType type,
+                                                                          const auto& wire) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(wire)>, zynbuslibrary::STRING>)
+                send(type, ZynConversionUtils::utf8(wire).c_str());
+            else
+                send(type, wire);
+        });
+        if (!carried)
+            reportUnknownType(value, address);
+    }
+    void reportUnknownType(const Vorn::ZynValue& value, const Vorn::LocalSVAddress& address) const;
+    // Whether a subscribed SV is a sensor; false, after reporting it, when it does not exist.
+    bool subscribedSv(const zynbuslibrary::ZynbusAddress& publisher, unsigned short publisherSvId, bool& sensor);
     void sendInitialValue(const zynbuslibrary::ZynbusAddress& publisher, unsigned short publisherSvId,
                           const zynbuslibrary::ZynbusAddress& subscriber, bool percent);
+    template <class Write>
+    void writeSv(const zynbuslibrary::ZynbusAddress& source, const zynbuslibrary::ZynbusAddress& destination,
+                 unsigned short id, Write write);
     // Writes a number received for an SV into its own type.
     template <class V>
     void setTyped(const zynbuslibrary::ZynbusAddress& source, const zynbuslibrary::ZynbusAddress& destination,
                   unsigned short id, V value);
+    template <class V>
+    void bumpTyped(const zynbuslibrary::ZynbusAddress& source, const zynbuslibrary::ZynbusAddress& destination,
+                   unsigned short id, V step);
     template <class V>
     void setAttribute(const zynbuslibrary::ZynbusAddress& source, const zynbuslibrary::ZynbusAddress& target,
                       unsigned short id, V value);

@@ -31,6 +31,20 @@ std::string where(const ZynbusAddress& publisher, unsigned short svId)
 
 } // namespace
 
+bool ZynClientObject::subscribedSv(const ZynbusAddress& publisher, unsigned short publisherSvId, bool& sensor)
+{
+    try {
+        sensor = zynInterface->isSVSensor(Vorn::LocalSVAddress(publisher.getVD(), publisher.getObject(), publisherSvId),
+                                          Vorn::Admin);
+        return true;
+    } catch (...) {
+        const std::string message = "Subscription to Unknown SV, " + where(publisher, publisherSvId) + "\n";
+        report(ZynEventLog::MissingStateVariable, ZynEventLog::Priority2, message);
+        debugTrace("%s", message.c_str());
+        return false;
+    }
+}
+
 void ZynClientObject::sendInitialValue(const ZynbusAddress& publisher, unsigned short publisherSvId,
                                        const ZynbusAddress& subscriber, bool percent)
 {
@@ -43,17 +57,8 @@ void ZynClientObject::sendInitialValue(const ZynbusAddress& publisher, unsigned 
                                         zynInterface->getSVValueAsNormalized(address, Vorn::Admin)));
         return;
     }
-    const Vorn::ZynValue value = zynInterface->getSVValueAsZynValue(address, Vorn::Admin);
-    const bool carried = ZynConversionUtils::withWireValue(value, [&](DataType type, const auto& v) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, STRING>)
-            provider->setSVValue(publisher, subscriber, publisherSvId, type, ZynConversionUtils::utf8(v).c_str());
-        else
-            provider->setSVValue(publisher, subscriber, publisherSvId, type, v);
-    });
-    if (!carried)
-        report(ZynEventLog::MissingStateVariable, ZynEventLog::Priority2,
-               "Unknown SV type " + std::to_string(value.getZynDataType()) + " for " + where(publisher, publisherSvId) +
-                   "\n");
+    sendValue(zynInterface->getSVValueAsZynValue(address, Vorn::Admin), address,
+              [&](DataType type, const auto& v) { provider->setSVValue(publisher, subscriber, publisherSvId, type, v); });
 }
 
 void ZynClientObject::svSubscriptionReceived(const ZynbusAddress& publisher, unsigned short publisherSvId,
@@ -66,16 +71,9 @@ void ZynClientObject::svSubscriptionReceived(const ZynbusAddress& publisher, uns
                percent ? ", PERCENT SUBSCRIPTION" : "");
     if (!subscriptions)
         return;
-    const Vorn::LocalSVAddress address(publisher.getVD(), publisher.getObject(), publisherSvId);
     bool sensor = false;
-    try {
-        sensor = zynInterface->isSVSensor(address, Vorn::Admin);
-    } catch (...) {
-        const std::string message = "Subscription to Unknown SV, " + where(publisher, publisherSvId) + "\n";
-        report(ZynEventLog::MissingStateVariable, ZynEventLog::Priority2, message);
-        debugTrace("%s", message.c_str());
+    if (!subscribedSv(publisher, publisherSvId, sensor))
         return;
-    }
     if (rate != 0) {
         if (!sensor) {
             report(ZynEventLog::MissingStateVariable, ZynEventLog::Priority2,
@@ -105,21 +103,15 @@ void ZynClientObject::svStringSubscriptionReceived(const ZynbusAddress& publishe
                static_cast<unsigned int>(subscriberSvId));
     if (!subscriptions)
         return;
-    const Vorn::LocalSVAddress address(publisher.getVD(), publisher.getObject(), publisherSvId);
     bool sensor = false;
-    try {
-        sensor = zynInterface->isSVSensor(address, Vorn::Admin);
-    } catch (...) {
-        const std::string message = "Subscription to Unknown SV, " + where(publisher, publisherSvId) + "\n";
-        report(ZynEventLog::MissingStateVariable, ZynEventLog::Priority2, message);
-        debugTrace("%s", message.c_str());
+    if (!subscribedSv(publisher, publisherSvId, sensor))
         return;
-    }
     if (!subscriptions->callbackExists(publisher, publisherSvId, subscriber, subscriberSvId))
         subscriptions->addCallback(publisher, std::make_shared<SubscriptionCallback>(subscriptions, this, publisher,
                                                                                      publisherSvId, subscriber,
                                                                                      subscriberSvId, 1));
     if (!sensor && provider) {
+        const Vorn::LocalSVAddress address(publisher.getVD(), publisher.getObject(), publisherSvId);
         const STRING value = zynInterface->getSVValueAsString(address, Vorn::Admin, Vorn::ControlLawStringFormat());
         provider->setSVValue(publisher, subscriber, publisherSvId, DT_STRING, ZynConversionUtils::utf8(value).c_str());
     }

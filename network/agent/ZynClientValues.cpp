@@ -76,19 +76,27 @@ bool ZynClientObject::resolve(const Vorn::LocalSVAddress& address)
     return false;
 }
 
-void ZynClientObject::startSensorRead(const ZynbusAddress& destination, const ZynbusAddress& source,
+bool ZynClientObject::startSensorRead(const ZynbusAddress& destination, const ZynbusAddress& source,
                                       unsigned short id, bool percent)
 {
+    const Vorn::LocalSVAddress address(destination.getVD(), destination.getObject(), id);
+    if (!zynInterface->isSVSensor(address, Vorn::Admin))
+        return false;
     if (!sensorReads)
-        return;
+        return true;
     OneShotSensorReadCallback* read = sensorReads->getCallback(destination, source, id);
     if (!read) {
         read = new OneShotSensorReadCallback(sensorReads, zynInterface, provider, destination, source, id, percent);
         sensorReads->addCallback(destination, read);
     }
     read->startSVSensorRead();
-    debugTrace("Sensor SV Read started %d:%u:ID %u\n", static_cast<int>(destination.getVD()), destination.getObject(),
-               static_cast<unsigned int>(id));
+    debugTrace("Sensor SV Read started %s\n", where(address).c_str());
+    return true;
+}
+
+void ZynClientObject::reportUnknownType(const Vorn::ZynValue& value, const Vorn::LocalSVAddress& address) const
+{
+    report(ZynEventLog::MissingStateVariable, ZynEventLog::Priority2, unknownType(value.getZynDataType(), address));
 }
 
 bool ZynClientObject::appendValue(ValueList& list, unsigned short id, const Vorn::ZynValue& value,
@@ -97,7 +105,7 @@ bool ZynClientObject::appendValue(ValueList& list, unsigned short id, const Vorn
     const bool carried = ZynConversionUtils::withWireValue(
         value, [&](DataType type, const auto& v) { addTypedEntry<SVInfo>(list, id, type, v); });
     if (!carried)
-        report(ZynEventLog::MissingStateVariable, ZynEventLog::Priority2, unknownType(value.getZynDataType(), address));
+        reportUnknownType(value, address);
     return carried;
 }
 
@@ -109,12 +117,8 @@ void ZynClientObject::svValuesRequested(const ZynbusAddress& destination, const 
     ValueList list;
     for (unsigned short id : ids) {
         const Vorn::LocalSVAddress address(destination.getVD(), destination.getObject(), id);
-        if (!resolve(address))
+        if (!resolve(address) || startSensorRead(destination, source, id, false))
             continue;
-        if (zynInterface->isSVSensor(address, Vorn::Admin)) {
-            startSensorRead(destination, source, id, false);
-            continue;
-        }
         debugTrace("Request SV %s\n ( %s )\n", where(address).c_str(), valueText(address).c_str());
         appendValue(list, id, zynInterface->getSVValueAsZynValue(address, Vorn::Admin), address);
     }
@@ -128,12 +132,8 @@ void ZynClientObject::svValuesRequestedPercent(const ZynbusAddress& destination,
     std::vector<unsigned short> answered, words;
     for (unsigned short id : ids) {
         const Vorn::LocalSVAddress address(destination.getVD(), destination.getObject(), id);
-        if (!resolve(address))
+        if (!resolve(address) || startSensorRead(destination, source, id, true))
             continue;
-        if (zynInterface->isSVSensor(address, Vorn::Admin)) {
-            startSensorRead(destination, source, id, true);
-            continue;
-        }
         const double normalized = zynInterface->getSVValueAsNormalized(address, Vorn::Admin);
         const unsigned short word = ZynConversionUtils::toPercentWord(normalized);
         answered.push_back(id);
@@ -169,46 +169,57 @@ void ZynClientObject::svValueRequested(const ZynbusAddress& destination, const Z
                                        unsigned short id)
 {
     const Vorn::LocalSVAddress address(destination.getVD(), destination.getObject(), id);
-    if (!resolve(address))
+    if (!resolve(address) || startSensorRead(destination, source, id, false))
         return;
-    if (zynInterface->isSVSensor(address, Vorn::Admin)) {
-        startSensorRead(destination, source, id, false);
-        return;
-    }
     debugTrace("Request SV %s\n ( %s )\n", where(address).c_str(), valueText(address).c_str());
-    const Vorn::ZynValue value = zynInterface->getSVValueAsZynValue(address, Vorn::Admin);
-    const bool carried = ZynConversionUtils::withWireValue(value, [&](DataType type, const auto& v) {
-        if (!provider)
-            return;
-        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, STRING>)
-            provider->provideSVValue(destination, source, id, type, ZynConversionUtils::utf8(v).c_str());
-        else
+    sendValue(zynInterface->getSVValueAsZynValue(address, Vorn::Admin), address, [&](DataType type, const auto& v) {
+        if (provider)
             provider->provideSVValue(destination, source, id, type, v);
     });
-    if (!carried)
-        report(ZynEventLog::MissingStateVariable, ZynEventLog::Priority2, unknownType(value.getZynDataType(), address));
 }
 
 // ---- writes and steps
+
+// Runs `write(address, origin)` for an SV that a peer writes or steps: nothing for virtual
+// device 255, nothing (after reporting it once) for an SV that does not exist.
+template <class Write>
+void ZynClientObject::writeSv(const ZynbusAddress& source, const ZynbusAddress& destination, unsigned short id,
+                              Write write)
+{
+    if (destination.getVD() == 255)
+        return;
+    const Vorn::LocalSVAddress address(destination.getVD(), destination.getObject(), id);
+    if (resolve(address))
+        write(address, originOf(source));
+}
 
 template <class V>
 void ZynClientObject::setTyped(const ZynbusAddress& source, const ZynbusAddress& destination, unsigned short id,
                                V received)
 {
-    if (destination.getVD() == 255)
-        return;
-    const Vorn::LocalSVAddress address(destination.getVD(), destination.getObject(), id);
-    if (!resolve(address))
-        return;
-    Vorn::ZynValue value = zynInterface->getSVValueAsZynValue(address, Vorn::Admin);
-    const int type = value.getZynDataType();
-    const bool accepted = ZynConversionUtils::putNumber(value, received);
-    if (!accepted)
-        report(ZynEventLog::MissingStateVariable, ZynEventLog::Priority2, unknownType(type, address));
-    zynInterface->setSVValueFromZynValue(address, value, originOf(source));
-    std::ostringstream trace;
-    trace << "SV " << where(address) << " = " << received << " ( " << valueText(address) << " )\n";
-    debugTrace("%s", trace.str().c_str());
+    writeSv(source, destination, id, [&](const Vorn::LocalSVAddress& address, const Vorn::NetObjectAddress& origin) {
+        Vorn::ZynValue value = zynInterface->getSVValueAsZynValue(address, Vorn::Admin);
+        const int type = value.getZynDataType();
+        if (!ZynConversionUtils::putNumber(value, received))
+            report(ZynEventLog::MissingStateVariable, ZynEventLog::Priority2, unknownType(type, address));
+        zynInterface->setSVValueFromZynValue(address, value, origin);
+        std::ostringstream trace;
+        trace << "SV " << where(address) << " = " << received << " ( " << valueText(address) << " )\n";
+        debugTrace("%s", trace.str().c_str());
+    });
+}
+
+template <class V>
+void ZynClientObject::bumpTyped(const ZynbusAddress& source, const ZynbusAddress& destination, unsigned short id,
+                                V step)
+{
+    writeSv(source, destination, id, [&](const Vorn::LocalSVAddress& address, const Vorn::NetObjectAddress& origin) {
+        zynInterface->bumpSVValueFromUnits(address, static_cast<double>(step), origin);
+        if constexpr (std::is_integral_v<V>)
+            debugTrace("SV %s Bump %d ( %s )\n", where(address).c_str(), step, valueText(address).c_str());
+        else
+            debugTrace("SV %s Bump %.3f ( %s )\n", where(address).c_str(), step, valueText(address).c_str());
+    });
 }
 
 void ZynClientObject::svValueChanged(const ZynbusAddress& source, const ZynbusAddress& destination,
@@ -232,100 +243,74 @@ void ZynClientObject::svValueChanged(const ZynbusAddress& source, const ZynbusAd
 void ZynClientObject::svValueChanged(const ZynbusAddress& source, const ZynbusAddress& destination,
                                      unsigned short id, const char* text)
 {
-    if (destination.getVD() == 255)
-        return;
-    const Vorn::LocalSVAddress address(destination.getVD(), destination.getObject(), id);
-    if (!resolve(address))
-        return;
-    zynInterface->setSVValueFromString(address, Vorn::ZynString(text ? text : ""), originOf(source));
-    debugTrace("SV %s ='%s'\n", where(address).c_str(), text ? text : "");
+    writeSv(source, destination, id, [&](const Vorn::LocalSVAddress& address, const Vorn::NetObjectAddress& origin) {
+        zynInterface->setSVValueFromString(address, Vorn::ZynString(text ? text : ""), origin);
+        debugTrace("SV %s ='%s'\n", where(address).c_str(), text ? text : "");
+    });
 }
 
 void ZynClientObject::svValueChanged(const ZynbusAddress& source, const ZynbusAddress& destination,
                                      unsigned short id, const std::vector<unsigned char>& bytes)
 {
-    if (destination.getVD() == 255)
-        return;
-    const Vorn::LocalSVAddress address(destination.getVD(), destination.getObject(), id);
-    if (!resolve(address))
-        return;
-    Vorn::ZynValue value = zynInterface->getSVValueAsZynValue(address, Vorn::Admin);
-    const Vorn::ByteString data(bytes.begin(), bytes.end());
-    if (value.getZynDataType() == Vorn::BLOCK) {
-        value.set(Vorn::ZynBlock(data));
-        zynInterface->setSVValueFromZynValue(address, value, originOf(source));
-    } else if (value.getZynDataType() == Vorn::BIGBLOCK) {
-        value.set(Vorn::ZynBigBlock(data));
-        zynInterface->setSVValueFromZynValue(address, value, originOf(source));
-    }
-    if (bytes.size() <= 1024)
-        debugTrace("SV %s ='%s'\n", where(address).c_str(), valueText(address).c_str());
+    writeSv(source, destination, id, [&](const Vorn::LocalSVAddress& address, const Vorn::NetObjectAddress& origin) {
+        Vorn::ZynValue value = zynInterface->getSVValueAsZynValue(address, Vorn::Admin);
+        const Vorn::ByteString data(bytes.begin(), bytes.end());
+        if (value.getZynDataType() == Vorn::BLOCK) {
+            value.set(Vorn::ZynBlock(data));
+            zynInterface->setSVValueFromZynValue(address, value, origin);
+        } else if (value.getZynDataType() == Vorn::BIGBLOCK) {
+            value.set(Vorn::ZynBigBlock(data));
+            zynInterface->setSVValueFromZynValue(address, value, origin);
+        }
+        if (bytes.size() <= 1024)
+            debugTrace("SV %s ='%s'\n", where(address).c_str(), valueText(address).c_str());
+    });
 }
 
 void ZynClientObject::svValueChangedPercent(const ZynbusAddress& source, const ZynbusAddress& destination,
                                             unsigned short id, unsigned short word)
 {
-    if (destination.getVD() == 255)
-        return;
-    const Vorn::LocalSVAddress address(destination.getVD(), destination.getObject(), id);
-    if (!resolve(address))
-        return;
-    const double normalized = word / 32767.0;
-    zynInterface->setSVValueFromNormalized(address, normalized, originOf(source));
-    std::ostringstream trace;
-    trace << "SV " << where(address) << " = " << std::fixed << std::setprecision(2) << normalized * 100.0
-          << " PERCENT ( " << valueText(address) << " )\n";
-    debugTrace("%s", trace.str().c_str());
+    writeSv(source, destination, id, [&](const Vorn::LocalSVAddress& address, const Vorn::NetObjectAddress& origin) {
+        const double normalized = word / 32767.0;
+        zynInterface->setSVValueFromNormalized(address, normalized, origin);
+        std::ostringstream trace;
+        trace << "SV " << where(address) << " = " << std::fixed << std::setprecision(2) << normalized * 100.0
+              << " PERCENT ( " << valueText(address) << " )\n";
+        debugTrace("%s", trace.str().c_str());
+    });
 }
 
 void ZynClientObject::svValueChangedString(const ZynbusAddress& source, const ZynbusAddress& destination,
                                            const unsigned short& id, const STRING& text)
 {
-    if (destination.getVD() == 255)
-        return;
-    const Vorn::LocalSVAddress address(destination.getVD(), destination.getObject(), id);
-    if (!resolve(address))
-        return;
-    zynInterface->setSVValueFromString(address, text, originOf(source));
-    debugTrace("SV %s ='%s' ( %s )\n", where(address).c_str(), ZynConversionUtils::utf8(text).c_str(),
-               valueText(address).c_str());
+    writeSv(source, destination, id, [&](const Vorn::LocalSVAddress& address, const Vorn::NetObjectAddress& origin) {
+        zynInterface->setSVValueFromString(address, text, origin);
+        debugTrace("SV %s ='%s' ( %s )\n", where(address).c_str(), ZynConversionUtils::utf8(text).c_str(),
+                   valueText(address).c_str());
+    });
 }
 
 void ZynClientObject::svValueBumped(const ZynbusAddress& source, const ZynbusAddress& destination,
                                     unsigned short id, int step)
 {
-    if (destination.getVD() == 255)
-        return;
-    const Vorn::LocalSVAddress address(destination.getVD(), destination.getObject(), id);
-    if (!resolve(address))
-        return;
-    zynInterface->bumpSVValueFromUnits(address, static_cast<double>(step), originOf(source));
-    debugTrace("SV %s Bump %d ( %s )\n", where(address).c_str(), step, valueText(address).c_str());
+    bumpTyped(source, destination, id, step);
 }
 
 void ZynClientObject::svValueBumped(const ZynbusAddress& source, const ZynbusAddress& destination,
                                     unsigned short id, double step)
 {
-    if (destination.getVD() == 255)
-        return;
-    const Vorn::LocalSVAddress address(destination.getVD(), destination.getObject(), id);
-    if (!resolve(address))
-        return;
-    zynInterface->bumpSVValueFromUnits(address, step, originOf(source));
-    debugTrace("SV %s Bump %.3f ( %s )\n", where(address).c_str(), step, valueText(address).c_str());
+    bumpTyped(source, destination, id, step);
 }
 
 void ZynClientObject::svValueBumpedPercent(const ZynbusAddress& source, const ZynbusAddress& destination,
                                            unsigned short id, unsigned short word)
 {
-    if (destination.getVD() == 255)
-        return;
-    const Vorn::LocalSVAddress address(destination.getVD(), destination.getObject(), id);
-    if (!resolve(address))
-        return;
-    const double step = static_cast<short>(word) / 32767.0;
-    zynInterface->bumpSVValueFromNormalized(address, step, originOf(source));
-    debugTrace("SV %s Bump %.2f PERCENT ( %s )\n", where(address).c_str(), step * 100.0, valueText(address).c_str());
+    writeSv(source, destination, id, [&](const Vorn::LocalSVAddress& address, const Vorn::NetObjectAddress& origin) {
+        const double step = static_cast<short>(word) / 32767.0;
+        zynInterface->bumpSVValueFromNormalized(address, step, origin);
+        debugTrace("SV %s Bump %.2f PERCENT ( %s )\n", where(address).c_str(), step * 100.0,
+                   valueText(address).c_str());
+    });
 }
 
 // ---- attributes

@@ -704,6 +704,14 @@ Vorn::ZynInterface* ZynBusControllerImpl::proxyFor(const ZynbusAddress& src, con
     return proxy;
 }
 
+template <class Apply>
+void ZynBusControllerImpl::toProxySV(const ZynbusAddress& src, unsigned short svId, Apply apply)
+{
+    const Vorn::LocalSVAddress sv(src.getVD(), src.getObject(), svId);
+    if (Vorn::ZynInterface* proxy = proxyFor(src, sv))
+        apply(*proxy, sv, originOf(src, true));
+}
+
 template <class V>
 void ZynBusControllerImpl::storeSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId,
                                         V received)
@@ -734,73 +742,80 @@ void ZynBusControllerImpl::storeSVValue(const ZynbusAddress& src, const ZynbusAd
 }
 
 void ZynBusControllerImpl::svValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                          const unsigned short& svId, int value)
-{
-    storeSVValue(src, dst, svId, value);
-}
-
-void ZynBusControllerImpl::svValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                          const unsigned short& svId, long long value)
-{
-    storeSVValue(src, dst, svId, value);
-}
-
-void ZynBusControllerImpl::svValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                          const unsigned short& svId, double value)
-{
-    storeSVValue(src, dst, svId, value);
-}
-
-void ZynBusControllerImpl::svValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                          const unsigned short& svId, const char* value)
-{
-    storeSVValue(src, dst, svId, value);
-}
-
-void ZynBusControllerImpl::svValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst,
                                           const unsigned short& svId, const std::vector<unsigned char>& value)
 {
     storeSVValue(src, dst, svId, &value);
 }
 
+#define VANTLE_CONTROLLER_INCOMING(V)                                                                            \
+    void ZynBusControllerImpl::svValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst,               \
+                                              const unsigned short& svId, V value)                              \
+    {                                                                                                            \
+        storeSVValue(src, dst, svId, value);                                                                     \
+    }                                                                                                            \
+    void ZynBusControllerImpl::attributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst,            \
+                                                 const unsigned short& id, V value)                             \
+    {                                                                                                            \
+        if (dst.getVD() == CONTROLLER_VD)                                                                        \
+            attributeValueChanged(src, dst, id, value);                                                          \
+    }                                                                                                            \
+    void ZynBusControllerImpl::attributeValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst,        \
+                                                     const unsigned short& id, V value)                         \
+    {                                                                                                            \
+        storeAttribute(src, dst, id, value);                                                                     \
+    }                                                                                                            \
+    void ZynBusControllerImpl::svAttributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst,          \
+                                                   const unsigned short& svId, const unsigned short& id,        \
+                                                   V value)                                                     \
+    {                                                                                                            \
+        storeSVAttribute(src, dst, svId, id, value);                                                             \
+    }
+
+VANTLE_CONTROLLER_INCOMING(int)
+VANTLE_CONTROLLER_INCOMING(long long)
+VANTLE_CONTROLLER_INCOMING(double)
+VANTLE_CONTROLLER_INCOMING(const char*)
+
+#undef VANTLE_CONTROLLER_INCOMING
+
 void ZynBusControllerImpl::svValueChangedPercent(const ZynbusAddress& src, const ZynbusAddress&,
                                                  const unsigned short& svId, unsigned short percent)
 {
-    const Vorn::LocalSVAddress sv(src.getVD(), src.getObject(), svId);
-    if (Vorn::ZynInterface* proxy = proxyFor(src, sv))
-        proxy->setSVValueFromNormalized(sv, percent / 32767.0, originOf(src, true));
+    toProxySV(src, svId, [&](auto& proxy, const auto& sv, const auto& origin) {
+        proxy.setSVValueFromNormalized(sv, percent / 32767.0, origin);
+    });
 }
 
 void ZynBusControllerImpl::svValueChangedString(const ZynbusAddress& src, const ZynbusAddress&,
                                                 const unsigned short& svId, const STRING& text)
 {
-    const Vorn::LocalSVAddress sv(src.getVD(), src.getObject(), svId);
-    if (Vorn::ZynInterface* proxy = proxyFor(src, sv))
-        proxy->setSVValueFromString(sv, Vorn::ZynString(text.c_str()), originOf(src, true));
+    toProxySV(src, svId, [&](auto& proxy, const auto& sv, const auto& origin) {
+        proxy.setSVValueFromString(sv, Vorn::ZynString(text.c_str()), origin);
+    });
 }
 
 void ZynBusControllerImpl::svValueBumped(const ZynbusAddress& src, const ZynbusAddress&, const unsigned short& svId,
                                          int amount)
 {
-    const Vorn::LocalSVAddress sv(src.getVD(), src.getObject(), svId);
-    if (Vorn::ZynInterface* proxy = proxyFor(src, sv))
-        proxy->bumpSVValueFromUnits(sv, static_cast<double>(amount), originOf(src, true));
+    toProxySV(src, svId, [&](auto& proxy, const auto& sv, const auto& origin) {
+        proxy.bumpSVValueFromUnits(sv, static_cast<double>(amount), origin);
+    });
 }
 
 void ZynBusControllerImpl::svValueBumped(const ZynbusAddress& src, const ZynbusAddress&, const unsigned short& svId,
                                          double amount)
 {
-    const Vorn::LocalSVAddress sv(src.getVD(), src.getObject(), svId);
-    if (Vorn::ZynInterface* proxy = proxyFor(src, sv))
-        proxy->bumpSVValueFromUnits(sv, amount, originOf(src, true));
+    toProxySV(src, svId, [&](auto& proxy, const auto& sv, const auto& origin) {
+        proxy.bumpSVValueFromUnits(sv, amount, origin);
+    });
 }
 
 void ZynBusControllerImpl::svValueBumpedPercent(const ZynbusAddress& src, const ZynbusAddress&,
                                                 const unsigned short& svId, unsigned short percent)
 {
-    const Vorn::LocalSVAddress sv(src.getVD(), src.getObject(), svId);
-    if (Vorn::ZynInterface* proxy = proxyFor(src, sv))
-        proxy->bumpSVValueFromNormalized(sv, static_cast<short>(percent) / 32767.0, originOf(src, true));
+    toProxySV(src, svId, [&](auto& proxy, const auto& sv, const auto& origin) {
+        proxy.bumpSVValueFromNormalized(sv, static_cast<short>(percent) / 32767.0, origin);
+    });
 }
 
 // ---- incoming attributes
@@ -845,58 +860,6 @@ void ZynBusControllerImpl::storeAttribute(const ZynbusAddress& src, const Zynbus
     }
 }
 
-void ZynBusControllerImpl::attributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                             const unsigned short& id, int value)
-{
-    if (dst.getVD() == CONTROLLER_VD)
-        attributeValueChanged(src, dst, id, value);
-}
-
-void ZynBusControllerImpl::attributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                             const unsigned short& id, long long value)
-{
-    if (dst.getVD() == CONTROLLER_VD)
-        attributeValueChanged(src, dst, id, value);
-}
-
-void ZynBusControllerImpl::attributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                             const unsigned short& id, double value)
-{
-    if (dst.getVD() == CONTROLLER_VD)
-        attributeValueChanged(src, dst, id, value);
-}
-
-void ZynBusControllerImpl::attributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                             const unsigned short& id, const char* value)
-{
-    if (dst.getVD() == CONTROLLER_VD)
-        attributeValueChanged(src, dst, id, value);
-}
-
-void ZynBusControllerImpl::attributeValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                                 const unsigned short& id, int value)
-{
-    storeAttribute(src, dst, id, value);
-}
-
-void ZynBusControllerImpl::attributeValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                                 const unsigned short& id, long long value)
-{
-    storeAttribute(src, dst, id, value);
-}
-
-void ZynBusControllerImpl::attributeValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                                 const unsigned short& id, double value)
-{
-    storeAttribute(src, dst, id, value);
-}
-
-void ZynBusControllerImpl::attributeValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                                 const unsigned short& id, const char* value)
-{
-    storeAttribute(src, dst, id, value);
-}
-
 // A remote node's state-variable attributes go to its own proxy, with no raised rights.
 template <class V>
 void ZynBusControllerImpl::storeSVAttribute(const ZynbusAddress& src, const ZynbusAddress& dst,
@@ -919,31 +882,6 @@ void ZynBusControllerImpl::storeSVAttribute(const ZynbusAddress& src, const Zynb
         debugTrace("%s", missing.c_str());
         report(ZynEventLog::MissingAttribute, missing);
     }
-}
-
-void ZynBusControllerImpl::svAttributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                               const unsigned short& svId, const unsigned short& id, int value)
-{
-    storeSVAttribute(src, dst, svId, id, value);
-}
-
-void ZynBusControllerImpl::svAttributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                               const unsigned short& svId, const unsigned short& id, long long value)
-{
-    storeSVAttribute(src, dst, svId, id, value);
-}
-
-void ZynBusControllerImpl::svAttributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                               const unsigned short& svId, const unsigned short& id, double value)
-{
-    storeSVAttribute(src, dst, svId, id, value);
-}
-
-void ZynBusControllerImpl::svAttributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                               const unsigned short& svId, const unsigned short& id,
-                                               const char* value)
-{
-    storeSVAttribute(src, dst, svId, id, value);
 }
 
 void ZynBusControllerImpl::attributesRequested(const ZynbusAddress& dst, const ZynbusAddress& src,

@@ -177,30 +177,22 @@ public:
     void objectDetected(const ZynbusAddress& address, const unsigned int& object, unsigned short classId) override;
     void stateVariableDetected(const ZynbusAddress& address, const unsigned short& svId,
                                const unsigned short& classId) override;
-    void attributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& id,
-                           int value) override;
-    void attributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& id,
-                           long long value) override;
-    void attributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& id,
-                           double value) override;
-    void attributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& id,
-                           const char* value) override;
-    void svAttributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& svId,
-                             const unsigned short& id, int value) override;
-    void svAttributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& svId,
-                             const unsigned short& id, long long value) override;
-    void svAttributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& svId,
-                             const unsigned short& id, double value) override;
-    void svAttributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& svId,
-                             const unsigned short& id, const char* value) override;
-    void svValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& svId,
-                        int value) override;
-    void svValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& svId,
-                        long long value) override;
-    void svValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& svId,
-                        double value) override;
-    void svValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& svId,
-                        const char* value) override;
+    // The typed forms of an incoming value or attribute, each handed to the one template
+    // that stores it.
+#define VANTLE_CONTROLLER_INCOMING(V)                                                                            \
+    void svValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& svId,         \
+                        V value) override;                                                                       \
+    void attributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& id,         \
+                           V value) override;                                                                    \
+    void attributeValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& id,     \
+                               V value) override;                                                                \
+    void svAttributeDetected(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& svId,      \
+                             const unsigned short& id, V value) override;
+    VANTLE_CONTROLLER_INCOMING(int)
+    VANTLE_CONTROLLER_INCOMING(long long)
+    VANTLE_CONTROLLER_INCOMING(double)
+    VANTLE_CONTROLLER_INCOMING(const char*)
+#undef VANTLE_CONTROLLER_INCOMING
     void svValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& svId,
                         const std::vector<unsigned char>& value) override;
     void svValueChangedPercent(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& svId,
@@ -213,14 +205,6 @@ public:
                        double amount) override;
     void svValueBumpedPercent(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& svId,
                               unsigned short percent) override;
-    void attributeValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& id,
-                               int value) override;
-    void attributeValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& id,
-                               long long value) override;
-    void attributeValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& id,
-                               double value) override;
-    void attributeValueChanged(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short& id,
-                               const char* value) override;
     void notifyVenueTableReceived(const ZynbusAddress& sender, zynbuslibrary::VenueTable& table) override;
     void eventLogSubscribeReceived(const ZynbusAddress& subscriber, zynbuslibrary::Category category,
                                    unsigned short value) override;
@@ -237,6 +221,10 @@ private:
     // The proxy SV a value of the source's object is for, enabled, or null (reported
     // once when the proxy lacks it).
     Vorn::ZynInterface* proxyFor(const ZynbusAddress& src, const Vorn::LocalSVAddress& sv);
+    // `apply(proxy, sv, origin)` for the proxy SV of a value of the source's object, when
+    // proxyFor finds one.
+    template <class Apply>
+    void toProxySV(const ZynbusAddress& src, unsigned short svId, Apply apply);
     template <class V>
     void storeSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, V value);
     template <class V>

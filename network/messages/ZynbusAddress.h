@@ -15,6 +15,13 @@ protected:
     ~ZynbusAddress() = default;
 };
 
+// Node, virtual device and object all equal, whatever the implementations.
+inline bool operator==(const ZynbusAddress& a, const ZynbusAddress& b)
+{
+    return a.getNode() == b.getNode() && a.getVD() == b.getVD() && a.getObject() == b.getObject();
+}
+inline bool operator!=(const ZynbusAddress& a, const ZynbusAddress& b) { return !(a == b); }
+
 // The six-byte value: node in host order, virtual device, object most significant byte first.
 class ZynbusAddressData {
 public:
@@ -83,9 +90,6 @@ public:
     static unsigned int getSize() { return ZynbusAddressData::getSize(); }
     void encode(bytes& buffer) const { _data.encode(buffer); }
     void decode(const bytes& buffer, unsigned int& position) { _data.decode(buffer, position); }
-
-    bool operator==(const ZynbusAddressImpl& o) const { return _data == o._data; }
-    bool operator!=(const ZynbusAddressImpl& o) const { return !(_data == o._data); }
 
 private:
     ZynbusAddressData _data;

@@ -28,7 +28,7 @@ void DefaultConsumerFactory::DestroyConsumer(ConsumerImpl* consumer) const
 
 ConsumerImpl::ConsumerImpl(MessageHandler& handler, Nodes& nodes, ZynbusAddress& hostAddress,
                            DispatchUtil& dispatch)
-    : _handler(handler), _nodes(nodes), _hostAddress(hostAddress), _dispatch(dispatch)
+    : PeerSendsImpl<Consumer>(nodes, dispatch), _handler(handler), _hostAddress(hostAddress)
 {
 }
 
@@ -41,23 +41,12 @@ namespace {
 
 using Address = ZynbusAddressImpl;
 
-STRING owned(const char* text)
-{
-    return STRING(text ? text : "");
-}
-
 std::vector<unsigned short> owned(const unsigned short* ids, unsigned int count)
 {
     return ids ? std::vector<unsigned short>(ids, ids + count) : std::vector<unsigned short>();
 }
 
 } // namespace
-
-template <class Send>
-void ConsumerImpl::toNode(const ZynbusAddress& dst, Send send) const
-{
-    onNode(_dispatch, _nodes, dst.getNode(), std::move(send));
-}
 
 // ---- answered at once
 
@@ -183,11 +172,6 @@ void ConsumerImpl::sendRequestEventLog(const ZynbusAddress& dst)
     toNode(dst, [](Node& node) { node.sendRequestEventLogInfo(); });
 }
 
-void ConsumerImpl::sendRequestEventLogInfo(const ZynbusAddress& dst, const EventLogInfoList& entries)
-{
-    toNode(dst, [entries](Node& node) { node.sendRequestEventLogInfo(entries); });
-}
-
 void ConsumerImpl::locate(const ZynbusAddress& dst, int time)
 {
     toNode(dst, [d = Address(dst), time](Node& node) { node.locate(d, time); });
@@ -196,7 +180,7 @@ void ConsumerImpl::locate(const ZynbusAddress& dst, int time)
 void ConsumerImpl::setPeerAddress(const ZynbusAddress& dst, unsigned short node, const char* ip, const char* mask,
                                   const char* gateway)
 {
-    toNode(dst, [node, i = owned(ip), m = owned(mask), g = owned(gateway)](Node& peer) {
+    toNode(dst, [node, i = ownedValue(ip), m = ownedValue(mask), g = ownedValue(gateway)](Node& peer) {
         peer.setPeerAddress(node, i, m, g);
     });
 }
@@ -211,18 +195,6 @@ void ConsumerImpl::setPeerAddressWithDHCP(const ZynbusAddress& dst, unsigned sho
 void ConsumerImpl::getVirtualDevices(const ZynbusAddress& dst) const
 {
     toNode(dst, [](Node& node) { node.getVirtualDevices(); });
-}
-
-void ConsumerImpl::provideVirtualDevices(const ZynbusAddress& dst, const unsigned char* vds,
-                                         const unsigned short* classes, unsigned int count)
-{
-    std::vector<unsigned char> v;
-    std::vector<unsigned short> c;
-    if (vds && classes) {
-        v.assign(vds, vds + count);
-        c.assign(classes, classes + count);
-    }
-    toNode(dst, [d = Address(dst), v, c](Node& node) { node.provideVirtualDevices(d, v, c); });
 }
 
 void ConsumerImpl::describeVirtualDevice(const ZynbusAddress& dst) const
@@ -260,40 +232,6 @@ void ConsumerImpl::getAttributes(const ZynbusAddress& dst, const unsigned short*
     toNode(dst, [d = Address(dst), ids = owned(svIds, count)](Node& node) { node.getAttributes(d, ids); });
 }
 
-void ConsumerImpl::provideAttribute(const ZynbusAddress& dst, unsigned short id, DataType type, int value)
-{
-    toNode(dst, [id, type, value](Node& node) { node.provideAttribute(id, type, value); });
-}
-
-void ConsumerImpl::provideAttribute(const ZynbusAddress& dst, unsigned short id, DataType type, long long value)
-{
-    toNode(dst, [id, type, value](Node& node) { node.provideAttribute(id, type, value); });
-}
-
-void ConsumerImpl::provideAttribute(const ZynbusAddress& dst, unsigned short id, DataType type, double value)
-{
-    toNode(dst, [id, type, value](Node& node) { node.provideAttribute(id, type, value); });
-}
-
-void ConsumerImpl::provideAttribute(const ZynbusAddress& dst, unsigned short id, DataType type, const char* value)
-{
-    toNode(dst, [id, type, text = owned(value)](Node& node) { node.provideAttribute(id, type, text); });
-}
-
-void ConsumerImpl::provideAttribute(const ZynbusAddress& dst, unsigned short id, DataType type,
-                                    const unsigned char* data, unsigned int length)
-{
-    std::vector<unsigned char> value;
-    if (data)
-        value.assign(data, data + length);
-    toNode(dst, [id, type, value](Node& node) { node.provideAttribute(id, type, value); });
-}
-
-void ConsumerImpl::provideAttributes(const ZynbusAddress& src, const ZynbusAddress& dst)
-{
-    toNode(dst, [s = Address(src), d = Address(dst)](Node& node) { node.provideAttributes(s, d); });
-}
-
 void ConsumerImpl::sendSetAttributes(const ZynbusAddress& src, const ZynbusAddress& dst)
 {
     toNode(dst, [s = Address(src), d = Address(dst)](Node& node) { node.sendSetAttributes(s, d); });
@@ -316,75 +254,6 @@ void ConsumerImpl::consumeSVValues(const ZynbusAddress& src, const ZynbusAddress
 {
     toNode(dst, [s = Address(src), d = Address(dst), ids = owned(svIds, count)](Node& node) {
         node.consumeSVValues(s, d, ids);
-    });
-}
-
-void ConsumerImpl::setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                              int value)
-{
-    toNode(dst, [s = Address(src), d = Address(dst), svId, type, value](Node& node) {
-        node.setSVValue(s, d, svId, type, value);
-    });
-}
-
-void ConsumerImpl::setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                              long long value)
-{
-    toNode(dst, [s = Address(src), d = Address(dst), svId, type, value](Node& node) {
-        node.setSVValue(s, d, svId, type, value);
-    });
-}
-
-void ConsumerImpl::setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                              double value)
-{
-    toNode(dst, [s = Address(src), d = Address(dst), svId, type, value](Node& node) {
-        node.setSVValue(s, d, svId, type, value);
-    });
-}
-
-void ConsumerImpl::setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                              const char* value)
-{
-    toNode(dst, [s = Address(src), d = Address(dst), svId, type, text = owned(value)](Node& node) {
-        node.setSVValue(s, d, svId, type, text);
-    });
-}
-
-void ConsumerImpl::setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                              const std::vector<unsigned char>& value)
-{
-    toNode(dst, [s = Address(src), d = Address(dst), svId, type, value](Node& node) {
-        node.setSVValue(s, d, svId, type, value);
-    });
-}
-
-void ConsumerImpl::setSVValues(const ZynbusAddress& src, const ZynbusAddress& dst, ValueList& values)
-{
-    toNode(dst, [s = Address(src), d = Address(dst), values](Node& node) { node.setSVValues(s, d, values); });
-}
-
-void ConsumerImpl::sendMultiObjectSVSetInfo(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                            ObjectCollection& values)
-{
-    toNode(dst, [s = Address(src), d = Address(dst), values](Node& node) {
-        node.sendMultiObjectSVSetInfo(s, d, values);
-    });
-}
-
-void ConsumerImpl::setSVValuePercent(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId,
-                                     unsigned short percent)
-{
-    toNode(dst, [s = Address(src), d = Address(dst), svId, percent](Node& node) {
-        node.setSVValuePercent(s, d, svId, percent);
-    });
-}
-
-void ConsumerImpl::setSensorSVValuePercent(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId,
-                                           unsigned short percent)
-{
-    toNode(dst, [s = Address(src), d = Address(dst), svId, percent](Node& node) {
-        node.setSensorSVValuePercent(s, d, svId, percent);
     });
 }
 

@@ -10,6 +10,7 @@
 #include "network/messages/ValueGroups.h"
 #include "network/messages/VenueTable.h"
 #include "network/messages/ZynbusAddress.h"
+#include "network/transport/PeerSends.h"
 #include "network/transport/Sinks.h"
 
 #include <vector>
@@ -20,7 +21,7 @@ class MessageHandler;
 class Nodes;
 struct DispatchUtil;
 
-class Consumer {
+class Consumer : public PeerSends {
 public:
     virtual void subscribe(ConsumerEventSink* sink) = 0;
     virtual void unsubscribe(ConsumerEventSink* sink) = 0;
@@ -38,7 +39,6 @@ public:
     virtual void sendSubscribeEventLog(const ZynbusAddress& dst, Category category) = 0;
     virtual void sendUnSubscribeEventLog(const ZynbusAddress& dst, Category category) = 0;
     virtual void sendRequestEventLog(const ZynbusAddress& dst) = 0;
-    virtual void sendRequestEventLogInfo(const ZynbusAddress& dst, const EventLogInfoList& entries) = 0;
     virtual void locate(const ZynbusAddress& dst, int time) = 0;
     // The class name's length plus one; with a buffer, also the name and a zero byte, cut to
     // `size` bytes (a zero byte always ends what is written).
@@ -50,8 +50,6 @@ public:
     // The number of known nodes; with a buffer, also their numbers, at most `size` of them.
     virtual unsigned int getNodes(unsigned short* buffer, unsigned int size) const = 0;
     virtual void getVirtualDevices(const ZynbusAddress& dst) const = 0;
-    virtual void provideVirtualDevices(const ZynbusAddress& dst, const unsigned char* vds,
-                                       const unsigned short* classes, unsigned int count) = 0;
     virtual void describeVirtualDevice(const ZynbusAddress& dst) const = 0;
     virtual void getObjects(const ZynbusAddress& dst) const = 0;
     virtual void getStateVariables(const ZynbusAddress& dst) const = 0;
@@ -59,33 +57,9 @@ public:
     virtual void getAttributes(const ZynbusAddress& dst) const = 0;
     virtual void getAttributes(const ZynbusAddress& dst, unsigned short svId) const = 0;
     virtual void getAttributes(const ZynbusAddress& dst, const unsigned short* svIds, unsigned int count) const = 0;
-    virtual void provideAttribute(const ZynbusAddress& dst, unsigned short id, DataType type, int value) = 0;
-    virtual void provideAttribute(const ZynbusAddress& dst, unsigned short id, DataType type, long long value) = 0;
-    virtual void provideAttribute(const ZynbusAddress& dst, unsigned short id, DataType type, double value) = 0;
-    virtual void provideAttribute(const ZynbusAddress& dst, unsigned short id, DataType type, const char* value) = 0;
-    virtual void provideAttribute(const ZynbusAddress& dst, unsigned short id, DataType type,
-                                  const unsigned char* data, unsigned int length) = 0;
-    virtual void provideAttributes(const ZynbusAddress& src, const ZynbusAddress& dst) = 0;
     virtual void consumeSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId) const = 0;
     virtual void consumeSVValues(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short* svIds,
                                  unsigned int count) const = 0;
-    virtual void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                            int value) = 0;
-    virtual void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                            long long value) = 0;
-    virtual void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                            double value) = 0;
-    virtual void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                            const char* value) = 0;
-    virtual void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                            const std::vector<unsigned char>& value) = 0;
-    virtual void setSVValues(const ZynbusAddress& src, const ZynbusAddress& dst, ValueList& values) = 0;
-    virtual void sendMultiObjectSVSetInfo(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                          ObjectCollection& values) = 0;
-    virtual void setSVValuePercent(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId,
-                                   unsigned short percent) = 0;
-    virtual void setSensorSVValuePercent(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId,
-                                         unsigned short percent) = 0;
     virtual void requestStore(const ZynbusAddress& dst, unsigned short number, unsigned char action) = 0;
     virtual void requestRecall(const ZynbusAddress& dst, unsigned short number, unsigned char action) = 0;
     virtual void sendVenueTable(const ZynbusAddress& dst, VenueTable& table) = 0;
@@ -98,7 +72,9 @@ protected:
     ~Consumer() = default;
 };
 
-class ConsumerImpl : public Consumer {
+extern template class PeerSendsImpl<Consumer>;
+
+class ConsumerImpl : public PeerSendsImpl<Consumer> {
 public:
     ConsumerImpl(MessageHandler& handler, Nodes& nodes, ZynbusAddress& hostAddress, DispatchUtil& dispatch);
     virtual ~ConsumerImpl();
@@ -121,7 +97,6 @@ public:
     void sendSubscribeEventLog(const ZynbusAddress& dst, Category category) override;
     void sendUnSubscribeEventLog(const ZynbusAddress& dst, Category category) override;
     void sendRequestEventLog(const ZynbusAddress& dst) override;
-    void sendRequestEventLogInfo(const ZynbusAddress& dst, const EventLogInfoList& entries) override;
     void locate(const ZynbusAddress& dst, int time) override;
     unsigned int getStateVariableClassName(unsigned short classId, char* buffer, unsigned int size) const override;
     const ZynbusAddress& getHostAddress() const override { return _hostAddress; }
@@ -130,8 +105,6 @@ public:
     void setPeerAddressWithDHCP(const ZynbusAddress& dst, unsigned short node) override;
     unsigned int getNodes(unsigned short* buffer, unsigned int size) const override;
     void getVirtualDevices(const ZynbusAddress& dst) const override;
-    void provideVirtualDevices(const ZynbusAddress& dst, const unsigned char* vds, const unsigned short* classes,
-                               unsigned int count) override;
     void describeVirtualDevice(const ZynbusAddress& dst) const override;
     void getObjects(const ZynbusAddress& dst) const override;
     void getStateVariables(const ZynbusAddress& dst) const override;
@@ -139,33 +112,9 @@ public:
     void getAttributes(const ZynbusAddress& dst) const override;
     void getAttributes(const ZynbusAddress& dst, unsigned short svId) const override;
     void getAttributes(const ZynbusAddress& dst, const unsigned short* svIds, unsigned int count) const override;
-    void provideAttribute(const ZynbusAddress& dst, unsigned short id, DataType type, int value) override;
-    void provideAttribute(const ZynbusAddress& dst, unsigned short id, DataType type, long long value) override;
-    void provideAttribute(const ZynbusAddress& dst, unsigned short id, DataType type, double value) override;
-    void provideAttribute(const ZynbusAddress& dst, unsigned short id, DataType type, const char* value) override;
-    void provideAttribute(const ZynbusAddress& dst, unsigned short id, DataType type, const unsigned char* data,
-                          unsigned int length) override;
-    void provideAttributes(const ZynbusAddress& src, const ZynbusAddress& dst) override;
     void consumeSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId) const override;
     void consumeSVValues(const ZynbusAddress& src, const ZynbusAddress& dst, const unsigned short* svIds,
                          unsigned int count) const override;
-    void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                    int value) override;
-    void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                    long long value) override;
-    void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                    double value) override;
-    void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                    const char* value) override;
-    void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                    const std::vector<unsigned char>& value) override;
-    void setSVValues(const ZynbusAddress& src, const ZynbusAddress& dst, ValueList& values) override;
-    void sendMultiObjectSVSetInfo(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                  ObjectCollection& values) override;
-    void setSVValuePercent(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId,
-                           unsigned short percent) override;
-    void setSensorSVValuePercent(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId,
-                                 unsigned short percent) override;
     void requestStore(const ZynbusAddress& dst, unsigned short number, unsigned char action) override;
     void requestRecall(const ZynbusAddress& dst, unsigned short number, unsigned char action) override;
     void sendVenueTable(const ZynbusAddress& dst, VenueTable& table) override;
@@ -182,13 +131,8 @@ public:
     NetworkInfo getNetworkInfo(const ZynbusAddress& dst);
 
 private:
-    template <class Send>
-    void toNode(const ZynbusAddress& dst, Send send) const;
-
     MessageHandler& _handler;
-    Nodes& _nodes;
     ZynbusAddress& _hostAddress;
-    DispatchUtil& _dispatch;
 };
 
 class IConsumerFactory {

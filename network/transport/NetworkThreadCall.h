@@ -5,6 +5,7 @@
 #pragma once
 
 #include "network/transport/Nodes.h"
+#include "network/transport/PeerSends.h"
 #include "network/transport/ZynbusLibrary.h"
 
 #include <boost/asio/post.hpp>
@@ -49,6 +50,33 @@ Result readOnNetworkThread(DispatchUtil& dispatch, Read read, Result fallback)
     if (result.wait_for(std::chrono::seconds(1)) != std::future_status::ready)
         return fallback;
     return result.get();
+}
+
+// The owned form of a value argument: a text is copied, anything else is kept as it is.
+inline STRING ownedValue(const char* text)
+{
+    return STRING(text ? text : "");
+}
+template <class V>
+const V& ownedValue(const V& value)
+{
+    return value;
+}
+
+template <class Interface>
+template <class Send>
+void PeerSendsImpl<Interface>::toNode(const ZynbusAddress& dst, Send send) const
+{
+    onNode(_dispatch, _nodes, dst.getNode(), std::move(send));
+}
+
+template <class Interface>
+template <class V, class Send>
+void PeerSendsImpl<Interface>::valueToNode(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId,
+                                           DataType type, const V& value, Send send) const
+{
+    toNode(dst, [s = ZynbusAddressImpl(src), d = ZynbusAddressImpl(dst), svId, type, v = ownedValue(value),
+                 send](Node& node) mutable { send(node, s, d, svId, type, v); });
 }
 
 } // namespace zynbuslibrary

@@ -92,7 +92,13 @@ void Node::startSocket()
         return;
     STRING text;
     util::ConvertInternetAddress::ulongToString(_peerNetworkInfo.getIpAddress(), text);
+    _ownConnection = true;
     _socket->start(text);
+}
+
+bool Node::holdsOwnConnection() const
+{
+    return _ownConnection && _socket && _socket->getState() != TcpSocketStateStopped::instance();
 }
 
 void Node::acceptSocket()
@@ -117,6 +123,7 @@ void Node::replaceSocket(TcpSocket& socket)
     releaseReplaced();
     _replaced = _socket;
     _socket = &socket;
+    _ownConnection = false;
     _socket->subscribe(this);
     boost::system::error_code error;
     const auto remote = socket.getSocket().remote_endpoint(error);

@@ -69,6 +69,9 @@ public:
 
     // Connection.
     void startSocket();
+    // Whether the current connection is one this node opened and it is still connecting
+    // or open.
+    bool holdsOwnConnection() const;
     void acceptSocket();
     void replaceSocket(TcpSocket& socket);
     bool isReachable(const NetworkInfo& peer) const;
@@ -271,6 +274,8 @@ private:
     bool _initialized = false;
     bool _keepAlivesStarted = false;
     bool _connected = false;
+    // The current connection was opened by this node (startSocket), not accepted.
+    bool _ownConnection = false;
     ValueList _pendingAttributes;
     PackMultiObjectSVSet _multiObject;
     MultiPartMessageHandler _multiPart;

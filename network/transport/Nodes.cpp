@@ -258,6 +258,14 @@ void Nodes::routeAcceptedMessage(const bytes& message, TcpSocket* socket)
         return;
     }
     Node* node = findNode(source);
+    if (node && node->isInitialized() && node->holdsOwnConnection() && _host.getNode() < source) {
+        // Both ends connected at once. Each side would take the other's connection and
+        // close its own, which is the one the other side took: both sessions would drop
+        // and be opened again from both ends. Both keep the connection opened by the lower
+        // node number: this one keeps its own and closes the peer's.
+        retire(socket);
+        return;
+    }
     if (node && !node->isInitialized()) {
         // Only a node not yet identified has number 0: the connection cannot be told apart
         // from it, so it is closed.
@@ -270,6 +278,10 @@ void Nodes::routeAcceptedMessage(const bytes& message, TcpSocket* socket)
         node->uninitialize();
         node->replaceSocket(*socket);
         node->acceptSocket();
+        // A peer that connects anew begins a new session: the one it held on the old
+        // connection ends here. Left Started, it would take the peer's Hello without an
+        // answer and live on through the keep-alives the peer sends on the new connection.
+        node->setState(NodeSessionStateClosed::instance(), false);
     } else {
         node = new Node(*socket, _redirection, _host, _hostRecord, _serialNumber);
         _nodes.push_back(node);

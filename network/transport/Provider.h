@@ -9,6 +9,7 @@
 #include "network/messages/ValueMessages.h"
 #include "network/messages/VenueTable.h"
 #include "network/transport/MessageHandler.h"
+#include "network/transport/PeerSends.h"
 
 #include <map>
 #include <memory>
@@ -22,12 +23,10 @@ class Nodes;
 class Node;
 struct DispatchUtil;
 
-class Provider {
+class Provider : public PeerSends {
 public:
     virtual void subscribe(ProviderEventSink* sink) = 0;
     virtual void unsubscribe(ProviderEventSink* sink) = 0;
-    virtual void provideVirtualDevices(const ZynbusAddress& peer, const unsigned char* vdIds,
-                                       const unsigned short* classIds, unsigned int count) = 0;
     virtual void provideObjects(const ZynbusAddress& peer, const std::vector<unsigned int>& objects,
                                 const std::vector<unsigned short>& classIds) = 0;
     virtual void provideSVs(const ZynbusAddress& peer, const std::vector<unsigned short>& svIds,
@@ -49,23 +48,10 @@ public:
     virtual void provideSVValuesString(const ZynbusAddress& src, const ZynbusAddress& dst,
                                        const std::vector<unsigned short>& svIds,
                                        const std::vector<STRING>& texts) = 0;
-    virtual void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                            int value) = 0;
-    virtual void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                            long long value) = 0;
-    virtual void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                            double value) = 0;
-    virtual void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                            const char* value) = 0;
-    virtual void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                            const std::vector<unsigned char>& value) = 0;
-    virtual void sendMultiObjectSVSetInfo(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                          ObjectCollection& objects) = 0;
     // Not a send: the packer of the peer's node, or null when no such node is known. The
     // packer belongs to the thread that delivers the library's events (the dispatcher's)
     // and lives until that node disconnects.
     virtual PackMultiObjectSVSet* getMultiObjectPayloadForNode(const ZynbusAddress& peer) = 0;
-    virtual void setSVValues(const ZynbusAddress& src, const ZynbusAddress& dst, ValueList& values) = 0;
     virtual void setSensorSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId,
                                   DataType type, int value) = 0;
     virtual void setSensorSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId,
@@ -74,25 +60,9 @@ public:
                                   DataType type, double value) = 0;
     virtual void setSensorSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId,
                                   DataType type, const char* value) = 0;
-    virtual void setSVValuePercent(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId,
-                                   unsigned short percent) = 0;
-    virtual void setSensorSVValuePercent(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId,
-                                         unsigned short percent) = 0;
-    virtual void provideAttribute(const ZynbusAddress& peer, unsigned short attributeId, DataType type,
-                                  int value) = 0;
-    virtual void provideAttribute(const ZynbusAddress& peer, unsigned short attributeId, DataType type,
-                                  long long value) = 0;
-    virtual void provideAttribute(const ZynbusAddress& peer, unsigned short attributeId, DataType type,
-                                  double value) = 0;
-    virtual void provideAttribute(const ZynbusAddress& peer, unsigned short attributeId, DataType type,
-                                  const char* value) = 0;
-    virtual void provideAttribute(const ZynbusAddress& peer, unsigned short attributeId, DataType type,
-                                  const unsigned char* data, unsigned int length) = 0;
-    virtual void provideAttributes(const ZynbusAddress& src, const ZynbusAddress& dst) = 0;
     virtual void sendAttributes(const ZynbusAddress& src, const ZynbusAddress& dst, ValueList& attributes) = 0;
     virtual void provideSvAttributes(const ZynbusAddress& src, const ZynbusAddress& dst, SVCollection& perSv) = 0;
     virtual void provideVenueTable(const ZynbusAddress& peer, VenueTable& table) = 0;
-    virtual void sendRequestEventLogInfo(const ZynbusAddress& peer, const EventLogInfoList& entries) = 0;
     virtual void sendOurGoodbyes() = 0;
     virtual void sendAddressUsed(unsigned short nodeAddress) = 0;
 
@@ -100,7 +70,9 @@ protected:
     ~Provider() = default;
 };
 
-class ProviderImpl : public Provider, public NodePresenceObserver {
+extern template class PeerSendsImpl<Provider>;
+
+class ProviderImpl : public PeerSendsImpl<Provider>, public NodePresenceObserver {
 public:
     ProviderImpl(MessageHandler& handler, Nodes& nodes, DispatchUtil& dispatch);
     virtual ~ProviderImpl();
@@ -111,8 +83,6 @@ public:
 
     void subscribe(ProviderEventSink* sink) override;
     void unsubscribe(ProviderEventSink* sink) override;
-    void provideVirtualDevices(const ZynbusAddress& peer, const unsigned char* vdIds, const unsigned short* classIds,
-                               unsigned int count) override;
     void provideObjects(const ZynbusAddress& peer, const std::vector<unsigned int>& objects,
                         const std::vector<unsigned short>& classIds) override;
     void provideSVs(const ZynbusAddress& peer, const std::vector<unsigned short>& svIds,
@@ -133,20 +103,7 @@ public:
                                 const std::vector<unsigned short>& percents) override;
     void provideSVValuesString(const ZynbusAddress& src, const ZynbusAddress& dst,
                                const std::vector<unsigned short>& svIds, const std::vector<STRING>& texts) override;
-    void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                    int value) override;
-    void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                    long long value) override;
-    void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                    double value) override;
-    void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                    const char* value) override;
-    void setSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
-                    const std::vector<unsigned char>& value) override;
-    void sendMultiObjectSVSetInfo(const ZynbusAddress& src, const ZynbusAddress& dst,
-                                  ObjectCollection& objects) override;
     PackMultiObjectSVSet* getMultiObjectPayloadForNode(const ZynbusAddress& peer) override;
-    void setSVValues(const ZynbusAddress& src, const ZynbusAddress& dst, ValueList& values) override;
     void setSensorSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
                           int value) override;
     void setSensorSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
@@ -155,24 +112,9 @@ public:
                           double value) override;
     void setSensorSVValue(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId, DataType type,
                           const char* value) override;
-    void setSVValuePercent(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId,
-                           unsigned short percent) override;
-    void setSensorSVValuePercent(const ZynbusAddress& src, const ZynbusAddress& dst, unsigned short svId,
-                                 unsigned short percent) override;
-    void provideAttribute(const ZynbusAddress& peer, unsigned short attributeId, DataType type, int value) override;
-    void provideAttribute(const ZynbusAddress& peer, unsigned short attributeId, DataType type,
-                          long long value) override;
-    void provideAttribute(const ZynbusAddress& peer, unsigned short attributeId, DataType type,
-                          double value) override;
-    void provideAttribute(const ZynbusAddress& peer, unsigned short attributeId, DataType type,
-                          const char* value) override;
-    void provideAttribute(const ZynbusAddress& peer, unsigned short attributeId, DataType type,
-                          const unsigned char* data, unsigned int length) override;
-    void provideAttributes(const ZynbusAddress& src, const ZynbusAddress& dst) override;
     void sendAttributes(const ZynbusAddress& src, const ZynbusAddress& dst, ValueList& attributes) override;
     void provideSvAttributes(const ZynbusAddress& src, const ZynbusAddress& dst, SVCollection& perSv) override;
     void provideVenueTable(const ZynbusAddress& peer, VenueTable& table) override;
-    void sendRequestEventLogInfo(const ZynbusAddress& peer, const EventLogInfoList& entries) override;
     void sendOurGoodbyes() override;
     void sendAddressUsed(unsigned short nodeAddress) override;
 
@@ -182,16 +124,7 @@ public:
     void nodeGone(unsigned short node) override;
 
 private:
-    // Runs `send` with the node of that number on the network thread: at once when called
-    // there, else posted (the closure holds owned copies of every argument).
-    template <class Send>
-    void onNode(unsigned short node, Send send);
-    template <class Send>
-    void onNetworkThread(Send send);
-
     MessageHandler& _handler;
-    Nodes& _nodes;
-    DispatchUtil& _dispatch;
     std::set<unsigned short> _presentNodes;
     std::map<unsigned short, std::unique_ptr<PackMultiObjectSVSet>> _packers;
 };

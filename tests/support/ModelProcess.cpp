@@ -54,10 +54,19 @@ void ModelProcess::holdButton(const std::string& button) const
 
 void ModelProcess::start(const std::vector<std::string>& args, bool ownNetwork)
 {
-    std::vector<std::string> argv;
-    if (ownNetwork) {
-        argv = { VANTLE_NETNS_RUN };
-    }
+    std::vector<std::string> prefix;
+    if (ownNetwork)
+        prefix = { VANTLE_NETNS_RUN };
+    spawn(prefix, args);
+}
+
+void ModelProcess::startOnHost(const std::string& host, const std::vector<std::string>& args)
+{
+    spawn({ "ip", "netns", "exec", host }, args);
+}
+
+void ModelProcess::spawn(std::vector<std::string> argv, const std::vector<std::string>& args)
+{
     argv.push_back(program);
     argv.push_back("-root");
     argv.push_back(tempRoot.dir());

@@ -20,6 +20,8 @@
 // own, tests/support/netns-run: the test does not reach its ports), or declare the test with
 // vantle_model_test(... OWN_NETWORK ...) so that each case runs in a namespace of its own, and
 // start the program without `ownNetwork`: the test then talks to its ports on 127.0.0.1.
+// Two units that talk to each other need two hosts: declare the test with TWO_HOSTS and
+// start the program with startOnHost("peer", { "-eth", "vantle1", ... }).
 // A program still running when the object goes is killed.
 //
 // Targets that use it are declared with vantle_model_test() (cmake/Vantle.cmake), which
@@ -73,6 +75,9 @@ public:
 
     // Starts `model -root ROOT args...`.
     void start(const std::vector<std::string>& args = { "-eth", "lo" }, bool ownNetwork = false);
+    // Starts it on another host: in the named network namespace (`ip netns exec`), e.g.
+    // the host "peer" of a test declared with TWO_HOSTS (tests/support/two-hosts-run).
+    void startOnHost(const std::string& host, const std::vector<std::string>& args);
     // Waits for the next line containing `text`; false when the program ended or the time
     // ran out first.
     bool waitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(60));
@@ -95,6 +100,8 @@ public:
     int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 private:
+    // Runs `prefix... model -root ROOT args...`.
+    void spawn(std::vector<std::string> argv, const std::vector<std::string>& args);
     void readOutput(int fd);
     // The index of the first line from `from` on that contains `text`, or npos when the
     // program ended or the time ran out first.

@@ -79,6 +79,8 @@ void RecordingProvider::provideSVValue(const ZynbusAddress& s, const ZynbusAddre
 
 void RecordingProvider::provideSVValues(const ZynbusAddress& s, const ZynbusAddress& d, ValueList& values)
 {
+    lastValues.clear();
+    values.encode(lastValues);
     calls.push_back(route("provideSVValues", s, d) + entries(values));
 }
 
@@ -121,6 +123,8 @@ void RecordingProvider::setSVValue(const ZynbusAddress& s, const ZynbusAddress& 
 
 void RecordingProvider::setSVValues(const ZynbusAddress& s, const ZynbusAddress& d, ValueList& values)
 {
+    lastValues.clear();
+    values.encode(lastValues);
     calls.push_back(route("setSVValues", s, d) + entries(values));
 }
 

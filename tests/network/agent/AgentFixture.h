@@ -60,6 +60,8 @@ public:
     std::vector<std::string> take();
 
     std::vector<std::string> calls;
+    // The wire form of the last value list handed over (its count and entries).
+    bytes lastValues;
 };
 
 struct RecordingFactory : IProviderFactory {

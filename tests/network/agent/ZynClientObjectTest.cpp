@@ -2,6 +2,9 @@
 #include "tests/network/agent/AgentFixture.h"
 
 #include "framework/objects/SVBase.h"
+#include "framework/objects/ZynObjectFactory.h"
+#include "framework/objects/ZynObjectSettings.h"
+#include "framework/xml/POParser.h"
 #include "network/agent/NetworkSubscription.h"
 #include "network/agent/OneShotSensorSvReadCallbacks.h"
 
@@ -46,6 +49,31 @@ TEST_F(AgentTest, ReadsAnswerTheSVsThatExistInRequestOrderAndReportAMissingOneOn
     // Nothing exists: no reply at all.
     agent->svValuesRequested(strip, peer, {99});
     EXPECT_TRUE(provider().take().empty());
+}
+
+TEST_F(AgentTest, SignedNumbersTravelAsTheTwosComplementOfTheirWidth)
+{
+    // Object 22 "Signed" with a WORD SV holding -5 and a LONG SV holding -3.
+    tree.root.write("/mnt/nandfs/usr/xml/PO/c_signed.xml", R"(<?xml version="1.0"?>
+<ProcessingObject Version="1" ClassID="401" ClassName="Signed">
+  <WordStateVariable ClassName="WORD" ID="1" Name="Trim" Min="-10" Max="10" Default="-5"/>
+  <LongStateVariable ClassName="LONG" ID="2" Name="Offset" Min="-10" Max="10" Default="-3"/>
+</ProcessingObject>)");
+    Vorn::CPOClassInfo info;
+    Vorn::CPOParser().vParseDefinitionFile(info, "/mnt/nandfs/usr/xml/PO/c_signed.xml");
+    Vorn::ZynObject* object = Vorn::ZynObjectFactory::createProcessingObject(22, 401, "Signed", true);
+    tree.main->addChildPO(object);
+    object->init(Vorn::ZynObjectSettings());
+    const ZynbusAddressImpl signedObject(0x1234, 1, 22);
+
+    agent->svValuesRequested(signedObject, peer, {1, 2});
+    EXPECT_EQ((bytes {0x00, 0x02, 0x00, 0x01, 0x02, 0xFF, 0xFB, 0x00, 0x02, 0x04, 0xFF, 0xFF, 0xFF, 0xFD}),
+              provider().lastValues);
+    // A subscription's initial value: the int 0xFFFFFFFD with the SV's own type, LONG.
+    provider().take();
+    agent->svSubscriptionReceived(signedObject, 2, ZynbusAddressImpl(3, 1, 7), 11, 0, false);
+    EXPECT_THAT(provider().take(), ElementsAre("setSVValue 4660:1:22 -> 3:1:7 2:4=-3"));
+    Vorn::ZynObjectFactory::removeStructure(401);
 }
 
 TEST_F(AgentTest, WritesActForThePeerAndSkipVirtualDevice255)

@@ -1,7 +1,8 @@
-// A controller process and a running `model` in one network namespace: the test is the
-// controller (node 7 on 127.0.0.5) with a proxy model of the unit's "Node" virtual device
-// (VD 0: Locate UBYTE 1 and Configuration ULONG 2, but not DeviceBusy 9); the unit
-// (node 44 on 127.0.0.1) answers through its device agent.
+// A controller process and a running `model` on two hosts of a network of their own
+// (TWO_HOSTS, tests/support/two-hosts-run): the test is the controller (node 7 on
+// 10.9.0.1) with a proxy model of the unit's "Node" virtual device (VD 0: Locate UBYTE 1
+// and Configuration ULONG 2, but not DeviceBusy 9); the unit (node 44 on 10.9.0.2, host
+// "peer") answers through its device agent.
 #include "framework/objects/ZynInterface.h"
 #include "network/agent/ZynbusClientImpl.h"
 #include "network/controller/ZynBusControllerImpl.h"
@@ -74,17 +75,15 @@ protected:
     std::unique_ptr<ZynBusControllerImpl> controller;
 };
 
-// Disabled: with both units on one host, sharing UDP port 3804, the session between them
-// drops and is opened again from both ends in about half of the runs.
-TEST_F(ControllerModelTest, DISABLED_DiscoversMirrorsSubscribesAndReportsAMissingSvOnce)
+TEST_F(ControllerModelTest, DiscoversMirrorsSubscribesAndReportsAMissingSvOnce)
 {
     testsupport::ModelProcess unit;
-    unit.start({"-eth", "lo", "-node", std::to_string(UNIT)});
-    ASSERT_TRUE(unit.waitFor("Running Model"));
+    unit.startOnHost("peer", {"-eth", "vantle1", "-node", std::to_string(UNIT)});
+    ASSERT_TRUE(unit.waitFor("Running Model")) << unit.output();
 
     MessageHandler::setDispatcher(&dispatcher);
     client.reset(new ZynbusClientImpl(false));
-    client->startLibrary(CONTROLLER, false, MAC, "127.0.0.5", "255.0.0.0", "", "7 7 7");
+    client->startLibrary(CONTROLLER, false, MAC, "10.9.0.1", "255.255.255.0", "", "7 7 7");
     ASSERT_TRUE(client->isLibraryStarted());
     local.setNodeAddress(CONTROLLER);
     proxy.iface.setSVValueFromZynValue(CONFIGURATION, Vorn::ZynValue(5u), Vorn::Admin);

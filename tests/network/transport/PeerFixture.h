@@ -61,6 +61,17 @@ private:
     std::vector<std::string> _log;
 };
 
+// The next whole message on a connection the test holds.
+inline bytes readMessage(tcp::socket& socket)
+{
+    bytes head(6);
+    boost::asio::read(socket, boost::asio::buffer(head));
+    bytes message = head;
+    message.resize(MessageHeader::getMessageLength(head));
+    boost::asio::read(socket, boost::asio::buffer(message.data() + 6, message.size() - 6));
+    return message;
+}
+
 // A control-network peer on its own address of the test subnet.
 class Peer {
 public:
@@ -86,15 +97,7 @@ public:
     }
 
     // The next whole message on the connection.
-    bytes receive()
-    {
-        bytes head(6);
-        boost::asio::read(socket, boost::asio::buffer(head));
-        bytes message = head;
-        message.resize(MessageHeader::getMessageLength(head));
-        boost::asio::read(socket, boost::asio::buffer(message.data() + 6, message.size() - 6));
-        return message;
-    }
+    bytes receive() { return readMessage(socket); }
 
     unsigned short node;
     std::string address;

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/time.h>
+
 #include <future>
 #include <mutex>
 
@@ -58,6 +61,30 @@ TEST_F(PeerTest, HelloIsAnsweredWithHelloAndDiscoInfo)
     const Goodbye goodbye(peer.receive());
     EXPECT_EQ(goodbye.getNodeAddress(), UNIT);
     EXPECT_EQ(recorder.count("address used 3"), 1);
+}
+
+TEST_F(PeerTest, APeerThatConnectsAnewGetsANewSession)
+{
+    start();
+    {
+        Peer first(io, 3, "10.9.0.10");
+        first.handshake(0x1234);
+        EXPECT_TRUE(Hello(first.receive()).getHeader().isInformationMessage());
+        ASSERT_TRUE(eventually([&] { return recorder.count("connected 3") == 1; }));
+    }
+    // Gone without a Goodbye, and back at once: its Hello is answered on the new connection.
+    ASSERT_TRUE(eventually([&] { return recorder.count("disconnected 3") > 0; }));
+    Peer again(io, 3, "10.9.0.10");
+    const timeval limit {10, 0};
+    ::setsockopt(again.socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    again.handshake(0x5678);
+    bytes reply;
+    do
+        reply = again.receive();
+    while (MessageHeader(reply).getMessageId() != MSG_HELLO);
+    const Hello hello(reply);
+    EXPECT_TRUE(hello.getHeader().isInformationMessage());
+    EXPECT_EQ(hello.getHeader().getSessionNumber(), 0x5678);
 }
 
 TEST_F(PeerTest, KeepAliveAndSilence)
@@ -190,6 +217,74 @@ TEST_F(PeerTest, SixtyFourPeersComeAndGo)
         return text;
     }();
     EXPECT_EQ(recorder.count("removing 100"), 1);
+}
+
+// Whether the library closes the connection within 10 s; what it sends before is skipped.
+bool closedByLibrary(tcp::socket& socket)
+{
+    pollfd p{socket.native_handle(), POLLIN, 0};
+    unsigned char buffer[4096];
+    while (::poll(&p, 1, 10000) > 0) {
+        const ssize_t n = ::recv(socket.native_handle(), buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return true;
+    }
+    return false;
+}
+
+// Both ends open a connection at the same moment: the library has heard of the peer and
+// connected to it, and the peer, having heard of the library, connects too and opens its
+// session on its own connection before it has looked at the library's. Each end must keep
+// the same connection, the one the lower node number opened; otherwise each takes the
+// other's and closes its own, and both sessions drop.
+TEST_F(PeerTest, BothEndsConnectingAtOnceKeepTheConnectionOfTheLowerNode)
+{
+    nettest::ManualTime time;
+    start();
+    for (const unsigned short number : {44, 3}) {
+        SCOPED_TRACE(number);
+        const std::string address = "10.9.0." + std::to_string(number);
+        tcp::acceptor acceptor(io, tcp::endpoint(boost::asio::ip::make_address(address), 3804));
+        Listener udp(address.c_str());
+        DiscoInfo answer(ZynbusAddressImpl(number), ZynbusAddressImpl(UNIT), BLOCK(),
+                         NetworkInfo(false, MAC, boost::asio::ip::make_address_v4(address).to_uint(), nettest::MASK, 0),
+                         10000);
+        answer.setInformationFlag(true);
+        udp.sendTo(encodedOf(answer), nettest::HOST_IP);
+
+        // The library's own connection, and its opening: DiscoInfo, then a Hello query.
+        tcp::socket libraryOpened(io);
+        acceptor.accept(libraryOpened);
+        EXPECT_EQ(DiscoInfo(readMessage(libraryOpened)).getNodeAddress(), UNIT);
+        EXPECT_FALSE(Hello(readMessage(libraryOpened)).getHeader().isInformationMessage());
+
+        // The peer's connection, opened the same way.
+        Peer peer(io, number, address);
+        peer.handshake(0x4444);
+        if (number > UNIT) {
+            EXPECT_TRUE(closedByLibrary(peer.socket)) << "the library keeps its own connection";
+            Hello reply(ZynbusAddressImpl(number), ZynbusAddressImpl(UNIT), 0x4444, 0x012F);
+            reply.setInformationFlag(true);
+            boost::asio::write(libraryOpened, boost::asio::buffer(encodedOf(reply)));
+            ASSERT_TRUE(eventually([&] {
+                return onNetworkThread([&] {
+                    return impl->getNodes().getNode(ZynbusAddressImpl(number))->getState() ==
+                           NodeSessionStateStarted::instance();
+                });
+            }));
+            EXPECT_TRUE(DiscoInfo(readMessage(libraryOpened)).getHeader().isInformationMessage());
+            time.advance(10000);
+            const DiscoInfo keepAlive(readMessage(libraryOpened));
+            EXPECT_EQ(keepAlive.getHeader().getSessionNumber(), 0x4444) << "the session lives on";
+        } else {
+            EXPECT_TRUE(closedByLibrary(libraryOpened)) << "the library takes the peer's connection";
+            const Hello reply(peer.receive());
+            EXPECT_TRUE(reply.getHeader().isInformationMessage());
+            EXPECT_EQ(reply.getHeader().getSessionNumber(), 0x4444);
+        }
+        EXPECT_EQ(recorder.count("disconnected " + std::to_string(number)), 0);
+        EXPECT_EQ(onNetworkThread([&] { return impl->getNodes().getNodeCount(); }), number > UNIT ? 1u : 2u);
+    }
 }
 
 } // namespace

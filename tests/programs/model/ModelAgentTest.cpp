@@ -11,124 +11,25 @@
 #include "network/messages/SubscriptionMessages.h"
 #include "network/messages/ValueMessages.h"
 #include "network/messages/VenueMessages.h"
+#include "tests/programs/model/AgentPeer.h"
 #include "tests/support/ModelProcess.h"
-
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ip/udp.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <csignal>
+#include <memory>
 #include <sstream>
 
 using namespace zynbuslibrary;
-using boost::asio::ip::tcp;
-using boost::asio::ip::udp;
+using agentpeer::Peer;
+using agentpeer::payloadOf;
+using agentpeer::startWithAgent;
 using testsupport::ModelProcess;
 
 namespace {
 
-const unsigned char MAC[6] = {0, 1, 2, 3, 4, 5};
 constexpr unsigned short PEER = 3;
-
-bytes encodedOf(const ZynbusMessage& message)
-{
-    bytes out;
-    message.encode(out);
-    return out;
-}
-
-// The payload of a message: what follows its header.
-bytes payloadOf(const bytes& message)
-{
-    const unsigned int header = MessageHeader(message).getHeaderLength();
-    return bytes(message.begin() + header, message.end());
-}
-
-// A peer at 127.0.0.5 with a session to the unit.
-class Peer {
-public:
-    Peer()
-    {
-        const unsigned int ip = boost::asio::ip::make_address_v4("127.0.0.5").to_uint();
-        const NetworkInfo record(false, MAC, ip, 0xFF000000, 0);
-        // Discovery by UDP: the answer names the unit's node and serial number.
-        udp::socket udpPeer(io, udp::v4());
-        udpPeer.set_option(boost::asio::socket_base::reuse_address(true));
-        udpPeer.bind(udp::endpoint(boost::asio::ip::make_address("127.0.0.5"), 3804));
-        udpPeer.send_to(boost::asio::buffer(encodedOf(
-                            DiscoInfo(ZynbusAddressImpl(PEER), ZynbusAddressImpl(0xFFFF), BLOCK(), record, 10000))),
-                        udp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 3804));
-        bytes reply(2048);
-        pollfd p {udpPeer.native_handle(), POLLIN, 0};
-        if (::poll(&p, 1, 20000) <= 0)
-            return;
-        const ssize_t got = ::recv(udpPeer.native_handle(), reply.data(), reply.size(), 0);
-        if (got <= 0)
-            return;
-        reply.resize(static_cast<std::size_t>(got));
-        const DiscoInfo answer(reply);
-        unit = answer.getNodeAddress();
-        serial = answer.getSerialNumber();
-
-        session.open(tcp::v4());
-        session.bind(tcp::endpoint(boost::asio::ip::make_address("127.0.0.5"), 0));
-        session.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 3804));
-        send(DiscoInfo(ZynbusAddressImpl(PEER), ZynbusAddressImpl(unit), BLOCK(), record, 10000));
-        send(Hello(ZynbusAddressImpl(PEER), ZynbusAddressImpl(unit), 0x4321, 0x012F));
-        ok = next(MSG_HELLO).size() > 0;
-    }
-
-    void send(const ZynbusMessage& message) { boost::asio::write(session, boost::asio::buffer(encodedOf(message))); }
-
-    // The next message with that id (others pass by); empty when none came in time.
-    bytes next(unsigned short id, std::chrono::seconds limit = std::chrono::seconds(20))
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            bytes message(6);
-            if (!readFully(message.data(), 6, deadline))
-                return bytes();
-            message.resize(MessageHeader::getMessageLength(message));
-            if (!readFully(message.data() + 6, message.size() - 6, deadline))
-                return bytes();
-            if (MessageHeader(message).getMessageId() == id)
-                return message;
-        }
-    }
-
-    // Reads exactly `size` bytes unless the deadline passes first.
-    bool readFully(unsigned char* data, std::size_t size, std::chrono::steady_clock::time_point deadline)
-    {
-        std::size_t done = 0;
-        while (done < size) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                    std::chrono::steady_clock::now());
-            pollfd p {session.native_handle(), POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                return false;
-            const ssize_t n = ::recv(session.native_handle(), data + done, size - done, 0);
-            if (n <= 0)
-                return false;
-            done += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    ZynbusAddressImpl at(unsigned char vd, unsigned int object) const { return ZynbusAddressImpl(unit, vd, object); }
-
-    boost::asio::io_context io;
-    tcp::socket session {io};
-    unsigned short unit = 0;
-    BLOCK serial;
-    bool ok = false;
-};
 
 ValueList ids(std::initializer_list<unsigned short> list)
 {
@@ -179,23 +80,28 @@ std::vector<std::string> readEventLog(Peer& peer)
 
 } // namespace
 
-TEST(ModelAgentTest, APeerListsReadsWritesAndWatchesTheUnit)
-{
-    ModelProcess unit;
-    unit.start({"-eth", "lo"});
-    // The agent starts at the Ethernet manager's first check of the adapter.
-    ASSERT_TRUE(unit.waitForAll({"Running Model", "Control network on 127.0.0.1 port 3804"})) << unit.output();
-    Peer peer;
-    ASSERT_TRUE(peer.ok);
-    const ZynbusAddressImpl me(PEER, 0, 0);
+// `model` with its agent on port 3804, and a peer with a session to it.
+struct ModelAgentTest : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(startWithAgent(unit)) << unit.output();
+        peer = std::make_unique<Peer>();
+        ASSERT_TRUE(peer->ok);
+    }
+    void TearDown() override
+    {
+        unit.signal(SIGTERM);
+        unit.waitForExit();
+    }
 
-    // The node's virtual devices: 0 of class 1320 ("Quillfarth"), as bytes on the wire.
-    peer.send(GetVDList(me, peer.at(0, 0), STRING()));
-    const bytes vds = peer.next(MSG_GET_VD_LIST);
-    ASSERT_FALSE(vds.empty());
-    EXPECT_TRUE(MessageHeader(vds).isInformationMessage());
-    // An empty text (its byte count 2 and the terminator), one entry: VD 0, class 0x0528.
-    EXPECT_EQ((bytes {0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x05, 0x28}), payloadOf(vds));
+    ModelProcess unit;
+    std::unique_ptr<Peer> peer;
+    const ZynbusAddressImpl me {PEER, 0, 0};
+};
+
+TEST_F(ModelAgentTest, APeerListsReadsWritesAndWatchesTheUnit)
+{
+    Peer& peer = *this->peer;
 
     peer.send(GetObjectList(me, peer.at(0, 0)));
     const GetObjectListInformation objects(peer.next(MSG_GET_OBJECT_LIST));
@@ -254,22 +160,13 @@ TEST(ModelAgentTest, APeerListsReadsWritesAndWatchesTheUnit)
 
     EXPECT_TRUE(unit.waitFor("SV 0:0:ID 9 = 1 ( 1"));
     EXPECT_TRUE(unit.waitFor("SV 0:0:ID 9 Bump -1 ( 0"));
-    unit.signal(SIGTERM);
-    unit.waitForExit();
 }
 
-TEST(ModelAgentTest, LocateStoreRecallEventLogAndResetAndTheLogOutlivesARestart)
+TEST_F(ModelAgentTest, LocateStoreRecallEventLogAndResetAndTheLogOutlivesARestart)
 {
-    ModelProcess unit;
-    unit.start({"-eth", "lo"});
-    // The agent starts at the Ethernet manager's first check of the adapter.
-    ASSERT_TRUE(unit.waitForAll({"Running Model", "Control network on 127.0.0.1 port 3804"})) << unit.output();
     std::vector<std::string> before;
     {
-        Peer peer;
-        ASSERT_TRUE(peer.ok);
-        const ZynbusAddressImpl me(PEER, 0, 0);
-
+        Peer& peer = *this->peer;
         peer.send(Locate(me, peer.at(0, 0), 0xFFFF, peer.serial));
         EXPECT_TRUE(unit.waitFor("locateReceived( time= 65535ms )"));
         // Another unit's serial number: traced, nothing else.
@@ -291,16 +188,15 @@ TEST(ModelAgentTest, LocateStoreRecallEventLogAndResetAndTheLogOutlivesARestart)
         EXPECT_TRUE(unit.waitFor("********Reboot**********"));
         EXPECT_TRUE(unit.waitFor("Unit reboot requested"));
     }
+    peer.reset();
     unit.waitForExit();
 
     // The flash as the reboot left it: the entries before it are still there, in slot order.
     ModelProcess rebooted(unit.root());
-    rebooted.start({"-eth", "lo"});
-    ASSERT_TRUE(rebooted.waitForAll({"Running Model", "Control network on 127.0.0.1 port 3804"}))
-        << rebooted.output();
-    Peer peer;
-    ASSERT_TRUE(peer.ok);
-    const std::vector<std::string> after = readEventLog(peer);
+    ASSERT_TRUE(startWithAgent(rebooted)) << rebooted.output();
+    Peer again;
+    ASSERT_TRUE(again.ok);
+    const std::vector<std::string> after = readEventLog(again);
     ASSERT_GT(after.size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(before[i], after[i]);
@@ -308,4 +204,99 @@ TEST(ModelAgentTest, LocateStoreRecallEventLogAndResetAndTheLogOutlivesARestart)
                            " 32770 Rebooting as a result of ZynBus RESET message reception.")));
     rebooted.signal(SIGTERM);
     rebooted.waitForExit();
+}
+
+namespace {
+
+ValueList words(unsigned short id, unsigned short word)
+{
+    ValueList out;
+    out.add(SVIDValue(id, word));
+    return out;
+}
+
+SVIDValueStringList textIds(unsigned short id)
+{
+    SVIDValueStringList out;
+    out.add(SVIDValueString(id, STRING()));
+    return out;
+}
+
+SubscriptionInfoList subscription(unsigned short publisherSv, unsigned short subscriberSv)
+{
+    SubscriptionInfoList out;
+    out.add(SubscriptionInfo(publisherSv, ZynbusAddressImpl(PEER, 1, 0), subscriberSv, 0));
+    return out;
+}
+
+// One request to the node's virtual device and the payload of the reply it must bring
+// (none for a request answered by nothing).
+struct Exchange {
+    const char* what;
+    std::shared_ptr<ZynbusMessage> request;
+    unsigned short replyId;
+    bytes payload;
+};
+
+} // namespace
+
+// The replies of a running unit, byte for byte. The node's virtual device holds "Locate"
+// (1, UBYTE), "Configuration" (2, ULONG 0..6), "Backup" (7, LONG) and "DeviceBusy"
+// (9, UWORD 0..1), and attribute 0x8000, the node address (ULONG).
+TEST_F(ModelAgentTest, TheRepliesCarryTheirBytes)
+{
+    Peer& peer = *this->peer;
+    const ZynbusAddressImpl node = peer.at(0, 0);
+    ValueList busy;
+    busy.add(SVInfo<unsigned short>(9, DT_UWORD, 1));
+    const unsigned char unitHigh = static_cast<unsigned char>(peer.unit >> 8);
+    const unsigned char unitLow = static_cast<unsigned char>(peer.unit & 0xFF);
+
+    const std::vector<Exchange> exchanges = {
+        // An empty text (byte count 2, the terminator), one entry: VD 0 of class 0x0528.
+        {"VD list", std::make_shared<GetVDList>(me, node, STRING()), MSG_GET_VD_LIST,
+         {0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x05, 0x28}},
+        // SV 99 is missing and skipped; the others in request order with their own types.
+        {"typed get", std::make_shared<MultiSVGet>(me, node, ids({9, 99, 7})), MSG_MULTI_SV_GET,
+         {0x00, 0x02, 0x00, 0x09, 0x03, 0x00, 0x00, 0x00, 0x07, 0x04, 0x00, 0x00, 0x00, 0x00}},
+        {"typed set", std::make_shared<MultiSVSet>(me, node, busy), 0, {}},
+        {"typed get after the set", std::make_shared<MultiSVGet>(me, node, ids({9})), MSG_MULTI_SV_GET,
+         {0x00, 0x01, 0x00, 0x09, 0x03, 0x00, 0x01}},
+        // The top of the range is 32767.
+        {"percent get at the top", std::make_shared<MultiSVGetPercent>(me, node, ids({9})),
+         MSG_MULTI_SV_GET_PERCENT, {0x00, 0x01, 0x00, 0x09, 0x7F, 0xFF}},
+        {"text get", std::make_shared<MultiSVGetValueString>(me, node, textIds(9)), MSG_MULTI_SV_GET_VALUE_STRING,
+         {0x00, 0x01, 0x00, 0x09, 0x00, 0x04, 0x00, 0x31, 0x00, 0x00}},
+        // A percent step is signed: 0x8000 steps down by the whole range (taken unsigned it
+        // would step up and leave the value at the top).
+        {"percent bump 0x8000", std::make_shared<MultiSVBumpPercent>(me, node, words(9, 0x8000)), 0, {}},
+        {"percent get at the bottom", std::make_shared<MultiSVGetPercent>(me, node, ids({9})),
+         MSG_MULTI_SV_GET_PERCENT, {0x00, 0x01, 0x00, 0x09, 0x00, 0x00}},
+        {"attribute get", std::make_shared<GetAttributes>(me, node, ids({0x8000, 0x8001})), MSG_GET_ATTRIBUTES,
+         {0x00, 0x01, 0x80, 0x00, 0x05, 0x00, 0x00, unitHigh, unitLow}},
+        // A subscription answers with the value under the publisher's SV id.
+        {"typed set again", std::make_shared<MultiSVSet>(me, node, busy), 0, {}},
+        {"value subscription", std::make_shared<MultiSVSubscribe>(me, node, subscription(9, 40)), MSG_MULTI_SV_SET,
+         {0x00, 0x01, 0x00, 0x09, 0x03, 0x00, 0x01}},
+        {"percent subscription", std::make_shared<MultiSVSubscribePercent>(me, node, subscription(2, 41)),
+         MSG_MULTI_SV_SET_PERCENT, {0x00, 0x01, 0x00, 0x02, 0x00, 0x00}},
+    };
+    for (const Exchange& exchange : exchanges) {
+        SCOPED_TRACE(exchange.what);
+        peer.send(*exchange.request);
+        if (exchange.replyId == 0)
+            continue;
+        const bytes reply = peer.next(exchange.replyId);
+        ASSERT_FALSE(reply.empty()) << unit.output();
+        EXPECT_EQ(exchange.payload, payloadOf(reply));
+    }
+
+    // A percent write of 16384 is 16384 / 32767 of the range: configuration 3 of 0..6. Read
+    // back, half of the range is 16383 (0.5 x 32767 truncated), not the word written. A
+    // configuration switch is slow on a busy host: the waits are long.
+    peer.send(MultiSVSetPercent(me, node, words(2, 16384)));
+    ASSERT_TRUE(peer.awaitLine(unit, "Config 3 now active", std::chrono::minutes(3))) << unit.output();
+    peer.send(MultiSVGetPercent(me, node, ids({2})));
+    const bytes half = peer.next(MSG_MULTI_SV_GET_PERCENT, std::chrono::minutes(1));
+    EXPECT_EQ((bytes {0x00, 0x01, 0x00, 0x02, 0x3F, 0xFF}), payloadOf(half));
 }

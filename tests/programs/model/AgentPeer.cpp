@@ -1,0 +1,168 @@
+#include "tests/programs/model/AgentPeer.h"
+
+#include "network/messages/DiscoveryMessages.h"
+#include "network/messages/MessageIds.h"
+
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/write.hpp>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+using namespace zynbuslibrary;
+using boost::asio::ip::tcp;
+using boost::asio::ip::udp;
+
+namespace agentpeer {
+
+namespace {
+
+const unsigned char MAC[6] = { 0, 1, 2, 3, 4, 5 };
+constexpr std::size_t HeaderStart = 6;
+constexpr std::chrono::milliseconds KeepAlivePeriod(5000);
+
+} // namespace
+
+bytes encodedOf(const ZynbusMessage& message)
+{
+    bytes out;
+    message.encode(out);
+    return out;
+}
+
+bytes payloadOf(const bytes& message)
+{
+    if (message.size() < HeaderStart)
+        return bytes();
+    const unsigned int header = MessageHeader(message).getHeaderLength();
+    return bytes(message.begin() + header, message.end());
+}
+
+bool startWithAgent(testsupport::ModelProcess& unit)
+{
+    unit.start({ "-eth", "lo" });
+    return unit.waitForAll({ "Running Model", "Control network on 127.0.0.1 port 3804" });
+}
+
+Peer::Peer(const std::string& ip, unsigned short node)
+    : node(node)
+    , ip(ip)
+{
+    const auto address = boost::asio::ip::make_address_v4(ip);
+    const NetworkInfo record(false, MAC, address.to_uint(), 0xFF000000, 0);
+    // Discovery by UDP: the answer names the unit's node and serial number.
+    udp::socket udpPeer(io, udp::v4());
+    udpPeer.set_option(boost::asio::socket_base::reuse_address(true));
+    udpPeer.bind(udp::endpoint(address, 3804));
+    udpPeer.send_to(boost::asio::buffer(encodedOf(
+                        DiscoInfo(ZynbusAddressImpl(node), ZynbusAddressImpl(0xFFFF), BLOCK(), record, 10000))),
+        udp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 3804));
+    bytes reply(2048);
+    pollfd p { udpPeer.native_handle(), POLLIN, 0 };
+    const ssize_t got = ::poll(&p, 1, 20000) > 0 ? ::recv(udpPeer.native_handle(), reply.data(), reply.size(), 0) : 0;
+    if (got <= 0) {
+        failure = "no answer to discovery";
+        return;
+    }
+    reply.resize(static_cast<std::size_t>(got));
+    const DiscoInfo answer(reply);
+    unit = answer.getNodeAddress();
+    serial = answer.getSerialNumber();
+
+    session.open(tcp::v4());
+    session.bind(tcp::endpoint(address, 0));
+    session.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 3804));
+    session.set_option(tcp::no_delay(true));
+    keepAlive();
+    send(Hello(ZynbusAddressImpl(node), ZynbusAddressImpl(unit), 0x4321, 0x012F));
+    ok = next(MSG_HELLO, std::chrono::minutes(1)).size() > 0;
+    if (!ok)
+        failure = "no answer to hello";
+}
+
+void Peer::keepAlive()
+{
+    const NetworkInfo record(false, MAC, boost::asio::ip::make_address_v4(ip).to_uint(), 0xFF000000, 0);
+    send(DiscoInfo(ZynbusAddressImpl(node), ZynbusAddressImpl(unit), BLOCK(), record, 10000));
+}
+
+void Peer::send(const ZynbusMessage& message)
+{
+    boost::asio::write(session, boost::asio::buffer(encodedOf(message)));
+}
+
+bool Peer::extract(bytes& message)
+{
+    if (pending.size() < HeaderStart)
+        return false;
+    const std::size_t length = MessageHeader::getMessageLength(pending);
+    if (length < HeaderStart || pending.size() < length)
+        return false;
+    message.assign(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(length));
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(length));
+    return true;
+}
+
+bool Peer::receive(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left
+        = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p { session.native_handle(), POLLIN, 0 };
+    if (::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count()))) <= 0)
+        return false;
+    unsigned char buffer[65536];
+    const ssize_t n = ::recv(session.native_handle(), buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n <= 0)
+        return false;
+    pending.insert(pending.end(), buffer, buffer + n);
+    return true;
+}
+
+bytes Peer::next(unsigned short id, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto sign = std::chrono::steady_clock::now() + KeepAlivePeriod;
+    bytes message;
+    for (;;) {
+        while (extract(message))
+            if (MessageHeader(message).getMessageId() == id)
+                return message;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return bytes();
+        if (now >= sign) {
+            keepAlive();
+            sign = now + KeepAlivePeriod;
+        }
+        const auto slice = std::min(deadline, sign);
+        // Nothing read before the slice ended means the session closed.
+        if (!receive(slice) && std::chrono::steady_clock::now() < slice)
+            return bytes();
+    }
+}
+
+bool Peer::awaitLine(testsupport::ModelProcess& unit, const std::string& text, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (unit.waitFor(text, std::max(std::chrono::milliseconds(0), std::min(left, KeepAlivePeriod))))
+            return true;
+        if (left <= KeepAlivePeriod)
+            return false;
+        keepAlive();
+    }
+}
+
+std::vector<bytes> Peer::take()
+{
+    while (receive(std::chrono::steady_clock::now())) { }
+    std::vector<bytes> messages;
+    bytes message;
+    while (extract(message))
+        messages.push_back(std::move(message));
+    return messages;
+}
+
+} // namespace agentpeer

@@ -1,0 +1,72 @@
+#pragma once
+// A control-network peer of a running `model`, over real sockets: it finds the unit by UDP
+// discovery on port 3804, opens a TCP session to it and reads the messages the unit sends.
+// Used by the agent's model tests and by the agent's bench, which run in a network
+// namespace of their own with the program.
+#include "network/messages/ZynbusMessage.h"
+#include "tests/support/ModelProcess.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace agentpeer {
+
+using zynbuslibrary::bytes;
+
+bytes encodedOf(const zynbuslibrary::ZynbusMessage& message);
+// The payload of a message: what follows its header.
+bytes payloadOf(const bytes& message);
+
+// Starts `model -eth lo` and waits until it runs and its agent serves port 3804 (the agent
+// starts at the Ethernet manager's first check of the adapter).
+bool startWithAgent(testsupport::ModelProcess& unit);
+
+class Peer {
+public:
+    // A peer at `ip` (a loopback address of its own) with node address `node`.
+    explicit Peer(const std::string& ip = "127.0.0.5", unsigned short node = 3);
+
+    void send(const zynbuslibrary::ZynbusMessage& message);
+    // A sign of life (a DiscoInfo over the session), as a peer sends every 10 s: the unit
+    // closes the session of a peer silent for 25 s.
+    void keepAlive();
+    // The next message with that id (others pass by); empty when none came in time. Keeps
+    // the session alive while it waits.
+    bytes next(unsigned short id, std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Waits for the unit's next output line holding `text`, keeping the session alive meanwhile
+    // (a configuration switch on a busy host can outlast the unit's silence limit).
+    bool awaitLine(testsupport::ModelProcess& unit, const std::string& text, std::chrono::milliseconds limit);
+    // The messages complete by now, without waiting.
+    std::vector<bytes> take();
+    int fd() { return session.native_handle(); }
+
+    // The unit's address, VD and object.
+    zynbuslibrary::ZynbusAddressImpl at(unsigned char vd, unsigned int object) const
+    {
+        return zynbuslibrary::ZynbusAddressImpl(unit, vd, object);
+    }
+
+    const unsigned short node;
+    unsigned short unit = 0;
+    zynbuslibrary::BLOCK serial;
+    bool ok = false;
+    std::string failure; // why there is no session
+
+private:
+    // Moves the first complete message out of what was read; false when there is none.
+    bool extract(bytes& message);
+    // Reads what has arrived, waiting at most until the deadline for something; false when
+    // nothing came or the session closed.
+    bool receive(std::chrono::steady_clock::time_point deadline);
+
+    std::string ip;
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket session { io };
+    bytes pending;
+};
+
+} // namespace agentpeer
