@@ -304,10 +304,31 @@ struct ZynValueCodec {
         std::memcpy(&bits, &v, 8);
         return put64(p, bits);
     }
+    // Copies n bytes, from `Word` to twice that, as two words that may overlap.
+    template <typename Word>
+    static void copyTwoWords(unsigned char* d, const unsigned char* s, std::size_t n)
+    {
+        Word head, tail;
+        std::memcpy(&head, s, sizeof(Word));
+        std::memcpy(&tail, s + n - sizeof(Word), sizeof(Word));
+        std::memcpy(d, &head, sizeof(Word));
+        std::memcpy(d + n - sizeof(Word), &tail, sizeof(Word));
+    }
+    // Copies n bytes; the short runs of names and small blocks without a call.
+    static void copyBytes(void* to, const void* from, std::size_t n)
+    {
+        auto* d = static_cast<unsigned char*>(to);
+        const auto* s = static_cast<const unsigned char*>(from);
+        if (n >= 8 && n <= 16)
+            copyTwoWords<uint64_t>(d, s, n);
+        else if (n >= 4 && n < 8)
+            copyTwoWords<uint32_t>(d, s, n);
+        else if (n)
+            std::memcpy(d, s, n);
+    }
     static unsigned char* putBytes(unsigned char* p, const void* bytes, std::size_t n)
     {
-        if (n)
-            std::memcpy(p, bytes, n);
+        copyBytes(p, bytes, n);
         return p + n;
     }
 
@@ -404,110 +425,122 @@ struct ZynValueCodec {
     {
         value.set<T>(v);
     }
-    // Text and blocks are assigned in place when the value holds their type already, so
+    // Text and blocks are copied in place when the value holds their type already, so
     // that a value read again reuses its memory.
     template <typename T, typename Byte, ZynDataType type>
     static void storeBytes(ZynValue& value, const unsigned char* bytes, std::size_t n)
     {
         const Byte* first = reinterpret_cast<const Byte*>(bytes);
-        if (value.dataType == type)
-            static_cast<ZynValueEntry<T>*>(value.entry)->value.assign(first, n);
-        else
+        if (value.dataType == type) {
+            T& held = static_cast<ZynValueEntry<T>*>(value.entry)->value;
+            if (held.size() != n)
+                held.resize(n);
+            copyBytes(&held[0], first, n);
+        } else {
             value.set<T>(T(std::basic_string<Byte>(first, n)));
+        }
     }
 
-    // Reads one value at the stream's read position into `value`; false (nothing read)
-    // when the value must take the generic way.
-    static bool read(ZynMemoryStream& stream, ZynValue& value)
+    // Reads one value from the `available` bytes at p into `value`: the number of bytes
+    // read, or 0 (nothing read) when the value must take the generic way.
+    static inline __attribute__((always_inline)) unsigned int read(const unsigned char* p, unsigned int available,
+                                                                   ZynValue& value)
     {
-        const unsigned int available = stream.getSize() - stream.getReadPosition();
         if (available < 2)
-            return false;
-        const unsigned char* p = stream.getData().data() + stream.getReadPosition();
+            return 0;
         const unsigned char* payload = p + 1;
-        unsigned int size;
         switch (p[0]) {
-        case BYTE: store(value, static_cast<signed char>(*payload)), size = 2; break;
-        case UBYTE: store(value, static_cast<unsigned char>(*payload)), size = 2; break;
+        case BYTE: store(value, static_cast<signed char>(*payload)); return 2;
+        case UBYTE: store(value, static_cast<unsigned char>(*payload)); return 2;
         case WORD:
+            if (available < 3)
+                return 0;
+            store(value, static_cast<short>(get16(payload)));
+            return 3;
         case UWORD:
             if (available < 3)
-                return false;
-            if (p[0] == WORD)
-                store(value, static_cast<short>(get16(payload)));
-            else
-                store(value, static_cast<unsigned short>(get16(payload)));
-            size = 3;
-            break;
+                return 0;
+            store(value, static_cast<unsigned short>(get16(payload)));
+            return 3;
         case LONG:
-        case ULONG:
-        case FLOAT32:
-        case ERROR: {
             if (available < 5)
-                return false;
+                return 0;
+            store(value, static_cast<int>(get32(payload)));
+            return 5;
+        case ULONG:
+            if (available < 5)
+                return 0;
+            store(value, static_cast<unsigned int>(get32(payload)));
+            return 5;
+        case ERROR:
+            if (available < 5)
+                return 0;
+            store(value, ZynError(get32(payload)));
+            return 5;
+        case FLOAT32: {
+            if (available < 5)
+                return 0;
             const uint32_t bits = get32(payload);
-            if (p[0] == LONG) {
-                store(value, static_cast<int>(bits));
-            } else if (p[0] == ULONG) {
-                store(value, static_cast<unsigned int>(bits));
-            } else if (p[0] == ERROR) {
-                store(value, ZynError(bits));
-            } else {
-                float f;
-                std::memcpy(&f, &bits, 4);
-                store(value, f);
-            }
-            size = 5;
-            break;
+            float f;
+            std::memcpy(&f, &bits, 4);
+            store(value, f);
+            return 5;
         }
         case FLOAT64:
+            if (available < 9)
+                return 0;
+            store(value, getDouble(payload));
+            return 9;
         case LONG64:
+            if (available < 9)
+                return 0;
+            store(value, static_cast<long long>(get64(payload)));
+            return 9;
         case ULONG64:
+            if (available < 9)
+                return 0;
+            store(value, static_cast<unsigned long long>(get64(payload)));
+            return 9;
         case UNITS:
+            if (available < 9)
+                return 0;
+            store(value, ZynUnits(getDouble(payload)));
+            return 9;
         case PERCENT:
             if (available < 9)
-                return false;
-            switch (p[0]) {
-            case FLOAT64: store(value, getDouble(payload)); break;
-            case LONG64: store(value, static_cast<long long>(get64(payload))); break;
-            case ULONG64: store(value, static_cast<unsigned long long>(get64(payload))); break;
-            case UNITS: store(value, ZynUnits(getDouble(payload))); break;
-            default: store(value, ZynPercent(getDouble(payload))); break;
-            }
-            size = 9;
-            break;
+                return 0;
+            store(value, ZynPercent(getDouble(payload)));
+            return 9;
         case STRING:
         case BIGBLOCK: {
             if (available < 5)
-                return false;
+                return 0;
             const uint32_t n = get32(payload);
             if (n > available - 5)
-                return false;
+                return 0;
             if (p[0] == STRING)
                 storeBytes<ZynString, char, STRING>(value, payload + 4, n);
             else
                 storeBytes<ZynBigBlock, unsigned char, BIGBLOCK>(value, payload + 4, n);
-            size = 5 + n;
-            break;
+            return 5 + n;
         }
         case BLOCK: {
             if (available < 3)
-                return false;
+                return 0;
             const uint16_t n = get16(payload);
             if (n > available - 3)
-                return false;
+                return 0;
             storeBytes<ZynBlock, unsigned char, BLOCK>(value, payload + 2, n);
-            size = 3u + n;
-            break;
+            return 3u + n;
         }
-        default: return false;
+        default: return 0;
         }
-        stream.consume(size);
-        return true;
     }
 
     // Reads the count and that many values into the collection, reusing the values it
     // already holds. The values completed before a failure stay; the failure propagates.
+    // A memory stream is read in place, its read position moved on in one step, before
+    // anything that can fail and at the end.
     template <typename Container>
     static void readCollection(ZynStream& stream, Container& values)
     {
@@ -527,20 +560,42 @@ struct ZynValueCodec {
         }
         auto it = values.begin();
         unsigned int done = 0;
+        // Bytes read in place and not yet consumed from the memory stream.
+        unsigned int pending = 0;
+        const auto settle = [&] {
+            if (pending) {
+                memory->consume(pending);
+                pending = 0;
+            }
+        };
         try {
             for (; done < count; ++done) {
-                if (it == values.end())
+                if (it == values.end()) {
+                    settle();
                     it = values.emplace(it);
+                }
                 ZynValue& value = *it;
                 if (value.debugInfo) {
                     delete value.debugInfo;
                     value.debugInfo = nullptr;
                 }
-                if (!(memory && read(*memory, value)))
+                unsigned int used = 0;
+                if (memory) {
+                    const unsigned int position = memory->getReadPosition() + pending;
+                    used = read(memory->getData().data() + position, memory->getSize() - position, value);
+                }
+                if (used) {
+                    pending += used;
+                } else {
+                    settle();
                     value.deserialize(stream);
+                }
                 ++it;
             }
+            settle();
         } catch (...) {
+            if (memory)
+                settle();
             values.erase(it, values.end());
             throw;
         }

@@ -17,9 +17,14 @@ enum MemberType {
     MEMBER_NONE = 22,
 };
 
+class StructureNode;
+
 class StructureMember {
 public:
     virtual ~StructureMember() = default;
+    // The member as a node of the structure layer's definition tree; null for a member
+    // that is none.
+    virtual StructureNode* structureNode() { return nullptr; }
     virtual int getMemberType() const = 0;
     // The member's property of that name, else defaultValue.
     virtual ZynValue getProperty(const ZynString& name, const ZynValue& defaultValue) const = 0;

@@ -88,9 +88,11 @@ ZynObject::~ZynObject()
     for (auto& entry : svs)
         delete entry.second;
     svs.clear();
-    for (auto& entry : children)
-        if (entry.second && entry.second != this)
-            delete entry.second;
+    // Newest first: an object may reference the blocks of the siblings before it (a channel
+    // strip binds to its block holder's block), so those must outlive it.
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (it->second && it->second != this)
+            delete it->second;
     children.clear();
     childNames.clear();
     for (auto& entry : attributes)
@@ -369,12 +371,13 @@ void ZynObject::initChildren()
 
 void ZynObject::removeChildren()
 {
-    for (auto& entry : children) {
-        if (entry.second == this)
+    // Newest first, as the destructor does.
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (it->second == this)
             continue;
-        entry.second->removeChildren();
-        onChildObjectDestroyed(entry.second);
-        delete entry.second;
+        it->second->removeChildren();
+        onChildObjectDestroyed(it->second);
+        delete it->second;
     }
     children.clear();
     childNames.clear();

@@ -103,8 +103,15 @@ ZynObjectStructureBase* ZynObjectFactory::makeDefaultStructure()
 void ZynObjectFactory::addStructure(unsigned short classId, const ZynString& className,
                                     const ZynObjectStructureBase& structure)
 {
+    addStructure(classId, className, std::unique_ptr<ZynObjectStructureBase>(structure.cloneStructure()));
+}
+
+void ZynObjectFactory::addStructure(unsigned short classId, const ZynString& className,
+                                    std::unique_ptr<ZynObjectStructureBase> structure)
+{
     removeStructure(classId);
-    getStructuresMap()[classId] = structure.cloneStructure();
+    ZynObjectStructureBase*& slot = getStructuresMap()[classId];
+    slot = structure.release();
     getNameMap()[className] = classId;
 }
 
@@ -196,8 +203,15 @@ std::map<ZynString, unsigned short>& VDFactory::getNameMap()
 void VDFactory::addStructure(unsigned short classId, const ZynString& className,
                              const ZynObjectStructureBase& structure)
 {
+    addStructure(classId, className, std::unique_ptr<ZynObjectStructureBase>(structure.cloneStructure()));
+}
+
+void VDFactory::addStructure(unsigned short classId, const ZynString& className,
+                             std::unique_ptr<ZynObjectStructureBase> structure)
+{
     removeStructure(classId);
-    getStructuresMap()[classId] = structure.cloneStructure();
+    ZynObjectStructureBase*& slot = getStructuresMap()[classId];
+    slot = structure.release();
     getNameMap()[className] = classId;
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace Vorn {
 
@@ -31,6 +32,9 @@ public:
 
     static void addStructure(unsigned short classId, const ZynString& className,
                              const ZynObjectStructureBase& structure);
+    // As above, keeping the structure itself instead of a copy.
+    static void addStructure(unsigned short classId, const ZynString& className,
+                             std::unique_ptr<ZynObjectStructureBase> structure);
     static void removeStructure(unsigned short classId);
     static unsigned short getClassID(const ZynString& className);
     static ZynObjectStructureBase* createStructure(unsigned short classId);
@@ -67,6 +71,9 @@ public:
 
     static void addStructure(unsigned short classId, const ZynString& className,
                              const ZynObjectStructureBase& structure);
+    // As above, keeping the structure itself instead of a copy.
+    static void addStructure(unsigned short classId, const ZynString& className,
+                             std::unique_ptr<ZynObjectStructureBase> structure);
     static void removeStructure(unsigned short classId);
     static unsigned short getClassID(const ZynString& className);
     static VD* createVD(unsigned short classId);

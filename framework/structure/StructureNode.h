@@ -141,6 +141,7 @@ template <class Face>
 class MemberOf : public Face, public StructureNode {
 public:
     int getMemberType() const override = 0;
+    StructureNode* structureNode() override { return this; }
     ZynValue getProperty(const ZynString& name, const ZynValue& defaultValue) const override
     {
         return StructureNode::getProperty(name, defaultValue);

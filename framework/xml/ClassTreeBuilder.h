@@ -123,6 +123,13 @@ public:
     virtual void registerClass(bool virtualDevice, unsigned short classId, const ZynString& className,
                                const StructureMember& structure)
         = 0;
+    // The same for a structure its reader is done with: the builder may keep it instead of
+    // a copy. By default it registers a copy and the structure ends here.
+    virtual void registerFinishedClass(bool virtualDevice, unsigned short classId, const ZynString& className,
+                                       std::unique_ptr<StructureMember> structure)
+    {
+        registerClass(virtualDevice, classId, className, *structure);
+    }
     virtual void addObjectScripts(unsigned short classId, const ZynString& initScript,
                                   const ZynString& onChangeScript)
         = 0;

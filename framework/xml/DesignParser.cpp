@@ -111,7 +111,7 @@ void CDesignParser::vParse(std::list<Configuration>& configurations, RecallTable
     const ticpp::Element root = document.FirstChildElement("Design");
     checkVersion(document, root, "Design");
     for (ticpp::Element child = root.FirstChildElement(false); child; child = child.NextSiblingElement(false)) {
-        const std::string tag = child.Value();
+        const std::string& tag = child.Value();
         if (tag == "ProcessingObject" || tag == "VirtualDevice") {
             CPOClassInfo info;
             poParser.vParsePODefinition(info, child, document);
@@ -134,7 +134,7 @@ void CDesignParser::vParseRecallTable(const ticpp::Element& element, RecallTable
     recallTable.clear();
     for (ticpp::Element section = element.FirstChildElement(false); section;
          section = section.NextSiblingElement(false)) {
-        const std::string tag = section.Value();
+        const std::string& tag = section.Value();
         void (RecallTable::*set)(unsigned short, const std::vector<unsigned short>&) = nullptr;
         if (tag == "MasterRecalls")
             set = &RecallTable::setNodesForVenuePreset;

@@ -69,7 +69,7 @@ void CSVParser::vParseStateVariableValue(const ticpp::Element& element, ZynObjec
 void CSVParser::vParseStateVariableValues(const ticpp::Element& element, ZynObjectSettings& settings)
 {
     for (ticpp::Element child = element.FirstChildElement(false); child; child = child.NextSiblingElement(false)) {
-        const std::string tag = child.Value();
+        const std::string& tag = child.Value();
         if (isDefinitionTag(tag)) {
             settings.createStructure();
             StructureMember* structure = dynamic_cast<StructureMember*>(&settings.getStructure());

@@ -1,6 +1,7 @@
 #include "framework/xml/POParser.h"
 
 #include <stdexcept>
+#include <unordered_map>
 
 namespace Vorn {
 
@@ -62,7 +63,7 @@ void CPOParser::vParseDefinitionFile(CPOClassInfo& info, ticpp::Document& docume
 void CPOParser::vParsePODefinition(CPOClassInfo& info, const ticpp::Element& root, ticpp::Document& document) const
 {
     withLocation(root, [&] {
-        const std::string tag = root.Value();
+        const std::string& tag = root.Value();
         if (tag == "VirtualDevice")
             info.virtualDevice = true;
         else if (tag == "ProcessingObject")
@@ -79,9 +80,9 @@ void CPOParser::vParsePODefinition(CPOClassInfo& info, const ticpp::Element& roo
         std::unique_ptr<StructureMember> structure(builder.createClassStructure(info.classId));
         builder.setDebugInfo(*structure, ZynString("IN FILE : " + document.Value()));
         vParseData(root, *structure);
-        builder.registerClass(info.virtualDevice, info.classId, info.className, *structure);
-        builder.addObjectScripts(info.classId, info.initScript, info.onChangeScript);
         structure->getProperties(info.properties);
+        builder.registerFinishedClass(info.virtualDevice, info.classId, info.className, std::move(structure));
+        builder.addObjectScripts(info.classId, info.initScript, info.onChangeScript);
     });
 }
 
@@ -121,42 +122,68 @@ bool isOneOf(const std::string& tag, std::initializer_list<const char*> tags)
     return false;
 }
 
+// What a child tag of a class body is read as.
+enum class BodyTag { Input, Output, StructureMember, ProcessingObject, DeviceAbstraction, ParameterValue, Binding,
+    StateVariable, Property, LayoutElement, Attribute, SetVariable };
+
+const BodyTag* bodyTag(const std::string& tag)
+{
+    static const std::unordered_map<std::string, BodyTag> tags = [] {
+        std::unordered_map<std::string, BodyTag> table = {
+            {"Input", BodyTag::Input}, {"Output", BodyTag::Output},
+            {"ProcessingObject", BodyTag::ProcessingObject}, {"DeviceAbstraction", BodyTag::DeviceAbstraction},
+            {"Binding", BodyTag::Binding}, {"SetVariable", BodyTag::SetVariable},
+        };
+        for (const char* t : {"PerChannel", "PerBand", "PerSlot", "Loop", "Layout", "If"})
+            table.emplace(t, BodyTag::StructureMember);
+        for (const char* t : {"ParameterValue", "ByteParameterValue", "UByteParameterValue", "WordParameterValue",
+                 "UWordParameterValue", "LongParameterValue", "ULongParameterValue", "Long64ParameterValue",
+                 "ULong64ParameterValue", "Float32ParameterValue", "Float64ParameterValue", "StringParameterValue",
+                 "BlockParameterValue"})
+            table.emplace(t, BodyTag::ParameterValue);
+        for (const char* t : {"StateVariable", "ByteStateVariable", "UByteStateVariable", "WordStateVariable",
+                 "UWordStateVariable", "LongStateVariable", "ULongStateVariable", "Long64StateVariable",
+                 "ULong64StateVariable", "Float32StateVariable", "Float64StateVariable", "StringStateVariable",
+                 "BlockStateVariable", "BigBlockStateVariable"})
+            table.emplace(t, BodyTag::StateVariable);
+        for (const char* t : {"Property", "ByteProperty", "UByteProperty", "WordProperty", "UWordProperty",
+                 "LongProperty", "ULongProperty", "Long64Property", "ULong64Property", "Float32Property",
+                 "Float64Property", "StringProperty"})
+            table.emplace(t, BodyTag::Property);
+        for (const char* t : {"FromInput", "ToOutput", "FromDA", "LayoutDA", "ToDA"})
+            table.emplace(t, BodyTag::LayoutElement);
+        for (const char* t : {"ByteAttribute", "UByteAttribute", "WordAttribute", "UWordAttribute", "LongAttribute",
+                 "ULongAttribute", "Long64Attribute", "ULong64Attribute", "Float32Attribute", "Float64Attribute",
+                 "StringAttribute", "BlockAttribute", "BigBlockAttribute"})
+            table.emplace(t, BodyTag::Attribute);
+        return table;
+    }();
+    auto it = tags.find(tag);
+    return it == tags.end() ? nullptr : &it->second;
+}
+
 }
 
 void CPOParser::vParseData(const ticpp::Element& element, StructureMember& member) const
 {
     for (ticpp::Element child = element.FirstChildElement(false); child; child = child.NextSiblingElement(false)) {
-        const std::string tag = child.Value();
-        if (tag == "Input") {
-            vParseIOPort(child, member, true);
-        } else if (tag == "Output") {
-            vParseIOPort(child, member, false);
-        } else if (isOneOf(tag, {"PerChannel", "PerBand", "PerSlot", "Loop", "Layout", "If"})) {
-            vParseStructureMember(child, member);
-        } else if (tag == "ProcessingObject") {
-            vParsePOInstance(child, member);
-        } else if (tag == "DeviceAbstraction") {
-            vParseDeviceAbstraction(child, member);
-        } else if (DAParameterValueReader readValue = daParameterValueReader(tag)) {
-            readValue(child, member, std::string());
-        } else if (tag == "Binding") {
-            vParseSVBinding(child, member, std::string());
-        } else if (isOneOf(tag, {"StateVariable", "ByteStateVariable", "UByteStateVariable", "WordStateVariable",
-                                 "UWordStateVariable", "LongStateVariable", "ULongStateVariable",
-                                 "Long64StateVariable", "ULong64StateVariable", "Float32StateVariable",
-                                 "Float64StateVariable", "StringStateVariable", "BlockStateVariable",
-                                 "BigBlockStateVariable"})) {
-            vParseStateVariableElement(child, member, false);
-        } else if (isOneOf(tag, {"Property", "ByteProperty", "UByteProperty", "WordProperty", "UWordProperty",
-                                 "LongProperty", "ULongProperty", "Long64Property", "ULong64Property",
-                                 "Float32Property", "Float64Property", "StringProperty"})) {
-            vParsePropertyInstanceElement(child, member);
-        } else if (isOneOf(tag, {"FromInput", "ToOutput", "FromDA", "LayoutDA", "ToDA"})) {
-            vParseLayoutElement(child, member);
-        } else if (AttributeReader read = attributeReader(tag)) {
-            (this->*read)(child, member);
-        } else if (tag == "SetVariable") {
-            vParseExpandInfo(child, member);
+        const std::string& tag = child.Value();
+        const BodyTag* kind = bodyTag(tag);
+        if (!kind)
+            continue;
+        switch (*kind) {
+        case BodyTag::Input: vParseIOPort(child, member, true); break;
+        case BodyTag::Output: vParseIOPort(child, member, false); break;
+        case BodyTag::StructureMember: vParseStructureMember(child, member); break;
+        case BodyTag::ProcessingObject: vParsePOInstance(child, member); break;
+        case BodyTag::DeviceAbstraction: vParseDeviceAbstraction(child, member); break;
+        case BodyTag::ParameterValue: daParameterValueReader(tag)(child, member, std::string()); break;
+        case BodyTag::Binding: vParseSVBinding(child, member, std::string()); break;
+        case BodyTag::StateVariable: vParseStateVariableElement(child, member, false); break;
+        case BodyTag::Property: vParsePropertyInstanceElement(child, member); break;
+        case BodyTag::LayoutElement: vParseLayoutElement(child, member); break;
+        case BodyTag::Attribute: (this->*attributeReader(tag))(child, member); break;
+        case BodyTag::SetVariable: vParseExpandInfo(child, member); break;
         }
         // Every other tag is passed over.
     }
@@ -307,7 +334,7 @@ void CPOParser::vParseExpandInfo(const ticpp::Element& element, StructureMember&
 void CPOParser::vParseStructureMember(const ticpp::Element& element, StructureMember& member) const
 {
     ClassTreeBuilder& builder = classTreeBuilder();
-    const std::string tag = element.Value();
+    const std::string& tag = element.Value();
     std::unique_ptr<StructureMember> created;
     if (tag == "Layout") {
         const std::string type = element.GetAttribute("Type");
@@ -401,7 +428,7 @@ void CPOParser::vParseLayoutElement(const ticpp::Element& element, StructureMemb
     element.GetAttribute("YScript", &yScript, false);
 
     ClassTreeBuilder& builder = classTreeBuilder();
-    const std::string tag = element.Value();
+    const std::string& tag = element.Value();
     std::unique_ptr<StructureMember> section;
     if (tag == "FromInput" || tag == "ToOutput") {
         unsigned int mask = 0;

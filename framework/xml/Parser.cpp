@@ -3,6 +3,7 @@
 #include "framework/core/VornException.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace Vorn {
 
@@ -85,15 +86,19 @@ std::string CParser::booleanMessage(const std::string& name, const std::string& 
         + "\" (should equal \"true\" or \"false\")\n";
 }
 
-bool CParser::bParseTrueFalseWithDefault(const ticpp::Element& element, const std::string& name, bool defaultValue)
+bool CParser::bParseTrueFalseWithDefault(const ticpp::Element& element, const char* name, bool defaultValue)
 {
-    const std::string text = element.GetAttribute(name, false);
-    if (text == "true")
-        return true;
-    if (text == "false")
-        return false;
-    if (text.empty())
+    return bTrueFalseFromText(element.AttributeOrNull(name), name, defaultValue);
+}
+
+bool CParser::bTrueFalseFromText(const char* text, const char* name, bool defaultValue)
+{
+    if (!text || *text == '\0')
         return defaultValue;
+    if (std::strcmp(text, "true") == 0)
+        return true;
+    if (std::strcmp(text, "false") == 0)
+        return false;
     throw VornException(booleanMessage(name, text));
 }
 
@@ -128,7 +133,7 @@ void CParser::vParsePropertyInstances(const ticpp::Element& element, StructureMe
 
 void CParser::vParsePropertyInstanceElement(const ticpp::Element& element, StructureMember& member)
 {
-    const std::string tag = element.Value();
+    const std::string& tag = element.Value();
     if (tag == "Property")
         vParsePropertyInstance<ZynString>(element, member);
     else if (tag == "ByteProperty")

@@ -44,7 +44,13 @@ public:
     // An optional true/false attribute: "true", "false", or the default when absent or
     // empty; any other text throws VornException.
     static bool bParseTrueFalseWithDefault(const ticpp::Element& element, const std::string& name,
-                                           bool defaultValue);
+                                           bool defaultValue)
+    {
+        return bParseTrueFalseWithDefault(element, name.c_str(), defaultValue);
+    }
+    static bool bParseTrueFalseWithDefault(const ticpp::Element& element, const char* name, bool defaultValue);
+    // The same for the text of the attribute `name` already looked up (null when absent).
+    static bool bTrueFalseFromText(const char* text, const char* name, bool defaultValue);
     static void vParseTrueFalseWithDefault(const ticpp::Element& element, const std::string& name, bool& flag,
                                            bool defaultValue);
     // Reads a true/false attribute into the flag. A required attribute that is missing

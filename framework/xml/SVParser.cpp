@@ -10,20 +10,17 @@ namespace Vorn {
 void CSVParser::vParseSVFlags(const ticpp::Element& element, unsigned int& flags)
 {
     using namespace SVFlagNames;
-    struct Flag {
-        const char* name;
-        unsigned int bit;
-        bool byDefault;
-    };
-    static const Flag table[] = {
-        {strDeveloper, 0x00001, false},  {strSensor, 0x00002, false},       {strProtected, 0x00004, false},
-        {strModified, 0x00008, false},   {strEvent, 0x00010, false},        {strReadonly, 0x00020, false},
-        {strNoInitialSet, 0x20000, false}, {strInPreset, 0x10000, true}, {strInCurrent, 0x40000, true},
-    };
+    static const char* const names[] = {strDeveloper, strSensor, strProtected, strModified, strEvent, strReadonly,
+                                        strNoInitialSet, strInPreset, strInCurrent};
+    static const unsigned int bits[] = {0x00001, 0x00002, 0x00004, 0x00008, 0x00010, 0x00020, 0x20000, 0x10000, 0x40000};
+    static const bool byDefault[] = {false, false, false, false, false, false, false, true, true};
+    constexpr std::size_t count = sizeof names / sizeof names[0];
+    const char* texts[count];
+    element.AttributesOrNull(names, count, texts);
     unsigned int result = 0;
-    for (const Flag& flag : table) {
-        if (bParseTrueFalseWithDefault(element, flag.name, flag.byDefault))
-            result |= flag.bit;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (bTrueFalseFromText(texts[i], names[i], byDefault[i]))
+            result |= bits[i];
     }
     flags = result;
 }
@@ -31,36 +28,48 @@ void CSVParser::vParseSVFlags(const ticpp::Element& element, unsigned int& flags
 void CSVParser::vParseSVInstanceFlags(const ticpp::Element& element, unsigned short& instanceFlags)
 {
     using namespace SVInstanceFlagNames;
+    static const char* const names[] = {strEnabled, strMinOut, strMaxOut};
+    const char* texts[3];
+    element.AttributesOrNull(names, 3, texts);
     unsigned short result = 0;
-    if (bParseTrueFalseWithDefault(element, strEnabled, true))
-        result |= 1;
-    if (bParseTrueFalseWithDefault(element, strMinOut, true))
-        result |= 2;
-    if (bParseTrueFalseWithDefault(element, strMaxOut, true))
-        result |= 4;
+    for (unsigned int i = 0; i < 3; ++i) {
+        if (bTrueFalseFromText(texts[i], names[i], true))
+            result |= static_cast<unsigned short>(1u << i);
+    }
     instanceFlags = result;
 }
 
 namespace {
 
+// The names of one limit's attributes.
+struct LimitNames {
+    const char* units;
+    const char* text;
+    const char* plain;
+};
+const LimitNames minNames {"MinUnits", "MinString", "Min"};
+const LimitNames maxNames {"MaxUnits", "MaxString", "Max"};
+const LimitNames defaultNames {"DefaultUnits", "DefaultString", "Default"};
+
 // The minimum or maximum: "<Key>Units" through the law, else "<Key>String" through the
 // law, else the plain "<Key>" text, else the law's own value (none for the default,
 // whose plain attribute is then required).
 template <typename T>
-T readLimit(const ticpp::Element& element, const ControlLawBase& law, const std::string& key,
+T readLimit(const ticpp::Element& element, const ControlLawBase& law, const LimitNames& key,
             ZynValue (ControlLawBase::*lawValue)() const)
 {
     T value = T();
-    if (element.HasAttribute(key + "Units")) {
+    const char* const names[] = {key.units, key.text, key.plain};
+    const char* texts[3];
+    element.AttributesOrNull(names, 3, texts);
+    if (texts[0]) {
         double units = 0.0;
-        element.GetAttribute(key + "Units", &units);
+        element.GetAttribute(key.units, &units);
         value = law.getZynValueFromUnits(units).template get<T>();
-    } else if (element.HasAttribute(key + "String")) {
-        ZynString text;
-        element.GetAttribute(key + "String", &text);
-        value = law.getZynValueFromString(text).template get<T>();
-    } else if (!lawValue || element.HasAttribute(key)) {
-        element.GetAttribute(key, &value);
+    } else if (texts[1]) {
+        value = law.getZynValueFromString(ZynString(texts[1])).template get<T>();
+    } else if (!lawValue || texts[2]) {
+        element.GetAttribute(key.plain, &value);
     } else {
         value = (law.*lawValue)().template get<T>();
     }
@@ -83,9 +92,9 @@ StructureMember* CSVParser::vParseStateVariableDefinition(const ticpp::Element& 
         vParseSVInstanceFlags(element, header.instanceFlags);
         if (classId != PERCENT_CLASS_ID) {
             const ControlLawBase& law = *ControlLawFactory::getControlLaw(classId);
-            header.min = readLimit<T>(element, law, "Min", &ControlLawBase::getMinAsZynValue);
-            header.max = readLimit<T>(element, law, "Max", &ControlLawBase::getMaxAsZynValue);
-            header.defaultValue = readLimit<T>(element, law, "Default", nullptr);
+            header.min = readLimit<T>(element, law, minNames, &ControlLawBase::getMinAsZynValue);
+            header.max = readLimit<T>(element, law, maxNames, &ControlLawBase::getMaxAsZynValue);
+            header.defaultValue = readLimit<T>(element, law, defaultNames, nullptr);
             header.vVerify(false);
         }
         ZynString condition;
@@ -101,7 +110,7 @@ StructureMember* CSVParser::vParseStateVariableDefinition(const ticpp::Element& 
 
         for (ticpp::Element child = element.FirstChildElement(false); child;
              child = child.NextSiblingElement(false)) {
-            const std::string tag = child.Value();
+            const std::string& tag = child.Value();
             if (tag == "Enum") {
                 ZynString text;
                 child.GetText(&text);
@@ -213,7 +222,7 @@ StructureMember* CSVParser::vParseStateVariableElement(const ticpp::Element& ele
     }
     const unsigned int lawType = ControlLawFactory::getControlLaw(classId)->getZynDataType();
 
-    const std::string tag = element.Value();
+    const std::string& tag = element.Value();
     if (tag == "StateVariable") {
         return withLocation(element, [&]() -> StructureMember* {
             TypedParser parse = parserForType(lawType);

@@ -76,7 +76,7 @@ std::map<unsigned short, Scene> readSceneDocument(const ticpp::Element& root, De
             requireChild(vdElement);
             for (ticpp::Element child = vdElement.FirstChildElement(false); child;
                  child = child.NextSiblingElement(false)) {
-                const std::string tag = child.Value();
+                const std::string& tag = child.Value();
                 if (tag == "ProcessingObjectInstance") {
                     unsigned int objectId = 0;
                     if (child.HasAttribute("ID")) {

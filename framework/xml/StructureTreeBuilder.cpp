@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace Vorn {
 
@@ -18,7 +19,7 @@ namespace {
 
 StructureNode& node(StructureMember& member)
 {
-    auto* tree = dynamic_cast<StructureNode*>(&member);
+    StructureNode* tree = member.structureNode();
     if (!tree)
         throw VornException("Definition of member type " + std::to_string(member.getMemberType())
             + " is not a member of the class tree");
@@ -233,6 +234,20 @@ void StructureTreeBuilder::registerClass(
         VDFactory::addStructure(classId, className, classStructure);
     else
         ZynObjectFactory::addStructure(classId, className, classStructure);
+}
+
+void StructureTreeBuilder::registerFinishedClass(
+    bool virtualDevice, unsigned short classId, const ZynString& className, std::unique_ptr<StructureMember> structure)
+{
+    auto* classStructure = dynamic_cast<ZynObjectStructureBase*>(structure.get());
+    if (!classStructure)
+        throw std::bad_cast();
+    structure.release();
+    std::unique_ptr<ZynObjectStructureBase> owned(classStructure);
+    if (virtualDevice)
+        VDFactory::addStructure(classId, className, std::move(owned));
+    else
+        ZynObjectFactory::addStructure(classId, className, std::move(owned));
 }
 
 void StructureTreeBuilder::addObjectScripts(

@@ -66,6 +66,9 @@ public:
     // under that id is replaced.
     void registerClass(bool virtualDevice, unsigned short classId, const ZynString& className,
         const StructureMember& structure) override;
+    // Registers the structure itself.
+    void registerFinishedClass(bool virtualDevice, unsigned short classId, const ZynString& className,
+        std::unique_ptr<StructureMember> structure) override;
     // Hands the scripts to the default scripted-object factory (two empty texts do nothing).
     void addObjectScripts(
         unsigned short classId, const ZynString& initScript, const ZynString& onChangeScript) override;

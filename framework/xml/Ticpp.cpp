@@ -4,10 +4,13 @@
 
 #include <tinyxml.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace ticpp {
@@ -103,7 +106,7 @@ TiXmlElement* Element::checked() const
     return element;
 }
 
-std::string Element::Value() const
+const std::string& Element::Value() const
 {
     return checked()->ValueStr();
 }
@@ -121,33 +124,73 @@ std::string Element::details() const
     return " <element '" + element->ValueStr() + "' at line " + std::to_string(element->Row()) + ">";
 }
 
-bool Element::HasAttribute(const std::string& name) const
+namespace {
+
+// Whether an attribute has the name, the first letters compared before the names.
+bool sameName(const char* candidate, const char* name)
 {
-    return checked()->Attribute(name.c_str()) != nullptr;
+    return candidate[0] == name[0] && std::strcmp(candidate, name) == 0;
 }
 
-const char* Element::attributeText(const std::string& name, bool throwIfNotFound) const
+// TiXmlElement::Attribute by name.
+const char* findAttribute(const TiXmlElement& element, const char* name)
 {
-    const char* text = checked()->Attribute(name.c_str());
+    for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next()) {
+        if (sameName(attribute->Name(), name))
+            return attribute->Value();
+    }
+    return nullptr;
+}
+
+}
+
+bool Element::HasAttribute(const char* name) const
+{
+    return findAttribute(*checked(), name) != nullptr;
+}
+
+const char* Element::AttributeOrNull(const char* name) const
+{
+    return findAttribute(*checked(), name);
+}
+
+void Element::AttributesOrNull(const char* const* names, std::size_t count, const char** texts) const
+{
+    const TiXmlElement& element = *checked();
+    std::fill(texts, texts + count, nullptr);
+    for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next()) {
+        const char* candidate = attribute->Name();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (sameName(candidate, names[i])) {
+                texts[i] = attribute->Value();
+                break;
+            }
+        }
+    }
+}
+
+const char* Element::attributeText(const char* name, bool throwIfNotFound) const
+{
+    const char* text = findAttribute(*checked(), name);
     if (!text && throwIfNotFound)
-        throw Exception("Attribute '" + name + "' does not exist" + details());
+        throw Exception("Attribute '" + std::string(name) + "' does not exist" + details());
     return text;
 }
 
 std::string Element::GetAttribute(const std::string& name) const
 {
-    return attributeText(name, true);
+    return attributeText(name.c_str(), true);
 }
 
 std::string Element::GetAttribute(const std::string& name, bool throwIfNotFound) const
 {
-    const char* text = attributeText(name, throwIfNotFound);
+    const char* text = attributeText(name.c_str(), throwIfNotFound);
     return text ? std::string(text) : std::string();
 }
 
 void Element::GetAttributeOrDefault(const std::string& name, std::string* value, const std::string& defaultValue) const
 {
-    const char* text = attributeText(name, false);
+    const char* text = attributeText(name.c_str(), false);
     *value = text ? std::string(text) : defaultValue;
 }
 
@@ -208,22 +251,31 @@ constexpr int maxNesting = 256;
 void checkNesting(const std::string& text)
 {
     int depth = 0;
-    for (std::string::size_type i = 0; i < text.size(); ++i) {
-        if (text[i] == '<') {
-            if (text.compare(i, 4, "<!--") == 0) {
-                const std::string::size_type end = text.find("-->", i + 4);
-                if (end == std::string::npos)
-                    return;
-                i = end + 2;
-            } else if (i + 1 < text.size() && text[i + 1] == '/') {
+    const char* p = text.c_str();
+    const char* const end = p + text.size();
+    while (p < end) {
+        // The next '<' or '/' (or a NUL inside the text, stepped over).
+        p += std::strcspn(p, "</");
+        if (p >= end)
+            break;
+        const char c = *p;
+        const char next = p[1]; // the terminating NUL after the last character
+        if (c == '\0') {
+        } else if (c == '/') {
+            if (next == '>')
                 --depth;
-            } else if (i + 1 < text.size() && text[i + 1] != '!' && text[i + 1] != '?') {
-                if (++depth > maxNesting)
-                    throw Exception("XML elements nested deeper than " + std::to_string(maxNesting) + " levels");
-            }
-        } else if (text[i] == '/' && i + 1 < text.size() && text[i + 1] == '>') {
+        } else if (next == '!' && end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+            const std::string::size_type close = text.find("-->", static_cast<std::size_t>(p - text.data()) + 4);
+            if (close == std::string::npos)
+                return;
+            p = text.data() + close + 2;
+        } else if (next == '/') {
             --depth;
+        } else if (p + 1 < end && next != '!' && next != '?') {
+            if (++depth > maxNesting)
+                throw Exception("XML elements nested deeper than " + std::to_string(maxNesting) + " levels");
         }
+        ++p;
     }
 }
 
@@ -235,9 +287,15 @@ constexpr std::size_t utf8Padding = 4;
 
 void parseGuarded(TiXmlDocument& document, std::string text, bool fileLineEnds)
 {
-    // In place: the text only shrinks.
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
+    // In place: the text only shrinks. It ends at its first NUL; the part before the
+    // first carriage return (all of it, mostly) stays as it is.
+    if (const void* nul = std::memchr(text.data(), '\0', text.size()))
+        text.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+    std::size_t length = text.size();
+    if (fileLineEnds)
+        if (const void* cr = std::memchr(text.data(), '\r', text.size()))
+            length = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
+    for (std::size_t i = length; i < text.size(); ++i) {
         if (fileLineEnds && text[i] == '\r') {
             text[length++] = '\n';
             if (i + 1 < text.size() && text[i + 1] == '\n')
@@ -256,21 +314,23 @@ void parseGuarded(TiXmlDocument& document, std::string text, bool fileLineEnds)
 // The whole file, in one read for a regular file; false when it cannot be opened.
 bool readFile(const std::string& path, std::string& text)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
         return false;
-    std::error_code error;
-    if (std::filesystem::is_regular_file(path, error)) {
-        const std::uintmax_t size = std::filesystem::file_size(path, error);
-        if (!error && size < text.max_size()) {
-            text.resize(static_cast<std::size_t>(size));
-            in.read(&text[0], static_cast<std::streamsize>(size));
-            text.resize(static_cast<std::size_t>(in.gcount()));
-        }
+    struct stat status;
+    std::size_t chunk = 64 * 1024;
+    if (::fstat(::fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0
+        && static_cast<std::uintmax_t>(status.st_size) < text.max_size())
+        chunk = static_cast<std::size_t>(status.st_size) + 1;
+    // What is left after the size read (all of it for a file whose size is not known).
+    for (;;) {
+        const std::size_t used = text.size();
+        text.resize(used + chunk);
+        const std::size_t got = std::fread(&text[used], 1, chunk, file.get());
+        text.resize(used + got);
+        if (got < chunk)
+            break;
     }
-    // What is left (all of it for a file whose size is not known).
-    in.clear();
-    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
 }
 
@@ -283,11 +343,10 @@ void parseText(TiXmlDocument& document, const std::string& text)
 
 bool loadFile(TiXmlDocument& document, const std::string& hostPath)
 {
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!readFile(hostPath, text))
         return false;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    parseGuarded(document, text, true);
+    parseGuarded(document, std::move(text), true);
     return !document.Error();
 }
 

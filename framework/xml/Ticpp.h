@@ -120,12 +120,17 @@ public:
     explicit operator bool() const { return element != nullptr; }
     TiXmlElement* GetTiXmlPointer() const { return element; }
 
-    // The tag.
-    std::string Value() const;
+    // The tag, held by the document.
+    const std::string& Value() const;
     // The line of the start tag, the first line of the document counting as 1.
     int Row() const;
 
-    bool HasAttribute(const std::string& name) const;
+    bool HasAttribute(const std::string& name) const { return HasAttribute(name.c_str()); }
+    bool HasAttribute(const char* name) const;
+    // The attribute's text as the document holds it, or null when it is missing.
+    const char* AttributeOrNull(const char* name) const;
+    // The same for several names in one walk over the attributes: texts[i] for names[i].
+    void AttributesOrNull(const char* const* names, std::size_t count, const char** texts) const;
     // Required: a missing attribute throws "Attribute 'name' does not exist ...".
     std::string GetAttribute(const std::string& name) const;
     // Optional form: a missing attribute gives the empty text.
@@ -136,6 +141,11 @@ public:
     // leaves the value as it was.
     template <typename T>
     void GetAttribute(const std::string& name, T* value, bool throwIfNotFound = true) const
+    {
+        GetAttribute(name.c_str(), value, throwIfNotFound);
+    }
+    template <typename T>
+    void GetAttribute(const char* name, T* value, bool throwIfNotFound = true) const
     {
         const char* text = attributeText(name, throwIfNotFound);
         if (!text)
@@ -176,7 +186,7 @@ public:
     std::string details() const;
 
 private:
-    const char* attributeText(const std::string& name, bool throwIfNotFound) const;
+    const char* attributeText(const char* name, bool throwIfNotFound) const;
     const char* elementText(bool throwIfNotFound) const;
     TiXmlElement* checked() const;
     template <typename T>
