@@ -102,19 +102,6 @@ Vorn::ObjectCallbackOwner* PresetSceneCallback::getOwner()
     return owner;
 }
 
-PresetTimer::PresetTimer(boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher, unsigned int periodMs,
-                         PresetStorage* owner)
-    : Vorn::DispatchTimer(io, dispatcher, periodMs)
-    , owner(owner)
-{
-}
-
-void PresetTimer::onTimeout()
-{
-    if (owner)
-        owner->onTimeout();
-}
-
 // --- The store ---------------------------------------------------------------------------
 
 PresetStorage::PresetStorage(unsigned short classId)

@@ -13,6 +13,7 @@
 // Settings are saved so that a process killed at any point leaves a readable generation:
 // the new block is written under a temporary name, then the generations are rotated by
 // renames; a missing or undecodable current block is recalled from the previous one.
+#include "app/products/ProductObjects.h"
 #include "framework/core/Dispatcher.h"
 #include "framework/objects/ObjectCallback.h"
 #include "framework/objects/Scene.h"
@@ -56,16 +57,9 @@ private:
     PresetStorage* owner;
 };
 
+class PresetStorage;
 // The autosave tick, every 5000 ms on the main thread.
-class PresetTimer : public Vorn::DispatchTimer {
-public:
-    PresetTimer(boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher, unsigned int periodMs,
-                PresetStorage* owner);
-    void onTimeout() override;
-
-private:
-    PresetStorage* owner;
-};
+using PresetTimer = products::ProductTimer<PresetStorage>;
 
 class PresetStorage : public Vorn::ZynObject, public Vorn::ObjectCallbackOwner {
 public:

@@ -22,3 +22,9 @@ void addProductClass(BootHooks& hooks, unsigned short classId, const Vorn::ZynSt
         keepProductCreator(classId, std::make_unique<Vorn::ZynObjectCreator<T>>(classId, className, false));
     };
 }
+
+// Fills the registration hooks of every product class this library builds.
+void addBuiltProductClasses(BootHooks& hooks);
+// Fills the hook the device manager calls once a product configuration is active: the
+// configuration's "BassManager" is enabled.
+void addConfigurationStart(BootHooks& hooks);

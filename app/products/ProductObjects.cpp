@@ -1,7 +1,11 @@
 #include "app/products/ProductObjects.h"
 
+#include "app/blocks/DABiampChannelStrip.h"
+#include "app/blocks/DAChannelStrip.h"
 #include "framework/core/Address.h"
+#include "framework/core/VornException.h"
 #include "framework/core/ZynValue.h"
+#include "framework/objects/DeviceAbstraction.h"
 #include "framework/objects/SVBase.h"
 #include "framework/objects/ZynObject.h"
 
@@ -120,6 +124,84 @@ void setPause(std::function<void(std::chrono::milliseconds)> replacement)
 {
     std::lock_guard<std::mutex> lock(pauseMutex);
     pauseFunction() = std::move(replacement);
+}
+
+void MomentaryButtons::pressed(unsigned short svId)
+{
+    for (auto& entry : pending)
+        if (entry.first == svId) {
+            entry.second = 0;
+            return;
+        }
+    pending.emplace_back(svId, 0);
+}
+
+void MomentaryButtons::tick(Vorn::ZynObject& owner, unsigned int elapsedMs)
+{
+    std::vector<unsigned short> due;
+    for (auto it = pending.begin(); it != pending.end();) {
+        it->second += elapsedMs;
+        if (it->second >= RELEASE_MS) {
+            due.push_back(it->first);
+            it = pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Written after the walk: writing 0 runs the owner's change handling.
+    for (unsigned short id : due)
+        owner.setSVValue<unsigned short>(id, 0);
+}
+
+unsigned int namedByteAttribute(Vorn::ZynObject& object, const char* name)
+{
+    return object.getAttributeValue<unsigned char>(object.findAttribute(Vorn::ZynString(name)));
+}
+
+void checkCount(const Vorn::ZynObject& object, const char* what, unsigned int count, unsigned int limit)
+{
+    if (count > limit)
+        throw Vorn::VornException(object.getName() + ": " + what + " " + std::to_string(count) + " exceeds " +
+                                  std::to_string(limit));
+}
+
+Vorn::DeviceAbstraction* channelStripBlockOf(Vorn::ZynObject& child)
+{
+    if (child.getClassId() != 1908 && child.getClassId() != 1909)
+        return nullptr;
+    Vorn::DeviceAbstraction* block = child.findDeviceAbstraction(0u);
+    if (block->getType() != VornKelverstone::DAChannelStrip::kClassId &&
+        block->getType() != VornKelverstone::DABiampChannelStrip::kClassId)
+        return nullptr;
+    return block;
+}
+
+unsigned int channelStripOutputs(Vorn::DeviceAbstraction& block)
+{
+    const Vorn::ZynString& property = block.getType() == VornKelverstone::DABiampChannelStrip::kClassId
+        ? VornKelverstone::DABiampChannelStrip::CHANNELS_PROPERTY_NAME
+        : VornKelverstone::DAChannelStrip::OUTPUTS_PROPERTY_NAME;
+    return static_cast<unsigned int>(block.getProperty(property, Vorn::ZynValue(1)).toDouble());
+}
+
+unsigned int referenceBlock(Vorn::ZynObject& object, Vorn::DeviceAbstraction& block)
+{
+    std::vector<unsigned int> held;
+    object.getDeviceAbstractionIds(held);
+    const unsigned int id = static_cast<unsigned int>(held.size());
+    object.addDeviceAbstractionReference(id, block.getName(), &block, false);
+    return id;
+}
+
+unsigned int blockParameterId(const Vorn::DeviceAbstraction& block, unsigned int number)
+{
+    return (block.getType() << 16) | number;
+}
+
+void writeBlockParameter(Vorn::DeviceAbstraction& block, unsigned int number, double value, unsigned int x,
+                         unsigned int y)
+{
+    block.setParameterFromDouble(blockParameterId(block, number), value, Vorn::DAParameterIndex(x, y));
 }
 
 }

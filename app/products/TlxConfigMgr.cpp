@@ -50,19 +50,6 @@ ProcessState& process()
 
 }
 
-TlxConfigMgr::SensorTimer::SensorTimer(boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher,
-                                       unsigned int periodMs, TlxConfigMgr* owner)
-    : Vorn::DispatchTimer(io, dispatcher, periodMs)
-    , owner(owner)
-{
-}
-
-void TlxConfigMgr::SensorTimer::onTimeout()
-{
-    if (owner)
-        owner->onTimeout();
-}
-
 TlxConfigMgr::TlxConfigMgr(unsigned short classId)
     : Vorn::ZynObject(classId)
 {

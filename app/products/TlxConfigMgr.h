@@ -6,6 +6,7 @@
 // it mutes the analog outputs and the digital audio bus when the clock is lost or its
 // rate changes, re-locks to the measured rate and unmutes once the clock has stayed valid
 // for 751 further ticks.
+#include "app/products/ProductObjects.h"
 #include "framework/core/Dispatcher.h"
 #include "framework/objects/ZynObject.h"
 
@@ -31,15 +32,8 @@ public:
     // Ticks of the settling state after a re-lock.
     static constexpr unsigned int kSettleTicks = 750;
 
-    class SensorTimer : public Vorn::DispatchTimer {
-    public:
-        SensorTimer(boost::asio::io_context& io, Vorn::DispatcherBase* dispatcher, unsigned int periodMs,
-                    TlxConfigMgr* owner);
-        void onTimeout() override;
-
-    private:
-        TlxConfigMgr* owner;
-    };
+    // The 20 ms clock check.
+    using SensorTimer = products::ProductTimer<TlxConfigMgr>;
 
     explicit TlxConfigMgr(unsigned short classId);
     TlxConfigMgr(unsigned int objectId, unsigned short classId, const Vorn::ZynString& name,

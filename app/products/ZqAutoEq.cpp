@@ -1,6 +1,9 @@
 #include "app/products/ZqAutoEq.h"
 
+#include "app/products/PresetStorage.h"
 #include "app/products/ProductObjects.h"
+#include "app/products/TlxConfigMgr.h"
+#include "app/products/ZqAutoEqStates.h"
 #include "drivers/FPGA.h"
 #include "framework/core/DAParameterIndex.h"
 #include "framework/objects/Device.h"
@@ -30,6 +33,15 @@ const char* const kBiampStrip = "QuillfarthBiampChannelStrip";
 const char* const kSubStrip = "QuillfarthSubChannelStrip";
 const char* const kTalentFeed = "QuillfarthTalentFeed";
 
+
+// A result meter's value as a result code; what no code can be (negative, beyond any
+// code, not a number) becomes a code that every state reports as unknown.
+unsigned int resultCode(double units)
+{
+    if (!(units >= 0.0) || units > 255.0)
+        return 255;
+    return static_cast<unsigned int>(units);
+}
 
 std::string channelName(unsigned int channel, const char* suffix)
 {
@@ -116,8 +128,51 @@ void ZqAutoEq::post(const Event& event)
 {
     if (eventObserver)
         eventObserver(event);
-    process_event(event);
+    if (inReaction) {
+        // A change made by a reaction: handled right after it.
+        post_event(event);
+        return;
+    }
+    inReaction = true;
+    try {
+        process_event(event);
+        inReaction = false;
+    } catch (const std::exception& e) {
+        // A failing reaction leaves the statechart terminated; start it again from idle so
+        // that the operator can go on, and say what went wrong.
+        inReaction = false;
+        std::cout << "Exception: Calibration: " << e.what() << std::endl << std::endl;
+        measuring = 0;
+        terminate();
+        initiate();
+        setStatus(Vorn::ZynString("Calibration Error: ") + e.what());
+    }
 }
+
+void ZqAutoEq::postCancel() { post(CancelEvent()); }
+
+double ZqAutoEq::ownValue(const Vorn::ZynString& name) { return products::unitsOf(*this, name); }
+
+void ZqAutoEq::setOwn(const Vorn::ZynString& name, double value) { products::setNumber(*this, name, value); }
+
+void ZqAutoEq::setStatus(const Vorn::ZynString& text) { setSVValue<Vorn::ZynString>(ownId("Status"), text); }
+
+double ZqAutoEq::channelValue(unsigned int channel, const char* suffix)
+{
+    return products::unitsOf(*this, channelName(channel, suffix));
+}
+
+void ZqAutoEq::setChannelValue(unsigned int channel, const char* suffix, double value)
+{
+    products::setNumber(*this, channelName(channel, suffix), value);
+}
+
+bool ZqAutoEq::isChannelEnabled(unsigned int channel)
+{
+    return channel < channelEnableIds.size() && products::unitsOf(*this, channelEnableIds[channel]) != 0.0;
+}
+
+void ZqAutoEq::readSensor(const Vorn::ZynString& name) { startSensorRead(*findSV(ownId(name), Admin)); }
 
 void ZqAutoEq::setConfiguration(unsigned char n)
 {
@@ -221,15 +276,17 @@ void ZqAutoEq::onSVChange(Vorn::SVBase& sv, bool changed, const Vorn::GlobalAddr
         return;
     const unsigned short id = sv.getId();
     const double units = sv.getValueAsUnits(Admin, false);
-    if (id == commandId) {
+    if (id == autoCalibrationEnableId) {
+        onAutoEqModeChange(units > 0.0 ? static_cast<unsigned int>(units) : 0u);
+    } else if (id == commandId) {
         onCommand();
     } else if (id == levelResultMeterId) {
         if (units != 0.0)
-            post(AutoTrimResultEvent(static_cast<unsigned int>(units)));
+            post(AutoTrimResultEvent(resultCode(units)));
     } else if (id == autoEqResultMeterId) {
         std::cout << "AutoEqResultMeter: " << units << std::endl;
         if (units != 0.0)
-            post(AutoEqResultEvent(static_cast<unsigned int>(units)));
+            post(AutoEqResultEvent(resultCode(units)));
     } else if (id == timeOfFlightMeterId) {
         post(AutoDelayTimeOfFlightMeterEvent(static_cast<float>(units)));
     } else if (id == levelAdjustAmountMeterId) {
@@ -237,9 +294,10 @@ void ZqAutoEq::onSVChange(Vorn::SVBase& sv, bool changed, const Vorn::GlobalAddr
     } else if (id == autoLevelRmsMeterId) {
         post(AutoLevelMeterEvent(static_cast<float>(units)));
     } else if (id == applySettingsId) {
-        // Nothing applies the results yet: the switch stays where the operator put it.
-        if (units != 0.0)
-            std::cout << "Applying calibration results not built: skipped" << std::endl;
+        if (units != 0.0) {
+            applySettings();
+            setSVValue<int>(applySettingsId, 0);
+        }
     } else if (id >= PEQ_RESULT_FIRST_ID && id < PEQ_RESULT_FIRST_ID + PEQ_RESULT_COUNT) {
         post(PeqResultEvent(id - PEQ_RESULT_FIRST_ID, static_cast<float>(units)));
     } else {

@@ -17,6 +17,7 @@
 #include <boost/statechart/simple_state.hpp>
 #include <boost/statechart/state_machine.hpp>
 
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -25,6 +26,11 @@ class ZqAutoEq;
 
 namespace autoeq {
 struct IdleState;
+struct AutoTrimState;
+struct SystemDelayState;
+struct SystemUpdateLatencyState;
+struct AutoEqState;
+struct FinalLevelState;
 }
 
 class ZqAutoEq : public Vorn::ZynObject, public boost::statechart::state_machine<ZqAutoEq, autoeq::IdleState> {
@@ -46,6 +52,9 @@ public:
     struct PauseEvent : boost::statechart::event<PauseEvent> {};
     struct ResumeEvent : boost::statechart::event<ResumeEvent> {};
     struct CancelEvent : boost::statechart::event<CancelEvent> {};
+    // Raised inside the statechart when a procedure has no channel left.
+    struct AutoTrimComplete : boost::statechart::event<AutoTrimComplete> {};
+    struct AutoEqComplete : boost::statechart::event<AutoEqComplete> {};
     struct AutoTrimResultEvent : boost::statechart::event<AutoTrimResultEvent> {
         explicit AutoTrimResultEvent(unsigned int result) : result(result) {}
         unsigned int result;
@@ -119,11 +128,74 @@ public:
     // Sees every event before the statechart does (diagnostics and tests).
     void setEventObserver(std::function<void(const boost::statechart::event_base&)> observer);
 
+    // --- Calibration mode ---
+    // Saves what the procedures disturb, silences the system, routes the measurement
+    // source and clears the results; a framework exception ends entry early, and the
+    // object is in calibration mode all the same so that switching off restores.
+    void enterAutoEqMode();
+    // Puts the saved settings back. Every step runs even when an earlier one fails; the
+    // preset store tracks again and the master is unmuted in any case; a failure is
+    // printed and the first one reported in "Status" afterwards.
+    void exitAutoEqMode();
+    // The rule of "AutoCalibrationEnable": an odd value enters, 0 leaves.
+    void onAutoEqModeChange(unsigned int value);
+    bool isInAutoEqMode() const { return autoEqMode != 0; }
+
+    // --- Channels and results ---
+    void setChannelGain(unsigned int channel, float gain);
+    float getChannelGain(unsigned int channel);
+    void bumpChannelGain(unsigned int channel, float amount);
+    void setChannelMute(unsigned int channel, bool mute);
+    void setChannelDelay(unsigned int channel, float delay);
+    void initializeEqSettings(unsigned int channel);
+    float getChannelLowerFreqBound(unsigned int channel);
+    void setAutoEqFrequencyBoundaries(float lowFrequency, ChannelType type);
+    void updateChannelEqFromResults(unsigned int channel);
+    void updateFinalDelays();
+    void updateFinalGains();
+    // Keeps the accepted results through leaving calibration mode, ends any running
+    // procedure, and reports whether anything was applied.
+    void applySettings();
+    void updateSceneSv(Vorn::SVBase& sv);
+    void updateChannelEqInScene(unsigned int channel);
+    void updateChannelDelayInScene(unsigned int channel);
+    void updateChannelGainInScene(unsigned int channel);
+
+    bool isAutoEqDone() const { return autoEqDone != 0; }
+    bool isFinalLevelDone() const { return finalLevelDone != 0; }
+    float getSavedMasterGain() const { return savedMasterGain; }
+    float getCalibratedMasterGain() const { return calibratedMasterGain; }
+    const Vorn::Scene& getCalibrationScene() const { return calibrationScene; }
+    const int* getSavedMutes() const { return savedMutes; }
+    const int* getSavedSolos() const { return savedSolos; }
+
+    // --- What the statechart's states use ---
+    unsigned short ownId(const Vorn::ZynString& name) const;
+    double ownValue(const Vorn::ZynString& name);
+    void setOwn(const Vorn::ZynString& name, double value);
+    void setStatus(const Vorn::ZynString& text);
+    // Channel n's variable of a per-channel family ("Channel_<n><suffix>", n = channel + 1).
+    double channelValue(unsigned int channel, const char* suffix);
+    void setChannelValue(unsigned int channel, const char* suffix, double value);
+    bool isChannelEnabled(unsigned int channel);
+    // Asks for a sensor of this object by name; its value arrives later as a change.
+    void readSensor(const Vorn::ZynString& name);
+    unsigned int& trimRetryCount() { return trimRetries; }
+    void setAutoEqDone(bool done) { autoEqDone = done; }
+    void setFinalLevelDone(bool done) { finalLevelDone = done; }
+    Vorn::ZynObject& strip(unsigned int channel);
+
 private:
     template <class Event>
     void post(const Event& event);
     void onCommand();
-    unsigned short ownId(const Vorn::ZynString& name) const;
+    void postCancel();
+    // Runs one restoring step of the exit; a failure is kept and the next step runs.
+    template <class Step>
+    void restoreStep(const char* what, Step step, std::exception_ptr& failure);
+    Vorn::ZynObject* presetStore();
+    Vorn::ZynObject* sibling(const char* name);
+    void forEachMatchedStrip(const std::function<void(Vorn::ZynObject& strip, bool sub, unsigned int k)>& action);
 
     dspRouter* router;
     unsigned char configuration = 0;
@@ -145,6 +217,8 @@ private:
     int measuring = 0;
     int savedMutes[24] = {};
     int savedSolos[24] = {};
+    // Entries of the two arrays that the last entry filled.
+    unsigned int savedStrips = 0;
     int autoEqMode = 0;
     float savedMasterGain = -20.0f;
     float calibratedMasterGain = -20.0f;
@@ -157,11 +231,6 @@ private:
     unsigned short autoLevelRmsMeterId = 0;
     unsigned short applySettingsId = 0;
     std::function<void(const boost::statechart::event_base&)> eventObserver;
+    // Inside a statechart reaction: events raised meanwhile are queued behind it.
+    bool inReaction = false;
 };
-
-namespace autoeq {
-
-// Waiting for a command; the procedures start from here.
-struct IdleState : boost::statechart::simple_state<IdleState, ZqAutoEq> {};
-
-}

@@ -1,5 +1,6 @@
 // model: the main control program of the unit.
 #include "app/manager/BootHooks.h"
+#include "app/products/ProductClasses.h"
 #include "app/products/PresetClasses.h"
 #include "diag/DspcmdSocketServer.h"
 #include "platform/core/Paths.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     // The layers above the device manager.
     bootHooks().dspCommandServers = DspcmdServerFactory();
     // The product classes.
+    addBuiltProductClasses(bootHooks());
     addPresetClasses(bootHooks());
+    addConfigurationStart(bootHooks());
     return model::Run(argc, argv);
 }

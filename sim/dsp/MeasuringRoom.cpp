@@ -1,5 +1,6 @@
 #include "sim/dsp/MeasuringRoom.h"
 
+#include <sstream>
 #include <utility>
 
 namespace simdsp {
@@ -13,6 +14,69 @@ MeasuringRoom::MeasuringRoom(ModuleFramework& framework, std::string levelAssist
     _autoEq.commandParam = "Auto EQ Command";
 }
 
+MeasuringRoom::MeasuringRoom(ModuleFramework& framework)
+    : MeasuringRoom(framework, "", "")
+{
+    _level.moduleClass = "CLevelAssist";
+    _autoEq.moduleClass = "CAutoEq";
+}
+
+bool MeasuringRoom::LoadScript(const std::string& text)
+{
+    std::vector<std::pair<bool, MeasurementResult>> parsed;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string kind;
+        std::string code;
+        if (!(words >> kind))
+            continue;
+        if (kind != "level" && kind != "autoeq")
+            return false;
+        if (!(words >> code))
+            return false;
+        MeasurementResult r;
+        try {
+            if (code == "never")
+                r.ticks = MeasurementResult::kNever;
+            else
+                r.result = std::stof(code);
+            std::string word;
+            while (words >> word) {
+                const size_t equals = word.find('=');
+                if (equals == std::string::npos)
+                    return false;
+                const std::string key = word.substr(0, equals);
+                const std::string value = word.substr(equals + 1);
+                if (key == "ticks") {
+                    r.ticks = std::stoi(value);
+                } else if (key == "adjust") {
+                    r.adjustAmount = std::stof(value);
+                } else if (key == "tof") {
+                    r.timeOfFlight = std::stof(value);
+                } else if (key == "rms") {
+                    r.rmsLevel = std::stof(value);
+                } else if (key == "peq") {
+                    std::istringstream numbers(value);
+                    std::string number;
+                    while (std::getline(numbers, number, ','))
+                        r.peq.push_back(std::stof(number));
+                } else {
+                    return false;
+                }
+            }
+        } catch (const std::exception&) {
+            return false;
+        }
+        parsed.emplace_back(kind == "level", r);
+    }
+    for (const auto& entry : parsed)
+        (entry.first ? _level : _autoEq).script.push_back(entry.second);
+    return true;
+}
+
 void MeasuringRoom::ScriptLevel(const MeasurementResult& result) { _level.script.push_back(result); }
 
 void MeasuringRoom::ScriptAutoEq(const MeasurementResult& result) { _autoEq.script.push_back(result); }
@@ -21,7 +85,7 @@ void MeasuringRoom::Tick()
 {
     ++_tick;
     for (Module* module : {&_level, &_autoEq}) {
-        if (module->path.empty())
+        if (module->path.empty() && !Locate(*module))
             continue;
         if (module->running && _tick >= module->dueTick)
             Report(*module, module == &_autoEq);
@@ -29,14 +93,31 @@ void MeasuringRoom::Tick()
     }
 }
 
+bool MeasuringRoom::Locate(Module& module)
+{
+    if (module.moduleClass.empty())
+        return false;
+    const std::vector<std::string> found = _framework.ModulesOfClass(module.moduleClass);
+    if (found.empty())
+        return false;
+    module.path = found.front();
+    return true;
+}
+
 void MeasuringRoom::Watch(Module& module)
 {
     float command = 0.0f;
-    if (!_framework.GetParamValue(module.path + "/" + module.commandParam, 0, 0, &command))
+    const std::string param = module.path + "/" + module.commandParam;
+    if (!_framework.GetParamValue(param, 0, 0, &command)) {
+        if (!module.moduleClass.empty())
+            module.path.clear();  // a new design: found again later
         return;
-    if (command == module.lastCommand)
+    }
+    const unsigned long writes = _framework.ParamWrites(param);
+    if (command == module.lastCommand && writes == module.lastWrites)
         return;
     module.lastCommand = command;
+    module.lastWrites = writes;
     module.commands.push_back(command);
     module.running = false;
     if (command == 0.0f)
@@ -46,7 +127,7 @@ void MeasuringRoom::Watch(Module& module)
         return;
     module.current = module.script.front();
     module.script.pop_front();
-    module.running = true;
+    module.running = module.current.ticks != MeasurementResult::kNever;
     module.dueTick = _tick + (module.current.ticks < 1 ? 1 : module.current.ticks);
 }
 

@@ -4,6 +4,8 @@
 // ("Auto EQ Command") and, some ticks after each new non-zero command, puts the next
 // scripted result into the modules' meters and PEQ result parameters, where the device
 // abstractions read them. Time is the caller's: nothing happens between two Tick() calls.
+// A command is new when its value changes or when the module browser sets it again.
+#include <climits>
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -15,7 +17,8 @@ namespace simdsp {
 
 // What one measurement reports, and how many ticks after its command.
 struct MeasurementResult {
-    int ticks = 1;              // 1: on the first tick after the one that saw the command
+    static constexpr int kNever = INT_MAX;
+    int ticks = 1;              // 1: on the first tick after the one that saw the command; kNever: no report
     float result = 1.0f;        // the module's "Result" meter
     float adjustAmount = 0.0f;  // level assist: "Adjust Amount"
     float timeOfFlight = 0.0f;  // auto-EQ: "Time of Flight"
@@ -31,6 +34,16 @@ public:
 
     // The module paths in `framework` ("" leaves that module out).
     MeasuringRoom(ModuleFramework& framework, std::string levelAssistPath, std::string autoEqPath);
+    // The first "CLevelAssist" and "CAutoEq" modules of `framework`, found once a design
+    // holds them.
+    explicit MeasuringRoom(ModuleFramework& framework);
+
+    // Scripts from text, one measurement a line, in order of the commands that take them:
+    //     level <result> [ticks=N] [adjust=dB]
+    //     autoeq <result> [ticks=N] [tof=T] [rms=dB] [peq=f,g,q,f,g,q,...]
+    // A result of "never" takes its command and never reports. Blank lines and lines from
+    // "#" on are skipped. False, with nothing scripted, on a line it cannot read.
+    bool LoadScript(const std::string& text);
 
     // Results for the next non-zero commands of each module, in order. A command with no
     // script left runs and never reports.
@@ -52,7 +65,9 @@ private:
     struct Module {
         std::string path;
         std::string commandParam;
+        std::string moduleClass;  // found by class when `path` is empty
         float lastCommand = 0.0f;
+        unsigned long lastWrites = 0;
         std::deque<MeasurementResult> script;
         std::vector<float> commands;
         bool running = false;
@@ -61,6 +76,7 @@ private:
     };
 
     void Watch(Module& module);
+    bool Locate(Module& module);
     void Report(Module& module, bool autoEq);
 
     ModuleFramework& _framework;

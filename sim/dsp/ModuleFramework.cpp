@@ -243,10 +243,18 @@ std::vector<ModuleClass> defaultClasses()
     // The strips: every control of a generous fixed size, whatever the creation properties.
     auto strip = [](std::string name, std::vector<const char*> params, std::vector<const char*> meters) {
         ModuleClass c{std::move(name), {}, {}};
-        for (const char* path : params)
+        for (const char* path : params) {
             c.params.push_back(wide(control(path, -100000.0f, 100000.0f, 0.0f, "")));
-        for (const char* path : meters)
+            // Room for the 34 EQ bands of a strip channel.
+            c.params.back().columns = 48;
+        }
+        // A silent channel: its level meters rest at the floor.
+        for (const char* path : meters) {
             c.meters.push_back(wide(level(path)));
+            const std::string name = path;
+            if (name.size() >= 5 && name.compare(name.size() - 5, 5, "Level") == 0)
+                c.meters.back().defaultValue = c.meters.back().minimum;
+        }
         return c;
     };
     const std::vector<const char*> stripParams{
@@ -296,6 +304,8 @@ struct ModuleFramework::Object {
     int rows = 1;
     int columns = 1;
     std::vector<float> values;
+    // Values set through the protocol, changed or not.
+    unsigned long writes = 0;
 
     std::vector<std::unique_ptr<Object>>& children(int k) { return k == kModule ? modules : k == kParam ? params : meters; }
     Object* child(int k, const std::string& n)
@@ -557,6 +567,7 @@ Reply ModuleFramework::HandleLocked(Object* target, uint8_t type, const uint8_t*
             v = s.minimum + step * std::round((v - s.minimum) / step);
         }
         *slot = v;
+        ++target->writes;
         out.u8(1);
         out.f32(v);
         return Reply{kSetValue, out.bytes};
@@ -775,11 +786,16 @@ std::vector<uint8_t> ModuleFramework::MeterAddress(const std::string& path) cons
     return o ? o->address : std::vector<uint8_t>{};
 }
 
+float* ModuleFramework::ElementAt(const std::string& path, int kind, int row, int column) const
+{
+    Object* o = FindPath(path, kind);
+    return o ? o->at(row, column) : nullptr;
+}
+
 bool ModuleFramework::GetParamValue(const std::string& path, int row, int column, float* value) const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    Object* o = FindPath(path, kParam);
-    float* slot = o ? o->at(row, column) : nullptr;
+    float* slot = ElementAt(path, kParam, row, column);
     if (!slot)
         return false;
     *value = *slot;
@@ -789,8 +805,7 @@ bool ModuleFramework::GetParamValue(const std::string& path, int row, int column
 bool ModuleFramework::SetMeterValue(const std::string& path, int row, int column, float value)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    Object* o = FindPath(path, kMeter);
-    float* slot = o ? o->at(row, column) : nullptr;
+    float* slot = ElementAt(path, kMeter, row, column);
     if (!slot)
         return false;
     *slot = value;
@@ -800,8 +815,7 @@ bool ModuleFramework::SetMeterValue(const std::string& path, int row, int column
 bool ModuleFramework::GetMeterValue(const std::string& path, int row, int column, float* value) const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    Object* o = FindPath(path, kMeter);
-    float* slot = o ? o->at(row, column) : nullptr;
+    float* slot = ElementAt(path, kMeter, row, column);
     if (!slot)
         return false;
     *value = *slot;
@@ -811,8 +825,7 @@ bool ModuleFramework::GetMeterValue(const std::string& path, int row, int column
 bool ModuleFramework::SetParamValue(const std::string& path, int row, int column, float value)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    Object* o = FindPath(path, kParam);
-    float* slot = o ? o->at(row, column) : nullptr;
+    float* slot = ElementAt(path, kParam, row, column);
     if (!slot)
         return false;
     *slot = value;
@@ -831,6 +844,29 @@ std::string ModuleFramework::ModuleClassName(const std::string& path) const
     std::lock_guard<std::mutex> lock(_mutex);
     Object* o = FindPath(path, kModule);
     return o ? o->className : std::string();
+}
+
+std::vector<std::string> ModuleFramework::ModulesOfClass(const std::string& className) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    std::vector<std::string> paths;
+    std::vector<const Object*> pending = {_root.get()};
+    while (!pending.empty()) {
+        const Object* o = pending.back();
+        pending.pop_back();
+        if (o != _root.get() && o->className == className)
+            paths.push_back(PathOf(o));
+        for (auto it = o->modules.rbegin(); it != o->modules.rend(); ++it)
+            pending.push_back(it->get());
+    }
+    return paths;
+}
+
+unsigned long ModuleFramework::ParamWrites(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    Object* o = FindPath(path, kParam);
+    return o ? o->writes : 0;
 }
 
 std::map<std::string, float> ModuleFramework::ModuleProperties(const std::string& path) const

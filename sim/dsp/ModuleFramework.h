@@ -90,6 +90,10 @@ public:
     // measuring module reports back through its parameters.
     bool SetParamValue(const std::string& path, int row, int column, float value);
     std::vector<Route> Routes(const std::string& modulePath) const;
+    // Paths of the modules of a class, in tree order.
+    std::vector<std::string> ModulesOfClass(const std::string& className) const;
+    // How often the protocol has set a parameter (the same value again counts).
+    unsigned long ParamWrites(const std::string& path) const;
     // Class name and creation properties of a module.
     std::string ModuleClassName(const std::string& path) const;
     std::map<std::string, float> ModuleProperties(const std::string& path) const;
@@ -104,6 +108,8 @@ private:
 
     Object* Find(const std::vector<uint8_t>& address) const;
     Object* FindPath(const std::string& path, int kind) const;
+    // The element of a parameter or meter, or null; the caller holds the mutex.
+    float* ElementAt(const std::string& path, int kind, int row, int column) const;
     Object* NewObject(int kind, const std::string& name, Object* parent);
     void Forget(Object* object);
     Object* Build(Object* parent, const std::string& name, const ModuleClass& cls,

@@ -126,7 +126,20 @@ void SimDsp::Run()
         // A frame that does not add up is ignored, as the DSP's framework would.
         if (request.wellFormed)
             Answer(request);
+        std::function<void()> step;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            step = _afterRequest;
+        }
+        if (step)
+            step();
     }
+}
+
+void SimDsp::SetAfterRequest(std::function<void()> step)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _afterRequest = std::move(step);
 }
 
 void SimDsp::Answer(const RecordedRequest& request)

@@ -142,6 +142,9 @@ public:
     void Stop();
 
     ModuleFramework& Framework() { return _framework; }
+    // Runs on the reply thread after every request answered: the DSP's own processing
+    // between two requests (a measuring module's progress, say).
+    void SetAfterRequest(std::function<void()> step);
 
     // Each injected fault applies to one of the next requests, in the order injected.
     void InjectFault(const Fault& fault);
@@ -166,6 +169,7 @@ private:
     std::vector<uint8_t> _held;
     std::mutex _sinkMutex;  // held while a run is delivered, so replacing the sink waits for it
     ReplySink _sink;
+    std::function<void()> _afterRequest;
     bool _stopping = false;
     std::thread _thread;
 };

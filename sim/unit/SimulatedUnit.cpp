@@ -4,13 +4,16 @@
 #include "platform/mfg/MfgPlatform.h"
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 
 namespace sim {
 
 const char* const SimulatedUnit::kHeldButtonsFile = "/sim/held-buttons";
 const char* const SimulatedUnit::kFixtureFile = "/sim/fixture";
+const char* const SimulatedUnit::kRoomFile = "/sim/room";
 
 SimulatedUnit::SimulatedUnit()
     : dspBus(std::make_unique<DspBus>())
@@ -33,6 +36,21 @@ SimulatedUnit::SimulatedUnit()
         setFixture(words);
     });
     fixture->start();
+    std::ifstream room(platform::hostPath(kRoomFile));
+    if (room) {
+        std::stringstream script;
+        script << room.rdbuf();
+        for (int dsp = 0; dsp < DspBus::kDSPs; ++dsp) {
+            auto measuring = std::make_shared<simdsp::MeasuringRoom>(dspBus->dsp(dsp).Framework());
+            if (!measuring->LoadScript(script.str())) {
+                std::cout << "Simulated room: " << kRoomFile << " not understood" << std::endl;
+                break;
+            }
+            // The reply thread holds the room while it steps it.
+            dspBus->dsp(dsp).SetAfterRequest([measuring] { measuring->Tick(); });
+            rooms.push_back(measuring);
+        }
+    }
 }
 
 void SimulatedUnit::setFixture(std::vector<std::string> const& words)
@@ -59,6 +77,8 @@ void SimulatedUnit::setFixture(std::vector<std::string> const& words)
 
 SimulatedUnit::~SimulatedUnit()
 {
+    for (int dsp = 0; dsp < DspBus::kDSPs && !rooms.empty(); ++dsp)
+        dspBus->dsp(dsp).SetAfterRequest(nullptr);
     fixture->stop();
     platform::mfg::setDspMemoryTester(nullptr);
     buttons->stop();

@@ -10,6 +10,10 @@
 // root (sim/panel/PanelButtons): a button it names is held, from power-up on; rewriting
 // the file presses and releases buttons of the running program.
 //
+// The file "/sim/room", read at start-up, scripts the room that the calibration's two
+// measuring modules hear, wherever a design places them (sim/dsp/MeasuringRoom: one
+// measurement a line); the room moves on one step with every request a DSP answers.
+//
 // The file "/sim/fixture" tells what the manufacturing test fixture connects and which
 // faults it shows, followed the same way: "bus-in" and "bus-out" plug the digital audio
 // bus cables, "house-96k" feeds 96 kHz to the house clock input, "aes-in" a clock to the AES
@@ -18,6 +22,7 @@
 // "adc-fault" keeps the ADCs from reporting ready, "panel-unplugged" silences the front
 // panel and "board-unplugged" the digital audio board.
 #include "sim/digboard/DigBoardSim.h"
+#include "sim/dsp/MeasuringRoom.h"
 #include "sim/dspbus/DspBus.h"
 #include "sim/fpga/FpgaSim.h"
 #include "sim/panel/PanelButtons.h"
@@ -35,6 +40,7 @@ class SimulatedUnit {
 public:
     static const char* const kHeldButtonsFile; // "/sim/held-buttons"
     static const char* const kFixtureFile;     // "/sim/fixture"
+    static const char* const kRoomFile;        // "/sim/room"
 
     // Attaches every simulated peer; the platform root must be set first.
     SimulatedUnit();
@@ -55,6 +61,7 @@ private:
     std::unique_ptr<PanelButtons> buttons;
     std::array<std::atomic<bool>, 4> dspMemoryFaults {};
     std::unique_ptr<WatchedFile> fixture;
+    std::vector<std::shared_ptr<simdsp::MeasuringRoom>> rooms;
 
     void setFixture(std::vector<std::string> const& words);
 };

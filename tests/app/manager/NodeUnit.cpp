@@ -46,12 +46,10 @@ NodeUnit::NodeUnit()
         device.getDeviceAbstractionFactory()->addInterface(Vorn::DAParser().pParseDefinitionFile(path));
     Vorn::CPOParser parser;
     Vorn::CPOClassInfo info;
-    const auto before = Vorn::ZynObjectFactory::getNameMap();
     for (const std::string& path : Vorn::listClassFiles("/mnt/nandfs/usr/xml/PO"))
         parser.vParseDefinitionFile(info, path);
-    for (const auto& entry : Vorn::ZynObjectFactory::getNameMap())
-        if (!before.count(entry.first))
-            processingObjectClasses.push_back(entry.second);
+    poClassIds = info.poClassIds;
+    vdClassIds = info.vdClassIds;
     Vorn::CDesignParser designs(parser);
     designs.vParseFile("/mnt/nandfs/usr/xml/Config/vantle_main.xml", configurations);
     configurations.front().activate(*device.getNode());
@@ -60,10 +58,10 @@ NodeUnit::NodeUnit()
 NodeUnit::~NodeUnit()
 {
     // The class registrations of the class files are process-wide.
-    for (unsigned short id : processingObjectClasses)
-        Vorn::ZynObjectFactory::removeStructure(id);
-    for (unsigned short id : { 1320, 1901 })
-        Vorn::VDFactory::removeStructure(id);
+    for (const auto& entry : poClassIds)
+        Vorn::ZynObjectFactory::removeStructure(static_cast<unsigned short>(entry.first));
+    for (const auto& entry : vdClassIds)
+        Vorn::VDFactory::removeStructure(static_cast<unsigned short>(entry.first));
 }
 
 VantleNode& NodeUnit::node()

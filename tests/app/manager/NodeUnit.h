@@ -9,6 +9,7 @@
 #include "tests/support/TempRoot.h"
 
 #include <list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,9 @@ struct NodeUnit {
 
     testsupport::TempRoot root;
     std::list<Vorn::Configuration> configurations;
-    // The processing-object classes the class files of data/ registered.
-    std::vector<unsigned short> processingObjectClasses;
+    // The classes the flash image's class files registered.
+    std::map<unsigned int, Vorn::ZynString> poClassIds;
+    std::map<unsigned int, Vorn::ZynString> vdClassIds;
     VantleZynbusDevice device { 1, 5, 25, "Node" };
 };
 

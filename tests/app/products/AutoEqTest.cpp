@@ -109,7 +109,8 @@ TEST(AutoEqTest, EachConfigurationBindsItsChannelStripsEnablesAndPeqResults)
         ASSERT_EQ(autoEq.getPeqResultIds().size(), 36u);
         EXPECT_EQ(autoEq.getPeqResultIds().front(), 5000);
         EXPECT_EQ(autoEq.getPeqResultIds().back(), 5035);
-        EXPECT_EQ(autoEq.getBindings().size(), 36u);
+        // The class file's 41 commands, settings and meters, and the 36 PEQ results.
+        EXPECT_EQ(autoEq.getBindings().size(), 41u + 36u);
     }
 }
 

@@ -1,5 +1,5 @@
 // The I/O objects and the signal generator in a running `model`, booted in a temporary
-// root seeded from the flash image (strips and bass manager as stand-ins) on its
+// root seeded from the flash image on its
 // simulators, driven through the console as a user does: a configuration
 // switch configures them, the clock follows the simulated house clock, the generator
 // switches on and off.
@@ -17,25 +17,11 @@ using testsupport::ModelProcess;
 namespace {
 
 const char* const io = "this\\Config\\IOManager\\SV\\";
-const char* const speakerLevelMute =
-    "  <LongStateVariable ClassName=\"LONG\" ID=\"900\" Name=\"SpeakerLevelMute\" Min=\"0\" Max=\"1\" Default=\"0\"/>\n";
 
 struct ModelIOTest : ::testing::Test {
     ModelIOTest()
     {
         unit.write(Vorn::SecurityManager::DEFAULT_LOGIN_FILE, Vorn::SecurityManager::makeLoginSetting("admin", "pw"));
-        // The flash image's strips and bass manager, with the state variables that the
-        // generator sets and that their own classes do not hold yet.
-        addToClass("QuillfarthMonoChannelStrip.xml", speakerLevelMute);
-        addToClass("QuillfarthSubChannelStrip.xml", speakerLevelMute);
-        addToClass("QuillfarthBiampChannelStrip.xml", speakerLevelMute);
-        std::string bass;
-        for (int n = 1; n <= 24; ++n)
-            bass += "  <Float32StateVariable ClassName=\"FLOAT32\" ID=\"" + std::to_string(100 + n) + "\" Name=\"Input_" +
-                    std::to_string(n) + "_Gain\" Min=\"-120\" Max=\"12\" Default=\"0\"/>\n";
-        bass += "  <ByteStateVariable ClassName=\"BYTE\" ID=\"130\" Name=\"Input_1_IsLFE\" Min=\"0\" Max=\"1\" "
-                "Default=\"0\"/>\n";
-        addToClass("QuillfarthBassManager.xml", bass);
         // 96 kHz on the house clock input.
         unit.write("/sim/fixture", "house-96k\n");
         unit.start({ "-eth", "lo" });
@@ -45,15 +31,6 @@ struct ModelIOTest : ::testing::Test {
     {
         unit.signal(SIGTERM);
         unit.waitForExit();
-    }
-
-    void addToClass(const std::string& file, const std::string& members)
-    {
-        const std::string path = "/mnt/nandfs/usr/xml/PO/" + file;
-        std::string text = unit.read(path);
-        const std::size_t end = text.rfind("</ProcessingObject>");
-        ASSERT_NE(std::string::npos, end) << path;
-        unit.write(path, text.insert(end, members));
     }
 
     // One console command and its reply line.

@@ -21,6 +21,12 @@ using Vorn::Admin;
 
 namespace {
 
+// The id of a state variable of an object, by name (the class files name them).
+unsigned short svId(Vorn::ZynObject& object, const char* name)
+{
+    return object.findSV(Vorn::ZynString(name), Vorn::Admin, true);
+}
+
 const std::string prefix = "/mnt/nandfs/usr/presets/";
 
 Vorn::Scene decode(const std::vector<unsigned char>& bytes)
@@ -119,7 +125,7 @@ TEST_F(Bound, StoreAndRecallAScenePreset)
     EXPECT_EQ(0.0, busy());
     EXPECT_TRUE(unit.bassManager.empty());
     const auto stored = unit.block(sceneName(1, 1, 5));
-    EXPECT_EQ(-12.0f, decode(stored).at(Vorn::LocalSVAddress(mono1().getLocalAddress(), 3)).get<float>());
+    EXPECT_EQ(-12.0f, decode(stored).at(Vorn::LocalSVAddress(mono1().getLocalAddress(), svId(mono1(), "Input_3_MixLevel"))).get<float>());
 
     // A scene change marks the scene once; a recall brings the level back.
     unit.set(mono1(), "Input_3_MixLevel", -30);
@@ -140,13 +146,13 @@ TEST_F(Bound, RecallAppliesOnlyTheScenesOwnMembers)
 {
     // A block that names a non-scene state variable of a strip and one of the node.
     Vorn::Scene scene(sceneName(1, 1, 9), 9);
-    scene[Vorn::LocalSVAddress(mono1().getLocalAddress(), 3)] = Vorn::ZynValue(-20.0f);
-    scene[Vorn::LocalSVAddress(mono1().getLocalAddress(), 31)] = Vorn::ZynValue(-50.0f);
+    scene[Vorn::LocalSVAddress(mono1().getLocalAddress(), svId(mono1(), "Input_3_MixLevel"))] = Vorn::ZynValue(-20.0f);
+    scene[Vorn::LocalSVAddress(mono1().getLocalAddress(), svId(mono1(), "SpeakerLevelGain"))] = Vorn::ZynValue(-50.0f);
     scene[Vorn::LocalSVAddress(0, 0, 2)] = Vorn::ZynValue(3u);
     unit.putBlock(sceneName(1, 1, 9), presets::encodeScene(scene));
     unit.set(scenes(), "RecallScenePreset", 9);
     EXPECT_EQ(-20.0, unit.get(mono1(), "Input_3_MixLevel"));
-    EXPECT_EQ(0.0, unit.get(mono1(), "Level"));
+    EXPECT_EQ(0.0, unit.get(mono1(), "SpeakerLevelGain"));
     EXPECT_EQ(1.0, unit.get(unit.node(), "Configuration"));
 }
 
@@ -239,7 +245,7 @@ TEST_F(Bound, SettingsKeepOneGenerationAndFallBackToIt)
     EXPECT_EQ(first, unit.block(current));
     unit.set(store, "CurrentSettingsEnabled", 1);
     EXPECT_FALSE(store.settingsChanged());
-    EXPECT_EQ(30.0f, decode(unit.block(current)).at(Vorn::LocalSVAddress(delay.getLocalAddress(), 1)).get<float>());
+    EXPECT_EQ(30.0f, decode(unit.block(current)).at(Vorn::LocalSVAddress(delay.getLocalAddress(), svId(delay, "Delay"))).get<float>());
 }
 
 TEST_F(Bound, ChangeTrackingMarksOnlyMembersAndOnlyOnce)
@@ -250,11 +256,11 @@ TEST_F(Bound, ChangeTrackingMarksOnlyMembersAndOnlyOnce)
     ASSERT_EQ(0.0, unit.get(store, "SessionChanged"));
     ASSERT_EQ(0.0, unit.get(scenes(), "SceneChanged"));
     // A sensor and a set that changes nothing mark nothing.
-    unit.set(mono1(), "OutputMeter", -3);
+    unit.set(mono1(), "OutputLevel", -3);
     unit.set(unit.object("FrameDelay"), "Delay", unit.get(unit.object("FrameDelay"), "Delay"));
     EXPECT_FALSE(store.settingsChanged());
     // A strip level is current but belongs to neither preset.
-    unit.set(mono1(), "Level", -6);
+    unit.set(mono1(), "SpeakerLevelGain", -6);
     EXPECT_TRUE(store.settingsChanged());
     EXPECT_EQ(0.0, unit.get(store, "SessionChanged"));
     EXPECT_EQ(0.0, unit.get(scenes(), "SceneChanged"));
@@ -379,7 +385,7 @@ TEST_F(Bound, AnImportThatFailsItsCheckStoresNothing)
     auto longer = good;
     longer.push_back(0);
     const std::vector<std::pair<const char*, std::vector<unsigned char>>> refused {
-        { "a strip value outside the scene", withEntry(Vorn::LocalSVAddress(mono1().getLocalAddress(), 31), Vorn::ZynValue(0.0f)) },
+        { "a strip value outside the scene", withEntry(Vorn::LocalSVAddress(mono1().getLocalAddress(), svId(mono1(), "SpeakerLevelGain")), Vorn::ZynValue(0.0f)) },
         { "a node value", withEntry(Vorn::LocalSVAddress(0, 0, 8), Vorn::ZynValue(1)) },
         { "a version that is no float", withEntry(presets::VERSION_ADDRESS, Vorn::ZynValue(1.19)) },
         { "a byte after the scene", longer },
@@ -406,15 +412,16 @@ TEST_F(Bound, AnImportThatFailsItsCheckStoresNothing)
 TEST_F(Bound, OldSessionsAreConvertedOnRecallAndStamped)
 {
     Vorn::ZynObject& eq = unit.object("UserEQ");
-    // Before 1.18 the type of band 8 of channel 1 had id 41; it moves to id 48.
+    // Before 1.18 the type of band 8 of channel 1 sat 7 ids below where it is now.
+    const unsigned short bandEightType = svId(eq, "Channel_1_Band_8_Type");
     Vorn::Scene old(sessionName(1, 6), 6);
-    old[Vorn::LocalSVAddress(eq.getLocalAddress(), 41)] = Vorn::ZynValue(static_cast<unsigned char>(5));
+    old[Vorn::LocalSVAddress(eq.getLocalAddress(), static_cast<unsigned short>(bandEightType - 7))] = Vorn::ZynValue(static_cast<unsigned char>(5));
     unit.putBlock(sessionName(1, 6), presets::encodeScene(old));
     unit.set(unit.store(), "RecallSessionPreset", 6);
     EXPECT_EQ(5.0, unit.get(eq, "Channel_1_Band_8_Type"));
     const Vorn::Scene stored = decode(unit.block(sessionName(1, 6)));
     EXPECT_EQ(presets::PRESET_VERSION, stored.at(presets::VERSION_ADDRESS).get<float>());
-    EXPECT_EQ(1u, stored.count(Vorn::LocalSVAddress(eq.getLocalAddress(), 48)));
+    EXPECT_EQ(1u, stored.count(Vorn::LocalSVAddress(eq.getLocalAddress(), bandEightType)));
     // A session at 1.19 is used as stored.
     unit.set(eq, "Channel_1_Band_8_Type", 2);
     unit.set(unit.store(), "RecallSessionPreset", 6);
@@ -493,7 +500,7 @@ TEST_F(Bound, TheDefaultCheckFillsAGapInTheSessionItChecks)
     unit.store().checkCreateDefaultPresets();
     ASSERT_TRUE(unit.hasBlock(sceneName(1, 3, 7)));
     EXPECT_EQ(-21.0f, decode(unit.block(sceneName(1, 3, 7)))
-                          .at(Vorn::LocalSVAddress(mono1().getLocalAddress(), 1))
+                          .at(Vorn::LocalSVAddress(mono1().getLocalAddress(), svId(mono1(), "Input_1_MixLevel")))
                           .get<float>());
     EXPECT_EQ(current7, unit.block(sceneName(1, 1, 7)));
     EXPECT_EQ(1.0, unit.get(unit.store(), "CurrentSessionPreset"));

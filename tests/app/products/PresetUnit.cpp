@@ -42,6 +42,8 @@ PresetUnit::PresetUnit(bool configure)
     Vorn::CPOClassInfo info;
     for (const std::string& path : Vorn::listClassFiles("/mnt/nandfs/usr/xml/PO"))
         parser.vParseDefinitionFile(info, path);
+    poClassIds = info.poClassIds;
+    vdClassIds = info.vdClassIds;
     Vorn::CDesignParser designs(parser);
     designs.vParseFile("/mnt/nandfs/usr/xml/Config/vantle_main.xml", configurations);
     for (int n = 1; n <= 6; ++n)
@@ -63,10 +65,10 @@ PresetUnit::~PresetUnit()
     // Objects and callbacks go before the store they use.
     device.getNode()->destroy();
     // The class registrations of the class files are process-wide.
-    for (unsigned short id : { 1907, 1911, 1912, 1913, 1914, 1915, 1916, 1917, 1918, 1920, 1921, 1923, 1924, 1925, 1926, 1927, 1928, 1929 })
-        Vorn::ZynObjectFactory::removeStructure(id);
-    for (unsigned short id : { 1320, 1901 })
-        Vorn::VDFactory::removeStructure(id);
+    for (const auto& entry : poClassIds)
+        Vorn::ZynObjectFactory::removeStructure(static_cast<unsigned short>(entry.first));
+    for (const auto& entry : vdClassIds)
+        Vorn::VDFactory::removeStructure(static_cast<unsigned short>(entry.first));
 }
 
 bool PresetUnit::setActiveConfig(unsigned int n)

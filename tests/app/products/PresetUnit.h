@@ -14,6 +14,7 @@
 #include "tests/support/TempRoot.h"
 
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ struct PresetUnit : NodeManagerActions {
 
     testsupport::TempRoot root;
     std::list<Vorn::Configuration> configurations;
+    // The classes the flash image's class files registered.
+    std::map<unsigned int, Vorn::ZynString> poClassIds;
+    std::map<unsigned int, Vorn::ZynString> vdClassIds;
     VantleZynbusDevice device { 1, 5, 25, "Node" };
     std::unique_ptr<VornStorage::SQLiteDataBlockProvider> configStore;
     unsigned int active = 0;

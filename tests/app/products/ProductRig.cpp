@@ -34,16 +34,16 @@ namespace {
 
 const char* const kPO = "/mnt/nandfs/usr/xml/PO/";
 
-std::string design(unsigned int configuration)
+std::string design(unsigned int configuration, bool talentStrip)
 {
     return "<?xml version=\"1.0\"?>\n<Design Version=\"1\">\n  <Device Name=\"Config\">\n"
            "    <VirtualDeviceInstance ID=\"" + std::to_string(configuration) +
-           "\" ClassName=\"RigConfig\" Name=\"Config\">\n" + configurationObjects(configuration) +
+           "\" ClassName=\"RigConfig\" Name=\"Config\">\n" + configurationObjects(configuration, talentStrip) +
            "    </VirtualDeviceInstance>\n  </Device>\n</Design>\n";
 }
 
 // Class ids of the class files the rig reads.
-const unsigned short rigClassIds[] = {1907, 1911, 1912, 1913, 1915, 1924, 1925, 1926, 1927, 1928, 1929};
+const unsigned short rigClassIds[] = {1907, 1911, 1912, 1913, 1914, 1915, 1916, 1924, 1925, 1926, 1927, 1928, 1929};
 
 }
 
@@ -101,17 +101,17 @@ void ProductRig::build()
         text << in.rdbuf();
         root.write(std::string(kPO) + file, text.str());
     }
-    {
-        std::ifstream in(std::string(VANTLE_DATA_DIR) + "/mnt/nandfs/usr/xml/DA/AutoEQ.xml");
+    for (const char* file : {"AutoEQ.xml", "LevelAssist.xml"}) {
+        std::ifstream in(std::string(VANTLE_DATA_DIR) + "/mnt/nandfs/usr/xml/DA/" + file);
         std::stringstream text;
         text << in.rdbuf();
-        root.write("/mnt/nandfs/usr/xml/DA/AutoEQ.xml", text.str());
+        root.write(std::string("/mnt/nandfs/usr/xml/DA/") + file, text.str());
     }
     root.write(std::string(kPO) + "RigConfig.xml",
                "<?xml version=\"1.0\"?>\n<VirtualDevice Version=\"1\" ClassID=\"1990\" ClassName=\"RigConfig\"/>\n");
     writeStandInClasses([this](const std::string& path, const std::string& text) { root.write(path, text); },
-                        !options.bassManagerWithoutLfeFlag);
-    root.write("/mnt/nandfs/usr/xml/Config/rig.xml", design(configuration));
+                        !options.bassManagerWithoutLfeFlag, !options.stripsWithoutRoomEq);
+    root.write("/mnt/nandfs/usr/xml/Config/rig.xml", design(configuration, !options.withoutTalentStrip));
 
     Vorn::CPOParser parser;
     Vorn::CPOClassInfo info;
@@ -121,8 +121,9 @@ void ProductRig::build()
     std::list<Vorn::Configuration> configurations;
     designs.vParseFile("/mnt/nandfs/usr/xml/Config/rig.xml", configurations);
     device = std::make_unique<Vorn::Device>(1, 5, 25, "Rig");
-    device->getDeviceAbstractionFactory()->addInterface(
-        Vorn::DAParser().pParseDefinitionFile("/mnt/nandfs/usr/xml/DA/AutoEQ.xml"));
+    for (const char* file : {"AutoEQ.xml", "LevelAssist.xml"})
+        device->getDeviceAbstractionFactory()->addInterface(
+            Vorn::DAParser().pParseDefinitionFile(std::string("/mnt/nandfs/usr/xml/DA/") + file));
     configurations.front().activate(*device->getNode());
     generator().setConfiguration(static_cast<unsigned char>(configuration));
     fpga.clear();

@@ -26,6 +26,11 @@ struct RigOptions {
     // Leaves "Input_1_IsLFE" out of the bass manager, so switching the generator on fails
     // half-way.
     bool bassManagerWithoutLfeFlag = false;
+    // Leaves the room EQ out of the strips, so that the calibration fails where it
+    // prepares a channel's EQ.
+    bool stripsWithoutRoomEq = false;
+    // Leaves the talent strip out of configurations 2, 4 and 6.
+    bool withoutTalentStrip = false;
 };
 
 class ProductRig {

@@ -88,11 +88,12 @@ TEST_P(SignalGeneratorTest, SwitchesOnAndOffCleanly)
         EXPECT_EQ(s == 0 ? 0 : 1, rig.sv(layout.strips[s], "SpeakerLevelMute"));
     }
     // Saved: every saved mix level of every strip, the main levels of the subs, the mutes
-    // and the bass manager's current settings (not input 24's gain, not its sensor).
+    // and the bass manager's current settings (23 input gains, two LFE flags and the seven
+    // master and calibration settings; not input 24's gain, not its sensor).
     std::size_t subs = 0;
     for (const std::string& strip : layout.strips)
         subs += isSub(strip);
-    EXPECT_EQ(layout.strips.size() * (layout.inputMixes + 1) + subs * layout.mainMixes + 23 + 1,
+    EXPECT_EQ(layout.strips.size() * (layout.inputMixes + 1) + subs * layout.mainMixes + 23 + 2 + 7,
               generator.getScene().size());
 
     // Switching on twice switches once.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/dsp/MeasuringRoom.h"
+#include "sim/dsp/Wire.h"
 
 using simdsp::MeasurementResult;
 using simdsp::MeasuringRoom;
@@ -103,4 +104,48 @@ TEST(MeasuringRoomTest, ANewCommandReplacesTheRunningMeasurementAndZeroStopsIt)
     EXPECT_FLOAT_EQ(rig.param("Eq/Gain", 0), 0.0f);  // stopped: never reported
     EXPECT_FLOAT_EQ(rig.meter("Eq/Result"), 0.0f);
     EXPECT_EQ(rig.room.AutoEqCommands(), std::vector<float>({3.0f, 0.0f}));
+}
+
+TEST(MeasuringRoomTest, AScriptedRoomFindsItsModulesByClassAndTakesARepeatedCommand)
+{
+    ModuleFramework framework;
+    MeasuringRoom room(framework);
+    EXPECT_FALSE(room.LoadScript("level 8 adjust=1.5\nwhat 3\n"));
+    EXPECT_FALSE(room.LoadScript("autoeq 7 tof=x\n"));
+    EXPECT_EQ(room.PendingScripts(), 0u);
+    ASSERT_TRUE(room.LoadScript("# the two measurements\n\nautoeq never\nautoeq 9 tof=12.5 rms=-3 peq=100,-2,1.5\n"));
+    EXPECT_EQ(room.PendingScripts(), 2u);
+
+    // No module yet: nothing happens until a design holds one.
+    room.Tick();
+    framework.AddModule("", "Design", "CAutoEq");
+    // The module browser sets the command, then sets the same value again.
+    auto setCommand = [&](float value) {
+        simdsp::ByteWriter request;
+        request.f32(value);
+        request.u32(0);
+        request.u32(0);
+        request.address({});
+        request.u8(0);
+        framework.Handle(framework.ParamAddress("Design/Auto EQ Command"), 0x92, request.bytes.data(),
+                         request.bytes.size());
+    };
+    setCommand(1.0f);
+    room.Tick();  // "never": taken, no report
+    room.Tick();
+    room.Tick();
+    float result = -1.0f;
+    ASSERT_TRUE(framework.GetMeterValue("Design/Result", 0, 0, &result));
+    EXPECT_FLOAT_EQ(result, 0.0f);
+    setCommand(1.0f);
+    room.Tick();
+    room.Tick();
+    ASSERT_TRUE(framework.GetMeterValue("Design/Result", 0, 0, &result));
+    EXPECT_FLOAT_EQ(result, 9.0f);
+    float value = 0.0f;
+    ASSERT_TRUE(framework.GetMeterValue("Design/Time of Flight", 0, 0, &value));
+    EXPECT_FLOAT_EQ(value, 12.5f);
+    ASSERT_TRUE(framework.GetParamValue("Design/Q", 0, 0, &value));
+    EXPECT_FLOAT_EQ(value, 1.5f);
+    EXPECT_EQ(room.AutoEqCommands(), std::vector<float>({1.0f, 1.0f}));
 }
