@@ -1,5 +1,6 @@
 #include "framework/core/ZynConvert.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -74,21 +75,54 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Fixed or exponent text of a double in a buffer of `size` bytes, as the C library writes it.
+// The text printf("%.*f" or "%.*e") gives for x, written by to_chars, which gives the same
+// digits (both are exact in the C locale) without the printf machinery; false when to_chars
+// cannot stand in: an infinity or NaN, a precision printf reads differently (negative) or
+// a text longer than the buffer.
+bool printNumber(char* buf, std::size_t capacity, double x, int precision, bool exponent, std::size_t& length)
+{
+    if (precision < 0 || precision > 100 || !std::isfinite(x))
+        return false;
+    const std::to_chars_result result = std::to_chars(
+        buf, buf + capacity, x, exponent ? std::chars_format::scientific : std::chars_format::fixed, precision);
+    if (result.ec != std::errc())
+        return false;
+    length = static_cast<std::size_t>(result.ptr - buf);
+    return true;
+}
+
+// Fixed or exponent text of a double in a buffer of `size` bytes, as the C library writes it:
+// a fixed text that does not fit is written with an exponent, and what still does not fit
+// is cut at size - 1 bytes.
 std::string formatNumber(double x, const StringFormat& format, int size)
 {
-    char buf[80];
-    int n;
-    if (format.flags & StringFormat::EXPONENT) {
-        std::snprintf(buf, size, "%.*e", format.precision, x);
-        return buf;
+    const std::size_t room = static_cast<std::size_t>(size - 1);
+    const bool exponent = (format.flags & StringFormat::EXPONENT) != 0;
+    char wide[512];
+    std::size_t length = 0;
+    std::string text;
+    if (printNumber(wide, sizeof wide, x, format.precision, exponent, length)) {
+        if (!exponent && length > room) {
+            if (!printNumber(wide, sizeof wide, x, format.precision, true, length))
+                length = static_cast<std::size_t>(std::snprintf(wide, sizeof wide, "%.*e", format.precision, x));
+            return std::string(wide, std::min(length, room));
+        }
+        if (exponent)
+            return std::string(wide, std::min(length, room));
+        text.assign(wide, length);
+    } else {
+        char buf[80];
+        if (exponent) {
+            std::snprintf(buf, size, "%.*e", format.precision, x);
+            return buf;
+        }
+        const int n = std::snprintf(buf, size, "%.*f", format.precision, x);
+        if (n < 0 || n > size - 1) {
+            std::snprintf(buf, size, "%.*e", format.precision, x);
+            return buf;
+        }
+        text.assign(buf, static_cast<std::size_t>(n));
     }
-    n = std::snprintf(buf, size, "%.*f", format.precision, x);
-    if (n < 0 || n > size - 1) {
-        std::snprintf(buf, size, "%.*e", format.precision, x);
-        return buf;
-    }
-    std::string text(buf, n);
     if ((format.flags & StringFormat::STRIP_ZEROS) && text.find('.') != std::string::npos) {
         size_t point = text.find('.');
         size_t last = text.find_last_not_of('0');

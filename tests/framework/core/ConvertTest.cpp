@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <sstream>
@@ -88,6 +89,42 @@ TEST(Convert, DoubleToTextTable)
     EXPECT_EQ(toString(1.5f, StringFormat()), "1.5");
     EXPECT_EQ(toString(ZynUnits(1.23456789), StringFormat(2, 0)), "1.234568");
     EXPECT_EQ(toString(ZynPercent(50.0), StringFormat(2, 0)), "50");
+}
+
+// The text of a double is the C library's printf text in a buffer of 40 (float) or 80
+// (double) bytes: fixed, with an exponent once fixed does not fit, cut at the buffer's end;
+// then trailing zeros stripped when asked.
+TEST(Convert, DoubleTextIsThePrintfText)
+{
+    const auto printfText = [](double x, const StringFormat& format, int size) {
+        char buf[80];
+        const bool exponent = (format.flags & StringFormat::EXPONENT) != 0;
+        const int n = std::snprintf(buf, size, exponent ? "%.*e" : "%.*f", format.precision, x);
+        if (!exponent && (n < 0 || n > size - 1))
+            std::snprintf(buf, size, "%.*e", format.precision, x);
+        std::string text(buf);
+        if (!exponent && (format.flags & StringFormat::STRIP_ZEROS) && text.find('.') != std::string::npos
+            && text.find('e') == std::string::npos) {
+            const size_t point = text.find('.');
+            const size_t last = text.find_last_not_of('0');
+            text.erase(last == point ? point : last + 1);
+        }
+        return text;
+    };
+    const double values[] = { 0.0, -0.0, 0.5, 2.5, -2.5, 0.125, 1.0 / 3.0, -123456.0, 0.0005, -0.00049, 1e-300,
+                              5e-324, 123456789.123, 1e15, 1e25, -1.7e308, std::nan(""),
+                              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity() };
+    const int precisions[] = { -1, 0, 1, 3, 6, 17, 60 };
+    for (double x : values) {
+        for (int precision : precisions) {
+            for (unsigned int flags : { 0u, 1u, 2u }) {
+                const StringFormat format(precision, flags);
+                EXPECT_EQ(toString(x, format), printfText(x, format, 80)) << x << " " << precision << " " << flags;
+                const float f = static_cast<float>(x);
+                EXPECT_EQ(toString(f, format), printfText(f, format, 40)) << f << " " << precision << " " << flags;
+            }
+        }
+    }
 }
 
 TEST(Convert, IntegersToAndFromText)
