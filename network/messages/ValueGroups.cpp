@@ -9,7 +9,7 @@ void readAndAdd(const bytes& buffer, unsigned int& position, unsigned short id, 
 {
     T value{};
     getValue(buffer, position, value);
-    list.append(new Entry<T>(id, type, value));
+    list.template emplace<Entry<T>>(id, type, value);
 }
 
 template <template <class> class Entry>

@@ -6,6 +6,9 @@
 #include "network/messages/ValueCodec.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
@@ -28,6 +31,10 @@ public:
     virtual unsigned int getObjectSize() const = 0;
 };
 
+// The most an entry writes through BaseValueGroup::encodeInto: an id, a data-type byte and
+// a 64-bit number.
+constexpr std::size_t MAX_DIRECT_ENTRY_BYTES = 11;
+
 // A payload element with a 16-bit id; on its own a bare id.
 class BaseValueGroup : public ValueGroup {
 public:
@@ -42,6 +49,15 @@ public:
     unsigned int getObjectSize() const override { return 2; }
     virtual BaseValueGroup* copy() const { return new BaseValueGroup(*this); }
     virtual unsigned char getDataType() const { return 0; }
+    // Writes the same bytes as encode() at p, at most MAX_DIRECT_ENTRY_BYTES, for lists that
+    // write into a buffer sized beforehand: returns the end of what was written, or null
+    // (nothing written) when the entry has no such form or would pass `end`.
+    virtual unsigned char* encodeInto(unsigned char* p, unsigned char* end) const
+    {
+        (void)p;
+        (void)end;
+        return nullptr;
+    }
 
     unsigned short getID() const { return _id; }
     void setID(unsigned short id) { _id = id; }
@@ -75,6 +91,33 @@ private:
     T _value;
 };
 
+// Writes a number big-endian at p and returns the end.
+template <class T>
+unsigned char* putBigEndian(unsigned char* p, T value)
+{
+    static_assert(std::is_arithmetic<T>::value, "putBigEndian needs a number");
+    if constexpr (sizeof(T) == 1) {
+        *p = static_cast<unsigned char>(value);
+    } else if constexpr (sizeof(T) == 2) {
+        std::uint16_t bits;
+        std::memcpy(&bits, &value, 2);
+        bits = __builtin_bswap16(bits);
+        std::memcpy(p, &bits, 2);
+    } else if constexpr (sizeof(T) == 4) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        bits = __builtin_bswap32(bits);
+        std::memcpy(p, &bits, 4);
+    } else {
+        static_assert(sizeof(T) == 8, "numbers of 1, 2, 4 or 8 bytes");
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, 8);
+        bits = __builtin_bswap64(bits);
+        std::memcpy(p, &bits, 8);
+    }
+    return p + sizeof(T);
+}
+
 // Shared body of AttributeInfo<T> and SVInfo<T>: an id, a data-type byte and a value.
 template <class T, class Self>
 class TypedIdValue : public BaseValueGroup {
@@ -95,6 +138,21 @@ public:
     // Reads the id only; the data-type byte and the value are read by the factories.
     void decode(const bytes& buffer, unsigned int& position) override { BaseValueGroup::decode(buffer, position); }
     unsigned int getObjectSize() const override { return 2 + _value.getObjectSize(); }
+    // Numbers only; text and blocks take encode().
+    unsigned char* encodeInto(unsigned char* p, unsigned char* end) const override
+    {
+        if constexpr (std::is_arithmetic<T>::value) {
+            static_assert(3 + sizeof(T) <= MAX_DIRECT_ENTRY_BYTES, "direct form too large");
+            if (static_cast<std::size_t>(end - p) < 3 + sizeof(T))
+                return nullptr;
+            p[0] = static_cast<unsigned char>(_id >> 8);
+            p[1] = static_cast<unsigned char>(_id);
+            p[2] = _value.getDataType();
+            return putBigEndian(p + 3, _value.getValue());
+        } else {
+            return BaseValueGroup::encodeInto(p, end);
+        }
+    }
     BaseValueGroup* copy() const override { return new Self(static_cast<const Self&>(*this)); }
     unsigned char getDataType() const override { return _value.getDataType(); }
 
@@ -119,6 +177,11 @@ public:
     using TypedIdValue<T, SVInfo<T>>::TypedIdValue;
 };
 
+// The memory a decoded list sets aside per entry: the largest of the numeric entries.
+constexpr std::size_t TYPED_ENTRY_BYTES =
+    sizeof(SVInfo<unsigned long long>) > sizeof(AttributeInfo<unsigned long long>) ? sizeof(SVInfo<unsigned long long>)
+                                                                                     : sizeof(AttributeInfo<unsigned long long>);
+
 // A state-variable id with a 16-bit percent word.
 class SVIDValue : public BaseValueGroup {
 public:
@@ -139,6 +202,12 @@ public:
         position = pos;
     }
     unsigned int getObjectSize() const override { return 4; }
+    unsigned char* encodeInto(unsigned char* p, unsigned char* end) const override
+    {
+        if (end - p < 4)
+            return nullptr;
+        return putBigEndian(putBigEndian(p, _id), _value);
+    }
     BaseValueGroup* copy() const override { return new SVIDValue(*this); }
 
     unsigned short getValue() const { return _value; }
@@ -237,6 +306,60 @@ private:
     std::unique_ptr<V> _value;
 };
 
+// One block of memory for the entries a list decodes, so that a message of a hundred
+// entries goes to the heap once rather than once per entry. Entries are placed one after
+// the other; the list ends them itself and the block is freed whole.
+class EntrySlab {
+public:
+    EntrySlab() = default;
+    EntrySlab(EntrySlab&& other) noexcept
+        : _memory(std::move(other._memory)), _capacity(other._capacity), _used(other._used)
+    {
+        other._capacity = 0;
+        other._used = 0;
+    }
+    EntrySlab(const EntrySlab&) = delete;
+    EntrySlab& operator=(const EntrySlab&) = delete;
+
+    // Sets `bytes` aside; a slab already set aside stays as it is.
+    void reserve(std::size_t bytes)
+    {
+        if (_memory || bytes == 0)
+            return;
+        _memory.reset(new unsigned char[bytes]);
+        _capacity = bytes;
+    }
+    // Room for an object of `size` bytes, or null when the slab has no more.
+    void* take(std::size_t size)
+    {
+        size = (size + ALIGNMENT - 1) & ~(ALIGNMENT - 1);
+        if (_capacity - _used < size)
+            return nullptr;
+        void* p = _memory.get() + _used;
+        _used += size;
+        return p;
+    }
+    bool holds(const void* p) const
+    {
+        const unsigned char* q = static_cast<const unsigned char*>(p);
+        return _capacity != 0 && q >= _memory.get() && q < _memory.get() + _capacity;
+    }
+    // Frees the block; the objects in it must have ended.
+    void release()
+    {
+        _memory.reset();
+        _capacity = 0;
+        _used = 0;
+    }
+
+private:
+    static constexpr std::size_t ALIGNMENT = alignof(std::max_align_t);
+
+    std::unique_ptr<unsigned char[]> _memory;
+    std::size_t _capacity = 0;
+    std::size_t _used = 0;
+};
+
 class ValueGroups {
 public:
     virtual ~ValueGroups() = default;
@@ -257,7 +380,11 @@ public:
 
     ValueGroupsImpl() = default;
     ValueGroupsImpl(const ValueGroupsImpl& other) : ValueGroups() { deepCopy(other); }
-    ValueGroupsImpl(ValueGroupsImpl&& other) noexcept : _entries(std::move(other._entries)) { other._entries.clear(); }
+    ValueGroupsImpl(ValueGroupsImpl&& other) noexcept
+        : _entries(std::move(other._entries)), _slab(std::move(other._slab))
+    {
+        other._entries.clear();
+    }
     ValueGroupsImpl& operator=(const ValueGroupsImpl& other)
     {
         if (this != &other) {
@@ -276,8 +403,11 @@ public:
             putU8(out, static_cast<unsigned char>(_entries.size()));
         else
             putU16(out, static_cast<unsigned short>(_entries.size()));
-        for (const E* e : _entries)
-            e->encode(out);
+        std::size_t next = 0;
+        if constexpr (std::is_base_of<BaseValueGroup, E>::value)
+            next = encodeIntoBuffer(out);
+        for (; next < _entries.size(); ++next)
+            _entries[next]->encode(out);
     }
 
     // Reads the count and appends that many entries, each created empty and decoded.
@@ -303,10 +433,38 @@ public:
 
     // Sets room aside for `count` more entries, as many as the bytes left at the position
     // can hold at `smallest` bytes each, so that a corrupt count sets no memory aside.
-    void reserveFor(std::size_t count, const bytes& buffer, unsigned int position, std::size_t smallest)
+    // With `entryBytes`, a list without entries also sets that much memory aside for each
+    // of them, for emplace() to build them in.
+    void reserveFor(std::size_t count, const bytes& buffer, unsigned int position, std::size_t smallest,
+                    std::size_t entryBytes = 0)
     {
         const std::size_t left = position < buffer.size() ? buffer.size() - position : 0;
-        _entries.reserve(_entries.size() + std::min(count, left / smallest));
+        const std::size_t expected = std::min(count, left / smallest);
+        _entries.reserve(_entries.size() + expected);
+        if (entryBytes && _entries.empty())
+            _slab.reserve(expected * entryBytes);
+    }
+
+    // Appends a new entry of type X, built in the memory reserveFor set aside while it lasts
+    // and taken from the heap after that.
+    template <class X, class... Args>
+    X* emplace(Args&&... args)
+    {
+        static_assert(std::is_base_of<E, X>::value, "not an entry of the list");
+        void* place = _slab.take(sizeof(X));
+        if (!place) {
+            X* entry = new X(std::forward<Args>(args)...);
+            append(entry);
+            return entry;
+        }
+        X* entry = ::new (place) X(std::forward<Args>(args)...);
+        try {
+            _entries.push_back(entry);
+        } catch (...) {
+            entry->~X();
+            throw;
+        }
+        return entry;
     }
 
     // Appends a copy made by the entry's own copy operation.
@@ -328,9 +486,14 @@ public:
 
     void clearCollection()
     {
-        for (E* e : _entries)
-            delete e;
+        for (E* e : _entries) {
+            if (_slab.holds(e))
+                e->~E();
+            else
+                delete e;
+        }
         _entries.clear();
+        _slab.release();
     }
 
     std::size_t size() const { return _entries.size(); }
@@ -348,7 +511,31 @@ public:
     }
 
 private:
+    // Writes the entries that have a direct form into the buffer, sized beforehand, from
+    // the first on; returns the index of the first entry left to encode() (the buffer then
+    // ends where that entry's bytes go).
+    std::size_t encodeIntoBuffer(bytes& out) const
+    {
+        if (_entries.empty())
+            return 0;
+        const std::size_t start = out.size();
+        // Room for every entry in its largest direct form; what is not used is given back.
+        out.resize(start + _entries.size() * MAX_DIRECT_ENTRY_BYTES);
+        unsigned char* p = out.data() + start;
+        unsigned char* const end = out.data() + out.size();
+        std::size_t next = 0;
+        for (; next < _entries.size(); ++next) {
+            unsigned char* after = _entries[next]->encodeInto(p, end);
+            if (!after)
+                break;
+            p = after;
+        }
+        out.resize(static_cast<std::size_t>(p - out.data()));
+        return next;
+    }
+
     std::vector<E*> _entries;
+    EntrySlab _slab;
 };
 
 using ValueList = ValueGroupsImpl<BaseValueGroup, unsigned short>;

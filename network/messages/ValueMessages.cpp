@@ -5,8 +5,14 @@ namespace zynbuslibrary {
 void decodeEntryList(const bytes& message, unsigned int& position, ValueList& list, EntryKind kind)
 {
     unsigned short count = ValueDecoder::readU16(message, position);
-    // The smallest entry: an id (and a data-type byte for the typed kinds).
-    list.reserveFor(count, message, position, kind == EntryKind::TypedSV || kind == EntryKind::TypedAttr ? 3 : 2);
+    // The smallest entry: an id (and a data-type byte for the typed kinds); entries with
+    // text come from the heap.
+    const bool typed = kind == EntryKind::TypedSV || kind == EntryKind::TypedAttr;
+    const std::size_t entryBytes = typed                      ? TYPED_ENTRY_BYTES
+                                   : kind == EntryKind::IdWord ? sizeof(SVIDValue)
+                                   : kind == EntryKind::Ids    ? sizeof(BaseValueGroup)
+                                                               : 0;
+    list.reserveFor(count, message, position, typed ? 3 : 2, entryBytes);
     for (unsigned int i = 0; i < count; ++i) {
         switch (kind) {
         case EntryKind::TypedSV:
@@ -16,9 +22,12 @@ void decodeEntryList(const bytes& message, unsigned int& position, ValueList& li
             AttributeInfoFactory::createAndAdd(message, position, list);
             break;
         case EntryKind::IdWord: {
-            std::unique_ptr<SVIDValue> entry(new SVIDValue());
-            entry->decode(message, position);
-            list.append(entry.release());
+            // A short entry leaves the position where it was.
+            unsigned int pos = position;
+            const unsigned short id = ValueDecoder::readU16(message, pos);
+            const unsigned short word = ValueDecoder::readU16(message, pos);
+            list.emplace<SVIDValue>(id, word);
+            position = pos;
             break;
         }
         case EntryKind::IdText: {
@@ -27,12 +36,9 @@ void decodeEntryList(const bytes& message, unsigned int& position, ValueList& li
             list.append(entry.release());
             break;
         }
-        case EntryKind::Ids: {
-            std::unique_ptr<BaseValueGroup> entry(new BaseValueGroup());
-            entry->decode(message, position);
-            list.append(entry.release());
+        case EntryKind::Ids:
+            list.emplace<BaseValueGroup>(ValueDecoder::readU16(message, position));
             break;
-        }
         }
     }
 }
@@ -81,7 +87,7 @@ void MultiObjectSVSetBase::decodeObjects(const bytes& message)
         unsigned int objectNumber = ValueDecoder::readU32(message, position);
         unsigned short entries = ValueDecoder::readU16(message, position);
         std::unique_ptr<ObjectCollection::Item> item(new ObjectCollection::Item(objectNumber));
-        item->getValueGroups().reserveFor(entries, message, position, 3);
+        item->getValueGroups().reserveFor(entries, message, position, 3, TYPED_ENTRY_BYTES);
         for (unsigned int e = 0; e < entries; ++e)
             SVInfoFactory::createAndAdd(message, position, item->getValueGroups());
         _objects.add(objectNumber, item.release());

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -147,6 +148,77 @@ TEST(ValueListTest, EncodeDecodeCopyAndShortInput)
 
     ValueGroupsImpl<BaseDataTypeValue, unsigned char> small;
     EXPECT_EQ(wire(small), "00");
+}
+
+// A list writes its numeric entries straight into the buffer and hands the rest to the
+// entries' own encode: the bytes are the entries' own, whatever the mix.
+TEST(ValueListTest, ListBytesAreTheEntriesOwnInAnyMix)
+{
+    ValueList list;
+    list.add(SVInfo<char>(1, DT_BYTE, -2));
+    list.add(SVInfo<unsigned char>(2, DT_UBYTE, 0xFE));
+    list.add(SVInfo<short>(3, DT_WORD, -300));
+    list.add(SVInfo<unsigned short>(4, DT_UWORD, 0xBEEF));
+    list.add(SVInfo<int>(5, DT_LONG, -70000));
+    list.add(SVInfo<unsigned int>(6, DT_ULONG, 0xDEADBEEF));
+    list.add(SVInfo<float>(7, DT_FLOAT32, -0.5f));
+    list.add(SVInfo<double>(8, DT_FLOAT64, 1e300));
+    list.add(SVInfo<long long>(9, DT_LONG64, -1234567890123LL));
+    list.add(SVInfo<unsigned long long>(10, DT_ULONG64, 0xFEDCBA9876543210ULL));
+    list.add(AttributeInfo<int>(11, DT_LONG, 7));
+    list.add(SVIDValue(12, 0x7FFF));
+    list.add(SVInfo<STRING>(13, DT_STRING, STRING("ab")));
+    list.add(SVInfo<int>(14, DT_LONG, 1));
+    list.add(BaseValueGroup(15));
+    list.add(SVInfo<BLOCK>(16, DT_BLOCK, BLOCK(hex("01"))));
+    list.add(SVInfo<unsigned short>(17, DT_UWORD, 2));
+    bytes expected = hex("00 11");
+    for (const BaseValueGroup* e : list.entries())
+        e->encode(expected);
+    bytes out = hex("AA");
+    list.encode(out);
+    EXPECT_EQ(toHex(out), "AA " + toHex(expected));
+    EXPECT_EQ(out.size(), 1 + list.getObjectSize());
+}
+
+// Decoded entries are built in one block the list owns, and on the heap once that is used
+// up (text and blocks take more room than numbers); the list ends both kinds, and copies
+// and moves of it stay whole after the original is gone.
+TEST(ValueListTest, DecodedEntriesOutliveTheirSourceInCopiesAndMoves)
+{
+    ValueList built;
+    for (unsigned short i = 0; i < 30; ++i) {
+        if (i % 3 == 0)
+            built.add(SVInfo<STRING>(i, DT_STRING, STRING("a text longer than any small buffer holds")));
+        else if (i % 3 == 1)
+            built.add(SVInfo<BLOCK>(i, DT_BLOCK, BLOCK(bytes(40, static_cast<unsigned char>(i)))));
+        else
+            built.add(SVInfo<long long>(i, DT_LONG64, -i));
+    }
+    bytes encoded;
+    built.encode(encoded);
+    unsigned int position = 2;
+    std::unique_ptr<ValueList> decoded(new ValueList());
+    decoded->reserveFor(30, encoded, position, 3, TYPED_ENTRY_BYTES);
+    for (int i = 0; i < 30; ++i)
+        SVInfoFactory::createAndAdd(encoded, position, *decoded);
+    ASSERT_EQ(position, encoded.size());
+
+    ValueList copy(*decoded);
+    ValueList moved(std::move(*decoded));
+    EXPECT_TRUE(decoded->empty());
+    decoded.reset();
+    bytes fromCopy, fromMoved;
+    copy.encode(fromCopy);
+    moved.encode(fromMoved);
+    EXPECT_EQ(toHex(fromCopy), toHex(encoded));
+    EXPECT_EQ(toHex(fromMoved), toHex(encoded));
+    EXPECT_EQ(dynamic_cast<SVInfo<long long>*>(moved.getObjectAt(29))->getValue(), -29);
+
+    // Cleared and filled again from the heap.
+    moved.clearCollection();
+    moved.add(SVInfo<int>(1, DT_LONG, 1));
+    EXPECT_EQ(wire(moved), "00 01 00 01 04 00 00 00 01");
 }
 
 TEST(ValueListTest, ListsTooLongForTheirCountAreRefused)
