@@ -112,10 +112,10 @@ void CDesignParser::vParse(std::list<Configuration>& configurations, RecallTable
     checkVersion(document, root, "Design");
     for (ticpp::Element child = root.FirstChildElement(false); child; child = child.NextSiblingElement(false)) {
         const std::string& tag = child.Value();
-        if (tag == "ProcessingObject" || tag == "VirtualDevice") {
+        if (ticpp::textIs(tag, "ProcessingObject") || ticpp::textIs(tag, "VirtualDevice")) {
             CPOClassInfo info;
             poParser.vParsePODefinition(info, child, document);
-        } else if (tag == "Device") {
+        } else if (ticpp::textIs(tag, "Device")) {
             ZynString name;
             child.GetAttribute("Name", &name);
             unsigned short nodeAddress = 0;
@@ -123,7 +123,7 @@ void CDesignParser::vParse(std::list<Configuration>& configurations, RecallTable
                 child.GetAttribute("NodeAddress", &nodeAddress);
             configurations.emplace_back(name, nodeAddress);
             vParseDevice(child, configurations.back());
-        } else if (tag == "RecallTable") {
+        } else if (ticpp::textIs(tag, "RecallTable")) {
             vParseRecallTable(child, recallTable);
         }
     }
@@ -136,13 +136,13 @@ void CDesignParser::vParseRecallTable(const ticpp::Element& element, RecallTable
          section = section.NextSiblingElement(false)) {
         const std::string& tag = section.Value();
         void (RecallTable::*set)(unsigned short, const std::vector<unsigned short>&) = nullptr;
-        if (tag == "MasterRecalls")
+        if (ticpp::textIs(tag, "MasterRecalls"))
             set = &RecallTable::setNodesForVenuePreset;
-        else if (tag == "SceneRecalls")
+        else if (ticpp::textIs(tag, "SceneRecalls"))
             set = &RecallTable::setNodesForScene;
-        else if (tag == "SnapshotRecalls")
+        else if (ticpp::textIs(tag, "SnapshotRecalls"))
             set = &RecallTable::setNodesForSnapshot;
-        else if (tag == "PresetRecalls")
+        else if (ticpp::textIs(tag, "PresetRecalls"))
             set = &RecallTable::setNodesForDevicePreset;
         else
             continue;

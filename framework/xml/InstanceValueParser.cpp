@@ -45,10 +45,12 @@ bool isDefinitionTag(const std::string& tag)
 bool isValueTag(const std::string& tag, const char* prefix)
 {
     const std::size_t length = std::strlen(prefix);
-    if (tag.compare(0, length, prefix) != 0)
+    if (tag.size() < length || std::memcmp(tag.data(), prefix, length) != 0)
         return false;
-    const std::string rest = tag.substr(length);
-    return rest == "StateVariableValue" || rest == "SVV";
+    const char* rest = tag.data() + length;
+    const std::size_t restLength = tag.size() - length;
+    return (restLength == 18 && std::memcmp(rest, "StateVariableValue", 18) == 0)
+        || (restLength == 3 && std::memcmp(rest, "SVV", 3) == 0);
 }
 
 }
@@ -83,7 +85,7 @@ void CSVParser::vParseStateVariableValues(const ticpp::Element& element, ZynObje
                 child.GetAttribute("Name", &name);
                 settings.addSVValue(name, ZynValue(text));
             }
-        } else if (tag == "StateVariableValue" || tag == "SvValue") {
+        } else if (ticpp::textIs(tag, "StateVariableValue") || ticpp::textIs(tag, "SvValue")) {
             const ZynString debug = createDebugInfo(child);
             withLocation(child, [&] {
                 ZynString text;

@@ -64,9 +64,9 @@ void CPOParser::vParsePODefinition(CPOClassInfo& info, const ticpp::Element& roo
 {
     withLocation(root, [&] {
         const std::string& tag = root.Value();
-        if (tag == "VirtualDevice")
+        if (ticpp::textIs(tag, "VirtualDevice"))
             info.virtualDevice = true;
-        else if (tag == "ProcessingObject")
+        else if (ticpp::textIs(tag, "ProcessingObject"))
             info.virtualDevice = false;
         else
             throw VornException("Unknown object type: " + tag);
@@ -336,7 +336,7 @@ void CPOParser::vParseStructureMember(const ticpp::Element& element, StructureMe
     ClassTreeBuilder& builder = classTreeBuilder();
     const std::string& tag = element.Value();
     std::unique_ptr<StructureMember> created;
-    if (tag == "Layout") {
+    if (ticpp::textIs(tag, "Layout")) {
         const std::string type = element.GetAttribute("Type");
         LayoutKind kind = LAYOUT_SINGLE_PATH;
         if (type == "Single Path")
@@ -372,15 +372,15 @@ void CPOParser::vParseStructureMember(const ticpp::Element& element, StructureMe
         const auto orDefault = [](const ZynString& text, const char* fallback) {
             return text.empty() ? ZynString(fallback) : text;
         };
-        if (tag == "PerChannel") {
+        if (ticpp::textIs(tag, "PerChannel")) {
             kind = GROUP_PER_CHANNEL;
             loopVariable = orDefault(name, "Channel");
             script = orDefault(numberScript, "NumChans");
-        } else if (tag == "PerBand") {
+        } else if (ticpp::textIs(tag, "PerBand")) {
             kind = GROUP_PER_BAND;
             loopVariable = orDefault(name, "Band");
             script = orDefault(numberScript, "NumBands");
-        } else if (tag == "PerSlot") {
+        } else if (ticpp::textIs(tag, "PerSlot")) {
             kind = GROUP_PER_SLOT;
             loopVariable = orDefault(name, "Slot");
             script = orDefault(numberScript, "NumSlots");
@@ -397,7 +397,7 @@ void CPOParser::vParseStructureMember(const ticpp::Element& element, StructureMe
             builder.setGroupDelimiter(*created, ZynString(element.GetAttribute("Delimiter")));
         if (element.HasAttribute("Enums"))
             builder.setGroupEnums(*created, ZynString(element.GetAttribute("Enums")));
-    } else if (tag == "If") {
+    } else if (ticpp::textIs(tag, "If")) {
         created.reset(builder.createIf());
     } else {
         return;
@@ -430,15 +430,15 @@ void CPOParser::vParseLayoutElement(const ticpp::Element& element, StructureMemb
     ClassTreeBuilder& builder = classTreeBuilder();
     const std::string& tag = element.Value();
     std::unique_ptr<StructureMember> section;
-    if (tag == "FromInput" || tag == "ToOutput") {
+    if (ticpp::textIs(tag, "FromInput") || ticpp::textIs(tag, "ToOutput")) {
         unsigned int mask = 0;
         vParsePortType(element.GetAttribute("Type"), mask);
-        section.reset(tag == "FromInput" ? builder.createFromInput(name, mask) : builder.createToOutput(name, mask));
-    } else if (tag == "FromDA") {
+        section.reset(ticpp::textIs(tag, "FromInput") ? builder.createFromInput(name, mask) : builder.createToOutput(name, mask));
+    } else if (ticpp::textIs(tag, "FromDA")) {
         section.reset(builder.createFromDA(name, outPort, outOffset, xScript, yScript));
-    } else if (tag == "LayoutDA") {
+    } else if (ticpp::textIs(tag, "LayoutDA")) {
         section.reset(builder.createLayoutDA(name, inPort, outPort, inOffset, outOffset, xScript, yScript));
-    } else if (tag == "ToDA") {
+    } else if (ticpp::textIs(tag, "ToDA")) {
         section.reset(builder.createToDA(name, inPort, inOffset, xScript, yScript));
     } else {
         throw VornException("Unrecognised layout section: \"" + tag + "\"");

@@ -134,31 +134,31 @@ void CParser::vParsePropertyInstances(const ticpp::Element& element, StructureMe
 void CParser::vParsePropertyInstanceElement(const ticpp::Element& element, StructureMember& member)
 {
     const std::string& tag = element.Value();
-    if (tag == "Property")
+    if (ticpp::textIs(tag, "Property"))
         vParsePropertyInstance<ZynString>(element, member);
-    else if (tag == "ByteProperty")
+    else if (ticpp::textIs(tag, "ByteProperty"))
         vParsePropertyInstance<signed char>(element, member);
-    else if (tag == "UByteProperty")
+    else if (ticpp::textIs(tag, "UByteProperty"))
         vParsePropertyInstance<unsigned char>(element, member);
-    else if (tag == "WordProperty")
+    else if (ticpp::textIs(tag, "WordProperty"))
         vParsePropertyInstance<short>(element, member);
-    else if (tag == "UWordProperty")
+    else if (ticpp::textIs(tag, "UWordProperty"))
         vParsePropertyInstance<unsigned short>(element, member);
-    else if (tag == "LongProperty")
+    else if (ticpp::textIs(tag, "LongProperty"))
         vParsePropertyInstance<int>(element, member);
-    else if (tag == "ULongProperty")
+    else if (ticpp::textIs(tag, "ULongProperty"))
         vParsePropertyInstance<unsigned int>(element, member);
-    else if (tag == "Long64Property")
+    else if (ticpp::textIs(tag, "Long64Property"))
         vParsePropertyInstance<long long>(element, member);
-    else if (tag == "ULong64Property")
+    else if (ticpp::textIs(tag, "ULong64Property"))
         vParsePropertyInstance<unsigned long long>(element, member);
-    else if (tag == "Float32Property")
+    else if (ticpp::textIs(tag, "Float32Property"))
         vParsePropertyInstance<float>(element, member);
-    else if (tag == "Float64Property")
+    else if (ticpp::textIs(tag, "Float64Property"))
         vParsePropertyInstance<double>(element, member);
-    else if (tag == "StringProperty")
+    else if (ticpp::textIs(tag, "StringProperty"))
         vParsePropertyInstance<ZynString>(element, member);
-    else if (tag == "BlockProperty")
+    else if (ticpp::textIs(tag, "BlockProperty"))
         vParsePropertyInstance<ZynBlock>(element, member);
 }
 

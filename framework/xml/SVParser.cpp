@@ -3,6 +3,7 @@
 #include "framework/controllaw/ControlLawFactory.h"
 #include "framework/xml/SVContainer.h"
 
+#include <cstring>
 #include <memory>
 
 namespace Vorn {
@@ -111,15 +112,15 @@ StructureMember* CSVParser::vParseStateVariableDefinition(const ticpp::Element& 
         for (ticpp::Element child = element.FirstChildElement(false); child;
              child = child.NextSiblingElement(false)) {
             const std::string& tag = child.Value();
-            if (tag == "Enum") {
+            if (ticpp::textIs(tag, "Enum")) {
                 ZynString text;
                 child.GetText(&text);
                 std::unique_ptr<StructureMember> entry(builder.createEnum(text, false));
                 builder.setDebugInfo(*entry, createDebugInfo(child));
                 appendMember(builder, *appended, std::move(entry));
-            } else if (tag == "Binding") {
+            } else if (ticpp::textIs(tag, "Binding")) {
                 vParseSVBinding(child, member, header.name);
-            } else if (tag == "AttributeValue") {
+            } else if (ticpp::textIs(tag, "AttributeValue")) {
                 vParseSVAttributeValue(child, *appended);
             }
         }
@@ -175,18 +176,22 @@ TypedParser parserForType(unsigned int type)
 // The data type of each typed tag.
 bool typeOfTag(const std::string& tag, unsigned int& type)
 {
+    // Each tag is its type's name before "StateVariable".
     static const struct {
-        const char* tag;
+        const char* name;
         ZynDataType type;
     } table[] = {
-        {"ByteStateVariable", BYTE},       {"UByteStateVariable", UBYTE},     {"WordStateVariable", WORD},
-        {"UWordStateVariable", UWORD},     {"LongStateVariable", LONG},       {"ULongStateVariable", ULONG},
-        {"Float32StateVariable", FLOAT32}, {"Float64StateVariable", FLOAT64}, {"BlockStateVariable", BLOCK},
-        {"StringStateVariable", STRING},   {"Long64StateVariable", LONG64},   {"ULong64StateVariable", ULONG64},
-        {"BigBlockStateVariable", BIGBLOCK},
+        {"Byte", BYTE},       {"UByte", UBYTE},     {"Word", WORD},     {"UWord", UWORD},   {"Long", LONG},
+        {"ULong", ULONG},     {"Float32", FLOAT32}, {"Float64", FLOAT64}, {"Block", BLOCK}, {"String", STRING},
+        {"Long64", LONG64},   {"ULong64", ULONG64}, {"BigBlock", BIGBLOCK},
     };
+    static const char suffix[] = "StateVariable";
+    constexpr std::size_t suffixLength = sizeof suffix - 1;
+    if (tag.size() <= suffixLength || tag.compare(tag.size() - suffixLength, suffixLength, suffix) != 0)
+        return false;
+    const std::size_t nameLength = tag.size() - suffixLength;
     for (const auto& row : table) {
-        if (tag == row.tag) {
+        if (std::strlen(row.name) == nameLength && std::memcmp(tag.data(), row.name, nameLength) == 0) {
             type = row.type;
             return true;
         }
@@ -223,7 +228,7 @@ StructureMember* CSVParser::vParseStateVariableElement(const ticpp::Element& ele
     const unsigned int lawType = ControlLawFactory::getControlLaw(classId)->getZynDataType();
 
     const std::string& tag = element.Value();
-    if (tag == "StateVariable") {
+    if (ticpp::textIs(tag, "StateVariable")) {
         return withLocation(element, [&]() -> StructureMember* {
             TypedParser parse = parserForType(lawType);
             if (!parse)

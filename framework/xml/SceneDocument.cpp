@@ -77,7 +77,7 @@ std::map<unsigned short, Scene> readSceneDocument(const ticpp::Element& root, De
             for (ticpp::Element child = vdElement.FirstChildElement(false); child;
                  child = child.NextSiblingElement(false)) {
                 const std::string& tag = child.Value();
-                if (tag == "ProcessingObjectInstance") {
+                if (ticpp::textIs(tag, "ProcessingObjectInstance")) {
                     unsigned int objectId = 0;
                     if (child.HasAttribute("ID")) {
                         child.GetAttribute("ID", &objectId);
@@ -91,7 +91,7 @@ std::map<unsigned short, Scene> readSceneDocument(const ticpp::Element& root, De
                     for (ticpp::Element value = child.FirstChildElement("SvValue", false); value;
                          value = value.NextSiblingElement("SvValue", false))
                         readSvValue(value, *vd, objectId, scene);
-                } else if (tag == "SvValue") {
+                } else if (ticpp::textIs(tag, "SvValue")) {
                     readSvValue(child, *vd, 0, scene);
                 }
             }

@@ -126,10 +126,19 @@ std::string Element::details() const
 
 namespace {
 
-// Whether an attribute has the name, the first letters compared before the names.
-bool sameName(const char* candidate, const char* name)
+// Whether an attribute has the name. Names are short and mostly differ in their first
+// letters, so they are compared here rather than in a library call.
+inline bool sameName(const char* candidate, const char* name)
 {
-    return candidate[0] == name[0] && std::strcmp(candidate, name) == 0;
+    if (*candidate != *name)
+        return false;
+    if (*name == '\0')
+        return true;
+    do {
+        ++candidate;
+        ++name;
+    } while (*name != '\0' && *candidate == *name);
+    return *candidate == *name;
 }
 
 // TiXmlElement::Attribute by name.

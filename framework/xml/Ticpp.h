@@ -28,6 +28,13 @@ namespace ticpp {
 void parseText(TiXmlDocument& document, const std::string& text);
 bool loadFile(TiXmlDocument& document, const std::string& hostPath);
 
+// Whether a tag or name is the literal, the lengths compared before the letters.
+template <std::size_t N>
+bool textIs(const std::string& text, const char (&literal)[N])
+{
+    return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
+}
+
 class Exception : public std::exception {
 public:
     explicit Exception(const std::string& details)
