@@ -100,11 +100,11 @@ TEST(Convert, DoubleTextIsThePrintfText)
         char buf[80];
         const bool exponent = (format.flags & StringFormat::EXPONENT) != 0;
         const int n = std::snprintf(buf, size, exponent ? "%.*e" : "%.*f", format.precision, x);
-        if (!exponent && (n < 0 || n > size - 1))
+        const bool fixed = !exponent && n >= 0 && n <= size - 1;
+        if (!exponent && !fixed)
             std::snprintf(buf, size, "%.*e", format.precision, x);
         std::string text(buf);
-        if (!exponent && (format.flags & StringFormat::STRIP_ZEROS) && text.find('.') != std::string::npos
-            && text.find('e') == std::string::npos) {
+        if (fixed && (format.flags & StringFormat::STRIP_ZEROS) && text.find('.') != std::string::npos) {
             const size_t point = text.find('.');
             const size_t last = text.find_last_not_of('0');
             text.erase(last == point ? point : last + 1);
