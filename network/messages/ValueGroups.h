@@ -341,8 +341,9 @@ public:
     }
     bool holds(const void* p) const
     {
-        const unsigned char* q = static_cast<const unsigned char*>(p);
-        return _capacity != 0 && q >= _memory.get() && q < _memory.get() + _capacity;
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(_memory.get());
+        return _capacity != 0 && at >= start && at - start < _capacity;
     }
     // Frees the block; the objects in it must have ended.
     void release()
