@@ -672,7 +672,6 @@ sc::result AutoEqState::react(const ZqAutoEq::PeqResultEvent& event)
         products::setNumber(o, copyId, event.value);
     if (++peqResultCount != ZqAutoEq::PEQ_RESULT_COUNT)
         return discard_event();
-    peqResultCount = 0;
     setResult(channel, EqCalculated);
     std::cout << "Setting AutoEQDone:" << channel << std::endl;
     o.updateChannelEqFromResults(channel);

@@ -372,6 +372,11 @@ TEST(AutoEqCalibrationTest, AWholeCalibrationAgainstTheRoom)
     EXPECT_EQ(c.status(), "Calculating AutoEq Results: 1");
     EXPECT_EQ(c.get("AutoEqCommand"), 5);
     for (unsigned int i : {0u, 1u, 2u, 20u}) {
+        if (i == 1u) {
+            // PEQ values the block has not announced as results are not applied.
+            deliverPeq(c, 50.0f);
+            EXPECT_EQ(c.channel(1, "_AutoEqResult"), 7);
+        }
         c.result(11);
         EXPECT_EQ(c.status(), "Auto Eq Results Ready");
         deliverPeq(c, static_cast<float>(i));
