@@ -18,8 +18,9 @@
 //
 // The tuning name must be a plain file name in TUNING_FILES_PATH: a name with "/", "\",
 // "..", a NUL or more than MAX_TUNING_NAME_LENGTH bytes is refused, with a line on standard
-// output, before it is stored; where validation is off (a recall of stored settings) it
-// is put back to the name the strip had, unreported, and refused the same way.
+// output, before it is stored. Where validation is off (a recall of stored settings) the
+// name is stored first: the strip then puts back the last name it took, before the change
+// is reported to anyone, and refuses the set the same way.
 #include "app/products/SpeakerTuning.h"
 #include "framework/objects/ZynObject.h"
 
