@@ -376,7 +376,8 @@ void SystemDelayState::startMeasurement()
     o.setCurrentChannel(ch);
     o.setChannelMute(ch, false);
     products::pause(milliseconds(200));
-    o.setOwn("AutoEqCommand", Measure);
+    // Again after a level change or a resume: the block holds Measure from the last start.
+    sendBlockCommand(o, "AutoEqCommand", Measure);
     o.setMeasuring(true);
     products::pause(milliseconds(1000));
     o.setChannelGain(ch, gain);
@@ -428,7 +429,7 @@ sc::result SystemDelayState::react(const ZqAutoEq::AutoEqResultEvent& event)
     } else if (r == Done) {
         std::cout << "Done" << std::endl;
         o.setStatus("Calculating");
-        o.setOwn("AutoEqCommand", Continue);
+        sendBlockCommand(o, "AutoEqCommand", Continue);
         o.setMeasuring(true);
     } else {
         o.readSensor("AutoDelayTimeOfFlightMeter");
@@ -671,7 +672,6 @@ sc::result AutoEqState::react(const ZqAutoEq::PeqResultEvent& event)
         products::setNumber(o, copyId, event.value);
     if (++peqResultCount != ZqAutoEq::PEQ_RESULT_COUNT)
         return discard_event();
-    peqResultCount = 0;
     setResult(channel, EqCalculated);
     std::cout << "Setting AutoEQDone:" << channel << std::endl;
     o.updateChannelEqFromResults(channel);

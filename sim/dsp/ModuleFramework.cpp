@@ -160,7 +160,9 @@ std::vector<ModuleClass> defaultClasses()
         std::vector<ControlSpec> params{onOff("Bypass", "bands"), gain};
         if (std::string(name) == "CPeq") {
             params.push_back(frequency("Frequency", "bands"));
-            params.push_back(control("Q", 0.1f, 16.0f, 1.0f, "", 0, {}, "bands"));
+            // The Q input takes a band's Q or, for the filter types that have one, its slope
+            // in dB per octave.
+            params.push_back(control("Q", 0.1f, 100.0f, 1.0f, "", 0, {}, "bands"));
             params.push_back(number("Filter Type", 32.0f, "bands"));
         }
         for (ControlSpec& p : params)
@@ -199,7 +201,8 @@ std::vector<ModuleClass> defaultClasses()
     classes.push_back(cls("CLevelMeter",
                           {number("db Leak Per Second", 100.0f, ""), number("Peak Hold Time", 10000.0f, "")},
                           {meterLevel}));
-    classes.push_back(cls("CRealTimeAnalyzer", {number("Averaging Time", 10000.0f, "")}, {wide(level("Level"))}));
+    // The analyzer: a level per band.
+    classes.push_back(cls("CRealTimeAnalyzer", {number("Averaging Time", 10000.0f, "")}, {level("Level", "bands")}));
 
     // The measuring blocks of the room calibration and the analyzer: controls and meters of a
     // generous fixed size, each scriptable by tests (SetParamValue, SetMeterValue).
@@ -232,7 +235,7 @@ std::vector<ModuleClass> defaultClasses()
         }
         ModuleClass c{n, {}, {}};
         for (const char* p : names)
-            c.params.push_back(control(p, -1000.0f, 1000.0f, 0.0f, "", 0, {}, sideChain ? "" : "channels"));
+            c.params.push_back(control(p, -1000.0f, 10000.0f, 0.0f, "", 0, {}, sideChain ? "" : "channels"));
         for (const char* m : {"Gain Reduction", "Threshold Meter", "Input Level"})
             c.meters.push_back(control(m, -100.0f, 300.0f, 0.0f, "dB", 0, {}, sideChain ? "" : "channels"));
         if (sideChain)
@@ -248,9 +251,10 @@ std::vector<ModuleClass> defaultClasses()
             // Room for the 34 EQ bands of a strip channel.
             c.params.back().columns = 48;
         }
-        // A silent channel: its level meters rest at the floor.
+        // A silent channel: its level meters rest at the floor. Room for the 24 inputs.
         for (const char* path : meters) {
             c.meters.push_back(wide(level(path)));
+            c.meters.back().columns = 48;
             const std::string name = path;
             if (name.size() >= 5 && name.compare(name.size() - 5, 5, "Level") == 0)
                 c.meters.back().defaultValue = c.meters.back().minimum;

@@ -372,6 +372,11 @@ TEST(AutoEqCalibrationTest, AWholeCalibrationAgainstTheRoom)
     EXPECT_EQ(c.status(), "Calculating AutoEq Results: 1");
     EXPECT_EQ(c.get("AutoEqCommand"), 5);
     for (unsigned int i : {0u, 1u, 2u, 20u}) {
+        if (i == 1u) {
+            // PEQ values the block has not announced as results are not applied.
+            deliverPeq(c, 50.0f);
+            EXPECT_EQ(c.channel(1, "_AutoEqResult"), 7);
+        }
         c.result(11);
         EXPECT_EQ(c.status(), "Auto Eq Results Ready");
         deliverPeq(c, static_cast<float>(i));
@@ -513,6 +518,82 @@ TEST(AutoEqCalibrationTest, EachProcedurePausesResumesAndCancels)
     c.command(6);
     EXPECT_TRUE(c.in<autoeq::IdleState>());
     EXPECT_TRUE(c.eq.isFinalLevelDone());
+}
+
+// Where the pre-level trim and the system delay stop changing a level: four retries of a
+// correction, the 12 dB steps up to 0 dB, the 6 dB steps of the signal and the clip latch.
+TEST(AutoEqCalibrationTest, TheTrimAndTheSystemDelayStopAtTheirLimits)
+{
+    Calibration c(1);
+    c.enable({0, 1});
+    c.set("AutoCalibrationEnable", 1);
+
+    // Channel 0 stays too quiet: four retries of +3 dB, then the fifth correction decides
+    // the channel as low and the trim goes on; channel 1 stays too loud and is accepted
+    // after four retries with the fifth correction.
+    c.command(1);
+    for (float expected : {-57.0f, -54.0f, -51.0f, -48.0f}) {
+        trimWith(c, 3.0f);
+        EXPECT_EQ(c.gain(0), expected);
+        EXPECT_EQ(c.status(), "Measuring Channel 1");
+    }
+    trimWith(c, 3.0f);
+    EXPECT_EQ(c.channel(0, "_LevelResult"), 6);
+    EXPECT_EQ(c.channel(0, "_LevelCalibration"), 3.0);
+    EXPECT_EQ(c.gain(0), -48);
+    EXPECT_EQ(c.status(), "Measuring Channel 2");
+    for (int k = 0; k < 5; ++k)
+        trimWith(c, -5.0f);
+    EXPECT_EQ(c.channel(1, "_LevelResult"), 7);
+    EXPECT_EQ(c.gain(1), -85);
+    EXPECT_TRUE(c.in<autoeq::IdleState>());
+
+    // No signal: the gain climbs in 12 dB steps to 0 dB, where no signal is an error.
+    c.command(1);
+    for (float expected : {-48.0f, -36.0f, -24.0f, -12.0f, 0.0f}) {
+        c.level(5);
+        EXPECT_EQ(c.gain(0), expected);
+    }
+    c.level(5);
+    EXPECT_EQ(c.status(), "PreLevel Error");
+    EXPECT_EQ(c.channel(0, "_LevelResult"), 5);
+    EXPECT_EQ(c.gain(0), -60);
+    c.command(9);
+
+    // System delay: weak results raise the signal from -84 dB in 6 dB steps to 0 dB; one
+    // more is an error with the block's code.
+    c.command(2);
+    for (int step = 1; step <= 14; ++step) {
+        c.result(5);
+        EXPECT_EQ(c.get("AutoEqChirpGain"), -84 + 6 * step);
+    }
+    c.result(5);
+    EXPECT_EQ(c.status(), "System Measurement Error");
+    EXPECT_EQ(c.get("SystemCalibrationResult"), 5);
+    EXPECT_EQ(c.get("AutoEqChirpGain"), 0);
+    // Resume starts again at -84 dB: a clip lowers the level, and after a clip a weak
+    // result is an error instead of a raise.
+    c.command(8);
+    EXPECT_EQ(c.get("AutoEqChirpGain"), -84);
+    for (int k = 0; k < 4; ++k)
+        c.result(5);
+    c.result(2);
+    EXPECT_EQ(c.get("AutoEqChirpGain"), -66);
+    EXPECT_EQ(c.status(), "Measuring...");
+    c.result(6);
+    EXPECT_EQ(c.status(), "System Measurement Error");
+    EXPECT_EQ(c.get("SystemCalibrationResult"), 6);
+    EXPECT_EQ(c.get("AutoEqChirpGain"), -66);
+    // The error cleared the clip latch: a weak result raises the level again.
+    c.command(8);
+    c.result(5);
+    EXPECT_EQ(c.get("AutoEqChirpGain"), -78);
+    c.result(2);
+    EXPECT_EQ(c.get("AutoEqChirpGain"), -84);
+    c.result(2);
+    EXPECT_EQ(c.status(), "System Measurement Error");
+    c.command(9);
+    EXPECT_TRUE(c.in<autoeq::IdleState>());
 }
 
 TEST(AutoEqCalibrationTest, AFailingReactionReturnsTheStatechartToIdleWithAnError)

@@ -168,3 +168,99 @@ TEST_F(AutoEqModelTest, FinalLevelOverThreeChannels)
     EXPECT_DOUBLE_EQ(500.0, std::stod(get("this\\Config\\BassManager\\SV\\MaxSpeakerDistance")));
     EXPECT_FALSE(unit.saw("Calibration Error")) << unit.output();
 }
+
+// Errors, pauses, resumes and cancels in each procedure of a running unit. Every command
+// the calibration sends a module takes the room's next line for that module ("never" for
+// the ones that report nothing or are cut short), so the script also checks that each
+// resumed or repeated measurement reaches the module as a new command.
+TEST_F(AutoEqModelTest, PausesResumesAndCancelsInEachProcedure)
+{
+    boot("level 2\n"                               // pre-level: clip, error
+         "level never\n"                           //   reset
+         "level never\nlevel never\n"              // resume: reset, measure (paused meanwhile)
+         "level never\n"                           // resume: reset
+         "level 8 adjust=0.5\n"                    //   measure
+         "autoeq 5\n"                              // system delay: weak at -84 dB
+         "autoeq 2\n"                              //   clip at -78 dB
+         "autoeq 6\n"                              //   weak after a clip at -84 dB: error
+         "autoeq never\n"                          // resume: measure (cancelled)
+         "autoeq never\nautoeq never\n"            //   stop, reset
+         "autoeq 9 tof=7.5\n"                      // again: measure
+         "autoeq never\nautoeq never\n"            //   stop, reset
+         "autoeq 3\n"                              // auto-EQ: too noisy, error
+         "autoeq 9\n"                              // resume: measure
+         "autoeq never\n"                          // next position: measure (cancelled)
+         "autoeq never\n"                          //   stop
+         "autoeq 5\n"                              // final level: no signal, error
+         "autoeq never\n"                          //   reset
+         "autoeq never\n"                          // resume: measure (paused meanwhile)
+         "autoeq 8 tof=2 rms=2.5\n");              // resume: measure
+    if (HasFatalFailure())
+        return;
+    set("Channel_1_Enable", "1");
+    set("AutoCalibrationEnable", "1");
+    ASSERT_TRUE(unit.waitFor("Set Master Mute")) << unit.output();
+
+    // Pre-level trim: the error pauses at -60 dB; resume measures again, a pause while it
+    // measures holds the channel, the next resume trims it.
+    set("Command", "1");
+    ASSERT_TRUE(unit.waitFor("AutoTrimState::pause")) << unit.output();
+    EXPECT_EQ("PreLevel Error", own("Status"));
+    EXPECT_EQ("2", own("Channel_1_LevelResult"));
+    set("Command", "8");
+    EXPECT_EQ("Measuring Channel 1", own("Status"));
+    set("Command", "7");
+    set("Command", "8");
+    ASSERT_TRUE(unit.waitFor("AutoTrimState::react(AutoTrimLevelMeterEvent)")) << unit.output();
+    ASSERT_TRUE(unit.waitFor("IdleState::IdleState")) << unit.output();
+    EXPECT_EQ("7", own("Channel_1_LevelResult"));
+    EXPECT_DOUBLE_EQ(-59.5, std::stod(own("Channel_1_LevelCalibratedGain")));
+
+    // System delay: the signal rises after a weak result and falls after a clip, each time
+    // measured anew; a weak result after the clip pauses with an error; the resumed
+    // measurement is cancelled; a new start stores the latency.
+    set("Command", "2");
+    ASSERT_TRUE(unit.waitFor("Error in System Calibration")) << unit.output();
+    EXPECT_EQ("System Measurement Error", own("Status"));
+    EXPECT_EQ("6", own("SystemCalibrationResult"));
+    EXPECT_DOUBLE_EQ(-84.0, std::stod(own("AutoEqChirpGain")));
+    set("Command", "8");
+    EXPECT_EQ("Measuring...", own("Status"));
+    set("Command", "9");
+    EXPECT_EQ("Ready", own("Status"));
+    set("Command", "2");
+    ASSERT_TRUE(unit.waitFor("delay: 7.5")) << unit.output();
+    ASSERT_TRUE(unit.waitFor("IdleState::IdleState")) << unit.output();
+    EXPECT_EQ("7", own("SystemCalibrationResult"));
+    EXPECT_DOUBLE_EQ(7.5, std::stod(own("AutoDelayHardwareLatencyMs")));
+
+    // Auto-EQ: the error pauses, resume measures the channel again, cancel at the next
+    // position clears its result.
+    set("Command", "3");
+    ASSERT_TRUE(unit.waitFor("AutoEqState::pause")) << unit.output();
+    EXPECT_EQ("AutoCalibration Error", own("Status"));
+    EXPECT_EQ("3", own("Channel_1_AutoEqResult"));
+    set("Command", "8");
+    ASSERT_TRUE(unit.waitFor("Ready for Next Mic")) << unit.output();
+    EXPECT_EQ("7", own("Channel_1_AutoEqResult"));
+    set("Command", "4");
+    EXPECT_EQ("Measuring Channel 1", own("Status"));
+    set("Command", "9");
+    EXPECT_EQ("Ready", own("Status"));
+    EXPECT_EQ("0", own("Channel_1_AutoEqResult"));
+
+    // Final level: the error pauses, resume measures again, a pause holds the channel, the
+    // next resume measures it and the final gains and delays follow.
+    set("Command", "6");
+    ASSERT_TRUE(unit.waitFor("FinalLevelState::pause")) << unit.output();
+    EXPECT_EQ("Final Level Error", own("Status"));
+    EXPECT_EQ("5", own("Channel_1_AutoEqResult"));
+    set("Command", "8");
+    set("Command", "7");
+    set("Command", "8");
+    ASSERT_TRUE(unit.waitFor("void ZqAutoEq::updateFinalDelays()")) << unit.output();
+    ASSERT_TRUE(unit.waitFor("IdleState::IdleState")) << unit.output();
+    EXPECT_EQ("-2.5", own("Channel_1_MeasuredLevel").substr(0, 4));
+    EXPECT_DOUBLE_EQ(200.0, std::stod(own("Channel_1_MeasuredDistance")));
+    EXPECT_FALSE(unit.saw("Calibration Error")) << unit.output();
+}

@@ -200,3 +200,16 @@ TEST(AutoEqTest, AChannelEnableSwitchesItsStripOnlyWhileCalibrationIsEnabled)
     EXPECT_EQ(rig.sv("Biamp_Strip_3", "AlignToMaxDistance"), 1);
     EXPECT_EQ(rig.sv("Biamp_Strip_2", "AlignToMaxDistance"), 0);
 }
+
+TEST(AutoEqTest, TheCurrentChannelMeterReadsTheChannelBeingMeasured)
+{
+    ProductRig rig(1);
+    ZqAutoEq& autoEq = autoEqOf(rig);
+    autoEq.setConfiguration(1);
+    Vorn::SVBase& meter = *autoEq.findSV(autoEq.findSV("LevelCurrentChannelMeter", Vorn::Admin, true), Vorn::Admin);
+    for (unsigned int channel : {0u, 4u}) {
+        autoEq.setCurrentChannel(channel);
+        autoEq.startSensorRead(meter);
+        EXPECT_EQ(autoEq.getSVValue<unsigned int>(meter.getId()), channel + 1);
+    }
+}

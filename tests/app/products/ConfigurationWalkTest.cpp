@@ -4,12 +4,14 @@
 // each state variable bound to a block parameter (by its class file or by its product
 // object: strips, user EQ, bass manager, frame delay, calibration) is set to its minimum,
 // its maximum and its default, as a peer sets it: the bound block parameter holds the value
-// the binding computes (through its script when it has one), and the DSP took that value
-// whenever the block parameter changed.
+// the binding computes (through its script when it has one), and whenever the block
+// parameter changed the DSP took that value at the module parameter and element where the
+// block's mapping places it.
 #include "tests/app/blocks/BlockRig.h"
 #include "tests/app/products/StripRig.h"
 #include "tests/support/TempRoot.h"
 
+#include "app/blocks/DAKelverstone.h"
 #include "app/products/BassManager.h"
 #include "app/products/ProductClasses.h"
 #include "app/products/ProductObjects.h"
@@ -33,6 +35,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -118,6 +121,157 @@ struct ConfigurationWalkTest : ::testing::TestWithParam<unsigned int> {
     std::vector<unsigned short> vdClasses;
 };
 
+// Where a block sends an element of one of its parameters: the module parameter below the
+// block's module, and which element of it, by the element's column x and row y.
+enum class At { RowXColumnY, RowXColumn0, Row0ColumnX, Row0Column0 };
+struct Placement {
+    const char* path;
+    At at;
+    bool subOutputRow = false;  // rows after the strip's "outputs"
+};
+
+// The placements of the parameters of the block classes the designs bind.
+const std::map<unsigned int, std::map<unsigned int, Placement>>& placements()
+{
+    static const std::map<unsigned int, std::map<unsigned int, Placement>> table = [] {
+        using A = At;
+        std::map<unsigned int, Placement> strip = {
+            { 0, { "Mixer/Gain", A::RowXColumnY } },
+            { 1, { "Mixer/Mute", A::RowXColumnY } },
+            { 2, { "Mixer/Output Gain", A::RowXColumn0 } },
+            { 3, { "Mixer/Output Mute", A::RowXColumn0 } },
+            { 4, { "Crossover/Frequency", A::Row0ColumnX } },
+            { 5, { "Crossover/Slope", A::Row0ColumnX } },
+            { 6, { "Crossover/Type", A::Row0ColumnX } },
+            { 7, { "Crossover/Bypass", A::Row0ColumnX } },
+            { 8, { "PEQ/Frequency", A::RowXColumnY } },
+            { 9, { "PEQ/Gain", A::RowXColumnY } },
+            { 10, { "PEQ/Q", A::RowXColumnY } },
+            { 11, { "PEQ/Q", A::RowXColumnY } },
+            { 12, { "PEQ/Filter Type", A::RowXColumnY } },
+            { 13, { "PEQ/Bypass", A::RowXColumnY } },
+            { 14, { "Delay/Bypass", A::Row0Column0 } },
+            { 15, { "Delay/Delay Time", A::Row0ColumnX } },
+            { 16, { "Delay/Delay Time", A::Row0ColumnX } },
+            { 17, { "Speaker Trim/Gain", A::Row0ColumnX } },
+            { 18, { "Speaker Trim/Polarity Invert", A::Row0ColumnX } },
+            { 19, { "Speaker Trim/Mute", A::Row0ColumnX } },
+            { 20, { "Sidechain EQ/Frequency", A::RowXColumnY } },
+            { 21, { "Sidechain EQ/Gain", A::RowXColumnY } },
+            { 22, { "Sidechain EQ/Q", A::RowXColumnY } },
+            { 23, { "Sidechain EQ/Q", A::RowXColumnY } },
+            { 24, { "Sidechain EQ/Filter Type", A::RowXColumnY } },
+            { 25, { "Sidechain EQ/Bypass", A::RowXColumnY } },
+            { 26, { "Limiter/Bypass", A::Row0ColumnX } },
+            { 27, { "Limiter/Threshold", A::Row0ColumnX } },
+            { 28, { "Limiter/Knollary", A::Row0ColumnX } },
+            { 29, { "Limiter/Attack", A::Row0ColumnX } },
+            { 30, { "Limiter/Hold", A::Row0ColumnX } },
+            { 31, { "Limiter/Release", A::Row0ColumnX } },
+            { 32, { "Limiter/Auto", A::Row0ColumnX } },
+            { 33, { "Limiter/Brimhold+", A::Row0ColumnX } },
+            { 34, { "Limiter/Overshoot", A::Row0ColumnX } },
+            { 35, { "Mixer/Gain", A::RowXColumnY, true } },
+            { 36, { "Mixer/Mute", A::RowXColumnY, true } },
+            { 37, { "Mixer/Output Gain", A::RowXColumn0, true } },
+            { 38, { "Mixer/Output Mute", A::RowXColumn0, true } },
+            { 39, { "LFE Crossover/Frequency", A::Row0ColumnX } },
+            { 40, { "LFE Crossover/Slope", A::Row0ColumnX } },
+            { 41, { "LFE Crossover/Type", A::Row0ColumnX } },
+            { 42, { "LFE Crossover/Bypass", A::Row0ColumnX } },
+        };
+        std::map<unsigned int, Placement> biamp = strip;
+        const char* component[] = { "Component Crossover/Frequency", "Component Crossover/Slope",
+                                    "Component Crossover/Type", "Component Crossover/Bypass",
+                                    "Component Delay/Bypass", "Component Delay/Delay Time",
+                                    "Component Trim/Gain", "Component Trim/Polarity Invert",
+                                    "Component Trim/Mute" };
+        for (unsigned int n = 43; n <= 51; ++n)
+            biamp[n] = { component[n - 43], A::Row0ColumnX };
+        const std::map<unsigned int, Placement> talent = {
+            { 0, { "Mixer/Gain", A::RowXColumnY } },
+            { 1, { "Mixer/Mute", A::RowXColumnY } },
+            { 2, { "Mixer/Output Gain", A::RowXColumn0 } },
+            { 3, { "Mixer/Output Mute", A::RowXColumn0 } },
+            { 4, { "In Level/Gain", A::Row0ColumnX } },
+            { 5, { "In Level/Polarity Invert", A::Row0ColumnX } },
+            { 6, { "In Level/Mute", A::Row0ColumnX } },
+            { 7, { "PEQ/Frequency", A::RowXColumnY } },
+            { 8, { "PEQ/Gain", A::RowXColumnY } },
+            { 9, { "PEQ/Q", A::RowXColumnY } },
+            { 10, { "PEQ/Q", A::RowXColumnY } },
+            { 11, { "PEQ/Filter Type", A::RowXColumnY } },
+            { 12, { "Delay/Bypass", A::Row0Column0 } },
+            { 13, { "Delay/Delay Time", A::Row0ColumnX } },
+        };
+        std::map<unsigned int, Placement> autoEq;
+        const char* autoEqPaths[] = { "Auto EQ Command", "Gain", "Frequency", "Q", "Room Response", "Target Curve",
+                                      "Mic Response Curve", "Chirp Gain", "Peq Low Freq Limit",
+                                      "Peq High Freq Limit", "SignalDetect SNR", "Target SNR",
+                                      "Mic Detect Threshold", "Max Noise Floor", "Number of Mic Positions",
+                                      "Number of AutoEq Channels", "Acceptable Noise Increase",
+                                      "Weighting Curve LPF Freq", "Weighting Curve HPF Freq", "Max EQ Gain",
+                                      "Min EQ Gain", "Target Curve Avg Min Freq", "Target Curve Avg Max Freq",
+                                      "Hardware Latency", "Band Limited RMS Level Min Freq",
+                                      "Band Limited RMS Level Max Freq", "Band Limited RMS Level Offset" };
+        for (unsigned int n = 1; n <= 27; ++n)
+            autoEq[n] = { autoEqPaths[n - 1], A::Row0ColumnX };
+        std::map<unsigned int, Placement> levelAssist;
+        const char* levelAssistPaths[] = { "Level Assist Command", "Low Boundary Freq", "High Boundary Freq",
+                                           "Chirp Gain", "Reference Level", "Mic Detect Threshold",
+                                           "Max Noise Floor", "SignalDetect SNR", "Target SNR",
+                                           "Acceptable Noise Increase" };
+        for (unsigned int n = 1; n <= 10; ++n)
+            levelAssist[n] = { levelAssistPaths[n - 1], A::Row0ColumnX };
+        levelAssist[12] = { "Target Curve", A::Row0ColumnX };
+        const std::map<unsigned int, Placement> gain = { { 1, { "Gain", A::Row0ColumnX } },
+                                                         { 2, { "Polarity Invert", A::Row0ColumnX } },
+                                                         { 3, { "Mute", A::Row0ColumnX } } };
+        return std::map<unsigned int, std::map<unsigned int, Placement>> { { 107, gain },   { 122, autoEq },
+                                                                           { 123, levelAssist }, { 127, strip },
+                                                                           { 128, biamp }, { 129, talent } };
+    }();
+    return table;
+}
+
+struct Destination {
+    std::string path;
+    int row = 0;
+    int column = 0;
+};
+
+// Where the block of a binding must send its element; false for a parameter of no placement.
+bool destinationOf(Vorn::DeviceAbstraction& da, const Vorn::SVBindingInfo& info, Destination& out)
+{
+    auto byClass = placements().find(da.getType());
+    if (byClass == placements().end())
+        return false;
+    auto found = byClass->second.find(info.parameterId & 0xFFFF);
+    if (found == byClass->second.end())
+        return false;
+    const Placement& place = found->second;
+    const int x = static_cast<int>(info.index.column);
+    const int y = static_cast<int>(info.index.row);
+    switch (place.at) {
+    case At::RowXColumnY: out.row = x; out.column = y; break;
+    case At::RowXColumn0: out.row = x; out.column = 0; break;
+    case At::Row0ColumnX: out.row = 0; out.column = x; break;
+    case At::Row0Column0: out.row = 0; out.column = 0; break;
+    }
+    if (place.subOutputRow)
+        out.row += static_cast<int>(
+            da.getProperty(Vorn::ZynString("outputs"), Vorn::ZynValue(static_cast<unsigned char>(6))).toDouble());
+    out.path = std::string(dynamic_cast<VornKelverstone::DAKelverstone&>(da).getModulePath().c_str()) + "/" + place.path;
+    return true;
+}
+
+// The strips send the sum of their two delay-time parameters.
+bool isDelaySum(Vorn::DeviceAbstraction& da, unsigned int parameterId)
+{
+    const unsigned int n = parameterId & 0xFFFF;
+    return (da.getType() == 127 || da.getType() == 128) && (n == 15 || n == 16);
+}
+
 // What one set should have reached, for a message naming it.
 std::string where(Vorn::ZynObject& object, Vorn::SVBase& sv, const char* which, const Vorn::SVBindingInfo& info)
 {
@@ -182,6 +336,32 @@ TEST_P(ConfigurationWalkTest, EveryBoundStateVariableReachesItsBlockAtMinimumMax
                         sent = sent || std::fabs(request.value - static_cast<float>(held))
                                            <= 1e-4f * std::max(1.0f, std::fabs(static_cast<float>(held)));
                     EXPECT_TRUE(sent) << name << ": the DSP took no " << held;
+                    // The exact module parameter and element of the bound block element.
+                    Destination destination;
+                    if (!destinationOf(da, info, destination)) {
+                        ADD_FAILURE() << name << ": no placement known for class " << da.getType();
+                    } else {
+                        double wanted = held;
+                        if (isDelaySum(da, info.parameterId)) {
+                            const unsigned int base = info.parameterId & 0xFFFF0000u;
+                            wanted = da.getParameterAsDouble(base | 15, info.index)
+                                + da.getParameterAsDouble(base | 16, info.index);
+                        }
+                        bool there = false;
+                        for (const blockstest::SetRequest& request : blockstest::sets(dsp))
+                            there = there
+                                || (request.path == destination.path && request.row == destination.row
+                                    && request.column == destination.column
+                                    && request.value == static_cast<float>(wanted));
+                        EXPECT_TRUE(there) << name << ": nothing sent to " << destination.path << " ("
+                                           << destination.row << ", " << destination.column << ") with " << wanted;
+                        float kept = 0;
+                        EXPECT_TRUE(dsp.Framework().GetParamValue(destination.path, destination.row,
+                                                                  destination.column, &kept)
+                                    && kept == static_cast<float>(wanted))
+                            << name << ": " << destination.path << " (" << destination.row << ", "
+                            << destination.column << ") holds " << kept << ", not " << wanted;
+                    }
                 }
                 ++walked;
             }
