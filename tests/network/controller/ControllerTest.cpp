@@ -250,6 +250,34 @@ TEST_F(ControllerTest, AttributesOnlyOfTheSendersOwnProxyAndAnsweredFromTheOwnNo
     EXPECT_NE(output.find("ATTRIBUTE NOT FOUND 3:1:5:ID 77\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("ATTRIBUTE NOT FOUND 3:1:5:ID 77\n"), output.rfind("ATTRIBUTE NOT FOUND 3:1:5:ID 77\n"));
 
+    // A state-variable attribute from node 3 reaches the SV of node 3's proxy, never the SV of
+    // the controller's own node, with the rights of node 3's object (user 0): refused while
+    // the proxy grants user 0 nothing, taken once it lets user 0 see and set that SV.
+    ValueList name;
+    name.add(AttributeInfo<STRING>(1, DT_STRING, STRING("Level")));
+    SVCollection items;
+    items.add(1, name);
+    const Vorn::LocalSVAddress gain(1, 5, 1);
+    const auto nameOf = [&](Vorn::ZynInterface& node) {
+        return std::string(node.getSVAttributeAsZynValue(gain, 1, Vorn::Admin).toString());
+    };
+    testing::internal::CaptureStdout();
+    MultiSVGetAttributesInformation renamed(ZynbusAddressImpl(REMOTE, 1, 5), ZynbusAddressImpl(UNIT, 255, 5), items);
+    send(renamed);
+    sendGain(255, 1, 0.5f); // handled after the attribute
+    ASSERT_TRUE(pumpUntil([&] { return gainOf(proxy) == 0.5; }));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("SV ATTRIBUTE NOT FOUND 1:5: SV 1, ATTR ID 1\n"),
+              std::string::npos);
+    EXPECT_EQ(nameOf(proxy), "Gain") << "refused: a peer has no raised rights";
+
+    // The proxy lets user 0 see its "Main" and "Strip" and see and set "Gain".
+    remoteTree.main->getSecurity().setUserPermissions(0, 1);
+    remoteTree.strip->getSecurity().setUserPermissions(0, 1);
+    remoteTree.strip->getSecurity().setSVUserPermissions(0, 1, 0x30000);
+    send(renamed);
+    ASSERT_TRUE(pumpUntil([&] { return nameOf(proxy) == "Level"; }));
+    EXPECT_EQ(nameOf(local), "Gain");
+
     // A VD-list request is answered with the own node's virtual devices.
     GetVDList askVDs(ZynbusAddressImpl(REMOTE), ZynbusAddressImpl(UNIT), STRING(""));
     send(askVDs);
