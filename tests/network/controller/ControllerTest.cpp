@@ -3,6 +3,8 @@
 // "Main" with "Strip", object 5: Gain FLOAT32 1, Mute UBYTE 2, the sensor Meter 3) takes
 // what arrives. The main dispatcher is driven by the test; library time stands still.
 #include "framework/objects/ZynInterface.h"
+#include "framework/storage/Storage.h"
+#include "network/agent/ZynEventLog.h"
 #include "network/agent/ZynbusClientImpl.h"
 #include "network/controller/ZynBusControllerImpl.h"
 #include "network/messages/AttributeMessages.h"
@@ -286,6 +288,25 @@ TEST_F(ControllerTest, AttributesOnlyOfTheSendersOwnProxyAndAnsweredFromTheOwnNo
     ASSERT_EQ(vds.getEntryCount(), 2);
     EXPECT_EQ(vds.getEntryAt(1)->vdId, 1);
     EXPECT_EQ(vds.getEntryAt(1)->classId, 100);
+}
+
+TEST(ControllerErrorsTest, LibraryErrorsReachTheEventLogOnTheMainThread)
+{
+    Vorn::test::Tree tree;
+    Vorn::ZynInterface local{*tree.device, nullptr};
+    Vorn::DispatcherBase dispatcher;
+    Vorn::MemDataBlockProvider store;
+    store.setBlockFromString(ZynEventLog::strEVENTLOG_LAST_EVENT, "0");
+    ZynEventLog log(store);
+    std::vector<Vorn::ZynInterface*> none;
+    ZynBusControllerImpl controller(&local, none, &dispatcher, &log, false);
+    controller.onError("Zynbus node address should be in range 1..65534\n");
+    EXPECT_FALSE(store.hasDataBlock("Event.1"));
+    while (dispatcher.runOne()) {
+    }
+    std::string entry;
+    store.getBlockAsString("Event.1", entry);
+    EXPECT_NE(entry.find("ID=\"32768\" Category=\"4\" Priority=\"0\""), std::string::npos) << entry;
 }
 
 } // namespace
