@@ -8,6 +8,7 @@
 #include "framework/objects/SVBase.h"
 #include "framework/objects/ZynInterface.h"
 
+#include <memory>
 #include <sstream>
 
 namespace Vorn {
@@ -469,11 +470,12 @@ void asyncGet(Console& console, ZynInterface& iface, const LocalSVAddress& addre
         iface.startSVSensorRead(address, console.getAddress());
         return;
     }
-    auto* callback = new ConsoleCallback(console, path, key.object, deviceId, address.svId, view, false, false, true,
-                                         false);
+    auto callback = std::make_unique<ConsoleCallback>(console, path, key.object, deviceId, address.svId, view, false,
+                                                      false, true, false);
     callback->format = parseFormat(format);
-    console.asyncGets[key] = callback;
-    iface.addPOCallback(key.object, callback, console.getAddress());
+    // Recorded once attached: a refused attach leaves nothing behind.
+    iface.addPOCallback(key.object, callback.get(), console.getAddress());
+    console.asyncGets[key] = callback.release();
     iface.startSVSensorRead(address, console.getAddress());
 }
 
@@ -482,17 +484,19 @@ void subscribeTo(Console& console, ZynInterface& iface, const ConsoleCallbackAdd
 {
     if (console.subscriptions.count(key))
         return;
-    ConsoleCallback* callback;
+    std::unique_ptr<ConsoleCallback> callback;
     if (format) {
-        callback = new ConsoleCallback(console, path, key.object, key.deviceId, key.svId,
-                                       static_cast<SvValueType>(key.valueType), throttled, true, false, true);
+        callback = std::make_unique<ConsoleCallback>(console, path, key.object, key.deviceId, key.svId,
+                                                     static_cast<SvValueType>(key.valueType), throttled, true, false,
+                                                     true);
         callback->format = *format;
     } else {
-        callback = new ConsoleCallback(console, path, key.object, key.deviceId, key.attributeId, throttled, true,
-                                       false);
+        callback = std::make_unique<ConsoleCallback>(console, path, key.object, key.deviceId, key.attributeId,
+                                                     throttled, true, false);
     }
-    console.subscriptions[key] = callback;
-    iface.addPOCallback(key.object, callback, console.getAddress());
+    // Recorded once attached: a refused attach leaves no subscription that never reports.
+    iface.addPOCallback(key.object, callback.get(), console.getAddress());
+    console.subscriptions[key] = callback.release();
 }
 
 void unsubscribeFrom(Console& console, const ConsoleCallbackAddress& key)
@@ -516,9 +520,10 @@ bool lockSVs(Console& console, ZynInterface& iface, const LocalSVAddress& probe,
 {
     if (!iface.canSVBeLocked(probe, console.getAddress()))
         return false;
-    auto* lock = new ConsoleLock(console, svId, allSvs, path);
-    console.locks.push_back(lock);
-    iface.addPOCallback(probe.getLocalObjectAddress(), lock, console.getAddress());
+    auto lock = std::make_unique<ConsoleLock>(console, svId, allSvs, path);
+    // Recorded once attached: a refused attach holds nothing.
+    iface.addPOCallback(probe.getLocalObjectAddress(), lock.get(), console.getAddress());
+    console.locks.push_back(lock.release());
     return true;
 }
 

@@ -381,6 +381,30 @@ TEST_F(ConsoleTest, LoginActsAsTheUser)
     console.enableSecurity(nullptr);
 }
 
+// A subscription or asynchronous get the console's user may not attach (the path was entered
+// by a user who could see it) is refused and leaves no record: made later by a user who may,
+// the subscription reports.
+TEST_F(ConsoleTest, ARefusedSubscriptionLeavesNoRecord)
+{
+    SecurityManager security;
+    tree.addReader(security);
+    console.enableSecurity(&security);
+    run({
+        { "connect op secret\n", "connect logged in as op\n" },
+        { "cd Main\\Strip\\SV\n", "cd \"\\\\Main\\Strip\\SV\"\n" },
+        { "connect nobody x\n", "error could not connect as nobody\n" },
+        { "sub *\n", "error \"*\"\n" },
+        { "asyncget Meter\n", "error \"Meter\"\n" },
+        { "subs\n", "endsubs\n" },
+        { "connect op secret\n", "connect logged in as op\n" },
+        { "sub *\n", "subr \"\\\\Main\\Strip\\SV\\*\" \n" },
+    });
+    Console other(&tree.iface(), true);
+    other.parseCommand("set Main\\Strip\\SV\\Mute On\n");
+    EXPECT_EQ((std::vector<std::string> { "set \"\\\\Main\\Strip\\SV\\Mute\" \"On\"\n" }), queued(console));
+    console.enableSecurity(nullptr);
+}
+
 TEST_F(ConsoleTest, BlockTransfers)
 {
     StorageManager storage;

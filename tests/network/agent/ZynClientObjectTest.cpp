@@ -7,6 +7,7 @@
 #include "framework/xml/POParser.h"
 #include "network/agent/NetworkSubscription.h"
 #include "network/agent/OneShotSensorSvReadCallbacks.h"
+#include "network/agent/ZynbusClientImpl.h"
 
 using namespace agenttest;
 using ::testing::ElementsAre;
@@ -172,6 +173,39 @@ TEST_F(AgentTest, AnObjectSubscriptionWithSensorChangesStillFlushesItsValuesEver
     EXPECT_THAT(calls[0], HasSubstr("sendMultiObjectSVSetInfo 4660:1:20 -> 3:0:0 [14 5:3=8 ] [15 1:6=2 ]"));
 }
 
+TEST_F(AgentTest, ASensorSubscriptionIsReadAtItsRateAndReportsOnlyPendingReadings)
+{
+    const ZynbusAddressImpl listener(3, 1, 7);
+    // A rate for an SV that is no sensor is refused.
+    agent->svSubscriptionReceived(strip, 5, listener, 12, 500, false);
+    EXPECT_THAT(events(), ElementsAre("5 Sensor subscription to non-sensor SV : 1:20:ID 5\n"));
+
+    // Rate 500: no value at once; the first read starts at the third tick (500, 300, 100).
+    agent->svSubscriptionReceived(strip, 4, listener, 11, 500, false);
+    EXPECT_EQ(1u, agent->getSubscriptions()->getCallbacks().size());
+    EXPECT_TRUE(provider().take().empty());
+    for (int tick = 0; tick < 2; ++tick)
+        agent->subscriptionTimer();
+    iface().setSVValueFromUnits(stripSv(4), 0.5, Vorn::Admin); // no read pending: not reported
+    EXPECT_TRUE(provider().take().empty());
+    agent->subscriptionTimer();
+    EXPECT_TRUE(agent->getSubscriptions()->getCallbacks().front()->readPending);
+    iface().setSVValueFromUnits(stripSv(4), 0.5, Vorn::Admin); // unchanged, but the read was pending
+    iface().setSVValueFromUnits(stripSv(4), 0.75, Vorn::Admin); // the read is over
+    EXPECT_THAT(provider().take(), ElementsAre("setSensorSVValue 4660:1:20 -> 3:1:7 4:6=0.5"));
+
+    // The next read three ticks after the reading.
+    for (int tick = 0; tick < 2; ++tick)
+        agent->subscriptionTimer();
+    EXPECT_FALSE(agent->getSubscriptions()->getCallbacks().front()->readPending);
+    agent->subscriptionTimer();
+    EXPECT_TRUE(agent->getSubscriptions()->getCallbacks().front()->readPending);
+
+    // The peer goes: so does its subscription.
+    agent->nodeDisconnected(ZynbusAddressImpl(3));
+    EXPECT_TRUE(agent->getSubscriptions()->getCallbacks().empty());
+}
+
 TEST_F(AgentTest, ListsAndAttributes)
 {
     agent->objectsRequested(ZynbusAddressImpl(0x1234, 1, 0), ZynbusAddressImpl(3, 4, 5));
@@ -222,6 +256,39 @@ TEST_F(AgentTest, AnAddressRequestForOurNodeIsAnsweredAndAClashIsLogged)
     agent->addressUsedReceived(0x1234);
     EXPECT_THAT(provider().take(), ElementsAre("addressUsed 4660"));
     EXPECT_THAT(events(), ElementsAre("15 ZynBus node address clash with node 4660."));
+}
+
+TEST_F(AgentTest, SetAddressActsOnlyForThisUnitAndOnlyOnAChange)
+{
+    const BLOCK own = agent->getLibraryClient()->getLibrary()->getSerialNumber();
+    std::vector<unsigned char> longer = own.getData();
+    longer.push_back(0);
+    const unsigned char mac[6] = {0, 1, 2, 3, 4, 5};
+    const STRING ip("10.9.0.1"), mask("255.255.255.0"), gateway("10.9.0.254"), newGateway("10.9.0.7");
+
+    // Another unit's serial number, or ours with one byte more: traced, nothing else.
+    agent->setAddressReceived(BLOCK(std::vector<unsigned char>(own.getData().size(), 9)), 0x1234, mac, false, ip,
+                              mask, newGateway);
+    agent->setAddressReceived(BLOCK(longer), 0x1234, mac, false, ip, mask, newGateway);
+    // Ours with the settings the unit has, or with node 0 or 65535 and nothing else new.
+    agent->setAddressReceived(own, 0x1234, mac, false, ip, mask, gateway);
+    agent->setAddressReceived(own, 0, mac, false, ip, mask, gateway);
+    agent->setAddressReceived(own, 65535, mac, false, ip, mask, gateway);
+    drain();
+    EXPECT_TRUE(provider().take().empty());
+    EXPECT_TRUE(events().empty());
+
+    // Ours with a new gateway: the goodbyes at once, the reconfiguration as a later handler.
+    agent->setAddressReceived(own, 0x1234, mac, false, ip, mask, newGateway);
+    EXPECT_THAT(provider().take(), ElementsAre("goodbyes"));
+    EXPECT_TRUE(events().empty());
+    drain();
+    EXPECT_THAT(events(), ElementsAre("32769 Restarting ZynBus Network stack with new network parameters."));
+
+    // A reset for another unit does nothing.
+    agent->resetReceived(strip, BLOCK(longer));
+    EXPECT_TRUE(provider().take().empty());
+    EXPECT_EQ(1u, events().size());
 }
 
 TEST(AgentStartTest, AStartTheLibraryRefusesLeavesTheAgentStoppedAndLogsWhy)

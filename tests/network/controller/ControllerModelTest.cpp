@@ -54,10 +54,10 @@ protected:
         MessageHandler::setDispatcher(nullptr);
     }
 
-    // Runs the controller's main thread until the condition holds (at most 30 s).
-    bool pumpUntil(const std::function<bool()>& done)
+    // Runs the controller's main thread until the condition holds (at most `within`).
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds within = std::chrono::seconds(30))
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto limit = std::chrono::steady_clock::now() + within;
         while (!done()) {
             if (std::chrono::steady_clock::now() > limit)
                 return false;
@@ -75,7 +75,7 @@ protected:
     std::unique_ptr<ZynBusControllerImpl> controller;
 };
 
-TEST_F(ControllerModelTest, DiscoversMirrorsSubscribesAndReportsAMissingSvOnce)
+TEST_F(ControllerModelTest, DiscoversMirrorsSubscribesReportsAMissingSvOnceAndReleasesASensor)
 {
     testsupport::ModelProcess unit;
     unit.startOnHost("peer", {"-eth", "vantle1", "-node", std::to_string(UNIT)});
@@ -125,6 +125,32 @@ TEST_F(ControllerModelTest, DiscoversMirrorsSubscribesAndReportsAMissingSvOnce)
     const std::string report = "SV NOT FOUND 44:0:0:SV 9\n";
     EXPECT_NE(output.find(report), std::string::npos) << output;
     EXPECT_EQ(output.find(report), output.rfind(report)) << output;
+
+    // A released sensor. In configuration 3 the unit's VD 3 holds "Biamp_Strip_1" (object 9)
+    // with the sensor "InputLevel" (SV 47). The controller subscribes it with a period and
+    // releases it: the unsubscribe waits 30 s, counted by the controller's 1 s tick, which
+    // the test drives here, and a subscription while it waits sends nothing.
+    const Vorn::LocalSVAddress inputLevel(3, 9, 47);
+    controller->sendSVSet(Vorn::NetObjectAddress(UNIT, 0, 0), 2, Vorn::ZynValue(3u));
+    // A configuration switch is slow on a busy host: the wait is long.
+    ASSERT_TRUE(pumpUntil([&] { return unit.saw("Config 3 now active"); }, std::chrono::seconds(240)))
+        << unit.output();
+    controller->svSubscribe(UNIT, inputLevel, false, 100, false);
+    const std::string sensorSubscription = "SV SENSOR Subscription (100 ms) 44:3:9 SV 47 --> 7:255:9 SV 47";
+    ASSERT_TRUE(pumpUntil([&] { return unit.saw(sensorSubscription); })) << unit.output();
+    controller->markSensorSvForUnsubscribe(UNIT, inputLevel);
+    controller->svSubscribe(UNIT, inputLevel, false, 100, false);
+    for (int tick = 0; tick < 30; ++tick)
+        controller->onSubscriptionTimerTimeout();
+    EXPECT_TRUE(controller->isSensorSvActive(UNIT, inputLevel));
+    controller->onSubscriptionTimerTimeout(); // the 31st
+    EXPECT_FALSE(controller->isSensorSvActive(UNIT, inputLevel));
+    EXPECT_TRUE(pumpUntil([&] { return unit.saw("UNSUBSCRIBE SV 3 OBJECT 9 SV 47"); })) << unit.output();
+    EXPECT_TRUE(pumpUntil([&] { return unit.saw("DELETE SV SubscriptionCallback (100 ms) 44:3:9 SV 47"); }));
+    std::size_t subscriptions = 0;
+    for (const std::string& line : unit.lines())
+        subscriptions += line.find(sensorSubscription) != std::string::npos;
+    EXPECT_EQ(subscriptions, 1u) << "the subscription while the release waited sent nothing";
 
     if (HasFailure())
         std::cout << "---- model ----\n" << unit.output() << std::endl;

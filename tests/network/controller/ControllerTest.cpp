@@ -3,6 +3,8 @@
 // "Main" with "Strip", object 5: Gain FLOAT32 1, Mute UBYTE 2, the sensor Meter 3) takes
 // what arrives. The main dispatcher is driven by the test; library time stands still.
 #include "framework/objects/ZynInterface.h"
+#include "framework/storage/Storage.h"
+#include "network/agent/ZynEventLog.h"
 #include "network/agent/ZynbusClientImpl.h"
 #include "network/controller/ZynBusControllerImpl.h"
 #include "network/messages/AttributeMessages.h"
@@ -250,6 +252,34 @@ TEST_F(ControllerTest, AttributesOnlyOfTheSendersOwnProxyAndAnsweredFromTheOwnNo
     EXPECT_NE(output.find("ATTRIBUTE NOT FOUND 3:1:5:ID 77\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("ATTRIBUTE NOT FOUND 3:1:5:ID 77\n"), output.rfind("ATTRIBUTE NOT FOUND 3:1:5:ID 77\n"));
 
+    // A state-variable attribute from node 3 reaches the SV of node 3's proxy, never the SV of
+    // the controller's own node, with the rights of node 3's object (user 0): refused while
+    // the proxy grants user 0 nothing, taken once it lets user 0 see and set that SV.
+    ValueList name;
+    name.add(AttributeInfo<STRING>(1, DT_STRING, STRING("Level")));
+    SVCollection items;
+    items.add(1, name);
+    const Vorn::LocalSVAddress gain(1, 5, 1);
+    const auto nameOf = [&](Vorn::ZynInterface& node) {
+        return std::string(node.getSVAttributeAsZynValue(gain, 1, Vorn::Admin).toString());
+    };
+    testing::internal::CaptureStdout();
+    MultiSVGetAttributesInformation renamed(ZynbusAddressImpl(REMOTE, 1, 5), ZynbusAddressImpl(UNIT, 255, 5), items);
+    send(renamed);
+    sendGain(255, 1, 0.5f); // handled after the attribute
+    ASSERT_TRUE(pumpUntil([&] { return gainOf(proxy) == 0.5; }));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("SV ATTRIBUTE NOT FOUND 1:5: SV 1, ATTR ID 1\n"),
+              std::string::npos);
+    EXPECT_EQ(nameOf(proxy), "Gain") << "refused: a peer has no raised rights";
+
+    // The proxy lets user 0 see its "Main" and "Strip" and see and set "Gain".
+    remoteTree.main->getSecurity().setUserPermissions(0, 1);
+    remoteTree.strip->getSecurity().setUserPermissions(0, 1);
+    remoteTree.strip->getSecurity().setSVUserPermissions(0, 1, 0x30000);
+    send(renamed);
+    ASSERT_TRUE(pumpUntil([&] { return nameOf(proxy) == "Level"; }));
+    EXPECT_EQ(nameOf(local), "Gain");
+
     // A VD-list request is answered with the own node's virtual devices.
     GetVDList askVDs(ZynbusAddressImpl(REMOTE), ZynbusAddressImpl(UNIT), STRING(""));
     send(askVDs);
@@ -258,6 +288,25 @@ TEST_F(ControllerTest, AttributesOnlyOfTheSendersOwnProxyAndAnsweredFromTheOwnNo
     ASSERT_EQ(vds.getEntryCount(), 2);
     EXPECT_EQ(vds.getEntryAt(1)->vdId, 1);
     EXPECT_EQ(vds.getEntryAt(1)->classId, 100);
+}
+
+TEST(ControllerErrorsTest, LibraryErrorsReachTheEventLogOnTheMainThread)
+{
+    Vorn::test::Tree tree;
+    Vorn::ZynInterface local{*tree.device, nullptr};
+    Vorn::DispatcherBase dispatcher;
+    Vorn::MemDataBlockProvider store;
+    store.setBlockFromString(ZynEventLog::strEVENTLOG_LAST_EVENT, "0");
+    ZynEventLog log(store);
+    std::vector<Vorn::ZynInterface*> none;
+    ZynBusControllerImpl controller(&local, none, &dispatcher, &log, false);
+    controller.onError("Zynbus node address should be in range 1..65534\n");
+    EXPECT_FALSE(store.hasDataBlock("Event.1"));
+    while (dispatcher.runOne()) {
+    }
+    std::string entry;
+    store.getBlockAsString("Event.1", entry);
+    EXPECT_NE(entry.find("ID=\"32768\" Category=\"4\" Priority=\"0\""), std::string::npos) << entry;
 }
 
 } // namespace

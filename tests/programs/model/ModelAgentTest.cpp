@@ -17,6 +17,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <sstream>
@@ -158,8 +159,32 @@ TEST_F(ModelAgentTest, APeerListsReadsWritesAndWatchesTheUnit)
     EXPECT_EQ(DT_ULONG, attributes.getEntryAt(0)->getDataType());
     EXPECT_EQ(peer.unit, static_cast<const AttributeInfo<unsigned int>*>(attributes.getEntryAt(0))->getValue());
 
+    // A write of the node address with the value it holds, and of an attribute the node lacks.
+    ValueList write;
+    write.add(AttributeInfo<unsigned int>(0x8000, DT_ULONG, peer.unit));
+    write.add(AttributeInfo<unsigned int>(99, DT_ULONG, 1));
+    peer.send(SetAttributes(me, peer.at(0, 0), write));
+
+    // Event-log information nobody asked for is not kept.
+    EventLogInfoList unasked;
+    unasked.add(EventLogInfo(4, 77, 2, 1, STRING("12:00:00"), STRING("2026-01-01"), STRING("planted by a peer"), BLOCK()));
+    peer.send(RequestEventLogInformation(me, peer.at(0, 0), unasked));
+
+    // The missing SV and attribute are in the event log, each once.
+    const std::vector<std::string> log = readEventLog(peer);
+    EXPECT_EQ(1, std::count_if(log.begin(), log.end(), [](const std::string& entry) {
+                  return entry.find(" 5 SV NOT FOUND 0:0:ID 99\n") != std::string::npos;
+              }));
+    EXPECT_EQ(1, std::count_if(log.begin(), log.end(), [](const std::string& entry) {
+                  return entry.find(" 13 ATTRIBUTE NOT FOUND 0:0:ID 99\n") != std::string::npos;
+              }));
+    EXPECT_THAT(log, ::testing::Not(::testing::Contains(::testing::HasSubstr("planted by a peer"))));
+
     EXPECT_TRUE(unit.waitFor("SV 0:0:ID 9 = 1 ( 1"));
     EXPECT_TRUE(unit.waitFor("SV 0:0:ID 9 Bump -1 ( 0"));
+    const std::string node = std::to_string(peer.unit);
+    EXPECT_TRUE(unit.waitFor("SET ATTRIBUTE 0:0:ID 32768 = " + node + " ( " + node + " )"));
+    EXPECT_TRUE(unit.waitFor("ATTRIBUTE NOT FOUND 0:0:ID 99"));
 }
 
 TEST_F(ModelAgentTest, LocateStoreRecallEventLogAndResetAndTheLogOutlivesARestart)
@@ -178,6 +203,26 @@ TEST_F(ModelAgentTest, LocateStoreRecallEventLogAndResetAndTheLogOutlivesARestar
         EXPECT_TRUE(unit.waitFor("STORE 3, Action 2"));
         peer.send(RecallMsg(me, peer.at(0, 0), 2, 3, STRING(), 0));
         EXPECT_TRUE(unit.waitFor("RECALL 3, Action 2"));
+
+        // A numeric venue table set by a peer comes back from the unit.
+        VenueTable venues(DT_UWORD);
+        venues.addLocalAction(7, LocalAction(12, STRING(), 3, LOCAL_ACTION_SCENE));
+        peer.send(SetVenueTable(me, peer.at(0, 0), VenueRecallMappings(venues)));
+        EXPECT_TRUE(unit.waitFor("VENUE RECALL 7, Local ID 12, VD 3 Action 2"));
+        peer.send(GetVenueTable(me, peer.at(0, 0)));
+        const GetVenueTableInformation table(peer.next(MSG_GET_VENUE_TABLE));
+        EXPECT_EQ(DT_UWORD, table.getDataType());
+        bool found = false;
+        for (unsigned short m = 0; m < table.getNumberOfMappings(); ++m) {
+            unsigned short venue = 0, local = 0;
+            unsigned char count = 0, vd = 0, action = 0;
+            table.getMappingAt(m, venue, count);
+            if (venue != 7)
+                continue;
+            table.getLocalActionAt(m, 0, local, vd, action);
+            found = count == 1 && local == 12 && vd == 3 && action == LOCAL_ACTION_SCENE;
+        }
+        EXPECT_TRUE(found);
 
         before = readEventLog(peer);
         ASSERT_FALSE(before.empty());
