@@ -351,7 +351,7 @@ TEST(ControllerBookkeepingTest, DiscoveryRecordsVenueTablesAndTheRecallTable)
     EXPECT_EQ(nodes.count(8), 0u);
 }
 
-TEST(ControllerErrorsTest, LibraryErrorsReachTheEventLogOnTheMainThread)
+TEST(ControllerErrorsTest, LibraryErrorsOnTheMainThreadPeerSubscriptionsAndReconfigurationReachTheEventLog)
 {
     Vorn::test::Tree tree;
     Vorn::ZynInterface local{*tree.device, nullptr};
@@ -368,6 +368,16 @@ TEST(ControllerErrorsTest, LibraryErrorsReachTheEventLogOnTheMainThread)
     std::string entry;
     store.getBlockAsString("Event.1", entry);
     EXPECT_NE(entry.find("ID=\"32768\" Category=\"4\" Priority=\"0\""), std::string::npos) << entry;
+
+    // Event-log subscriptions of peers reach the log; a reconfiguration is logged.
+    controller.eventLogSubscribeReceived(ZynbusAddressImpl(REMOTE, 1, 0), 5, 0);
+    controller.eventLogUnSubscribeReceived(ZynbusAddressImpl(REMOTE), 1);
+    EXPECT_EQ(log.getSubscriptions().at(REMOTE), 4u);
+    controller.onReconfigure();
+    EXPECT_FALSE(controller.isZynBusStarted());
+    store.getBlockAsString("Event.2", entry);
+    EXPECT_NE(entry.find("ID=\"32769\" Category=\"4\" Priority=\"2\""), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Restarting ZynBus Network stack with new network parameters."), std::string::npos);
 }
 
 } // namespace
