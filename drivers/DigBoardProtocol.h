@@ -39,6 +39,8 @@ public:
 
     // Attaches itself as the port's listener.
     explicit DigBoardProtocol(std::shared_ptr<IPort> port);
+    // Stops the port delivering to it.
+    ~DigBoardProtocol() override;
 
 protected:
     bool frameLength(std::uint8_t command, std::size_t& total) override;

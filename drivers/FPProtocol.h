@@ -15,6 +15,8 @@ public:
 
     // Attaches itself as the port's listener.
     explicit FPProtocol(std::shared_ptr<IPort> port);
+    // Stops the port delivering to it.
+    ~FPProtocol() override;
 
 protected:
     bool frameLength(std::uint8_t command, std::size_t& total) override;

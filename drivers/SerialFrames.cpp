@@ -49,6 +49,12 @@ FPProtocol::FPProtocol(std::shared_ptr<IPort> port) : SerialFrameProtocol<fpMess
         _port->SetListener(this);
 }
 
+FPProtocol::~FPProtocol()
+{
+    if (_port)
+        _port->ReleaseListener(this);
+}
+
 bool FPProtocol::frameLength(std::uint8_t command, std::size_t& total)
 {
     auto it = _replyLengths.find(command);
@@ -108,6 +114,12 @@ DigBoardProtocol::DigBoardProtocol(std::shared_ptr<IPort> port)
     _replyLengths[_RES_GET_VERSION] = _SIZE_GET_VERSION_RESPONSE;
     if (_port)
         _port->SetListener(this);
+}
+
+DigBoardProtocol::~DigBoardProtocol()
+{
+    if (_port)
+        _port->ReleaseListener(this);
 }
 
 bool DigBoardProtocol::frameLength(std::uint8_t command, std::size_t& total)

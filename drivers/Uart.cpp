@@ -81,7 +81,15 @@ void Uart::Write(const char* data, unsigned long length)
 
 void Uart::SetListener(IPortListener* listener)
 {
-    _listener.store(listener);
+    std::lock_guard<std::recursive_mutex> lock(_listenerLock);
+    _listener = listener;
+}
+
+void Uart::ReleaseListener(IPortListener* listener)
+{
+    std::lock_guard<std::recursive_mutex> lock(_listenerLock);
+    if (_listener == listener)
+        _listener = nullptr;
 }
 
 void Uart::StartRead()
@@ -96,8 +104,11 @@ void Uart::OnDataReceived(const char* data, unsigned long length)
 {
     if (length == 0)
         return;
-    if (IPortListener* listener = _listener.load())
-        listener->OnDataReceived(data, length);
+    {
+        std::lock_guard<std::recursive_mutex> lock(_listenerLock);
+        if (_listener)
+            _listener->OnDataReceived(data, length);
+    }
     StartRead();
 }
 

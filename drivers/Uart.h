@@ -29,6 +29,7 @@ public:
     // when the device refuses them. Does nothing when the port never opened.
     void Write(const char* data, unsigned long length) override;
     void SetListener(IPortListener* listener) override;
+    void ReleaseListener(IPortListener* listener) override;
 
     bool isOpen() const { return _opened; }
 
@@ -42,7 +43,10 @@ private:
     boost::asio::serial_port _port;
     char _buffer[256];
     std::thread _thread;
-    std::atomic<IPortListener*> _listener {nullptr};
+    // Held while the listener is called and while it is changed, so a listener that was
+    // replaced or released is never called again (recursive: a listener may change it).
+    std::recursive_mutex _listenerLock;
+    IPortListener* _listener = nullptr;
     bool _opened = false;
 };
 

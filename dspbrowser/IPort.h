@@ -15,4 +15,9 @@ public:
     virtual void Write(char const* data, unsigned long length) = 0;
     // Makes `listener` the one receiver of incoming bytes; a later call replaces it.
     virtual void SetListener(IPortListener* listener) = 0;
+    // Called by a listener that is going away: when it is still the receiver, the port stops
+    // delivering to it, and once this returns no delivery to it is running. A port that
+    // outlives its listeners must override it; the default suits ports that deliver only on
+    // the caller's own thread and never outlive their listener.
+    virtual void ReleaseListener(IPortListener* listener) { (void)listener; }
 };

@@ -56,6 +56,9 @@ void ChannelStripBase::init(const Vorn::ZynObjectSettings& settings)
     Vorn::ZynObject* holder = parentObject->findChildObject(holderId, Vorn::Admin);
     Vorn::DeviceAbstraction* block = holder->findDeviceAbstraction(0u);
     addDeviceAbstractionReference(block->getId(), block->getName(), block, false);
+    if (hasSV(TUNING_NAME_SV, Vorn::Admin))
+        acceptedTuningName = findSV(TUNING_NAME_SV, Vorn::Admin)->getValueAsString(Vorn::Admin,
+                                                                                 Vorn::ControlLawStringFormat(), false);
 
     for (const auto& binding : kChannelBindings)
         bindToBlock(binding.first, binding.second, daChannel, 0);
@@ -73,10 +76,23 @@ void ChannelStripBase::init(const Vorn::ZynObjectSettings& settings)
 
 void ChannelStripBase::onSVChange(Vorn::SVBase& sv, bool changed, const Vorn::GlobalAddress& origin)
 {
+    // With validation off (a recall of stored settings) a refused name was stored: it is
+    // put back before anyone is told of the change.
+    std::string tuningName;
+    if (sv.getId() == TUNING_NAME_SV) {
+        tuningName = sv.getValueAsString(Vorn::Admin, Vorn::ControlLawStringFormat(), true);
+        try {
+            refuseTuningName(tuningName);
+        } catch (const Vorn::VornException&) {
+            sv.setValueFromZynValue(Vorn::ZynValue(acceptedTuningName), Vorn::Admin, false);
+            throw;
+        }
+        acceptedTuningName = tuningName;
+    }
     ZynObject::onSVChange(sv, changed, origin);
     switch (sv.getId()) {
     case TUNING_NAME_SV:
-        readTuningFromFile(sv.getValueAsString(Vorn::Admin, Vorn::ControlLawStringFormat(), true));
+        readTuningFromFile(tuningName);
         break;
     case DISTANCE_SV:
         updateDelay();
@@ -95,8 +111,19 @@ void ChannelStripBase::onSVChange(Vorn::SVBase& sv, bool changed, const Vorn::Gl
 void ChannelStripBase::validateSVChange(Vorn::SVBase& sv, Vorn::ZynValue& newValue, const Vorn::GlobalAddress& caller)
 {
     if (sv.getId() == TUNING_NAME_SV)
-        checkTuningName(sv.getStringFromZynValue(newValue, Vorn::ControlLawStringFormat()));
+        refuseTuningName(sv.getStringFromZynValue(newValue, Vorn::ControlLawStringFormat()));
     ZynObject::validateSVChange(sv, newValue, caller);
+}
+
+void ChannelStripBase::refuseTuningName(const std::string& name)
+{
+    try {
+        checkTuningName(name);
+    } catch (const Vorn::VornException& e) {
+        // Reported here too: a preset recall drops the exception without a word.
+        std::cout << "Exception: Speaker tuning Error: " << e.what() << std::endl << std::endl;
+        throw;
+    }
 }
 
 void ChannelStripBase::checkTuningName(const std::string& name)

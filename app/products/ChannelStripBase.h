@@ -17,7 +17,10 @@
 // (copies its value into the bypass of the twelve second-group bands).
 //
 // The tuning name must be a plain file name in TUNING_FILES_PATH: a name with "/", "\",
-// "..", a NUL or more than MAX_TUNING_NAME_LENGTH bytes is refused before it is stored.
+// "..", a NUL or more than MAX_TUNING_NAME_LENGTH bytes is refused, with a line on standard
+// output, before it is stored. Where validation is off (a recall of stored settings) the
+// name is stored first: the strip then puts back the last name it took, before the change
+// is reported to anyone, and refuses the set the same way.
 #include "app/products/SpeakerTuning.h"
 #include "framework/objects/ZynObject.h"
 
@@ -65,6 +68,8 @@ public:
     void readTuningFromFile(const Vorn::ZynString& name);
     // Throws Vorn::VornException when `name` is not a plain tuning file name.
     static void checkTuningName(const std::string& name);
+    // checkTuningName, printing the refusal as "Exception: Speaker tuning Error: " and its text.
+    static void refuseTuningName(const std::string& name);
 
     const SpeakerTuning& getTuning() const { return tuning; }
 
@@ -83,6 +88,8 @@ protected:
 
     unsigned int daChannel = 0;
     SpeakerTuning tuning;
+    // The last tuning name taken (the class default until a name is set).
+    Vorn::ZynString acceptedTuningName;
 };
 
 template <typename Work>

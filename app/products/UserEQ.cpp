@@ -63,6 +63,7 @@ void UserEQ::init(const Vorn::ZynObjectSettings& settings)
     globalBypassSvIds.clear();
     numChannels = namedByteAttribute(*this, "NumChannels");
     checkCount(*this, "channels", numChannels, MAX_CHANNELS);
+    channelBypassed.fill(false);
     for (unsigned int c = 0; c < numChannels; ++c) {
         channelModified[c] = false;
         channelScenes[c] = std::make_unique<Vorn::Scene>("channelScene", static_cast<unsigned short>(c));
@@ -183,14 +184,22 @@ void UserEQ::restore(unsigned int channel)
 void UserEQ::EQChannelbypass(unsigned int channel, unsigned char value)
 {
     if (value == 1) {
-        // The EQ as it is before the bypass, for the un-bypass to bring back.
+        // The channel's scene keeps the EQ as it is before the bypass (over what a flatten
+        // kept there), then every band goes out.
         captureChannel(channel);
         writeBand(channel, kBypass, 1);
-    } else {
-        // Back to the EQ kept by the bypass (or by a flatten since), then every band in.
-        recallChannel(channel);
-        writeBand(channel, kBypass, 0);
+        channelBypassed[channel] = true;
+        return;
     }
+    // Un-bypass undoes a bypass of this object only: the bypass changed nothing but the
+    // bands' bypass, so putting every band in again brings the EQ back as it is now. No
+    // scene is recalled: a kept scene would take back what was set since (a preset recall
+    // writes the EQ and then this switch), and a channel that is not bypassed keeps its
+    // bands as they are.
+    if (!channelBypassed[channel])
+        return;
+    channelBypassed[channel] = false;
+    writeBand(channel, kBypass, 0);
 }
 
 void UserEQ::onGlobalBypassChange(bool on)

@@ -7,9 +7,11 @@
 //
 // Flatten keeps the channel's EQ in the channel's scene and sets every gain to 0 dB and
 // every type to 0; restore brings it back while the EQ has not changed since. Bypass keeps
-// the channel's EQ in the same scene and bypasses the eight bands; un-bypass brings the
-// kept EQ back with every band's bypass off. The flatten and restore buttons go back to 0
-// half a second after they acted, on the device's timer tick.
+// the channel's EQ in the same scene and bypasses the eight bands; un-bypass of a channel
+// this object bypassed puts every band in again, the EQ as it is (the bypass changed
+// nothing else); un-bypass of a channel that is not bypassed changes nothing. The flatten
+// and restore buttons go back to 0 half a second after they acted, on the device's timer
+// tick.
 #include "app/products/ProductObjects.h"
 #include "framework/objects/ZynObject.h"
 
@@ -60,5 +62,7 @@ private:
     std::vector<unsigned short> restoreSvIds;
     std::vector<unsigned short> bypassSvIds;
     std::array<bool, MAX_CHANNELS> channelModified {};
+    // Set by a channel bypass, cleared by its un-bypass.
+    std::array<bool, MAX_CHANNELS> channelBypassed {};
     products::MomentaryButtons buttons;
 };

@@ -201,8 +201,13 @@ void ZynBusControllerImpl::onTimeout(const Timer& timer)
 
 void ZynBusControllerImpl::onError(const char* text)
 {
-    debugTrace("%s", text);
-    report(ZynEventLog::LibraryError, text);
+    const std::string message = text ? text : "";
+    debugTrace("%s", message.c_str());
+    // The network thread reports here too: the event log is touched on the dispatcher's.
+    if (eventLog && dispatcher)
+        dispatcher->postFunction([this, message] { report(ZynEventLog::LibraryError, message); }, this);
+    else
+        report(ZynEventLog::LibraryError, message);
 }
 
 void ZynBusControllerImpl::report(unsigned short code, const std::string& text) const

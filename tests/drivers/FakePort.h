@@ -16,11 +16,17 @@ public:
                             reinterpret_cast<const unsigned char*>(data) + length);
     }
     void SetListener(IPortListener* l) override { listener = l; }
+    void ReleaseListener(IPortListener* l) override
+    {
+        if (listener == l)
+            listener = nullptr;
+    }
 
     // Delivers bytes as one chunk.
     void deliver(const std::vector<unsigned char>& bytes)
     {
-        listener->OnDataReceived(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (listener)
+            listener->OnDataReceived(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     std::vector<std::vector<unsigned char>> sent()
     {

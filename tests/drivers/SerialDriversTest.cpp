@@ -207,6 +207,28 @@ TEST(DigBoardDriver, SharedPortAndReplies)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown response in Dig Board Driver: 12\n");
 }
 
+// The board's port outlives the drivers made on it (the device manager makes one at start-up
+// only to ask the version): a reply arriving after a driver is gone must not reach it.
+TEST(DigBoardDriver, ADriverThatIsGoneIsNoLongerThePortsListener)
+{
+    auto port = std::make_shared<FakePort>();
+    {
+        VantleDigBoardDriver boot(port);
+        boot.GetVersion();
+        EXPECT_NE(nullptr, port->listener);
+    }
+    EXPECT_EQ(nullptr, port->listener);
+    port->deliver({0xC2, 0x3D, 0xCA, 0x35, 0xFF, 0x00, 0x07, 0x00, 0x01, 0x06});
+
+    // A later driver on the shared port is its listener until it goes; an earlier driver
+    // going away then leaves it in place.
+    auto first = std::make_unique<VantleDigBoardDriver>(port);
+    VantleDigBoardDriver later;
+    IPortListener* const current = port->listener;
+    first.reset();
+    EXPECT_EQ(current, port->listener);
+}
+
 TEST(DigBoardDriver, TalksToTheSimulatedBoard)
 {
     testsupport::TempRoot root;

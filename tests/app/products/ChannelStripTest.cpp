@@ -4,7 +4,9 @@
 // names are refused.
 #include "app/products/ChannelStripBase.h"
 #include "framework/core/VornException.h"
+#include "framework/objects/Node.h"
 #include "framework/objects/SVBase.h"
+#include "framework/objects/Scene.h"
 #include "tests/app/products/StripRig.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +146,25 @@ TEST_F(StripTest, TuningNameWritesTheTuningIntoTheChannel)
     EXPECT_FLOAT_EQ(1000, rig.dsp(std::string(kStrips) + "PEQ/Frequency", 0, 8));
 }
 
+TEST_F(StripTest, TuningApplicationTakesOnlyWhatTheTuningHolds)
+{
+    // One input of two filters: those two bands and the limiter are set; the other bands
+    // and the sidechain EQ, which the tuning does not hold, keep their values.
+    const std::string frequency = std::string(kStrips) + "PEQ/Frequency";
+    rig.set(20, "SpeakerEQ_Band_3_Frequency", "300");
+    rig.set(20, "SidechainEQ_Band_1_Frequency", "90");
+    rig.root.write("/mnt/nandfs/usr/tunings/Short.xml",
+                   "<SpeakerTuning><Cabinet><Input><Filter Frequency=\"50\" Type=\"Bell\"/><Filter Frequency=\"60\" "
+                   "Type=\"Low Shelf\"/><Limiter Knollary=\"9\"/></Input></Cabinet></SpeakerTuning>");
+    EXPECT_EQ("", setTuning(20, "Short"));
+    EXPECT_FLOAT_EQ(50, rig.dsp(frequency, 0, 8));
+    EXPECT_FLOAT_EQ(60, rig.dsp(frequency, 0, 9));
+    EXPECT_FLOAT_EQ(12, rig.dsp(std::string(kStrips) + "PEQ/Filter Type", 0, 9));
+    EXPECT_FLOAT_EQ(300, rig.dsp(frequency, 0, 10));
+    EXPECT_FLOAT_EQ(90, rig.dsp(std::string(kStrips) + "Sidechain EQ/Frequency", 0, 0));
+    EXPECT_FLOAT_EQ(9, rig.dsp(std::string(kStrips) + "Limiter/Knollary", 0, 0));
+}
+
 TEST_F(StripTest, BiampTuningSetsBothComponents)
 {
     EXPECT_EQ("", setTuning(22, "Quillfarth_B215"));
@@ -177,9 +198,24 @@ TEST_F(StripTest, NamesThatAreNotPlainFileNamesAreRefusedBeforeTheyAreStored)
                                     std::string(ChannelStripBase::MAX_TUNING_NAME_LENGTH + 1, 'a') };
     for (const std::string& name : refused) {
         const std::string out = setTuning(20, name);
-        EXPECT_EQ(0u, out.find("threw Speaker tuning name")) << out;
+        EXPECT_EQ(0u, out.find("Exception: Speaker tuning Error: Speaker tuning name ")) << out;
+        EXPECT_NE(std::string::npos, out.find("\n\nthrew Speaker tuning name")) << out;
         EXPECT_EQ("Quillfarth_M12", rig.get(20, "SpeakerTuning"));
     }
+
+    // A recall of stored settings sets without validation: the name is put back, reported
+    // and refused all the same, and nothing is loaded.
+    rig.set(20, "SpeakerEQ_Band_1_Frequency", "125");
+    Vorn::Scene stored;
+    stored[Vorn::LocalSVAddress(rig.object(20).getLocalAddress(), ChannelStripBase::TUNING_NAME_SV)] =
+        Vorn::ZynValue(Vorn::ZynString("../tunings/Quillfarth_B215"));
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(rig.designRig.node().recallScene(stored, Vorn::Admin), Vorn::VornException);
+    EXPECT_EQ("Exception: Speaker tuning Error: Speaker tuning name is not a plain file name: "
+              "../tunings/Quillfarth_B215\n\n",
+              testing::internal::GetCapturedStdout());
+    EXPECT_EQ("Quillfarth_M12", rig.get(20, "SpeakerTuning"));
+    EXPECT_FLOAT_EQ(125, rig.dsp(std::string(kStrips) + "PEQ/Frequency", 0, 8));
 }
 
 TEST_F(StripTest, TalentDelaysStayEqual)

@@ -4,6 +4,10 @@
 // device's timer tick, driven here tick by tick.
 #include "app/products/BassManager.h"
 #include "app/products/BassManagerCalculator.h"
+#include "framework/objects/Node.h"
+#include "framework/objects/SVBase.h"
+#include "framework/objects/Scene.h"
+#include "framework/objects/ZynObject.h"
 #include "tests/app/products/StripRig.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +118,18 @@ TEST_F(ConfigurationTest, MasterGainAndMuteReachEveryStripWhileEnabled)
     rig.set(30, "Channel_2_MasterGainSwitch", "Off");
     EXPECT_EQ(0.0, rig.blockValue(11, 2, 0, 0));
     EXPECT_EQ(-26.0, rig.blockValue(10, 2, 0, 0));
+
+    // The level calibration sets the master gain from its terms and its button goes back
+    // to 0; the readback then gives the target back.
+    rig.set(30, "CalibrationOffset", "-10");
+    rig.set(30, "CalibrationTrim", "2");
+    rig.set(30, "CalibrationTarget", "90");
+    rig.set(30, "Calibrate", "On");
+    EXPECT_FLOAT_EQ(-3.0f, static_cast<float>(rig.units(30, 75)));
+    EXPECT_EQ("Off", rig.get(30, "Calibrate"));
+    EXPECT_EQ(-23.0, rig.blockValue(10, 2, 0, 0));
+    rig.object(30).startSensorRead(rig.sv(30, "CalibrationReadback"));
+    EXPECT_FLOAT_EQ(90.0f, static_cast<float>(rig.units(30, 83)));
 }
 
 TEST_F(ConfigurationTest, BassManagedMainsFeedTheSubAndDistancesAlignTheDelays)
@@ -209,19 +225,44 @@ TEST_F(ConfigurationTest, UserEqFlattenRestoreAndBypass)
     rig.set(31, "Channel_1_Restore", "1");
     EXPECT_FLOAT_EQ(3, rig.dsp(gain, 0, 0));
 
-    // Bypass then un-bypass: every band in again, the EQ as it was.
+    // Bypass then un-bypass: every band in again, the EQ as it was, with what was set
+    // while bypassed.
+    const std::string bypass = "Design/Strip0100000A/PEQ/Bypass";
     rig.set(31, "Channel_1_Band_3_Bypass", "On");
     rig.set(31, "Channel_1_UserEQBypass", "On");
     for (int b = 0; b < 8; ++b)
-        EXPECT_FLOAT_EQ(1, rig.dsp("Design/Strip0100000A/PEQ/Bypass", 0, b)) << b;
-    EXPECT_FLOAT_EQ(0, rig.dsp("Design/Strip0100000A/PEQ/Bypass", 1, 0)) << "channel 2 untouched";
+        EXPECT_FLOAT_EQ(1, rig.dsp(bypass, 0, b)) << b;
+    EXPECT_FLOAT_EQ(0, rig.dsp(bypass, 1, 0)) << "channel 2 untouched";
+    rig.set(31, "Channel_1_Band_4_Gain", "2");
     rig.set(31, "Channel_1_UserEQBypass", "Off");
     for (int b = 0; b < 8; ++b) {
-        EXPECT_FLOAT_EQ(0, rig.dsp("Design/Strip0100000A/PEQ/Bypass", 0, b)) << b;
+        EXPECT_FLOAT_EQ(0, rig.dsp(bypass, 0, b)) << b;
         EXPECT_EQ(0.0, rig.units(31, static_cast<unsigned short>(6 * b + 5))) << b;
     }
     EXPECT_FLOAT_EQ(3, rig.dsp(gain, 0, 0));
+    EXPECT_FLOAT_EQ(2, rig.dsp(gain, 0, 3));
     EXPECT_EQ("Low Shelf", rig.get(31, "Channel_1_Band_2_Type"));
+
+    // A recall writes the EQ and then the switch off, as a preset does: what it wrote stays,
+    // whether the channel was bypassed or not (no kept scene comes back over it).
+    const auto at = [this](const std::string& name) {
+        return Vorn::LocalSVAddress(rig.object(31).getLocalAddress(), rig.sv(31, name).getId());
+    };
+    Vorn::Scene preset;
+    preset[at("Channel_1_Band_1_Gain")] = Vorn::ZynValue(-2.0f);
+    preset[at("Channel_1_Band_5_Bypass")] = Vorn::ZynValue(static_cast<unsigned char>(1));
+    preset[at("Channel_1_UserEQBypass")] = Vorn::ZynValue(static_cast<unsigned char>(0));
+    rig.designRig.node().recallScene(preset, Vorn::Admin);
+    EXPECT_FLOAT_EQ(-2, rig.dsp(gain, 0, 0));
+    EXPECT_FLOAT_EQ(1, rig.dsp(bypass, 0, 4)) << "a band bypassed on its own stays so";
+    EXPECT_FLOAT_EQ(0, rig.dsp(bypass, 0, 0));
+    rig.set(31, "Channel_1_UserEQBypass", "On");
+    preset[at("Channel_1_Band_1_Gain")] = Vorn::ZynValue(-5.0f);
+    preset[at("Channel_1_Band_5_Bypass")] = Vorn::ZynValue(static_cast<unsigned char>(0));
+    rig.designRig.node().recallScene(preset, Vorn::Admin);
+    EXPECT_FLOAT_EQ(-5, rig.dsp(gain, 0, 0));
+    for (int b = 0; b < 8; ++b)
+        EXPECT_FLOAT_EQ(0, rig.dsp(bypass, 0, b)) << b;
 }
 
 TEST_F(ConfigurationTest, FrameDelayReachesEveryOutputAndTheTalentStrip)

@@ -6,7 +6,9 @@
 // its maximum and its default, as a peer sets it: the bound block parameter holds the value
 // the binding computes (through its script when it has one), and whenever the block
 // parameter changed the DSP took that value at the module parameter and element where the
-// block's mapping places it.
+// block's mapping places it. The other state variables of the configuration, bound to no
+// block, are walked the same way: each set is taken or refused for a stated reason, and the
+// rig still works after all of them.
 #include "tests/app/blocks/BlockRig.h"
 #include "tests/app/products/StripRig.h"
 #include "tests/support/TempRoot.h"
@@ -38,6 +40,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -370,6 +373,170 @@ TEST_P(ConfigurationWalkTest, EveryBoundStateVariableReachesItsBlockAtMinimumMax
         }
     }
     EXPECT_GT(walked, 0u);
+}
+
+namespace {
+
+// Every object of a configuration: the virtual device itself and all below it, once each.
+void collectObjects(Vorn::ZynObject& object, std::vector<Vorn::ZynObject*>& out)
+{
+    if (std::find(out.begin(), out.end(), &object) != out.end())
+        return;
+    out.push_back(&object);
+    for (const auto& child : object.getChildren())
+        collectObjects(*child.second, out);
+}
+
+// The sets an object refuses on purpose, by state variable and walked value, with the text
+// it says why in and the reason the refusal is right.
+struct Refusal {
+    const char* sv;
+    const char* at;
+    const char* text;
+    const char* reason;
+};
+const Refusal kRefusals[] = {
+    { "SpeakerTuning", "empty", "Speaker file error", "an empty tuning name names no tuning file" },
+    { "SpeakerTuning", "Default", "Speaker file error", "the default tuning name is empty: no file" },
+};
+
+// Buttons that act when set and fall back to rest (0) at once: read back, they hold 0.
+struct Button {
+    const char* object;
+    const char* sv;
+};
+const Button kButtons[] = {
+    { "BassManager", "Calibrate" },              // takes the measured level into the master gain
+    { "AutoEq", "ApplyCalibrationSettings" },   // takes the calibration's results into the scene
+};
+
+bool isButton(Vorn::ZynObject& object, Vorn::SVBase& sv)
+{
+    for (const Button& button : kButtons)
+        if (std::string(object.getName().c_str()) == button.object && std::string(sv.getName().c_str()) == button.sv)
+            return true;
+    return false;
+}
+
+// Sets `sv` as a peer does; the refusal's text when it throws, otherwise empty, and the
+// value read back checked against the value set (a button's against its rest; with
+// `mayRest` either is right: a command the object takes back to 0 when it has acted on it or
+// has nothing to act on).
+std::string walkOne(Vorn::ZynObject& object, Vorn::SVBase& sv, const Vorn::ZynValue& value, const std::string& name,
+                    bool mayRest = false)
+{
+    try {
+        sv.setValueFromZynValue(value, Admin, true);
+    } catch (const std::exception& e) {
+        return e.what()[0] ? e.what() : "(no text)";
+    }
+    const Vorn::ZynDataType type = sv.getZynDataType();
+    if (type == Vorn::STRING || type == Vorn::BLOCK || type == Vorn::BIGBLOCK)
+        EXPECT_EQ(value.toString(), sv.getValueAsZynValue(Admin, false).toString()) << name;
+    else if (mayRest && sv.getValueAsUnits(Admin, false) == 0.0)
+        return std::string();
+    else if (isButton(object, sv))
+        EXPECT_EQ(0.0, sv.getValueAsUnits(Admin, false)) << name << ": the button stays pressed";
+    else
+        EXPECT_EQ(sv.getUnitsFromZynValue(value), sv.getValueAsUnits(Admin, false)) << name;
+    return std::string();
+}
+
+}
+
+// The state variables the first walk leaves: those of the objects themselves, bound to no
+// block (the I/O manager's, the signal generator's, the presets', the calibration's, the
+// strips' texts, the bass manager's, user EQ's and solo/mute's, the configuration's). Each is
+// set as a peer sets it to its minimum, maximum and default (a text to empty and its
+// default), and ends at its default. Each set is taken, or refused with a text for a reason
+// of the table. The calibration's commands are walked again with calibration on. After all
+// of it the rig still carries a bound set to the DSP.
+TEST_P(ConfigurationWalkTest, EveryOtherStateVariableTakesItsMinimumMaximumAndDefault)
+{
+    Vorn::VD& vd = rig->vd(static_cast<unsigned char>(GetParam()));
+    std::vector<Vorn::ZynObject*> objects;
+    collectObjects(vd, objects);
+    std::set<Vorn::SVBase*> bound;
+    for (Vorn::ZynObject* object : objects)
+        for (Vorn::BindingCallback* callback : object->getBindings())
+            bound.insert(&callback->getBinding().getSV());
+    auto refusalKnown = [](Vorn::SVBase& sv, const std::string& at, const std::string& text) {
+        for (const Refusal& refusal : kRefusals)
+            if (std::string(sv.getName().c_str()) == refusal.sv && at == refusal.at && text == refusal.text)
+                return true;
+        return false;
+    };
+    unsigned int walked = 0;
+    for (Vorn::ZynObject* object : objects) {
+        for (const auto& entry : object->getSVs()) {
+            Vorn::SVBase& sv = *entry.second;
+            if (sv.isSensor() || bound.count(&sv))
+                continue;
+            const Vorn::ZynDataType type = sv.getZynDataType();
+            std::vector<std::pair<std::string, Vorn::ZynValue>> values;
+            if (type == Vorn::STRING) {
+                values.emplace_back("empty", Vorn::ZynValue(Vorn::ZynString("")));
+            } else if (type != Vorn::BLOCK && type != Vorn::BIGBLOCK) {
+                for (const char* which : { Vorn::SVBase::ATTRIBUTE_NAME_MIN, Vorn::SVBase::ATTRIBUTE_NAME_MAX })
+                    values.emplace_back(which, sv.getAttributeAsZynValue(Vorn::ZynString(which)));
+            }
+            values.emplace_back(Vorn::SVBase::ATTRIBUTE_NAME_DEFAULT,
+                                sv.getAttributeAsZynValue(Vorn::ZynString(Vorn::SVBase::ATTRIBUTE_NAME_DEFAULT)));
+            for (const auto& [at, value] : values) {
+                const std::string name = std::string(object->getName().c_str()) + "\\" + sv.getName().c_str() + " at " + at;
+                const std::string refused = walkOne(*object, sv, value, name);
+                EXPECT_TRUE(refused.empty() || refusalKnown(sv, at, refused)) << name << " refused: " << refused;
+                ++walked;
+            }
+        }
+    }
+    EXPECT_GT(walked, 0u);
+
+    // The calibration's commands act only with calibration on: each command, one past the
+    // last, the maximum, then cancel and calibration off again. The calibration takes the
+    // command back to 0 when it goes back to idle (cancel) or finds no channel to act on.
+    Vorn::ZynObject& autoEq = *vd.findChildObject(Vorn::ZynString("AutoEq"), Admin, true);
+    auto autoEqSv = [&](const char* name) -> Vorn::SVBase& {
+        return *autoEq.findSV(autoEq.findSV(Vorn::ZynString(name), Admin, true), Admin);
+    };
+    Vorn::SVBase& enable = autoEqSv("AutoCalibrationEnable");
+    Vorn::SVBase& command = autoEqSv("Command");
+    ASSERT_EQ("", walkOne(autoEq, enable, enable.getAttributeAsZynValue(Vorn::ZynString(Vorn::SVBase::ATTRIBUTE_NAME_MAX)), "calibration on"));
+    for (unsigned int code : { 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 255u, 9u, 0u }) {
+        const std::string name = "AutoEq\\Command " + std::to_string(code);
+        EXPECT_EQ("", walkOne(autoEq, command, Vorn::ZynValue(static_cast<unsigned char>(code)), name, true)) << name;
+    }
+    Vorn::SVBase& apply = autoEqSv("ApplyCalibrationSettings");
+    EXPECT_EQ("", walkOne(autoEq, apply, Vorn::ZynValue(1), "AutoEq\\ApplyCalibrationSettings on"));
+    EXPECT_EQ("", walkOne(autoEq, enable, enable.getAttributeAsZynValue(Vorn::ZynString(Vorn::SVBase::ATTRIBUTE_NAME_DEFAULT)), "calibration off"));
+    const std::string status = autoEqSv("Status").getValueAsZynValue(Admin, false).toString().c_str();
+    EXPECT_EQ(std::string::npos, status.find("Error")) << status;
+
+    // A bound state variable still reaches its block and the DSP.
+    simdsp::SimDsp& dsp = rig->sim(1);
+    bool checked = false;
+    for (Vorn::ZynObject* object : objects) {
+        for (Vorn::BindingCallback* callback : object->getBindings()) {
+            Vorn::SVBinding& binding = callback->getBinding();
+            Vorn::SVBase& sv = binding.getSV();
+            const Vorn::SVBindingInfo& info = binding.getInfo();
+            if (checked || sv.isSensor() || sv.getSensorBinding() == &binding || !info.script.empty() || info.rawCopy
+                || sv.getZynDataType() != Vorn::FLOAT32)
+                continue;
+            Vorn::DeviceAbstraction& da = binding.getDeviceAbstraction();
+            const Vorn::ZynValue high = sv.getAttributeAsZynValue(Vorn::ZynString(Vorn::SVBase::ATTRIBUTE_NAME_MAX));
+            if (da.getParameterAsDouble(info.parameterId, info.index) == sv.getUnitsFromZynValue(high))
+                continue;
+            dsp.ClearRequests();
+            ASSERT_EQ("", walkOne(*object, sv, high, "bound"));
+            EXPECT_NEAR(sv.getUnitsFromZynValue(high), da.getParameterAsDouble(info.parameterId, info.index), 1e-4)
+                << object->getName().c_str() << "\\" << sv.getName().c_str();
+            EXPECT_FALSE(blockstest::sets(dsp).empty()) << object->getName().c_str() << "\\" << sv.getName().c_str();
+            sv.setValueFromZynValue(sv.getAttributeAsZynValue(Vorn::ZynString(Vorn::SVBase::ATTRIBUTE_NAME_DEFAULT)), Admin, true);
+            checked = true;
+        }
+    }
+    EXPECT_TRUE(checked);
 }
 
 INSTANTIATE_TEST_SUITE_P(FlashImage, ConfigurationWalkTest, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));

@@ -127,6 +127,21 @@ TEST_F(ProductsModelTest, StripsOfConfigurationOneReachTheDsp)
     console(peer, "set this\\Config\\Mono_Strip_1\\SV\\IsSoloed On");
     EXPECT_EQ("00: 1\r\n", dspValueBecomes(dsp, std::string(kStrips) + "Mixer/Output Mute", 1, 0, "00: 1\r\n"));
     EXPECT_EQ("00: 0\r\n", dspValueBecomes(dsp, std::string(kStrips) + "Mixer/Output Mute", 0, 0, "00: 0\r\n"));
+    console(peer, "set this\\Config\\Mono_Strip_1\\SV\\IsSoloed Off");
+    EXPECT_EQ("00: 0\r\n", dspValueBecomes(dsp, std::string(kStrips) + "Mixer/Output Mute", 1, 0, "00: 0\r\n"));
+
+    // The user EQ's channel 1 is the first output of the first strip block, bands 0 to 7.
+    // Its flatten button flattens and goes back to 0 on the unit's own timer tick.
+    console(peer, "set this\\Config\\UserEQ\\SV\\Channel_1_Band_1_Gain 6");
+    EXPECT_EQ("00: 6\r\n", dspValueBecomes(dsp, std::string(kStrips) + "PEQ/Gain", 0, 0, "00: 6\r\n"));
+    console(peer, "set this\\Config\\UserEQ\\SV\\Channel_1_Flatten 1");
+    EXPECT_EQ("00: 0\r\n", dspValueBecomes(dsp, std::string(kStrips) + "PEQ/Gain", 0, 0, "00: 0\r\n"));
+    const std::string released = "get \"\\\\this\\Config\\UserEQ\\SV\\Channel_1_Flatten\" \"0\"\n";
+    std::string button = console(peer, "get this\\Config\\UserEQ\\SV\\Channel_1_Flatten");
+    for (auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         button != released && std::chrono::steady_clock::now() < limit;)
+        button = console(peer, "get this\\Config\\UserEQ\\SV\\Channel_1_Flatten");
+    EXPECT_EQ(released, button);
 }
 
 TEST_F(ProductsModelTest, EveryConfigurationOfTheFlashImageActivates)

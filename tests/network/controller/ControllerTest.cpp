@@ -3,6 +3,8 @@
 // "Main" with "Strip", object 5: Gain FLOAT32 1, Mute UBYTE 2, the sensor Meter 3) takes
 // what arrives. The main dispatcher is driven by the test; library time stands still.
 #include "framework/objects/ZynInterface.h"
+#include "framework/storage/Storage.h"
+#include "network/agent/ZynEventLog.h"
 #include "network/agent/ZynbusClientImpl.h"
 #include "network/controller/ZynBusControllerImpl.h"
 #include "network/messages/AttributeMessages.h"
@@ -286,6 +288,96 @@ TEST_F(ControllerTest, AttributesOnlyOfTheSendersOwnProxyAndAnsweredFromTheOwnNo
     ASSERT_EQ(vds.getEntryCount(), 2);
     EXPECT_EQ(vds.getEntryAt(1)->vdId, 1);
     EXPECT_EQ(vds.getEntryAt(1)->classId, 100);
+}
+
+// Without a library: what discovery records, a venue table copied into its node's proxy,
+// and the recall table moving the discovery subscriptions.
+TEST(ControllerBookkeepingTest, DiscoveryRecordsVenueTablesAndTheRecallTable)
+{
+    Vorn::test::Tree localTree, remoteTree;
+    Vorn::ZynInterface local{*localTree.device, nullptr};
+    Vorn::ZynInterface proxy{*remoteTree.device, nullptr};
+    proxy.setNodeAddress(REMOTE);
+    Vorn::DispatcherBase dispatcher;
+    std::vector<Vorn::ZynInterface*> proxies{&proxy};
+    ZynBusControllerImpl controller(&local, proxies, &dispatcher, nullptr, true);
+
+    // New things are explored, known ones not; a new class of a VD drops its objects.
+    EXPECT_TRUE(controller.discoveredVD(REMOTE, 1, 100));
+    EXPECT_FALSE(controller.discoveredVD(REMOTE, 1, 100));
+    EXPECT_FALSE(controller.discoveredObject(REMOTE, 2, 5, 200)) << "VD 2 was never reported";
+    EXPECT_TRUE(controller.discoveredObject(REMOTE, 1, 5, 200));
+    EXPECT_FALSE(controller.discoveredObject(REMOTE, 1, 5, 201));
+    EXPECT_FALSE(controller.discoveredSV(REMOTE, 1, 9, 1, 11));
+    EXPECT_TRUE(controller.discoveredSV(REMOTE, 1, 5, 1, 11));
+    EXPECT_TRUE(controller.discoveredSV(REMOTE, 1, 5, 1, 12)) << "asked again, its class kept";
+    EXPECT_EQ(controller.getDiscoveredNodes().at(REMOTE).vds.at(1).objects.at(5).svs.at(1), 11);
+    EXPECT_TRUE(controller.discoveredVD(REMOTE, 1, 105));
+    EXPECT_TRUE(controller.getDiscoveredNodes().at(REMOTE).vds.at(1).objects.empty());
+    controller.discoveredNodeDisconnected(REMOTE);
+    EXPECT_EQ(controller.getDiscoveredNodes().count(REMOTE), 0u);
+
+    // A numeric venue table replaces the proxy's text table; a table from a node without a
+    // proxy changes nothing.
+    remoteTree.device->getNode()->getVenueTable().setRecallDataType(Vorn::STRING);
+    proxy.storeVenueTableLocalAction(1, Vorn::ZynString("Old"), 1, Vorn::LocalAction::SCENE);
+    VenueTable numeric(DT_UWORD);
+    numeric.addLocalAction(7, LocalAction(12, STRING(), 3, LOCAL_ACTION_SNAPSHOT));
+    controller.notifyVenueTableReceived(ZynbusAddressImpl(REMOTE), numeric);
+    controller.notifyVenueTableReceived(ZynbusAddressImpl(4), numeric);
+    const Vorn::VenueTable& mirrored = proxy.getVenueTable();
+    EXPECT_EQ(mirrored.getRecallDataType(), Vorn::UWORD);
+    ASSERT_EQ(mirrored.getVenueRecallMap().size(), 1u);
+    const Vorn::LocalAction& action = mirrored.getVenueRecallMap().at(7).at(0);
+    EXPECT_EQ(action.localRecallId, 12);
+    EXPECT_EQ(action.vdId, 3);
+    EXPECT_EQ(action.action, Vorn::LocalAction::SNAPSHOT);
+    EXPECT_TRUE(local.getVenueTable().getVenueRecallMap().empty());
+
+    // Nodes 5 and 9, then 5 and 7: 9 is no longer discovered, 5 and 7 are. The nodes of
+    // venue presets are not among the table's nodes.
+    Vorn::RecallTable first, second;
+    first.setNodesForScene(1, {5, 9});
+    second.setNodesForScene(1, {5});
+    second.setNodesForSnapshot(2, {7});
+    second.setNodesForVenuePreset(3, {8});
+    controller.setRecallTable(first);
+    EXPECT_EQ(controller.getSubscriptions().getNodes().count(9), 1u);
+    controller.setRecallTable(second);
+    const auto nodes = controller.getSubscriptions().getNodes();
+    EXPECT_EQ(nodes.count(9), 0u);
+    EXPECT_EQ(nodes.count(5), 1u);
+    EXPECT_EQ(nodes.count(7), 1u);
+    EXPECT_EQ(nodes.count(8), 0u);
+}
+
+TEST(ControllerErrorsTest, LibraryErrorsOnTheMainThreadPeerSubscriptionsAndReconfigurationReachTheEventLog)
+{
+    Vorn::test::Tree tree;
+    Vorn::ZynInterface local{*tree.device, nullptr};
+    Vorn::DispatcherBase dispatcher;
+    Vorn::MemDataBlockProvider store;
+    store.setBlockFromString(ZynEventLog::strEVENTLOG_LAST_EVENT, "0");
+    ZynEventLog log(store);
+    std::vector<Vorn::ZynInterface*> none;
+    ZynBusControllerImpl controller(&local, none, &dispatcher, &log, false);
+    controller.onError("Zynbus node address should be in range 1..65534\n");
+    EXPECT_FALSE(store.hasDataBlock("Event.1"));
+    while (dispatcher.runOne()) {
+    }
+    std::string entry;
+    store.getBlockAsString("Event.1", entry);
+    EXPECT_NE(entry.find("ID=\"32768\" Category=\"4\" Priority=\"0\""), std::string::npos) << entry;
+
+    // Event-log subscriptions of peers reach the log; a reconfiguration is logged.
+    controller.eventLogSubscribeReceived(ZynbusAddressImpl(REMOTE, 1, 0), 5, 0);
+    controller.eventLogUnSubscribeReceived(ZynbusAddressImpl(REMOTE), 1);
+    EXPECT_EQ(log.getSubscriptions().at(REMOTE), 4u);
+    controller.onReconfigure();
+    EXPECT_FALSE(controller.isZynBusStarted());
+    store.getBlockAsString("Event.2", entry);
+    EXPECT_NE(entry.find("ID=\"32769\" Category=\"4\" Priority=\"2\""), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Restarting ZynBus Network stack with new network parameters."), std::string::npos);
 }
 
 } // namespace
