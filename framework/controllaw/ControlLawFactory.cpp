@@ -73,6 +73,16 @@ bool ControlLawFactory::hasControlLaw(const ZynString& name)
     return names.find(name) != names.end();
 }
 
+bool ControlLawFactory::findSVClassID(const ZynString& name, uint16_t& id)
+{
+    const std::map<ZynString, uint16_t>& names = getNameMap();
+    auto it = names.find(name);
+    if (it == names.end())
+        return false;
+    id = it->second;
+    return true;
+}
+
 void ControlLawFactory::shutdown()
 {
     std::map<uint16_t, ControlLawBase*>& laws = getIDMap();

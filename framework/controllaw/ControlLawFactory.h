@@ -31,6 +31,8 @@ public:
 
     static bool hasControlLaw(uint16_t id);
     static bool hasControlLaw(const ZynString& name);
+    // The id the name is mapped to, in one lookup; false when the name has none.
+    static bool findSVClassID(const ZynString& name, uint16_t& id);
 
     static std::map<uint16_t, ControlLawBase*>& getIDMap();
     static std::map<ZynString, uint16_t>& getNameMap();

@@ -8,69 +8,114 @@
 
 namespace Vorn {
 
-void CSVParser::vParseSVFlags(const ticpp::Element& element, unsigned int& flags)
+namespace {
+
+using namespace SVFlagNames;
+using namespace SVInstanceFlagNames;
+
+// Every attribute a state-variable definition reads, found in one walk over its element;
+// the positions below index the texts.
+const ticpp::AttributeNames& definitionAttributes()
 {
-    using namespace SVFlagNames;
-    static const char* const names[] = {strDeveloper, strSensor, strProtected, strModified, strEvent, strReadonly,
-                                        strNoInitialSet, strInPreset, strInCurrent};
+    static const ticpp::AttributeNames names {
+        "ID", "Name", "Alias", "Condition",
+        strDeveloper, strSensor, strProtected, strModified, strEvent, strReadonly, strNoInitialSet, strInPreset,
+        strInCurrent,
+        strEnabled, strMinOut, strMaxOut,
+        "MinUnits", "MinString", "Min", "MaxUnits", "MaxString", "Max", "DefaultUnits", "DefaultString", "Default",
+        "ClassID", "ClassName",
+    };
+    return names;
+}
+enum DefinitionAttribute : std::size_t {
+    ID_TEXT,
+    NAME_TEXT,
+    ALIAS_TEXT,
+    CONDITION_TEXT,
+    FLAG_TEXTS,
+    INSTANCE_FLAG_TEXTS = FLAG_TEXTS + 9,
+    MIN_TEXTS = INSTANCE_FLAG_TEXTS + 3,
+    MAX_TEXTS = MIN_TEXTS + 3,
+    DEFAULT_TEXTS = MAX_TEXTS + 3,
+    CLASS_ID_TEXT = DEFAULT_TEXTS + 3,
+    CLASS_NAME_TEXT,
+    DEFINITION_TEXTS,
+};
+
+const ticpp::AttributeNames& flagAttributes()
+{
+    static const ticpp::AttributeNames names {strDeveloper, strSensor, strProtected, strModified, strEvent,
+                                              strReadonly, strNoInitialSet, strInPreset, strInCurrent};
+    return names;
+}
+const ticpp::AttributeNames& instanceFlagAttributes()
+{
+    static const ticpp::AttributeNames names {strEnabled, strMinOut, strMaxOut};
+    return names;
+}
+
+// The flags from the texts of the nine flag attributes.
+unsigned int flagsFromTexts(const char* const* texts)
+{
     static const unsigned int bits[] = {0x00001, 0x00002, 0x00004, 0x00008, 0x00010, 0x00020, 0x20000, 0x10000, 0x40000};
     static const bool byDefault[] = {false, false, false, false, false, false, false, true, true};
-    constexpr std::size_t count = sizeof names / sizeof names[0];
-    const char* texts[count];
-    element.AttributesOrNull(names, count, texts);
+    const ticpp::AttributeNames& names = flagAttributes();
     unsigned int result = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (bTrueFalseFromText(texts[i], names[i], byDefault[i]))
+    for (std::size_t i = 0; i < 9; ++i) {
+        if (CParser::bTrueFalseFromText(texts[i], names[i], byDefault[i]))
             result |= bits[i];
     }
-    flags = result;
+    return result;
+}
+
+// The instance flags from the texts of the three instance-flag attributes.
+unsigned short instanceFlagsFromTexts(const char* const* texts)
+{
+    const ticpp::AttributeNames& names = instanceFlagAttributes();
+    unsigned short result = 0;
+    for (unsigned int i = 0; i < 3; ++i) {
+        if (CParser::bTrueFalseFromText(texts[i], names[i], true))
+            result |= static_cast<unsigned short>(1u << i);
+    }
+    return result;
+}
+
+}
+
+void CSVParser::vParseSVFlags(const ticpp::Element& element, unsigned int& flags)
+{
+    const char* texts[9];
+    element.AttributesOrNull(flagAttributes(), texts);
+    flags = flagsFromTexts(texts);
 }
 
 void CSVParser::vParseSVInstanceFlags(const ticpp::Element& element, unsigned short& instanceFlags)
 {
-    using namespace SVInstanceFlagNames;
-    static const char* const names[] = {strEnabled, strMinOut, strMaxOut};
     const char* texts[3];
-    element.AttributesOrNull(names, 3, texts);
-    unsigned short result = 0;
-    for (unsigned int i = 0; i < 3; ++i) {
-        if (bTrueFalseFromText(texts[i], names[i], true))
-            result |= static_cast<unsigned short>(1u << i);
-    }
-    instanceFlags = result;
+    element.AttributesOrNull(instanceFlagAttributes(), texts);
+    instanceFlags = instanceFlagsFromTexts(texts);
 }
 
 namespace {
 
-// The names of one limit's attributes.
-struct LimitNames {
-    const char* units;
-    const char* text;
-    const char* plain;
-};
-const LimitNames minNames {"MinUnits", "MinString", "Min"};
-const LimitNames maxNames {"MaxUnits", "MaxString", "Max"};
-const LimitNames defaultNames {"DefaultUnits", "DefaultString", "Default"};
-
-// The minimum or maximum: "<Key>Units" through the law, else "<Key>String" through the
-// law, else the plain "<Key>" text, else the law's own value (none for the default,
-// whose plain attribute is then required).
+// The minimum, maximum or default from the texts of its three attributes ("<Key>Units",
+// "<Key>String", "<Key>", starting at names[first]): the units through the law, else the
+// string through the law, else the plain text, else the law's own value (none for the
+// default, whose plain attribute is then required).
 template <typename T>
-T readLimit(const ticpp::Element& element, const ControlLawBase& law, const LimitNames& key,
+T readLimit(const ticpp::Element& element, const ControlLawBase& law, const char* const* texts, std::size_t first,
             ZynValue (ControlLawBase::*lawValue)() const)
 {
+    const ticpp::AttributeNames& names = definitionAttributes();
     T value = T();
-    const char* const names[] = {key.units, key.text, key.plain};
-    const char* texts[3];
-    element.AttributesOrNull(names, 3, texts);
-    if (texts[0]) {
+    if (texts[first]) {
         double units = 0.0;
-        element.GetAttribute(key.units, &units);
+        element.ConvertAttribute(names[first], texts[first], &units);
         value = law.getZynValueFromUnits(units).template get<T>();
-    } else if (texts[1]) {
-        value = law.getZynValueFromString(ZynString(texts[1])).template get<T>();
-    } else if (!lawValue || texts[2]) {
-        element.GetAttribute(key.plain, &value);
+    } else if (texts[first + 1]) {
+        value = law.getZynValueFromString(ZynString(texts[first + 1])).template get<T>();
+    } else if (!lawValue || texts[first + 2]) {
+        element.ConvertAttribute(names[first + 2], texts[first + 2], &value);
     } else {
         value = (law.*lawValue)().template get<T>();
     }
@@ -83,29 +128,38 @@ template <typename T>
 StructureMember* CSVParser::vParseStateVariableDefinition(const ticpp::Element& element, StructureMember& member,
                                                           unsigned short classId)
 {
+    const char* texts[DEFINITION_TEXTS];
+    element.AttributesOrNull(definitionAttributes(), texts);
+    return definitionFromTexts<T>(element, member, classId, texts);
+}
+
+template <typename T>
+StructureMember* CSVParser::definitionFromTexts(const ticpp::Element& element, StructureMember& member,
+                                                unsigned short classId, const char* const* texts)
+{
     return withLocation(element, [&]() -> StructureMember* {
         ClassTreeBuilder& builder = classTreeBuilder();
+        const ticpp::AttributeNames& names = definitionAttributes();
         CSVContainer<T> header(classId);
-        element.GetAttribute("ID", &header.svId);
-        element.GetAttribute("Name", &header.name);
-        element.GetAttribute("Alias", &header.alias, false);
-        vParseSVFlags(element, header.flags);
-        vParseSVInstanceFlags(element, header.instanceFlags);
+        element.ConvertAttribute(names[ID_TEXT], texts[ID_TEXT], &header.svId);
+        element.ConvertAttribute(names[NAME_TEXT], texts[NAME_TEXT], &header.name);
+        element.ConvertAttribute(names[ALIAS_TEXT], texts[ALIAS_TEXT], &header.alias, false);
+        header.flags = flagsFromTexts(texts + FLAG_TEXTS);
+        header.instanceFlags = instanceFlagsFromTexts(texts + INSTANCE_FLAG_TEXTS);
         if (classId != PERCENT_CLASS_ID) {
             const ControlLawBase& law = *ControlLawFactory::getControlLaw(classId);
-            header.min = readLimit<T>(element, law, minNames, &ControlLawBase::getMinAsZynValue);
-            header.max = readLimit<T>(element, law, maxNames, &ControlLawBase::getMaxAsZynValue);
-            header.defaultValue = readLimit<T>(element, law, defaultNames, nullptr);
+            header.min = readLimit<T>(element, law, texts, MIN_TEXTS, &ControlLawBase::getMinAsZynValue);
+            header.max = readLimit<T>(element, law, texts, MAX_TEXTS, &ControlLawBase::getMaxAsZynValue);
+            header.defaultValue = readLimit<T>(element, law, texts, DEFAULT_TEXTS, nullptr);
             header.vVerify(false);
         }
-        ZynString condition;
-        element.GetAttribute("Condition", &condition, false);
 
         std::unique_ptr<StructureMember> definition(builder.createSVDefinition(
             header.svId, classId, header.name, header.alias, header.flags, header.instanceFlags,
             ZynValue(header.min), ZynValue(header.max), ZynValue(header.defaultValue)));
         vParsePropertyInstances(element, *definition);
-        builder.setCondition(*definition, condition);
+        const char* condition = texts[CONDITION_TEXT];
+        builder.setCondition(*definition, condition ? ZynString(condition) : ZynString());
         builder.setDebugInfo(*definition, createDebugInfo(element));
         StructureMember* appended = appendMember(builder, member, std::move(definition));
 
@@ -147,31 +201,28 @@ VORN_SV_PARSER(ZynBigBlock)
 VORN_SV_PARSER(ZynPercent)
 #undef VORN_SV_PARSER
 
-namespace {
-
-using TypedParser = StructureMember* (*)(const ticpp::Element&, StructureMember&, unsigned short);
-
-// The per-type parser of a data type; null for a type without one.
-TypedParser parserForType(unsigned int type)
+CSVParser::TextsParser CSVParser::parserForType(unsigned int type)
 {
     switch (type) {
-    case BYTE: return &CSVParser::vParseStateVariableDefinition<signed char>;
-    case UBYTE: return &CSVParser::vParseStateVariableDefinition<unsigned char>;
-    case WORD: return &CSVParser::vParseStateVariableDefinition<short>;
-    case UWORD: return &CSVParser::vParseStateVariableDefinition<unsigned short>;
-    case LONG: return &CSVParser::vParseStateVariableDefinition<int>;
-    case ULONG: return &CSVParser::vParseStateVariableDefinition<unsigned int>;
-    case FLOAT32: return &CSVParser::vParseStateVariableDefinition<float>;
-    case FLOAT64: return &CSVParser::vParseStateVariableDefinition<double>;
-    case BLOCK: return &CSVParser::vParseStateVariableDefinition<ZynBlock>;
-    case STRING: return &CSVParser::vParseStateVariableDefinition<ZynString>;
-    case LONG64: return &CSVParser::vParseStateVariableDefinition<long long>;
-    case ULONG64: return &CSVParser::vParseStateVariableDefinition<unsigned long long>;
-    case BIGBLOCK: return &CSVParser::vParseStateVariableDefinition<ZynBigBlock>;
-    case PERCENT: return &CSVParser::vParseStateVariableDefinition<ZynPercent>;
+    case BYTE: return &definitionFromTexts<signed char>;
+    case UBYTE: return &definitionFromTexts<unsigned char>;
+    case WORD: return &definitionFromTexts<short>;
+    case UWORD: return &definitionFromTexts<unsigned short>;
+    case LONG: return &definitionFromTexts<int>;
+    case ULONG: return &definitionFromTexts<unsigned int>;
+    case FLOAT32: return &definitionFromTexts<float>;
+    case FLOAT64: return &definitionFromTexts<double>;
+    case BLOCK: return &definitionFromTexts<ZynBlock>;
+    case STRING: return &definitionFromTexts<ZynString>;
+    case LONG64: return &definitionFromTexts<long long>;
+    case ULONG64: return &definitionFromTexts<unsigned long long>;
+    case BIGBLOCK: return &definitionFromTexts<ZynBigBlock>;
+    case PERCENT: return &definitionFromTexts<ZynPercent>;
     default: return nullptr;
     }
 }
+
+namespace {
 
 // The data type of each typed tag.
 bool typeOfTag(const std::string& tag, unsigned int& type)
@@ -204,19 +255,22 @@ bool typeOfTag(const std::string& tag, unsigned int& type)
 StructureMember* CSVParser::vParseStateVariableElement(const ticpp::Element& element, StructureMember& member,
                                                        bool fallback)
 {
+    const ticpp::AttributeNames& names = definitionAttributes();
+    const char* texts[DEFINITION_TEXTS];
+    element.AttributesOrNull(names, texts);
     unsigned short classId = PERCENT_CLASS_ID;
-    if (element.HasAttribute("ClassID")) {
+    if (texts[CLASS_ID_TEXT]) {
         unsigned short id = 0;
-        element.GetAttribute("ClassID", &id);
+        element.ConvertAttribute(names[CLASS_ID_TEXT], texts[CLASS_ID_TEXT], &id);
         if (ControlLawFactory::hasControlLaw(id))
             classId = id;
         else if (!fallback)
             throw BadSVTypeException(id);
     } else {
         ZynString name;
-        element.GetAttribute("ClassName", &name);
-        if (ControlLawFactory::hasControlLaw(name)) {
-            const unsigned short id = ControlLawFactory::getSVClassID(name);
+        element.ConvertAttribute(names[CLASS_NAME_TEXT], texts[CLASS_NAME_TEXT], &name);
+        unsigned short id = 0;
+        if (ControlLawFactory::findSVClassID(name, id)) {
             if (ControlLawFactory::hasControlLaw(id))
                 classId = id;
             else if (!fallback)
@@ -230,10 +284,10 @@ StructureMember* CSVParser::vParseStateVariableElement(const ticpp::Element& ele
     const std::string& tag = element.Value();
     if (ticpp::textIs(tag, "StateVariable")) {
         return withLocation(element, [&]() -> StructureMember* {
-            TypedParser parse = parserForType(lawType);
+            TextsParser parse = parserForType(lawType);
             if (!parse)
                 throw VornException("Unsupported SV data type");
-            StructureMember* definition = parse(element, member, classId);
+            StructureMember* definition = parse(element, member, classId, texts);
             if (lawType == PERCENT)
                 classTreeBuilder().setSVLimits(*definition, ZynValue(ZynPercent(0.0)), ZynValue(ZynPercent(100.0)));
             return definition;
@@ -242,7 +296,7 @@ StructureMember* CSVParser::vParseStateVariableElement(const ticpp::Element& ele
     unsigned int type = 0;
     if (!typeOfTag(tag, type))
         throw VornException("Unknown SV Type");
-    return parserForType(type)(element, member, classId);
+    return parserForType(type)(element, member, classId, texts);
 }
 
 void CSVParser::vParseSVAttributeValue(const ticpp::Element& element, StructureMember& definition)

@@ -60,6 +60,17 @@ public:
     static void vParseStateVariableValues(const ticpp::Element& element, ZynObjectSettings& settings);
     template <typename T>
     static void vParseStateVariableValue(const ticpp::Element& element, ZynObjectSettings& settings);
+
+private:
+    // vParseStateVariableDefinition with the element's attributes found already, in the
+    // order of the parser's attribute table.
+    template <typename T>
+    static StructureMember* definitionFromTexts(const ticpp::Element& element, StructureMember& member,
+                                                unsigned short classId, const char* const* texts);
+    using TextsParser = StructureMember* (*)(const ticpp::Element&, StructureMember&, unsigned short,
+                                             const char* const*);
+    // The typed reader of a data type; null for a type without one.
+    static TextsParser parserForType(unsigned int type);
 };
 
 }

@@ -4,9 +4,12 @@
 
 #include <tinyxml.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -163,18 +166,51 @@ const char* Element::AttributeOrNull(const char* name) const
     return findAttribute(*checked(), name);
 }
 
-void Element::AttributesOrNull(const char* const* names, std::size_t count, const char** texts) const
+AttributeNames::AttributeNames(std::initializer_list<const char*> list)
+    : names(list)
+{
+    std::size_t size = 16;
+    while (size < names.size() * 4)
+        size *= 2;
+    slots.assign(size, 0);
+    lengths.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t length = std::strlen(names[i]);
+        lengths.push_back(length);
+        if (length == 0 || i >= 255 || find(names[i], length) != names.size())
+            throw Exception("Attribute name list: empty, repeated or too many names");
+        std::size_t slot = slotOf(names[i], length, size - 1);
+        while (slots[slot])
+            slot = (slot + 1) & (size - 1);
+        slots[slot] = static_cast<unsigned char>(i + 1);
+    }
+}
+
+std::size_t AttributeNames::find(const char* name, std::size_t length) const
+{
+    if (length == 0)
+        return names.size();
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t slot = slotOf(name, length, mask);; slot = (slot + 1) & mask) {
+        const unsigned int entry = slots[slot];
+        if (entry == 0)
+            return names.size();
+        const std::size_t i = entry - 1;
+        if (lengths[i] == length && std::memcmp(names[i], name, length) == 0)
+            return i;
+    }
+}
+
+void Element::AttributesOrNull(const AttributeNames& names, const char** texts) const
 {
     const TiXmlElement& element = *checked();
+    const std::size_t count = names.size();
     std::fill(texts, texts + count, nullptr);
     for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next()) {
-        const char* candidate = attribute->Name();
-        for (std::size_t i = 0; i < count; ++i) {
-            if (sameName(candidate, names[i])) {
-                texts[i] = attribute->Value();
-                break;
-            }
-        }
+        const std::string& candidate = attribute->NameTStr();
+        const std::size_t i = names.find(candidate.data(), candidate.size());
+        if (i < count)
+            texts[i] = attribute->Value();
     }
 }
 
@@ -182,8 +218,13 @@ const char* Element::attributeText(const char* name, bool throwIfNotFound) const
 {
     const char* text = findAttribute(*checked(), name);
     if (!text && throwIfNotFound)
-        throw Exception("Attribute '" + std::string(name) + "' does not exist" + details());
+        missingAttribute(name);
     return text;
+}
+
+void Element::missingAttribute(const char* name) const
+{
+    throw Exception("Attribute '" + std::string(name) + "' does not exist" + details());
 }
 
 std::string Element::GetAttribute(const std::string& name) const
@@ -323,23 +364,33 @@ void parseGuarded(TiXmlDocument& document, std::string text, bool fileLineEnds)
 // The whole file, in one read for a regular file; false when it cannot be opened.
 bool readFile(const std::string& path, std::string& text)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
     struct stat status;
     std::size_t chunk = 64 * 1024;
-    if (::fstat(::fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0
         && static_cast<std::uintmax_t>(status.st_size) < text.max_size())
         chunk = static_cast<std::size_t>(status.st_size) + 1;
-    // What is left after the size read (all of it for a file whose size is not known).
+    // What is left after the size read (all of it for a file whose size is not known);
+    // a read error ends the text where it stands.
     for (;;) {
         const std::size_t used = text.size();
         text.resize(used + chunk);
-        const std::size_t got = std::fread(&text[used], 1, chunk, file.get());
-        text.resize(used + got);
-        if (got < chunk)
+        std::size_t filled = 0;
+        while (filled < chunk) {
+            const ssize_t got = ::read(fd, &text[used + filled], chunk - filled);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            filled += static_cast<std::size_t>(got);
+        }
+        text.resize(used + filled);
+        if (filled < chunk)
             break;
     }
+    ::close(fd);
     return true;
 }
 

@@ -11,10 +11,12 @@
 
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 class TiXmlDocument;
 class TiXmlElement;
@@ -116,6 +118,31 @@ void Base::FromText<unsigned char>(const char* text, std::size_t length, unsigne
 template <>
 void Base::FromText<signed char>(const char* text, std::size_t length, signed char* out);
 
+// A fixed list of attribute names, to read several attributes in one walk over an element
+// (`Element::AttributesOrNull`): a small open-addressing table keyed by a name's length
+// and its first and last letters finds each attribute's slot with one or two probes.
+class AttributeNames {
+public:
+    AttributeNames(std::initializer_list<const char*> names);
+    std::size_t size() const { return names.size(); }
+    const char* operator[](std::size_t i) const { return names[i]; }
+    // The index of a name, or size() when it is none of them.
+    std::size_t find(const char* name, std::size_t length) const;
+
+private:
+    static std::size_t slotOf(const char* name, std::size_t length, std::size_t mask)
+    {
+        const auto first = static_cast<unsigned char>(name[0]);
+        const auto last = static_cast<unsigned char>(name[length - 1]);
+        return (length * 131 + first * 31 + last) & mask;
+    }
+
+    std::vector<const char*> names;
+    std::vector<std::size_t> lengths;
+    // Index + 1 of the name in each slot, 0 for an empty slot.
+    std::vector<unsigned char> slots;
+};
+
 class Element : public Base {
 public:
     Element() = default;
@@ -137,7 +164,19 @@ public:
     // The attribute's text as the document holds it, or null when it is missing.
     const char* AttributeOrNull(const char* name) const;
     // The same for several names in one walk over the attributes: texts[i] for names[i].
-    void AttributesOrNull(const char* const* names, std::size_t count, const char** texts) const;
+    void AttributesOrNull(const AttributeNames& names, const char** texts) const;
+    // Converts an attribute's text found that way; a missing (null) text is taken as
+    // GetAttribute takes a missing attribute.
+    template <typename T>
+    void ConvertAttribute(const char* name, const char* text, T* value, bool throwIfNotFound = true) const
+    {
+        if (!text) {
+            if (throwIfNotFound)
+                missingAttribute(name);
+            return;
+        }
+        convert(text, value);
+    }
     // Required: a missing attribute throws "Attribute 'name' does not exist ...".
     std::string GetAttribute(const std::string& name) const;
     // Optional form: a missing attribute gives the empty text.
@@ -194,6 +233,7 @@ public:
 
 private:
     const char* attributeText(const char* name, bool throwIfNotFound) const;
+    [[noreturn]] void missingAttribute(const char* name) const;
     const char* elementText(bool throwIfNotFound) const;
     TiXmlElement* checked() const;
     template <typename T>

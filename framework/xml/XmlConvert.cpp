@@ -3,6 +3,8 @@
 #include "framework/core/VornException.h"
 #include "framework/core/ZynConvert.h"
 
+#include <charconv>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -104,7 +106,11 @@ std::ostream& operator<<(std::ostream& out, const ZynBlock& value)
 
 void createDebugInfo(const ticpp::Element& element, ZynString& text)
 {
-    text = ZynString("@ LINE : " + std::to_string(element.Row()));
+    static const char prefix[] = "@ LINE : ";
+    char line[sizeof prefix + 12];
+    std::memcpy(line, prefix, sizeof prefix - 1);
+    char* const end = std::to_chars(line + sizeof prefix - 1, line + sizeof line, element.Row()).ptr;
+    text.assign(line, static_cast<std::size_t>(end - line));
 }
 
 ZynString createDebugInfo(const ticpp::Element& element)

@@ -50,6 +50,35 @@ TEST(Ticpp, ElementsAttributesTextAndRows)
     EXPECT_THROW(root.FirstChildElement("Z"), ticpp::Exception);
 }
 
+// Several attributes read in one walk: names that share length and first and last letters
+// land in one probe chain, and a stranger in that chain is none of them.
+TEST(Ticpp, SeveralAttributesInOneWalk)
+{
+    Doc doc("<E MaxA=\"1\" Other=\"x\" MbxA=\"2\" McxA=\"3\" ID=\"7\" Min=\"\"/>");
+    const ticpp::AttributeNames names {"ID", "MaxA", "MbxA", "Min", "Name", "MdxA"};
+    const char* texts[6];
+    doc.root().AttributesOrNull(names, texts);
+    EXPECT_STREQ("7", texts[0]);
+    EXPECT_STREQ("1", texts[1]);
+    EXPECT_STREQ("2", texts[2]);
+    EXPECT_STREQ("", texts[3]);
+    EXPECT_EQ(nullptr, texts[4]);
+    EXPECT_EQ(nullptr, texts[5]);
+    EXPECT_EQ(names.size(), names.find("McxA", 4));
+    EXPECT_EQ(names.size(), names.find("", 0));
+
+    // A text found that way converts as GetAttribute converts; a missing one is refused
+    // with the same message, or leaves the value when it is optional.
+    int id = 0;
+    doc.root().ConvertAttribute(names[0], texts[0], &id);
+    EXPECT_EQ(7, id);
+    doc.root().ConvertAttribute(names[4], texts[4], &id, false);
+    EXPECT_EQ(7, id);
+    EXPECT_TRUE(startsWith(thrownText<ticpp::Exception>([&] { doc.root().ConvertAttribute(names[4], texts[4], &id); }),
+                           "Attribute 'Name' does not exist"));
+    EXPECT_THROW((ticpp::AttributeNames {"A", "A"}), ticpp::Exception);
+}
+
 TEST(Ticpp, AttributeTextKeepsBlanksAndZynStringIsTakenWhole)
 {
     Doc doc("<E s=\"  two  words \"/>");
