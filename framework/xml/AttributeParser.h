@@ -18,9 +18,6 @@ public:
     // its "Name". The first failure ends the reading with the element's location line.
     static void vParseAttributeValues(const ticpp::Element& element, ZynObjectSettings& settings);
     template <typename T>
-    static void vParseAttributeValueSection(const ticpp::Element& element, const std::string& tag,
-                                            ZynObjectSettings& settings);
-    template <typename T>
     static void vParseAttributeValue(const ticpp::Element& element, ZynObjectSettings& settings);
 };
 

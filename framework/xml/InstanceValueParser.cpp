@@ -5,7 +5,10 @@
 #include "framework/xml/AttributeParser.h"
 #include "framework/xml/SVParser.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace Vorn {
 
@@ -144,32 +147,59 @@ void CAttributeParser::vParseAttributeValue(const ticpp::Element& element, ZynOb
     });
 }
 
-template <typename T>
-void CAttributeParser::vParseAttributeValueSection(const ticpp::Element& element, const std::string& tag,
-                                                   ZynObjectSettings& settings)
+namespace {
+
+// The attribute-value tags, in the order their values are applied: every value of one tag
+// (in document order) before any of the next.
+const char* const attributeValueTags[] = {
+    "ByteAttributeValue",    "UByteAttributeValue",   "WordAttributeValue",   "UWordAttributeValue",
+    "LongAttributeValue",    "ULongAttributeValue",   "Long64AttributeValue", "ULong64AttributeValue",
+    "Float32AttributeValue", "Float64AttributeValue", "StringAttributeValue", "BlockAttributeValue",
+    "BigBlockAttributeValue", "AttributeValue",
+};
+constexpr std::size_t attributeValueTagCount = sizeof attributeValueTags / sizeof attributeValueTags[0];
+
+// The position of an attribute-value tag in that order, or the count for another tag.
+std::size_t attributeValueTagIndex(const std::string& tag)
 {
-    for (ticpp::Element child = element.FirstChildElement(tag, false); child;
-         child = child.NextSiblingElement(tag, false))
-        vParseAttributeValue<T>(child, settings);
+    static const char suffix[] = "AttributeValue";
+    constexpr std::size_t suffixLength = sizeof suffix - 1;
+    if (tag.size() < suffixLength || tag.compare(tag.size() - suffixLength, suffixLength, suffix) != 0)
+        return attributeValueTagCount;
+    for (std::size_t i = 0; i < attributeValueTagCount; ++i)
+        if (tag.size() == std::strlen(attributeValueTags[i])
+            && std::memcmp(tag.data(), attributeValueTags[i], tag.size() - suffixLength) == 0)
+            return i;
+    return attributeValueTagCount;
+}
+
 }
 
 void CAttributeParser::vParseAttributeValues(const ticpp::Element& element, ZynObjectSettings& settings)
 {
-    vParseAttributeValueSection<signed char>(element, "ByteAttributeValue", settings);
-    vParseAttributeValueSection<unsigned char>(element, "UByteAttributeValue", settings);
-    vParseAttributeValueSection<short>(element, "WordAttributeValue", settings);
-    vParseAttributeValueSection<unsigned short>(element, "UWordAttributeValue", settings);
-    vParseAttributeValueSection<int>(element, "LongAttributeValue", settings);
-    vParseAttributeValueSection<unsigned int>(element, "ULongAttributeValue", settings);
-    vParseAttributeValueSection<long long>(element, "Long64AttributeValue", settings);
-    vParseAttributeValueSection<unsigned long long>(element, "ULong64AttributeValue", settings);
-    vParseAttributeValueSection<float>(element, "Float32AttributeValue", settings);
-    vParseAttributeValueSection<double>(element, "Float64AttributeValue", settings);
-    vParseAttributeValueSection<ZynString>(element, "StringAttributeValue", settings);
-    vParseAttributeValueSection<ZynBlock>(element, "BlockAttributeValue", settings);
-    vParseAttributeValueSection<ZynBigBlock>(element, "BigBlockAttributeValue", settings);
-    // "AttributeValue" keeps its text for the attribute to convert.
-    vParseAttributeValueSection<ZynString>(element, "AttributeValue", settings);
+    // One walk over the children sorts them by tag; the values are then applied tag by tag.
+    std::vector<std::pair<std::size_t, ticpp::Element>> children;
+    for (ticpp::Element child = element.FirstChildElement(false); child; child = child.NextSiblingElement(false)) {
+        const std::size_t index = attributeValueTagIndex(child.Value());
+        if (index < attributeValueTagCount)
+            children.emplace_back(index, child);
+    }
+    if (children.empty())
+        return;
+    std::stable_sort(children.begin(), children.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    using Reader = void (*)(const ticpp::Element&, ZynObjectSettings&);
+    static const Reader readers[attributeValueTagCount] = {
+        &vParseAttributeValue<signed char>,        &vParseAttributeValue<unsigned char>,
+        &vParseAttributeValue<short>,              &vParseAttributeValue<unsigned short>,
+        &vParseAttributeValue<int>,                &vParseAttributeValue<unsigned int>,
+        &vParseAttributeValue<long long>,          &vParseAttributeValue<unsigned long long>,
+        &vParseAttributeValue<float>,              &vParseAttributeValue<double>,
+        &vParseAttributeValue<ZynString>,          &vParseAttributeValue<ZynBlock>,
+        &vParseAttributeValue<ZynBigBlock>,        &vParseAttributeValue<ZynString>,
+    };
+    for (const auto& [index, child] : children)
+        readers[index](child, settings);
 }
 
 }
