@@ -18,13 +18,16 @@ namespace {
 template <typename Store>
 void storeByKey(const ticpp::Element& element, Store&& store)
 {
-    if (element.HasAttribute("ID")) {
+    static const ticpp::AttributeNames keys {"ID", "Name"};
+    const char* texts[2];
+    element.AttributesOrNull(keys, texts);
+    if (texts[0]) {
         unsigned short id = 0;
-        element.GetAttribute("ID", &id);
+        element.ConvertAttribute(keys[0], texts[0], &id);
         store(id);
     } else {
         ZynString name;
-        element.GetAttribute("Name", &name);
+        element.ConvertAttribute(keys[1], texts[1], &name);
         store(name);
     }
 }
@@ -38,6 +41,11 @@ const char* const definitionTags[] = {
 
 bool isDefinitionTag(const std::string& tag)
 {
+    // Value tags, the most frequent children, end otherwise.
+    static const char suffix[] = "StateVariable";
+    constexpr std::size_t suffixLength = sizeof suffix - 1;
+    if (tag.size() < suffixLength || tag.compare(tag.size() - suffixLength, suffixLength, suffix) != 0)
+        return false;
     for (const char* candidate : definitionTags)
         if (tag == candidate)
             return true;
