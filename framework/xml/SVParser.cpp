@@ -42,39 +42,27 @@ enum DefinitionAttribute : std::size_t {
     DEFINITION_TEXTS,
 };
 
-const ticpp::AttributeNames& flagAttributes()
-{
-    static const ticpp::AttributeNames names {strDeveloper, strSensor, strProtected, strModified, strEvent,
-                                              strReadonly, strNoInitialSet, strInPreset, strInCurrent};
-    return names;
-}
-const ticpp::AttributeNames& instanceFlagAttributes()
-{
-    static const ticpp::AttributeNames names {strEnabled, strMinOut, strMaxOut};
-    return names;
-}
-
-// The flags from the texts of the nine flag attributes.
+// The flags from the texts of an element's attributes in the order of the table above.
 unsigned int flagsFromTexts(const char* const* texts)
 {
     static const unsigned int bits[] = {0x00001, 0x00002, 0x00004, 0x00008, 0x00010, 0x00020, 0x20000, 0x10000, 0x40000};
     static const bool byDefault[] = {false, false, false, false, false, false, false, true, true};
-    const ticpp::AttributeNames& names = flagAttributes();
+    const ticpp::AttributeNames& names = definitionAttributes();
     unsigned int result = 0;
     for (std::size_t i = 0; i < 9; ++i) {
-        if (CParser::bTrueFalseFromText(texts[i], names[i], byDefault[i]))
+        if (CParser::bTrueFalseFromText(texts[FLAG_TEXTS + i], names[FLAG_TEXTS + i], byDefault[i]))
             result |= bits[i];
     }
     return result;
 }
 
-// The instance flags from the texts of the three instance-flag attributes.
+// The instance flags from the texts of an element's attributes in the order of the table.
 unsigned short instanceFlagsFromTexts(const char* const* texts)
 {
-    const ticpp::AttributeNames& names = instanceFlagAttributes();
+    const ticpp::AttributeNames& names = definitionAttributes();
     unsigned short result = 0;
     for (unsigned int i = 0; i < 3; ++i) {
-        if (CParser::bTrueFalseFromText(texts[i], names[i], true))
+        if (CParser::bTrueFalseFromText(texts[INSTANCE_FLAG_TEXTS + i], names[INSTANCE_FLAG_TEXTS + i], true))
             result |= static_cast<unsigned short>(1u << i);
     }
     return result;
@@ -84,15 +72,15 @@ unsigned short instanceFlagsFromTexts(const char* const* texts)
 
 void CSVParser::vParseSVFlags(const ticpp::Element& element, unsigned int& flags)
 {
-    const char* texts[9];
-    element.AttributesOrNull(flagAttributes(), texts);
+    const char* texts[DEFINITION_TEXTS];
+    element.AttributesOrNull(definitionAttributes(), texts);
     flags = flagsFromTexts(texts);
 }
 
 void CSVParser::vParseSVInstanceFlags(const ticpp::Element& element, unsigned short& instanceFlags)
 {
-    const char* texts[3];
-    element.AttributesOrNull(instanceFlagAttributes(), texts);
+    const char* texts[DEFINITION_TEXTS];
+    element.AttributesOrNull(definitionAttributes(), texts);
     instanceFlags = instanceFlagsFromTexts(texts);
 }
 
@@ -144,8 +132,8 @@ StructureMember* CSVParser::definitionFromTexts(const ticpp::Element& element, S
         element.ConvertAttribute(names[ID_TEXT], texts[ID_TEXT], &header.svId);
         element.ConvertAttribute(names[NAME_TEXT], texts[NAME_TEXT], &header.name);
         element.ConvertAttribute(names[ALIAS_TEXT], texts[ALIAS_TEXT], &header.alias, false);
-        header.flags = flagsFromTexts(texts + FLAG_TEXTS);
-        header.instanceFlags = instanceFlagsFromTexts(texts + INSTANCE_FLAG_TEXTS);
+        header.flags = flagsFromTexts(texts);
+        header.instanceFlags = instanceFlagsFromTexts(texts);
         if (classId != PERCENT_CLASS_ID) {
             const ControlLawBase& law = *ControlLawFactory::getControlLaw(classId);
             header.min = readLimit<T>(element, law, texts, MIN_TEXTS, &ControlLawBase::getMinAsZynValue);

@@ -193,10 +193,7 @@ public:
     template <typename T>
     void GetAttribute(const char* name, T* value, bool throwIfNotFound = true) const
     {
-        const char* text = attributeText(name, throwIfNotFound);
-        if (!text)
-            return;
-        convert(text, value);
+        ConvertAttribute(name, AttributeOrNull(name), value, throwIfNotFound);
     }
 
     // The element's text (TinyXML condenses white space: trimmed, inner runs made one
