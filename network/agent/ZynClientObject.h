@@ -13,6 +13,7 @@
 #include "network/agent/ZynConversionUtils.h"
 #include "network/agent/ZynEventLog.h"
 
+#include <atomic>
 #include <list>
 #include <memory>
 
@@ -260,7 +261,8 @@ private:
     zynbuslibrary::STRING subnetMask;
     zynbuslibrary::STRING gateway;
     ZynEventLog* eventLog;
-    int started = 0;
+    // Read by the timer sink on the network thread.
+    std::atomic<int> started{0};
     bool searchAllNodes;
     std::list<Vorn::LocalSVAddress> badSvAddresses;
     std::list<Vorn::LocalAttributeAddress> badAttributeAddresses;
