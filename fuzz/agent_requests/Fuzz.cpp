@@ -5,8 +5,8 @@
 // agent is started without the library's network thread and sockets; what it sends is run
 // on this thread and dropped for want of a connected peer. After each message the agent's
 // tick runs. Every input must end without a crash, a hang or a leak.
-#include "framework/core/Dispatcher.h"
 #include "framework/storage/Storage.h"
+#include "fuzz/NetworkInput.h"
 #include "network/agent/ZynClientObject.h"
 #include "network/agent/ZynEventLog.h"
 #include "network/agent/ZynbusClientImpl.h"
@@ -28,17 +28,6 @@ struct Unit {
     Vorn::DispatcherBase dispatcher;
 };
 
-void drain(Vorn::DispatcherBase& dispatcher, io_service& io)
-{
-    for (int round = 0; round < 4; ++round) {
-        while (dispatcher.runOne()) {
-        }
-        io.restart();
-        if (io.poll() == 0)
-            break;
-    }
-}
-
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -59,33 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const std::list<ProviderEventSink*> providers { agent.get() };
     const std::list<EventLogEventSink*> logs { agent.get() };
-    size_t at = 1;
-    while (at < size) {
-        size_t n = size - at;
-        if (n >= 6) {
-            const size_t declared = (size_t(data[at + 2]) << 24) | (size_t(data[at + 3]) << 16) |
-                                    (size_t(data[at + 4]) << 8) | data[at + 5];
-            if (declared > 0 && declared <= n)
-                n = declared;
-        }
-        const bytes message(data + at, data + at + n);
-        at += n;
-        // Failures end on the dispatcher, as they would in the unit.
-        try {
-            MessageHandlerBase::notifyEventLogMessage(logs, message);
-        } catch (...) {
-        }
-        try {
-            MessageHandlerBase::notifyProviderMessage(providers, message);
-        } catch (...) {
-        }
-        drain(unit.dispatcher, io);
-        try {
-            agent->subscriptionTimer();
-        } catch (...) {
-        }
-        drain(unit.dispatcher, io);
-    }
+    fuzznet::eachMessage(data, size, 1, [&](const bytes& message) {
+        fuzznet::guarded([&] { MessageHandlerBase::notifyEventLogMessage(logs, message); });
+        fuzznet::guarded([&] { MessageHandlerBase::notifyProviderMessage(providers, message); });
+        fuzznet::drain(unit.dispatcher, io);
+        fuzznet::guarded([&] { agent->subscriptionTimer(); });
+        fuzznet::drain(unit.dispatcher, io);
+    });
     agent.reset();
     while (unit.dispatcher.runOne()) {
     }

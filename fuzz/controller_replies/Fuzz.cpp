@@ -6,8 +6,8 @@
 // dropped for want of a connected peer. The first byte chooses the node events around the
 // messages; after each message the controller's two ticks run. Every input must end
 // without a crash, a hang or a leak.
-#include "framework/core/Dispatcher.h"
 #include "framework/objects/ZynInterface.h"
+#include "fuzz/NetworkInput.h"
 #include "network/agent/ZynbusClientImpl.h"
 #include "network/controller/ZynBusControllerImpl.h"
 #include "network/transport/MessageHandler.h"
@@ -20,6 +20,8 @@
 #include <vector>
 
 using namespace zynbuslibrary;
+using fuzznet::drain;
+using fuzznet::guarded;
 
 namespace {
 
@@ -39,27 +41,6 @@ struct Unit {
     Vorn::ZynInterface local { *localTree.device, nullptr };
     Vorn::ZynInterface proxy { *remoteTree.device, nullptr };
 };
-
-void drain(Vorn::DispatcherBase& dispatcher, io_service& io)
-{
-    for (int round = 0; round < 4; ++round) {
-        while (dispatcher.runOne()) {
-        }
-        io.restart();
-        if (io.poll() == 0)
-            break;
-    }
-}
-
-template <class Call>
-void guarded(Call call)
-{
-    // Failures end on the dispatcher, as they would in the unit.
-    try {
-        call();
-    } catch (...) {
-    }
-}
 
 }
 
@@ -81,24 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             [&] { MessageHandlerBase::notifyConsumerNodeMessage(sinks, kRemote, MessageHandlerBase::NodeConnected); });
     drain(unit.dispatcher, io);
 
-    size_t at = 1;
-    while (at < size) {
-        size_t n = size - at;
-        if (n >= 6) {
-            const size_t declared = (size_t(data[at + 2]) << 24) | (size_t(data[at + 3]) << 16) |
-                                    (size_t(data[at + 4]) << 8) | data[at + 5];
-            if (declared > 0 && declared <= n)
-                n = declared;
-        }
-        const bytes message(data + at, data + at + n);
-        at += n;
+    fuzznet::eachMessage(data, size, 1, [&](const bytes& message) {
         guarded([&] { MessageHandlerBase::notifyConsumerDataMessage(sinks, message); });
         drain(unit.dispatcher, io);
         guarded([&] { controller->onSubscriptionTimerTimeout(); });
         if (events & 4)
             guarded([&] { controller->onActiveMonotorTimerTimeout(); });
         drain(unit.dispatcher, io);
-    }
+    });
     if (events & 8)
         guarded([&] {
             MessageHandlerBase::notifyConsumerNodeMessage(sinks, kRemote, MessageHandlerBase::NodeDisconnected);
