@@ -1,7 +1,8 @@
 // The top-level Makefile as a user calls it: `make -n` shows the commands a target runs.
+#include "tests/readme/Readme.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <unistd.h>
 
@@ -11,17 +12,8 @@ namespace {
 // outside any make that runs this test.
 std::string dryRun(const std::string& environment, const std::string& arguments)
 {
-    const std::string command = "env -u JOBS -u MAKEFLAGS -u MFLAGS -u MAKELEVEL " + environment + " make -n -C "
-        + VANTLE_SOURCE_DIR + " " + arguments + " 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
+    return readme::shell("env -u JOBS -u MAKEFLAGS -u MFLAGS -u MAKELEVEL " + environment + " make -n -C "
+                         + VANTLE_SOURCE_DIR + " " + arguments + " 2>&1");
 }
 
 TEST(Makefile, BuildJobsComeFromTheCommandLineTheEnvironmentOrTheCores)
