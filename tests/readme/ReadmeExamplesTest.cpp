@@ -139,6 +139,22 @@ TEST_F(ReadmeExamples, EveryConsoleExampleRunsOnTheShippedUnit)
     const std::string replies = sender.exchange(static_cast<unsigned short>(std::stoi(udp[0].arguments)),
                                                 printfText(udp[0].lines[0]));
     EXPECT_EQ(0u, replies.find("connect logged in as quelvorptanik\nget \"\\\\Node\\SV\\Locate\" ")) << replies;
+
+    // The DSP command server's examples, each with its return code.
+    const std::vector<readme::Example> dspBlocks = readme::examplesOf("dsp");
+    EXPECT_FALSE(dspBlocks.empty());
+    for (const readme::Example& block : dspBlocks) {
+        TcpPeer dsp(static_cast<unsigned short>(std::stoi(block.arguments)));
+        EXPECT_EQ("Started Dspcmd processor\r\n", dsp.readUntil("\n"));
+        for (const std::string& line : block.lines) {
+            dsp.send(line + "\n");
+            std::string reply;
+            do
+                reply = dsp.readUntil("\r\n");
+            while (!reply.empty() && !(reply.size() > 4 && reply.compare(2, 2, ": ") == 0));
+            EXPECT_EQ(0u, reply.find("00: ")) << line << "\n" << reply;
+        }
+    }
     stop(unit);
 }
 
