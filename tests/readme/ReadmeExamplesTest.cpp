@@ -224,4 +224,54 @@ TEST_F(ReadmeExamples, SettingOfAStoppedUnitThroughSqlite3)
     stop(unit);
 }
 
+// The README's two-channel room calibration: its file as the room, its console lines in
+// order, each given once the step before has ended, as the README says.
+// Disabled until the simulated auto-EQ module answers the Idle after one channel's results
+// (today its result meter stays at "results ready", so the second channel is never
+// calculated and the file's later lines go to the wrong commands).
+TEST_F(ReadmeExamples, DISABLED_TwoChannelRoomCalibrationRunsToTheEnd)
+{
+    const std::vector<readme::Example> room = readme::examplesOf("room");
+    const std::vector<readme::Example> steps = readme::examplesOf("calibration");
+    ASSERT_EQ(1u, room.size());
+    ASSERT_EQ(1u, steps.size());
+    std::string file;
+    for (const std::string& line : room[0].lines)
+        file += line + "\n";
+    ModelProcess unit;
+    unit.write("/sim/room", file);
+    boot(unit);
+
+    Console console;
+    ASSERT_EQ("connect logged in as quelvorptanik\n", console.run("connect quelvorptanik quelvorptanik"));
+    // What ends each step in the unit's output.
+    const std::vector<std::pair<std::string, std::string>> ends = {
+        { "Configuration 1", "Config 1 now active" }, { "AutoCalibrationEnable 1", "Set Master Mute" },
+        { "Command 3", "Ready for Next Mic" },         { "Command 1", "IdleState::IdleState" },
+        { "Command 2", "IdleState::IdleState" },       { "Command 4", "IdleState::IdleState" },
+        { "Command 6", "IdleState::IdleState" },
+    };
+    std::map<std::string, std::string> replies;
+    for (const std::string& line : steps[0].lines) {
+        const std::string reply = console.run(line);
+        EXPECT_FALSE(failed(reply)) << line << "\n" << reply;
+        replies[line] = reply;
+        for (const auto& [command, end] : ends)
+            if (line.size() >= command.size() && line.compare(line.size() - command.size(), command.size(), command) == 0) {
+                ASSERT_TRUE(unit.waitFor(end)) << line << "\n" << unit.output();
+                break;
+            }
+    }
+    EXPECT_EQ("get \"\\\\this\\Config\\AutoEq\\SV\\Channel_2_AutoEqResult\" \"8\"\n",
+              replies["get Channel_2_AutoEqResult"]);
+    EXPECT_EQ("get \"\\\\this\\Config\\AutoEq\\SV\\Channel_1_AutoEqResult\" \"8\"\n",
+              console.run("get \\\\this\\Config\\AutoEq\\SV\\Channel_1_AutoEqResult"));
+    EXPECT_EQ(0u, replies[steps[0].lines.back()].find("get \"\\\\this\\Config\\Mono_Strip_2\\SV\\RoomEQ_Band_1_Frequency\" \"90"))
+        << replies[steps[0].lines.back()];
+    EXPECT_EQ(0u, console.run("get \\\\this\\Config\\Mono_Strip_1\\SV\\RoomEQ_Band_1_Frequency")
+                      .find("get \"\\\\this\\Config\\Mono_Strip_1\\SV\\RoomEQ_Band_1_Frequency\" \"120"));
+    EXPECT_FALSE(unit.saw("Calibration Error")) << unit.output();
+    stop(unit);
+}
+
 }
