@@ -53,6 +53,12 @@ std::vector<Example> examplesOf(const std::string& kind)
     return picked;
 }
 
+std::vector<std::string> onlyExample(const std::string& kind)
+{
+    std::vector<Example> found = examplesOf(kind);
+    return found.size() == 1 ? found[0].lines : std::vector<std::string>();
+}
+
 std::string shell(const std::string& command, int* status)
 {
     std::string output;

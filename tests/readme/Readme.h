@@ -17,6 +17,8 @@ std::string text();
 // Its examples in order.
 std::vector<Example> examples(const std::string& text);
 std::vector<Example> examplesOf(const std::string& kind);
+// The lines of the one example of a kind; none when there is not exactly one.
+std::vector<std::string> onlyExample(const std::string& kind);
 
 // Runs `command` with sh and returns its standard output; `status` gets its exit status.
 std::string shell(const std::string& command, int* status = nullptr);

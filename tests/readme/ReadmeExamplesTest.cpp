@@ -97,6 +97,12 @@ struct ReadmeExamples : ::testing::Test {
         unit.start({ "-eth", "lo" });
         ASSERT_TRUE(unit.waitFor("Running Model")) << unit.output();
     }
+    // A new console reads a value without a login.
+    static bool letsInWithoutLogin()
+    {
+        Console console;
+        return console.run("get this\\Node\\SV\\Locate") == "get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n";
+    }
     void stop(ModelProcess& unit)
     {
         unit.signal(SIGTERM);
@@ -162,11 +168,10 @@ TEST_F(ReadmeExamples, EveryConsoleExampleRunsOnTheShippedUnit)
 // console settings it writes take effect at the next start, as the README says.
 TEST_F(ReadmeExamples, LoginAndSettingsChangeThroughTheConsole)
 {
-    const std::vector<readme::Example> login = readme::examplesOf("login");
+    const std::vector<std::string> login = readme::onlyExample("login");
     ASSERT_EQ(1u, login.size());
-    ASSERT_EQ(1u, login[0].lines.size());
     int status = -1;
-    const std::string lines = readme::shell(login[0].lines[0], &status);
+    const std::string lines = readme::shell(login[0], &status);
     ASSERT_EQ(0, status) << lines;
     const std::string newLogin = "connect admin 'my new password'";
     ASSERT_NE(std::string::npos, readme::text().find("`" + newLogin + "`"));
@@ -197,19 +202,17 @@ TEST_F(ReadmeExamples, LoginAndSettingsChangeThroughTheConsole)
 
     ModelProcess again(unit.root());
     boot(again);
-    Console console;
-    EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", console.run("get this\\Node\\SV\\Locate"));
+    EXPECT_TRUE(letsInWithoutLogin());
     stop(again);
 }
 
 // The README's sqlite3 line on a stopped unit, before its first start.
 TEST_F(ReadmeExamples, SettingOfAStoppedUnitThroughSqlite3)
 {
-    const std::vector<readme::Example> stopped = readme::examplesOf("stopped");
+    const std::vector<std::string> stopped = readme::onlyExample("stopped");
     ASSERT_EQ(1u, stopped.size());
-    ASSERT_EQ(1u, stopped[0].lines.size());
     ModelProcess unit;
-    std::string command = stopped[0].lines[0];
+    std::string command = stopped[0];
     const std::string runRoot = "build/run/root";
     const size_t at = command.find(runRoot);
     ASSERT_NE(std::string::npos, at) << command;
@@ -219,8 +222,7 @@ TEST_F(ReadmeExamples, SettingOfAStoppedUnitThroughSqlite3)
     ASSERT_EQ(0, status) << command << "\n" << output;
 
     boot(unit);
-    Console console;
-    EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", console.run("get this\\Node\\SV\\Locate"));
+    EXPECT_TRUE(letsInWithoutLogin());
     stop(unit);
 }
 
@@ -231,12 +233,12 @@ TEST_F(ReadmeExamples, SettingOfAStoppedUnitThroughSqlite3)
 // calculated and the file's later lines go to the wrong commands).
 TEST_F(ReadmeExamples, DISABLED_TwoChannelRoomCalibrationRunsToTheEnd)
 {
-    const std::vector<readme::Example> room = readme::examplesOf("room");
-    const std::vector<readme::Example> steps = readme::examplesOf("calibration");
-    ASSERT_EQ(1u, room.size());
-    ASSERT_EQ(1u, steps.size());
+    const std::vector<std::string> room = readme::onlyExample("room");
+    const std::vector<std::string> steps = readme::onlyExample("calibration");
+    ASSERT_FALSE(room.empty());
+    ASSERT_FALSE(steps.empty());
     std::string file;
-    for (const std::string& line : room[0].lines)
+    for (const std::string& line : room)
         file += line + "\n";
     ModelProcess unit;
     unit.write("/sim/room", file);
@@ -252,7 +254,7 @@ TEST_F(ReadmeExamples, DISABLED_TwoChannelRoomCalibrationRunsToTheEnd)
         { "Command 6", "IdleState::IdleState" },
     };
     std::map<std::string, std::string> replies;
-    for (const std::string& line : steps[0].lines) {
+    for (const std::string& line : steps) {
         const std::string reply = console.run(line);
         EXPECT_FALSE(failed(reply)) << line << "\n" << reply;
         replies[line] = reply;
@@ -266,8 +268,8 @@ TEST_F(ReadmeExamples, DISABLED_TwoChannelRoomCalibrationRunsToTheEnd)
               replies["get Channel_2_AutoEqResult"]);
     EXPECT_EQ("get \"\\\\this\\Config\\AutoEq\\SV\\Channel_1_AutoEqResult\" \"8\"\n",
               console.run("get \\\\this\\Config\\AutoEq\\SV\\Channel_1_AutoEqResult"));
-    EXPECT_EQ(0u, replies[steps[0].lines.back()].find("get \"\\\\this\\Config\\Mono_Strip_2\\SV\\RoomEQ_Band_1_Frequency\" \"90"))
-        << replies[steps[0].lines.back()];
+    EXPECT_EQ(0u, replies[steps.back()].find("get \"\\\\this\\Config\\Mono_Strip_2\\SV\\RoomEQ_Band_1_Frequency\" \"90"))
+        << replies[steps.back()];
     EXPECT_EQ(0u, console.run("get \\\\this\\Config\\Mono_Strip_1\\SV\\RoomEQ_Band_1_Frequency")
                       .find("get \"\\\\this\\Config\\Mono_Strip_1\\SV\\RoomEQ_Band_1_Frequency\" \"120"));
     EXPECT_FALSE(unit.saw("Calibration Error")) << unit.output();
