@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -146,6 +148,17 @@ TEST(ModelBootTest, OptionErrorsAndHelpEndBeforeTheDrivers)
     help.start({ "-help" }, true);
     help.waitForExit();
     EXPECT_TRUE(help.saw("Usage: \t-help\t\tShow this help message")) << help.output();
+
+    // Without a root as well: the usage needs no simulated hardware.
+    FILE* alone = ::popen((ModelProcess::modelPath() + " -help 2>&1").c_str(), "r");
+    ASSERT_NE(alone, nullptr);
+    std::string output;
+    char buffer[512];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, alone))
+        output.append(buffer, n);
+    const int status = ::pclose(alone);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << output;
+    EXPECT_NE(output.find("Usage: \t-help\t\tShow this help message"), std::string::npos) << output;
 }
 
 TEST(ModelBootTest, ResetHeldStartsTheFactoryResetWithoutStores)
