@@ -17,6 +17,7 @@
 #include "framework/core/ZynDataType.h"
 #include "framework/xml/StructureTreeBuilder.h"
 #include "gfx/LcdDisplay.h"
+#include "platform/core/DeviceNodes.h"
 #include "platform/core/Paths.h"
 #include "platform/interrupt/ThreadControl.h"
 #include "sim/unit/SimulatedUnit.h"
@@ -136,6 +137,7 @@ void sigSegv_handler(int signal)
     text[length++] = '\n';
     ssize_t written = ::write(STDOUT_FILENO, text, length);
     (void)written;
+    platform::removeDeviceNodes();
     ::_exit(1);
 }
 

@@ -73,9 +73,14 @@ TEST(ModelBootTest, BootsOnTheSimulatorsWritesItsStoresAndEndsOnSigterm)
                                   "setActiveConfig: 0 Current config = 65535", "Activating config: 0",
                                   "Creating VD VantleNode", "Pushed SVs", "Creating consoles", "Running Model" }))
         << unit.output();
+    // The simulated serial links are published while it runs and go with it.
+    for (const char* link : { "/dev/ser3", "/dev/ser5" })
+        EXPECT_TRUE(std::filesystem::is_symlink(unit.hostPath(link))) << link;
     unit.signal(SIGTERM);
     EXPECT_EQ(1, unit.waitForExit());
     EXPECT_TRUE(unit.waitFor("Rec signal 15")) << unit.output();
+    for (const char* link : { "/dev/ser3", "/dev/ser5" })
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(unit.hostPath(link)))) << link;
 
     EXPECT_EQ("AutoIP", block("/mnt/nandfs/usr/settings.db", "IPType"));
     EXPECT_EQ("Corvelan24", block("/mnt/nandfs/usr/settings.db", "NodeName"));
