@@ -173,6 +173,7 @@ std::string mfgTestCommandProcessor::runCPUTest()
     std::uint64_t freeBytes = 0;
     if (!platform::mfg::freeMemory(freeBytes)) {
         std::printf("stat failed. Error code = %d\n", -1);
+        std::fflush(stdout);
         return "Failed\n";
     }
     std::printf("Memory left = %llu\n", static_cast<unsigned long long>(freeBytes));

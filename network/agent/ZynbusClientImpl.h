@@ -7,8 +7,9 @@
 class ZynbusClientImpl {
 public:
     explicit ZynbusClientImpl(bool searchAllNodes);
-    // Stops the library and gives the reference back.
-    ~ZynbusClientImpl();
+    // Stops the library and gives the reference back. Virtual: the class has virtual
+    // members, and owners delete it through this type.
+    virtual ~ZynbusClientImpl();
     ZynbusClientImpl(const ZynbusClientImpl&) = delete;
     ZynbusClientImpl& operator=(const ZynbusClientImpl&) = delete;
 

@@ -182,20 +182,16 @@ void UdpSocket::sendDatagram(const Datagram& datagram)
 
 void UdpSocket::writeData()
 {
-    // A datagram that cannot be sent is dropped: it must not hold up the ones behind it.
-    bool failed = false;
-    while (!_datagrams.empty()) {
-        Datagram datagram = std::move(_datagrams.front());
-        _datagrams.pop_front();
-        try {
-            sendDatagram(datagram);
-        } catch (const NetworkException&) {
-            debugTrace("UDP datagram dropped\n");
-            failed = true;
+    // A datagram leaves the queue once sent. One whose send fails stays at the front and
+    // goes again, before the newer ones, with the next write; the socket restarts.
+    try {
+        while (!_datagrams.empty()) {
+            sendDatagram(_datagrams.front());
+            _datagrams.pop_front();
         }
-    }
-    if (failed)
+    } catch (const NetworkException&) {
         communicationError();
+    }
 }
 
 void UdpSocket::writeData(unsigned int)

@@ -1,5 +1,7 @@
 #include "platform/process/Commands.h"
 
+#include "platform/core/DeviceNodes.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,7 @@ void endProcess(const char* line)
     std::fprintf(stdout, "%s\n", line);
     std::fflush(stdout);
     std::fflush(stderr);
+    removeDeviceNodes();
     std::_Exit(0);
 }
 

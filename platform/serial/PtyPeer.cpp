@@ -1,5 +1,6 @@
 #include "platform/serial/PtyPeer.h"
 
+#include "platform/core/DeviceNodes.h"
 #include "platform/core/Paths.h"
 
 #include <cerrno>
@@ -63,6 +64,7 @@ void PtyPeer::open(const std::string& unitDevice)
         throw std::runtime_error("PtyPeer: cannot link " + link.string() + ": " + ec.message());
     }
     link_ = link.string();
+    publishDeviceNode(link_);
 }
 
 void PtyPeer::start(Receiver receiver)
@@ -85,8 +87,7 @@ void PtyPeer::close()
         thread_.join();
     }
     if (!link_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(link_, ec);
+        withdrawDeviceNode(link_);
         link_.clear();
     }
     for (int* fd : {&master_, &slave_, &wake_[0], &wake_[1]}) {

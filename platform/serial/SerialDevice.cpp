@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -31,9 +32,39 @@ bool makeRaw(int fd)
     return ::tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
+namespace {
+
+bool before(const timespec& a, const timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// For a link: whether it still names the terminal it was made for. A terminal is made
+// before its link, so a terminal changed after the link is a later one with the number.
+bool freshLink(const std::string& path, const struct stat& link)
+{
+    char target[256];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (length <= 0)
+        return false;
+    target[length] = '\0';
+    const std::string name(target, static_cast<std::size_t>(length));
+    struct stat terminal {};
+    return name.rfind("/dev/pts/", 0) == 0 && ::stat(target, &terminal) == 0 && S_ISCHR(terminal.st_mode)
+        && !before(link.st_mtim, terminal.st_ctim);
+}
+
+}
+
 int openSerialDevice(const std::string& unitDevice, int flags)
 {
-    int fd = ::open(serialDevicePath(unitDevice).c_str(), flags | O_NOCTTY);
+    const std::string path = serialDevicePath(unitDevice);
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && !freshLink(path, link)) {
+        errno = ENXIO;
+        return -1;
+    }
+    int fd = ::open(path.c_str(), flags | O_NOCTTY);
     if (fd < 0)
         return -1;
     if (::isatty(fd) && !makeRaw(fd)) {

@@ -16,7 +16,10 @@ std::string serialDevicePath(const std::string& unitDevice);
 
 // Opens a unit serial device with the open(2) `flags` (O_NOCTTY is always added) and,
 // when it is a terminal, puts it in raw mode. Returns the descriptor, or -1 with errno
-// set when the device cannot be opened or set up.
+// set when the device cannot be opened or set up. A device published as a link to a
+// pseudo-terminal is opened only while the link is the terminal's own: a link that
+// points nowhere, outside /dev/pts, or to a terminal made after the link (its number
+// reused since the process that made the link ended) fails with ENXIO.
 int openSerialDevice(const std::string& unitDevice, int flags);
 
 // Puts the terminal `fd` in raw mode: no input or output processing, no canonical

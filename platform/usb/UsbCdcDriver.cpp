@@ -1,5 +1,6 @@
 #include "platform/usb/UsbCdcDriver.h"
 
+#include "platform/core/DeviceNodes.h"
 #include "platform/core/Paths.h"
 
 #include <cerrno>
@@ -77,6 +78,7 @@ bool RilboxUSBCDCDriver::openListener()
     std::lock_guard<std::recursive_mutex> lock(driverMutex_);
     wakePipe_[0] = pipe[0];
     wakePipe_[1] = pipe[1];
+    publishDeviceNode(path);
     return true;
 }
 
@@ -135,7 +137,7 @@ void RilboxUSBCDCDriver::Stop()
     if (listenFd_ >= 0) {
         ::close(listenFd_);
         listenFd_ = -1;
-        ::unlink(hostSocketPath().c_str());
+        withdrawDeviceNode(hostSocketPath());
     }
     {
         // Writers read the pipe under this lock, so none writes to a closed (or reused)

@@ -17,6 +17,7 @@
 #include "framework/core/ZynDataType.h"
 #include "framework/xml/StructureTreeBuilder.h"
 #include "gfx/LcdDisplay.h"
+#include "platform/core/DeviceNodes.h"
 #include "platform/core/Paths.h"
 #include "platform/interrupt/ThreadControl.h"
 #include "sim/unit/SimulatedUnit.h"
@@ -33,6 +34,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -135,6 +137,7 @@ void sigSegv_handler(int signal)
     text[length++] = '\n';
     ssize_t written = ::write(STDOUT_FILENO, text, length);
     (void)written;
+    platform::removeDeviceNodes();
     ::_exit(1);
 }
 
@@ -191,8 +194,11 @@ void runMainLoop(Vorn::DispatcherBase& dispatcher, const std::function<bool()>& 
 
 int Run(int argc, char** argv)
 {
-    // The PC's stand-ins for the unit's hardware, there from power-up.
-    sim::SimulatedUnit hardware;
+    // The PC's stand-ins for the unit's hardware, there from power-up. A call for the
+    // usage needs none, and runs without a platform root.
+    std::optional<sim::SimulatedUnit> hardware;
+    if (std::none_of(argv + 1, argv + argc, [](const char* arg) { return std::string(arg) == "-help"; }))
+        hardware.emplace();
 
     HalSetAnalogMute(true);
     for (int s : { SIGINT, SIGHUP, SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGTERM, SIGSTOP })
@@ -228,7 +234,7 @@ int Run(int argc, char** argv)
     if (!load) {
         // A developer loads the DSPs by hand; on the PC the simulated DSPs stand loaded.
         for (int dsp = 0; dsp < sim::DspBus::kDSPs; ++dsp)
-            hardware.dsps().spi(dsp).setRunning();
+            hardware->dsps().spi(dsp).setRunning();
     }
     initDrivers(load, adapter);
 

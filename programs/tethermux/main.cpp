@@ -1,6 +1,7 @@
 // tethermux: the USB management bridge. A desktop management tool at the far end of the
 // USB cable browses and transfers files, reads properties, launches processes and shuts
 // the unit down; all the work happens on the threads of the link and the connection.
+#include "platform/core/DeviceNodes.h"
 #include "platform/core/Paths.h"
 #include "programs/tethermux/Startup.h"
 
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
         return -1;
     }
 
+    // The cable's socket goes with the process.
+    platform::removeDeviceNodesOnSignals();
     static tethermux::AmbervaultConnection protocol;
     static tethermux::ConnectionListener ambervaultListener;
     if (tethermux::startBridge(*platform::RilboxUSBCDCDriver::GetInstance(), protocol, ambervaultListener) != 0)

@@ -335,11 +335,12 @@ ModuleFramework::ModuleFramework() : _root(new Object)
     for (const ModuleClass& moduleClass : defaultClasses())
         _classes[moduleClass.name] = moduleClass;
 
-    // The top-level controls every DSP offers.
+    // The top-level controls every DSP offers. "Sample Rate" takes the unit's rate code, as
+    // the DSP driver writes it: 0 to 5 for 44.1, 48, 88.2, 96, 176.4 and 192 kHz.
     ModuleClass top = cls("Root",
                           {control("Idle", 0.0f, 1.0f, 0.0f, "", 2, {"Off", "On"}, ""),
                            control("Mute", 0.0f, 1.0f, 0.0f, "", 2, {"Off", "On"}, ""),
-                           control("Sample Rate", 44100.0f, 192000.0f, 48000.0f, "Hz", 0, {}, "")},
+                           control("Sample Rate", 0.0f, 5.0f, 1.0f, "", 0, {}, "")},
                           {});
     for (const ControlSpec& p : top.params) {
         Object* o = NewObject(kParam, p.name, _root.get());

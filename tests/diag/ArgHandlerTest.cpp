@@ -86,8 +86,9 @@ TEST(ArgHandler, ReportsFailuresAndStopsTheLine)
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(t.out.str(), c.log) << c.words[0];
         EXPECT_TRUE(t.owner.calls.empty());
-        if (c.words[0] == "n" && c.words.size() > 1)
+        if (c.words[0] == "n" && c.words.size() > 1) {
             EXPECT_NE(err.find("error: n could not convert 'abc' to the required type."), std::string::npos);
+        }
     }
     Table done;
     done.owner.result = IArgHandler::kDone;
@@ -107,8 +108,9 @@ TEST(ArgHandler, ConvertsAsStreamExtractionDoes)
     for (const auto& c : intCases) {
         int v = -1;
         EXPECT_EQ(ints.Convert(c.text, &v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
+        }
     }
     TypedArgConverter<float> floats;
     float f = 0;

@@ -55,13 +55,18 @@ TEST(ModelServers, EveryDspIsServedWhileModelRuns)
     const std::string saved = unit.read("/mnt/nandfs/usr/dspcmd/top.xml");
     EXPECT_EQ(count(saved, "<param name="), 3u) << saved;
     EXPECT_NE(saved.find("<param name=\"Sample Rate\">"), std::string::npos) << saved;
+    // The control takes the rate code the DSP driver writes (3: 96 kHz).
+    dsp1->send("-rc param \"Sample Rate\" get\n");
+    const std::string before = dsp1->readUntil("\r\n");
+    ASSERT_EQ(before.rfind("00: ", 0), 0u) << before;
+    const std::string code = before.substr(4, before.size() - 6);
     auto watcher = connect(kPorts[0]);
-    dsp1->send("param \"Sample Rate\" set 96000 -rc get\n");
-    EXPECT_NE(dsp1->readUntil("00: 96000\r\n").find("param \"Sample Rate\" @ [0,0] = 96000"), std::string::npos);
+    dsp1->send("param \"Sample Rate\" set 3 -rc get\n");
+    EXPECT_NE(dsp1->readUntil("00: 3\r\n").find("param \"Sample Rate\" @ [0,0] = 3"), std::string::npos);
     dsp1->send("loadpreset top.xml -rc param \"Sample Rate\" get\n");
-    const std::string reloaded = dsp1->readUntil("\r\n00: 48000\r\n");
+    const std::string reloaded = dsp1->readUntil("\r\n00: " + code + "\r\n");
     EXPECT_EQ(count(reloaded, "param \""), 3u) << reloaded;
-    EXPECT_NE(watcher->readUntil("( 48000.00 Hz )\r\n").find("param \"Sample Rate\" @ [0,0] = 48000"),
+    EXPECT_NE(watcher->readUntil("param \"Sample Rate\" @ [0,0] = " + code + " ").find("@ [0,0] = " + code),
               std::string::npos);
     dsp1->send("-rc load ../../usr/settings.db\n");
     EXPECT_EQ(dsp1->readUntil("\r\n").rfind("80: invalid file name", 0), 0u);

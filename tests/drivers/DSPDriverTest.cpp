@@ -126,6 +126,12 @@ TEST_F(DspDriverTest, WholeUnitControlsReachEveryDsp)
         EXPECT_EQ(valueOf(bus, i, "Idle"), 1.0f);
         EXPECT_EQ(valueOf(bus, i, "Mute"), 1.0f);
     }
+    // Each DSP holds the rate code it was given.
+    testing::internal::CaptureStdout();
+    driver.SetSampleRate(DSPDriver::SR_96);
+    testing::internal::GetCapturedStdout();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(valueOf(bus, i, "Sample Rate"), 3.0f) << i;
 
     // The master mute holds the DSPs muted until it is released.
     driver.SetMasterMute(true);

@@ -83,6 +83,10 @@ TEST_F(MfgInModel, EveryTestAnswersAndEachCheckFailsOnItsFault)
             // The simulator follows the file on its own thread and says when it has.
             ASSERT_TRUE(unit.waitFor("Test fixture: [" + fixture + "]")) << unit.output();
             EXPECT_EQ(Ask(client, c.test), fixture == kGoodFixture ? "Passed\r\n" : "Failed\r\n") << c.test << " with " << fixture;
+            // The report is out before the answer, not held back until the next line.
+            if (fixture.find("memory-unreadable") != std::string::npos) {
+                EXPECT_TRUE(unit.waitFor("stat failed. Error code = -1")) << unit.output();
+            }
         }
     }
 }

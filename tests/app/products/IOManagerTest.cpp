@@ -253,8 +253,9 @@ TEST_F(IOManagerTest, VirtualInputRouting)
         rig.set("IOManager", "VirtualInput_" + std::to_string(c.input) + "_Source", c.code == 0 ? 1 : 0);
         rig.fpga.clear();
         rig.set("IOManager", "VirtualInput_" + std::to_string(c.input) + "_Source", c.code);
-        if (c.offRampByte >= 0)
+        if (c.offRampByte >= 0) {
             EXPECT_EQ(c.offRampByte, (rig.fpga.writtenRegister(33) >> 16) & 0xFF);
+        }
         EXPECT_EQ(c.routes, inputRoutes());
     }
     EXPECT_EQ(0, rig.dspMute());

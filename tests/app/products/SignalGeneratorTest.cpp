@@ -112,8 +112,9 @@ TEST_P(SignalGeneratorTest, SwitchesOnAndOffCleanly)
         SCOPED_TRACE(layout.strips[s]);
         EXPECT_EQ(-21.0 - static_cast<double>(s), rig.sv(layout.strips[s], "Input_1_MixLevel"));
         EXPECT_EQ(0, rig.sv(layout.strips[s], "SpeakerLevelMute"));   // the muted strip too
-        if (isSub(layout.strips[s]))
+        if (isSub(layout.strips[s])) {
             EXPECT_EQ(-33.0, rig.sv(layout.strips[s], "Main_3_MixLevel"));
+        }
     }
     for (int n = 1; n <= 23; ++n)
         EXPECT_EQ(-n, rig.sv("BassManager", "Input_" + std::to_string(n) + "_Gain")) << n;

@@ -385,10 +385,12 @@ TEST_F(VornStorageTest, AnUploadThatIsNoBlockStoreChangesNothing)
         block.reset();
         const std::string error = testing::internal::GetCapturedStderr();
         EXPECT_THAT(error, StartsWith("SQLiteProviderBlock::flush() : "));
-        if (u.first == "UTF-16 text")
+        if (u.first == "UTF-16 text") {
             EXPECT_THAT(error, HasSubstr("text encoding UTF-16le, not UTF-8"));
-        if (u.first == "an encoding field that reads as UTF-8")
+        }
+        if (u.first == "an encoding field that reads as UTF-8") {
             EXPECT_THAT(error, HasSubstr("text encoding field 2734686208, not UTF-8 (1)"));
+        }
         EXPECT_THAT(listener.events, IsEmpty());
         EXPECT_EQ("a|X'31'\nbig|20000\n",
                   cli(host, "SELECT Name, CASE WHEN Name='big' THEN length(Data) ELSE quote(Data) END "

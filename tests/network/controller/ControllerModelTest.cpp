@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <thread>
@@ -135,6 +136,16 @@ TEST_F(ControllerModelTest, DiscoversMirrorsSubscribesReportsAMissingSvOnceAndRe
     // A configuration switch is slow on a busy host: the wait is long.
     ASSERT_TRUE(pumpUntil([&] { return unit.saw("Config 3 now active"); }, std::chrono::seconds(240)))
         << unit.output();
+    // The controller's active monitor finds the configuration's VD 3 and resubscribes what
+    // it holds there: the sensor is subscribed once that has happened, so that a slow
+    // monitor round never resends it while its release waits.
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto nodes = controller->getSubscriptions().getNodes();
+        if (!nodes.count(UNIT))
+            return false;
+        const auto& vds = nodes.at(UNIT).vds;
+        return std::any_of(vds.begin(), vds.end(), [](const auto& vd) { return vd.vd == 3; });
+    })) << unit.output();
     controller->svSubscribe(UNIT, inputLevel, false, 100, false);
     const std::string sensorSubscription = "SV SENSOR Subscription (100 ms) 44:3:9 SV 47 --> 7:255:9 SV 47";
     ASSERT_TRUE(pumpUntil([&] { return unit.saw(sensorSubscription); })) << unit.output();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace zynbuslibrary;
 using nettest::hello;
 using nettest::Listener;
@@ -111,28 +113,32 @@ TEST_F(UdpTest, DatagramsWaitWhileStoppedEachForItsOwnDestination)
     EXPECT_EQ(unicast.take(1000), std::vector<bytes>{b});
 }
 
-TEST_F(UdpTest, AFailedDatagramIsDroppedAndTheRestGoesOut)
+TEST_F(UdpTest, AFailedDatagramStaysAtTheFrontAndGoesFirstWithTheNextWrite)
 {
     startSocket();
-    // Longer than a datagram may be: the send fails.
-    const bytes huge = hello(1, 2, 70000);
-    const bytes fine = hello(1, 2);
+    const bytes first = hello(1, 2), second = hello(1, 3);
+    // Without the default route the limited broadcast has nowhere to go.
+    ASSERT_EQ(0, std::system("ip route del default dev lo"));
     testing::internal::CaptureStdout();
-    socket.onSend(huge);
+    socket.onSend(first);
     const std::string trace = testing::internal::GetCapturedStdout();
-    EXPECT_NE(trace.find("send_to"), std::string::npos);
-    EXPECT_NE(trace.find("changed UDP socket state from Started to Stopped\n"), std::string::npos);
-    EXPECT_NE(trace.find("Restarting UDP socket\n"), std::string::npos);
+    ASSERT_EQ(0, std::system("ip route add default dev lo"));
+    EXPECT_EQ(trace.rfind("send_to: ", 0), 0u) << trace;
+    EXPECT_NE(trace.find("changed UDP socket state from Started to Stopped\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("Restarting UDP socket\n"), std::string::npos) << trace;
     EXPECT_EQ(socket.getState(), UdpSocketStateStarted::instance());
+    EXPECT_EQ(socket.getQueuedDatagrams(), 1u);
+    EXPECT_TRUE(limited.take().empty());
+
+    socket.onSend(second);
+    EXPECT_EQ(limited.take(1000), (std::vector<bytes>{first, second}));
     EXPECT_EQ(socket.getQueuedDatagrams(), 0u);
-    socket.onSend(fine);
-    EXPECT_EQ(limited.take(1000), std::vector<bytes>{fine});
 
     // The reopened socket still receives.
-    unicast.sendTo(fine, nettest::HOST_IP);
+    unicast.sendTo(second, nettest::HOST_IP);
     ASSERT_TRUE(nettest::runUntil(io, [&] {
         for (const bytes& m : sink.messages)
-            if (m == fine)
+            if (m == second)
                 return true;
         return false;
     }));

@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <mutex>
 #include <unistd.h>
@@ -64,6 +66,37 @@ TEST(SerialDevice, PeerIsPublishedUnderTheUnitNameAndRemovedOnClose)
         EXPECT_EQ(std::filesystem::read_symlink(link), peer.terminalPath());
     }
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+// A link left behind by a process that ended names a terminal number the system hands
+// out again: it is never opened. Only a link to the terminal it was made for is.
+TEST(SerialDevice, StaleOrForeignLinksAreNotOpened)
+{
+    testsupport::TempRoot root;
+    platform::PtyPeer peer;
+    peer.open("/dev/ser5");
+    const int fresh = platform::openSerialDevice("/dev/ser5", O_RDWR | O_NONBLOCK);
+    EXPECT_GE(fresh, 0) << "the peer's own link";
+    if (fresh >= 0)
+        ::close(fresh);
+
+    // The same terminal behind a link older than the terminal: its number was reused.
+    std::filesystem::create_directories(root.dir() + "/dev");
+    const std::string older = root.dir() + "/dev/ser3";
+    std::filesystem::create_symlink(peer.terminalPath(), older);
+    const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, older.c_str(), longAgo, AT_SYMLINK_NOFOLLOW));
+    root.write("/dev/file", "not a terminal");
+    std::filesystem::create_symlink(root.dir() + "/dev/file", root.dir() + "/dev/ser4");
+    std::filesystem::create_symlink("/dev/pts/999999", root.dir() + "/dev/ser6");
+    for (const char* device : {"/dev/ser3", "/dev/ser4", "/dev/ser6"}) {
+        errno = 0;
+        const int fd = platform::openSerialDevice(device, O_RDWR | O_NONBLOCK);
+        EXPECT_EQ(fd, -1) << device;
+        EXPECT_EQ(errno, ENXIO) << device;
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
 TEST(SerialDevice, PeerRefusesToWorkWithoutARoot)

@@ -17,6 +17,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <csignal>
 #include <memory>
@@ -235,6 +237,9 @@ TEST_F(ModelAgentTest, LocateStoreRecallEventLogAndResetAndTheLogOutlivesARestar
     }
     peer.reset();
     unit.waitForExit();
+    for (const char* link : {"/dev/ser3", "/dev/ser5"})
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(unit.hostPath(link))))
+            << link << " outlived the reboot";
 
     // The flash as the reboot left it: the entries before it are still there, in slot order.
     ModelProcess rebooted(unit.root());

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -71,9 +73,14 @@ TEST(ModelBootTest, BootsOnTheSimulatorsWritesItsStoresAndEndsOnSigterm)
                                   "setActiveConfig: 0 Current config = 65535", "Activating config: 0",
                                   "Creating VD VantleNode", "Pushed SVs", "Creating consoles", "Running Model" }))
         << unit.output();
+    // The simulated serial links are published while it runs and go with it.
+    for (const char* link : { "/dev/ser3", "/dev/ser5" })
+        EXPECT_TRUE(std::filesystem::is_symlink(unit.hostPath(link))) << link;
     unit.signal(SIGTERM);
     EXPECT_EQ(1, unit.waitForExit());
     EXPECT_TRUE(unit.waitFor("Rec signal 15")) << unit.output();
+    for (const char* link : { "/dev/ser3", "/dev/ser5" })
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(unit.hostPath(link)))) << link;
 
     EXPECT_EQ("AutoIP", block("/mnt/nandfs/usr/settings.db", "IPType"));
     EXPECT_EQ("Corvelan24", block("/mnt/nandfs/usr/settings.db", "NodeName"));
@@ -150,6 +157,17 @@ TEST(ModelBootTest, OptionErrorsAndHelpEndBeforeTheDrivers)
     help.start({ "-help" }, true);
     help.waitForExit();
     EXPECT_TRUE(help.saw("Usage: \t-help\t\tShow this help message")) << help.output();
+
+    // Without a root as well: the usage needs no simulated hardware.
+    FILE* alone = ::popen((ModelProcess::modelPath() + " -help 2>&1").c_str(), "r");
+    ASSERT_NE(alone, nullptr);
+    std::string output;
+    char buffer[512];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, alone))
+        output.append(buffer, n);
+    const int status = ::pclose(alone);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << output;
+    EXPECT_NE(output.find("Usage: \t-help\t\tShow this help message"), std::string::npos) << output;
 }
 
 TEST(ModelBootTest, ResetHeldStartsTheFactoryResetWithoutStores)

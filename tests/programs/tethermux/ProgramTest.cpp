@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -73,6 +74,7 @@ public:
     }
 
     const std::string& output() const { return output_; }
+    void signal(int signalNumber) const { ::kill(pid_, signalNumber); }
 
 private:
     pid_t pid_ = -1;
@@ -101,6 +103,22 @@ TEST(TethermuxProgram, StartsServesAndReportsTheHost)
     EXPECT_EQ(sim::msg::WhoAmIResponse, who->type());
     tool.disconnect();
     EXPECT_TRUE(program.waitForOutput("USB Removed\n"));
+}
+
+TEST(TethermuxProgram, TakesItsSocketAlongWhenASignalEndsIt)
+{
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        testsupport::TempRoot root;
+        const std::string socket = root.dir() + "/dev/usbcdc0";
+        Program program(root.dir());
+        ASSERT_TRUE(program.waitForOutput("-- USB Device CDC Serial Project --\n"));
+        struct stat before {};
+        ASSERT_EQ(0, ::lstat(socket.c_str(), &before));
+        program.signal(signalNumber);
+        program.exitStatus();
+        struct stat after {};
+        EXPECT_NE(0, ::lstat(socket.c_str(), &after)) << "signal " << signalNumber;
+    }
 }
 
 TEST(TethermuxProgram, EndsWithMinusOneWhenTheLinkCannotStart)

@@ -1,0 +1,82 @@
+#include "platform/core/DeviceNodes.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// A fixed table, so that a signal handler walks it without taking a lock or allocating.
+struct Slot {
+    std::atomic<bool> used {false};
+    char path[512] = {};
+};
+constexpr int kSlots = 32;
+Slot slots[kSlots];
+std::mutex tableMutex;
+
+void removeOnExit()
+{
+    removeDeviceNodes();
+}
+
+void removeAndReraise(int signal)
+{
+    removeDeviceNodes();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}
+
+void publishDeviceNode(const std::string& hostPath)
+{
+    static const bool atExit = std::atexit(removeOnExit) == 0;
+    (void)atExit;
+    if (hostPath.empty() || hostPath.size() >= sizeof slots[0].path)
+        return;
+    std::lock_guard<std::mutex> lock(tableMutex);
+    Slot* free = nullptr;
+    for (Slot& slot : slots) {
+        if (slot.used.load() && hostPath == slot.path)
+            return;
+        if (!slot.used.load() && !free)
+            free = &slot;
+    }
+    if (!free)
+        return;
+    std::memcpy(free->path, hostPath.c_str(), hostPath.size() + 1);
+    free->used.store(true);
+}
+
+void withdrawDeviceNode(const std::string& hostPath)
+{
+    std::lock_guard<std::mutex> lock(tableMutex);
+    for (Slot& slot : slots) {
+        if (slot.used.load() && hostPath == slot.path) {
+            slot.used.store(false);
+            break;
+        }
+    }
+    ::unlink(hostPath.c_str());
+}
+
+void removeDeviceNodes() noexcept
+{
+    for (Slot& slot : slots)
+        if (slot.used.exchange(false))
+            ::unlink(slot.path);
+}
+
+void removeDeviceNodesOnSignals()
+{
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        std::signal(s, removeAndReraise);
+}
+
+}

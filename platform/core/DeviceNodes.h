@@ -1,0 +1,23 @@
+#pragma once
+// The device nodes a process publishes under the platform root (links to its
+// pseudo-terminals, the USB cable's socket) and that must not outlive it: a link left
+// behind names a pseudo-terminal number the system hands to the next process that asks.
+//
+// Every published node is removed when the process ends: by exit() or a return from
+// main (an exit handler), by the unit's shutdown and reboot, and by a signal whose handler calls
+// removeDeviceNodes() (see removeDeviceNodesOnSignals()).
+#include <string>
+
+namespace platform {
+
+// Records a node this process created at `hostPath`.
+void publishDeviceNode(const std::string& hostPath);
+// Removes the node at `hostPath` and forgets it.
+void withdrawDeviceNode(const std::string& hostPath);
+// Removes every published node. Safe to call from a signal handler.
+void removeDeviceNodes() noexcept;
+// For a process without signal handlers of its own: SIGINT, SIGTERM, SIGHUP and SIGQUIT
+// remove the published nodes, then end the process as the signal would have.
+void removeDeviceNodesOnSignals();
+
+}
