@@ -1,6 +1,7 @@
 #include "programs/fabkindler/FrontPanel.h"
 #include "programs/fabkindler/Serial.h"
 #include "platform/serial/PtyPeer.h"
+#include "platform/serial/SerialDevice.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -157,20 +158,27 @@ TEST_F(SerialTest, EndlessChatterEndsPromptAndStatusWaits)
 {
     for (int (*wait)() : {+[] { return waitForPrompt('>'); }, +[] { return waitForFRDY(); }}) {
         std::atomic<bool> stop {false};
+        std::atomic<bool> stopped {false};
         std::thread chatter([&] {
             const std::string noise(64, '.');
             for (int sent = 0; !stop && sent < (1 << 20); sent += 64)
                 peer.send(noise);
+            stopped = true;
         });
         const unsigned long before = bytesReceived();
         EXPECT_EQ(wait(), 0);
         const unsigned long taken = bytesReceived() - before;
         stop = true;
+        // The chatter may be waiting for room on the line: take what it sends until it ends.
+        while (!stopped) {
+            Uart_read(readData, sizeof readData);
+            platform::waitReadable(uart_fd, 1ms);
+        }
         chatter.join();
-        EXPECT_GE(taken, kWaitBytes);
-        EXPECT_LT(taken, kWaitBytes + sizeof readData);
         while (Uart_read(readData, sizeof readData) > 0) {
         }
+        EXPECT_GE(taken, kWaitBytes);
+        EXPECT_LT(taken, kWaitBytes + sizeof readData);
     }
 }
 
