@@ -414,8 +414,8 @@ void ConsoleManager::construct(int portNumber, bool udpEnabled)
     acceptor = std::make_unique<boost::asio::ip::tcp::acceptor>(*ioService);
     const boost::asio::ip::tcp::endpoint endpoint(address, number);
     acceptor->open(endpoint.protocol());
-    if (!ownIoService)
-        acceptor->set_option(boost::asio::socket_base::reuse_address(true));
+    // A restarted unit binds again at once, while connections of its last run linger.
+    acceptor->set_option(boost::asio::socket_base::reuse_address(true));
     acceptor->bind(endpoint);
     acceptor->listen(128);
     port = acceptor->local_endpoint().port();
