@@ -10,6 +10,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/placeholders.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -184,7 +185,20 @@ bool SocketConsole::handOver(std::string& line, std::condition_variable& done)
     // Only the item itself releases the wait: run, or taken off the queue by stop. Until
     // then it points at this line.
     done.wait(lock, [&] { return finished; });
+    // The line has run (and the input thread waited for it): its login, if any, is seen.
+    if (&done == &inputDone && loginPending && getUserId() != 0)
+        loginPending = false;
     return !clientEnded.load();
+}
+
+void SocketConsole::drop()
+{
+    dropped = true;
+    try {
+        socket->close();
+    } catch (const std::exception&) {
+        // The socket is closed even when its shutdown failed.
+    }
 }
 
 void SocketConsole::ended()
@@ -424,7 +438,9 @@ void ConsoleManager::construct(int portNumber, bool udpEnabled)
     udpSocket->open(udpEndpoint.protocol());
     udpSocket->bind(udpEndpoint);
     retryTimer = std::make_unique<boost::asio::steady_timer>(*ioService);
+    loginTimer = std::make_unique<boost::asio::steady_timer>(*ioService);
     startListen();
+    scheduleLoginSweep();
     if (udpEnabled)
         startDiscovery();
     if (ownIoService) {
@@ -445,6 +461,7 @@ ConsoleManager::~ConsoleManager()
         if (pendingSocket)
             pendingSocket->close(ignored);
         retryTimer->cancel();
+        loginTimer->cancel();
         for (auto& client : consoles)
             client->stop(true);
         consoles.clear();
@@ -469,6 +486,7 @@ ConsoleManager::~ConsoleManager()
     udpSocket.reset();
     pendingSocket.reset();
     retryTimer.reset();
+    loginTimer.reset();
     ownIoService.reset();
 }
 
@@ -518,9 +536,24 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
         return;
     try {
         size_t live = 0;
-        for (const auto& client : consoles)
-            if (!client->isDead())
-                ++live;
+        SocketConsole* oldestPending = nullptr;
+        size_t pending = 0;
+        for (const auto& client : consoles) {
+            if (client->isDead() || client->isDropped())
+                continue;
+            ++live;
+            if (client->isLoginPending()) {
+                if (!oldestPending)
+                    oldestPending = client.get();
+                ++pending;
+            }
+        }
+        if (securityManager && oldestPending && pending >= settings.maxPendingLogins) {
+            // Connections that have not logged in make room for the newest of them: they
+            // can neither hold the places of logged-in users nor keep a user from logging in.
+            oldestPending->drop();
+            --live;
+        }
         if (live >= settings.maxClients) {
             boost::system::error_code ignored;
             socket->close(ignored);
@@ -530,6 +563,8 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
             socket.release();
             client->setMultiDevice(multiDevice);
             client->enableSecurity(securityManager);
+            if (securityManager)
+                client->requireLogin();
             client->enableStorage(storageManager);
             for (ZynInterface* iface : extraInterfaces)
                 client->addInterface(iface);
@@ -541,6 +576,29 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
         std::cerr << "console server: a client could not be opened: " << e.what() << std::endl;
     }
     startListen();
+}
+
+void ConsoleManager::scheduleLoginSweep()
+{
+    // A connection is closed within a quarter of the time allowed after that time.
+    const unsigned int period = std::max(settings.loginTimeoutMs / 4, 1u);
+    loginTimer->expires_after(std::chrono::milliseconds(period));
+    std::shared_ptr<std::atomic<bool>> token = alive;
+    loginTimer->async_wait([this, token](const boost::system::error_code& error) {
+        if (!*token || error || stopping)
+            return;
+        sweepLogins(std::chrono::steady_clock::now());
+        scheduleLoginSweep();
+    });
+}
+
+void ConsoleManager::sweepLogins(std::chrono::steady_clock::time_point now)
+{
+    const auto limit = now - std::chrono::milliseconds(settings.loginTimeoutMs);
+    std::lock_guard<std::mutex> lock(managerMutex);
+    for (const auto& client : consoles)
+        if (client->isLoginPending() && !client->isDead() && !client->isDropped() && client->openedAt() <= limit)
+            client->drop();
 }
 
 void ConsoleManager::runHandler(DispatcherBase*, bool removed)

@@ -11,8 +11,10 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <future>
 #include <thread>
+#include <vector>
 
 using namespace Vorn;
 using consoletest::TcpPeer;
@@ -275,6 +277,52 @@ TEST_F(ConsoleServerTest, LoginWhenSecurityIsOn)
     EXPECT_EQ("connect logged in as op\n", one.exchange(telnet->getPort(), "connect op secret"));
     EXPECT_EQ("get \"\\\\Main\\Strip\\SV\\Mute\" \"Off\"\n", one.exchange(telnet->getPort(), "get Main\\Strip\\SV\\Mute"));
     EXPECT_EQ("error \"Main\\Strip\\SV\\Mute\"\n", two.exchange(telnet->getPort(), "get Main\\Strip\\SV\\Mute"));
+    stop();
+}
+
+// Connections that never log in can neither hold the places of logged-in users nor keep a
+// user from logging in, and they are closed once their time is up.
+TEST_F(ConsoleServerTest, ConnectionsThatDoNotLogInMakeWayAndTimeOut)
+{
+    SecurityManager security;
+    tree.addReader(security);
+    ConsoleServerSettings settings;
+    settings.maxClients = 4;
+    settings.maxPendingLogins = 2;
+    start(settings);
+    telnet->enableSecurity(&security);
+    const unsigned short port = telnet->getPort();
+    auto logIn = [](TcpPeer& peer) {
+        peer.send("connect op secret\n");
+        return peer.readUntil("\n");
+    };
+    TcpPeer user(port);
+    EXPECT_EQ("Zynbus Console\r\n", user.read(16));
+    EXPECT_EQ("connect logged in as op\n", logIn(user));
+
+    // Ten connections that stay silent: each new one closes the oldest waiting one.
+    std::vector<std::unique_ptr<TcpPeer>> idle;
+    for (int i = 0; i < 10; ++i) {
+        idle.push_back(std::make_unique<TcpPeer>(port));
+        EXPECT_EQ("Zynbus Console\r\n", idle.back()->read(16)) << i;
+    }
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(idle[i]->closed()) << i;
+    TcpPeer second(port);
+    EXPECT_EQ("Zynbus Console\r\n", second.read(16));
+    EXPECT_EQ("connect logged in as op\n", logIn(second));
+    EXPECT_TRUE(idle[8]->closed());
+
+    // Within the time allowed nothing more happens; after it, only the logged-in stay.
+    const auto opened = std::chrono::steady_clock::now();
+    telnet->sweepLogins(opened);
+    second.send("lc\n");
+    EXPECT_EQ("lc \"\\\\\"\n\tthis\nendlc\n", second.readUntil("endlc\n"));
+    telnet->sweepLogins(opened + std::chrono::milliseconds(settings.loginTimeoutMs + 1));
+    EXPECT_TRUE(idle[9]->closed());
+    user.send("lc\n");
+    EXPECT_EQ("lc \"\\\\\"\n\tthis\nendlc\n", user.readUntil("endlc\n"));
+    EXPECT_TRUE(reapedTo(*telnet, 2));
     stop();
 }
 
