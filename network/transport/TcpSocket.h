@@ -2,6 +2,7 @@
 // into whole messages and writes queued messages one at a time.
 #pragma once
 
+#include "network/transport/Bounds.h"
 #include "network/transport/Socket.h"
 #include "network/transport/WriteBuffers.h"
 
@@ -101,6 +102,7 @@ public:
     TcpSocketState* getState() const { return _state; }
     const STRING& getPeerAddress() const { return _peerAddress; }
     std::size_t getQueuedWrites() const { return _writeQueue.size(); }
+    std::size_t getQueuedBytes() const { return _writeQueue.byteCount(); }
     std::size_t getBufferedBytes() const { return _messageBuffer.size(); }
     bool hasWriteInFlight() const { return static_cast<bool>(_inFlight); }
 

@@ -1,6 +1,7 @@
 #include "network/messages/EventLogMessages.h"
 #include "network/messages/ListMessages.h"
 #include "network/messages/ValueMessages.h"
+#include "network/transport/Bounds.h"
 #include "tests/network/transport/PeerFixture.h"
 
 #include <boost/asio/connect.hpp>
@@ -13,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <future>
 #include <mutex>
 
@@ -285,6 +287,40 @@ TEST_F(PeerTest, BothEndsConnectingAtOnceKeepTheConnectionOfTheLowerNode)
         EXPECT_EQ(recorder.count("disconnected " + std::to_string(number)), 0);
         EXPECT_EQ(onNetworkThread([&] { return impl->getNodes().getNodeCount(); }), number > UNIT ? 1u : 2u);
     }
+}
+
+// A peer that keeps its session but stops reading: what the library sends it piles up,
+// first in the system's buffers, then in the connection's queue. At the queue's bound the
+// peer is dropped as when its keep-alive fails.
+TEST_F(PeerTest, APeerThatStopsReadingIsDroppedAtTheBoundOfItsQueue)
+{
+    nettest::ManualTime time;
+    start();
+    Peer peer(io, 3, "10.9.0.10");
+    peer.handshake(0x1234);
+    peer.receive(); // Hello
+    peer.receive(); // DiscoInfo
+    ASSERT_TRUE(eventually([&] { return recorder.count("connected 3") == 1; }));
+    const ZynbusAddressImpl host(UNIT, 1, 2), target(3, 1, 5);
+    const std::vector<unsigned char> value(16000, 0x5A);
+    testing::internal::CaptureStdout();
+    bool dropped = false;
+    std::size_t most = 0;
+    // At most 48 MB, far beyond what the system buffers on the loopback.
+    for (int round = 0; round < 3000 && !dropped; ++round) {
+        dropped = onNetworkThread([&] {
+            Node* node = impl->getNodes().getNode(target);
+            node->provideSVValue(host, target, 9, DT_BLOCK, value);
+            most = std::max(most, node->getSocket()->getQueuedBytes());
+            return node->getState() == NodeSessionStateClosed::instance();
+        });
+    }
+    const std::string trace = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(dropped);
+    EXPECT_LE(most, bounds::QUEUED_WRITE_BYTES);
+    EXPECT_NE(trace.find("Node 3 failed Keep Alive !"), std::string::npos) << trace.substr(0, 2000);
+    ASSERT_TRUE(eventually([&] { return recorder.count("disconnected 3") > 0; }));
+    EXPECT_TRUE(closedByLibrary(peer.socket));
 }
 
 } // namespace

@@ -1,0 +1,15 @@
+// What the control-network peers may hold of this unit: each connection, each peer node and
+// all of them together. A peer that passes a bound is dropped or refused; the bounds are
+// far above what a working peer uses.
+#pragma once
+
+#include <cstddef>
+
+namespace zynbuslibrary {
+namespace bounds {
+
+// Bytes waiting to be written to one peer. A peer that lets more pile up (it stopped
+// reading) is dropped as when its keep-alive fails.
+constexpr std::size_t QUEUED_WRITE_BYTES = 512 * 1024;
+} // namespace bounds
+} // namespace zynbuslibrary
