@@ -11,5 +11,9 @@ namespace bounds {
 // Bytes waiting to be written to one peer. A peer that lets more pile up (it stopped
 // reading) is dropped as when its keep-alive fails.
 constexpr std::size_t QUEUED_WRITE_BYTES = 512 * 1024;
+// Peer nodes in the table. A new peer takes the place of the oldest node whose peer has
+// departed (no connection, no session); while every node is in use, it is refused.
+constexpr std::size_t NODES = 256;
+
 } // namespace bounds
 } // namespace zynbuslibrary

@@ -216,6 +216,24 @@ void Nodes::onTimeout(const Timer& timer)
         searchForAllNodes();
 }
 
+bool Nodes::roomForNode()
+{
+    if (_nodes.size() < bounds::NODES)
+        return true;
+    for (Node* node : _nodes) {
+        // Departed: no connection open or opening, no session, nothing owed to the peer.
+        if (node->isConnected() || node->getSocket()->isOpen() || node->getState() != NodeSessionStateClosed::instance())
+            continue;
+        const unsigned short number = node->getNodeNumber();
+        node->stop(false);
+        removeNode(node);
+        if (number != 0)
+            _handler.removingNode(number);
+        return true;
+    }
+    return false;
+}
+
 void Nodes::socketAccepted(TcpSocket& socket)
 {
     _accepted.push_back(&socket);
@@ -283,6 +301,10 @@ void Nodes::routeAcceptedMessage(const bytes& message, TcpSocket* socket)
         // answer and live on through the keep-alives the peer sends on the new connection.
         node->setState(NodeSessionStateClosed::instance(), false);
     } else {
+        if (!roomForNode()) {
+            retire(socket);
+            return;
+        }
         node = new Node(*socket, _redirection, _host, _hostRecord, _serialNumber);
         _nodes.push_back(node);
         node->subscribe(this);
@@ -395,6 +417,8 @@ void Nodes::initializeNode(Node* node, const DiscoInfo& disco)
 
 void Nodes::newNodeDiscovered(const DiscoInfo& disco)
 {
+    if (!roomForNode())
+        return;
     Node* node = new Node(_ioService, _redirection, _host, _hostRecord, _serialNumber);
     _nodes.push_back(node);
     node->initialize(disco, _hostSessionNumber);

@@ -103,6 +103,8 @@ public:
     const STRING& getPeerAddress() const { return _peerAddress; }
     std::size_t getQueuedWrites() const { return _writeQueue.size(); }
     std::size_t getQueuedBytes() const { return _writeQueue.byteCount(); }
+    // Whether the read buffer is held (only while the connection is open).
+    bool holdsReadBuffer() const { return static_cast<bool>(_readBuffer); }
     std::size_t getBufferedBytes() const { return _messageBuffer.size(); }
     bool hasWriteInFlight() const { return static_cast<bool>(_inFlight); }
 

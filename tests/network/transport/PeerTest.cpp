@@ -323,4 +323,46 @@ TEST_F(PeerTest, APeerThatStopsReadingIsDroppedAtTheBoundOfItsQueue)
     EXPECT_TRUE(closedByLibrary(peer.socket));
 }
 
+// Peers that come and go leave the table bounded: the oldest departed go first, and a
+// connected peer keeps its place.
+TEST_F(PeerTest, TheNodeTableKeepsItsBoundWithTheOldestDepartedGoingFirst)
+{
+    start();
+    Peer connected(io, 3, "10.9.0.10");
+    connected.handshake(0x1234);
+    connected.receive();
+    ASSERT_TRUE(eventually([&] { return recorder.count("connected 3") == 1; }));
+    // Each query names a new peer that this unit then knows but that never connects.
+    Listener udp("10.9.0.20");
+    const unsigned short first = 1000;
+    const std::size_t peers = bounds::NODES + 40;
+    auto known = [&](unsigned short number) {
+        return onNetworkThread([&] { return impl->getNodes().getNode(ZynbusAddressImpl(number)) != nullptr; });
+    };
+    for (std::size_t i = 0; i < peers; ++i) {
+        const auto number = static_cast<unsigned short>(first + i);
+        udp.sendTo(encodedOf(DiscoInfo(ZynbusAddressImpl(number), ZynbusAddressImpl(UNIT), BLOCK(),
+                                       NetworkInfo(false, MAC, nettest::HOST + 19, nettest::MASK, 0), 10000)),
+                   nettest::HOST_IP);
+        // A few at a time, so that the socket's buffer drops none.
+        if (i % 16 == 15) {
+            ASSERT_TRUE(eventually([&] { return known(number); })) << number;
+        }
+    }
+    const unsigned short last = static_cast<unsigned short>(first + peers - 1);
+    ASSERT_TRUE(eventually([&] { return known(last); }));
+    std::vector<unsigned short> numbers;
+    onNetworkThread([&] {
+        impl->getNodes().getNodes(numbers);
+        return 0;
+    });
+    EXPECT_EQ(numbers.size(), bounds::NODES);
+    EXPECT_EQ(numbers.front(), 3) << "the connected peer stays";
+    // Room for the 40 beyond the bound and the connected peer: the 41 oldest went.
+    EXPECT_EQ(numbers[1], first + 41);
+    EXPECT_EQ(numbers.back(), last);
+    ASSERT_TRUE(eventually([&] { return recorder.count("removing " + std::to_string(first)) == 1; }));
+    EXPECT_EQ(recorder.count("removing " + std::to_string(first + 41)), 0);
+}
+
 } // namespace
