@@ -216,6 +216,15 @@ void Nodes::onTimeout(const Timer& timer)
         searchForAllNodes();
 }
 
+std::size_t Nodes::openConnections() const
+{
+    std::size_t open = _accepted.size();
+    for (const Node* node : _nodes)
+        if (node->getSocket()->isOpen())
+            ++open;
+    return open;
+}
+
 bool Nodes::roomForNode()
 {
     if (_nodes.size() < bounds::NODES)
@@ -236,6 +245,13 @@ bool Nodes::roomForNode()
 
 void Nodes::socketAccepted(TcpSocket& socket)
 {
+    if (openConnections() >= bounds::CONNECTIONS) {
+        // Refused at once: what the connection would hold is never taken.
+        boost::system::error_code ignored;
+        socket.getSocket().close(ignored);
+        delete &socket;
+        return;
+    }
     _accepted.push_back(&socket);
     socket.subscribe(this);
     socket.accept();

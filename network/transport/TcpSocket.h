@@ -72,7 +72,7 @@ public:
     static constexpr unsigned short PORT = 3804;
     static constexpr std::size_t READ_BUFFER_SIZE = 65535;
     // Longest message a peer may declare; a longer one closes the connection.
-    static constexpr unsigned int MAX_MESSAGE_LENGTH = 1024 * 1024;
+    static constexpr unsigned int MAX_MESSAGE_LENGTH = bounds::MESSAGE_BYTES;
 
     explicit TcpSocket(io_service& ioService);
     ~TcpSocket() override;

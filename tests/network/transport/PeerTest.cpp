@@ -365,4 +365,31 @@ TEST_F(PeerTest, TheNodeTableKeepsItsBoundWithTheOldestDepartedGoingFirst)
     EXPECT_EQ(recorder.count("removing " + std::to_string(first + 41)), 0);
 }
 
+// Connections on port 3804 are bounded; one beyond is closed at once, and those within
+// the bound stay.
+TEST_F(PeerTest, ConnectionsBeyondTheBoundAreClosedAtOnce)
+{
+    start();
+    std::vector<std::unique_ptr<tcp::socket>> open;
+    for (std::size_t i = 0; i < bounds::CONNECTIONS; ++i) {
+        open.push_back(std::make_unique<tcp::socket>(io));
+        open.back()->connect(tcp::endpoint(boost::asio::ip::make_address(nettest::HOST_IP), 3804));
+    }
+    ASSERT_TRUE(eventually([&] {
+        return onNetworkThread([&] { return impl->getNodes().getAcceptedCount(); }) == bounds::CONNECTIONS;
+    }));
+    tcp::socket beyond(io);
+    beyond.connect(tcp::endpoint(boost::asio::ip::make_address(nettest::HOST_IP), 3804));
+    EXPECT_TRUE(closedByLibrary(beyond));
+    EXPECT_EQ(onNetworkThread([&] { return impl->getNodes().getAcceptedCount(); }), bounds::CONNECTIONS);
+    // One that leaves makes room for the next.
+    open.front()->close();
+    ASSERT_TRUE(eventually([&] {
+        return onNetworkThread([&] { return impl->getNodes().getAcceptedCount(); }) == bounds::CONNECTIONS - 1;
+    }));
+    Peer peer(io, 3, "10.9.0.10");
+    peer.handshake(0x1234);
+    EXPECT_TRUE(Hello(peer.receive()).getHeader().isInformationMessage());
+}
+
 } // namespace
