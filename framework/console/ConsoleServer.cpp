@@ -25,21 +25,26 @@ constexpr unsigned int streamBufferSize = 2000;
 constexpr unsigned int rawChunk = 1000;
 // A failed accept is tried again after this pause.
 constexpr int acceptRetryMs = 100;
-// With security on, the UDP consoles kept for different senders.
-constexpr size_t maxUdpSenders = 16;
+// Before a UDP sender has logged in, a reply longer than its datagram is this line only.
+const char* const loginRequiredReply = "error login required\n";
 
-// Deletes a console on the dispatcher thread, where its callbacks may be touched.
+// Deletes a console on the dispatcher thread, where its callbacks may be touched. It
+// belongs to its server, whose end runs it at the latest, while what the console uses is
+// still there.
 class ConsoleDeleter : public DispatchHandler {
 public:
-    explicit ConsoleDeleter(std::unique_ptr<Console> console)
+    ConsoleDeleter(std::unique_ptr<Console> console, void* server)
         : console(std::move(console))
+        , server(server)
     {
     }
     void runHandler(DispatcherBase*, bool) override { console.reset(); }
     bool needsDelete() override { return true; }
+    bool isOwnedBy(void* owner) override { return owner == server; }
 
 private:
     std::unique_ptr<Console> console;
+    void* server;
 };
 
 }
@@ -695,11 +700,30 @@ void ConsoleManager::removeExtensions(std::list<ConsoleExtension*>& list)
 // ---- UDP console ----
 
 struct ConsoleManager::UdpCommand {
+    explicit UdpCommand(ConsoleManager& server)
+        : server(server)
+    {
+    }
+    ~UdpCommand()
+    {
+        // Once the server stops, its dispatcher takes nothing more of it: a command ends
+        // here then (as the server's own I/O service goes).
+        if (console && !server.stopping)
+            server.workDispatcher->post(new ConsoleDeleter(std::move(console), &server));
+    }
+
+    ConsoleManager& server;
     std::string command;
     std::string reply;
     boost::asio::ip::udp::endpoint sender;
     std::unique_ptr<boost::asio::steady_timer> timer;
     bool paused = false;
+    // The datagram's length: the most a sender that has not logged in gets back.
+    size_t received = 0;
+    // With logins required, the console of a sender that has not logged in: it lives as
+    // long as the command, or takes its sender's place once it logs in.
+    std::unique_ptr<Console> console;
+    bool loggedIn = false;
 };
 
 void ConsoleManager::startDiscovery()
@@ -717,8 +741,9 @@ void ConsoleManager::handleUdpReceive(const boost::system::error_code& error, si
     if (error == boost::asio::error::operation_aborted || stopping)
         return;
     if (bytes != 0) {
-        auto command = std::make_shared<UdpCommand>();
+        auto command = std::make_shared<UdpCommand>(*this);
         command->command.assign(udpBuffer, bytes);
+        command->received = bytes;
         command->sender = udpSender;
         handleUdpMessage(command);
     }
@@ -726,26 +751,39 @@ void ConsoleManager::handleUdpReceive(const boost::system::error_code& error, si
         startDiscovery();
 }
 
-Console& ConsoleManager::udpConsoleFor(const boost::asio::ip::udp::endpoint& sender)
+Console& ConsoleManager::udpConsoleFor(UdpCommand& command)
 {
-    if (!securityManager)
+    if (!securityManager) {
+        command.loggedIn = true;
         return *udpConsole;
+    }
     // With logins, a sender's login must not act for any other sender.
+    if (command.console)
+        return *command.console;
     for (auto it = udpSenderConsoles.begin(); it != udpSenderConsoles.end(); ++it) {
-        if (it->first == sender) {
+        if (it->first == command.sender) {
             udpSenderConsoles.splice(udpSenderConsoles.end(), udpSenderConsoles, it);
-            return *udpSenderConsoles.back().second;
+            Console& console = *udpSenderConsoles.back().second;
+            command.loggedIn = console.getUserId() != 0;
+            return console;
         }
     }
-    if (udpSenderConsoles.size() >= maxUdpSenders) {
-        workDispatcher->post(new ConsoleDeleter(std::move(udpSenderConsoles.front().second)));
+    // Senders that have not logged in take no place: they cannot push out the logins of
+    // others.
+    command.console = std::make_unique<Console>(deviceInterface, false);
+    command.console->enableSecurity(securityManager);
+    command.console->enableStorage(nullptr);
+    command.loggedIn = false;
+    return *command.console;
+}
+
+void ConsoleManager::keepUdpLogin(UdpCommand& command)
+{
+    if (udpSenderConsoles.size() >= std::max(settings.maxUdpLogins, 1u)) {
+        workDispatcher->post(new ConsoleDeleter(std::move(udpSenderConsoles.front().second), this));
         udpSenderConsoles.pop_front();
     }
-    auto console = std::make_unique<Console>(deviceInterface, false);
-    console->enableSecurity(securityManager);
-    console->enableStorage(nullptr);
-    udpSenderConsoles.emplace_back(sender, std::move(console));
-    return *udpSenderConsoles.back().second;
+    udpSenderConsoles.emplace_back(command.sender, std::move(command.console));
 }
 
 bool ConsoleManager::runUdpLine(Console& console, std::string& line)
@@ -768,7 +806,7 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
         command->paused = false;
         --pausedCommands;
     }
-    Console& console = udpConsoleFor(command->sender);
+    Console& console = udpConsoleFor(*command);
     size_t start = 0;
     std::string& text = command->command;
     while (start < text.size()) {
@@ -807,7 +845,16 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
         if (!runUdpLine(console, line))
             return;
         command->reply += line;
+        if (securityManager) {
+            // Read after the line has run, on the thread that waited for it.
+            command->loggedIn = console.getUserId() != 0;
+            if (command->loggedIn && command->console)
+                keepUdpLogin(*command);
+        }
     }
+    // Before a login, no datagram from a forged source brings back more than it carried.
+    if (!command->loggedIn && command->reply.size() > command->received)
+        command->reply = loginRequiredReply;
     auto bytes = std::make_shared<std::string>(std::move(command->reply));
     udpSocket->async_send_to(boost::asio::buffer(*bytes), command->sender,
                              [bytes](const boost::system::error_code&, size_t) {});

@@ -61,6 +61,9 @@ struct ConsoleServerSettings {
     unsigned int maxPendingLogins = 16;
     // With logins required: a connection not logged in after this long is closed.
     unsigned int loginTimeoutMs = 60000;
+    // With logins required: UDP senders whose logins are kept; a further sender's login
+    // takes the place of the one used least recently.
+    unsigned int maxUdpLogins = 32;
     // A longer websocket frame or older-framing text ends its client.
     unsigned int maxFrameBytes = 1024 * 1024;
     // Output waiting for a client beyond this ends the client.
@@ -226,8 +229,11 @@ private:
     void handleUdpMessage(std::shared_ptr<UdpCommand> command);
     // Runs one UDP line through the dispatcher; false when the server is stopping.
     bool runUdpLine(Console& console, std::string& line);
-    // The console of a datagram's sender: the shared one, or with security one per sender.
-    Console& udpConsoleFor(const boost::asio::ip::udp::endpoint& sender);
+    // The console of a datagram's sender: the shared one; with logins required the one
+    // the sender logged in on, else the command's own until it logs in.
+    Console& udpConsoleFor(UdpCommand& command);
+    // A console that logged in keeps its place for its sender.
+    void keepUdpLogin(UdpCommand& command);
 
     ConsoleLineHandler lineHandler;
     std::atomic<bool> stopping { false };
@@ -252,7 +258,7 @@ private:
     char udpBuffer[2000];
     boost::asio::ip::udp::endpoint udpSender;
     std::unique_ptr<Console> udpConsole;
-    // With security, one console per UDP sender, oldest first.
+    // With security, the consoles UDP senders logged in on, least recently used first.
     std::list<std::pair<boost::asio::ip::udp::endpoint, std::unique_ptr<Console>>> udpSenderConsoles;
     std::condition_variable udpLineDone;
     unsigned int pausedCommands = 0;
