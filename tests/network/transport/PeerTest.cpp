@@ -94,10 +94,7 @@ TEST_F(PeerTest, KeepAliveAndSilence)
     nettest::ManualTime time;
     start();
     Peer peer(io, 3, "10.9.0.10");
-    peer.handshake(0x1234);
-    peer.receive(); // Hello
-    peer.receive(); // DiscoInfo
-    ASSERT_TRUE(eventually([&] { return recorder.count("connected 3") == 1; }));
+    ASSERT_TRUE(openSession(peer));
     auto state = [&] {
         return onNetworkThread([&] { return impl->getNodes().getNode(ZynbusAddressImpl(3))->getState(); });
     };
@@ -297,10 +294,7 @@ TEST_F(PeerTest, APeerThatStopsReadingIsDroppedAtTheBoundOfItsQueue)
     nettest::ManualTime time;
     start();
     Peer peer(io, 3, "10.9.0.10");
-    peer.handshake(0x1234);
-    peer.receive(); // Hello
-    peer.receive(); // DiscoInfo
-    ASSERT_TRUE(eventually([&] { return recorder.count("connected 3") == 1; }));
+    ASSERT_TRUE(openSession(peer));
     const ZynbusAddressImpl host(UNIT, 1, 2), target(3, 1, 5);
     const std::vector<unsigned char> value(16000, 0x5A);
     testing::internal::CaptureStdout();
