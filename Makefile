@@ -14,7 +14,7 @@ FUZZ_DIR := build/fuzz
 BENCH_DIR := build/bench
 TSAN_DIR := build/tsan
 
-.PHONY: run test tsan deps fuzz bench clean
+.PHONY: run test tsan soak deps fuzz bench clean
 
 deps:
 	@scripts/install-deps
@@ -47,6 +47,15 @@ tsan: deps
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target threaded_tests
 	cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 		ctest --output-on-failure -L threaded -j $(JOBS)
+
+# Runs the long load and fault scenarios (tests/soak) on a running `model` in a network
+# namespace of its own, in the build of `make test`; minutes with SOAK_MINUTES (default
+# 10). Not part of `make test` nor of CI.
+SOAK_MINUTES ?= 10
+soak: deps
+	cmake -S . -B $(TEST_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O0" "-DCMAKE_C_FLAGS_DEBUG=-g -O0" -DVANTLE_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j $(JOBS) --target model_soak
+	tests/support/netns-run $(TEST_DIR)/bin/model_soak --minutes $(SOAK_MINUTES)
 
 # Builds the fuzz targets with clang's libFuzzer: run build/fuzz/bin/<name>_fuzzer fuzz/<name>/corpus.
 fuzz: deps

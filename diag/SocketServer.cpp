@@ -82,6 +82,9 @@ void SocketServer::ClientConnection::stop()
             _output->join();
         _output.reset();
     }
+    // Under the connection mutex: output queued from another thread may shut the socket
+    // down (a client that stopped reading) until here.
+    std::lock_guard<std::mutex> lock(_mutex);
     if (_socket) {
         boost::system::error_code ec;
         _socket->close(ec);
@@ -229,6 +232,14 @@ void SocketServer::listenThread()
         std::lock_guard<std::mutex> lock(_mutex);
         if (_stopRequested)
             break;
+        std::size_t live = 0;
+        for (ClientConnection* client : _clients)
+            if (!client->isDead())
+                ++live;
+        if (live >= _maxClients) {
+            socket->close(ec);
+            continue;
+        }
         ClientConnection* connection = nullptr;
         try {
             connection = CreateClientConnection(socket.get());

@@ -76,7 +76,8 @@ public:
         void markDead();
         // Tells the server's clean-up thread that this connection's state changed.
         void notifyServer();
-        // Shuts the client socket down: a blocked receive ends, later sends fail.
+        // Shuts the client socket down: a blocked receive or send ends, later sends fail.
+        // From another thread than the connection's own, call it with _mutex held.
         void shutdownSocket();
 
         ZkBoostSocket _client;
@@ -90,6 +91,10 @@ public:
         std::unique_ptr<std::thread> _output;
         std::unique_ptr<Socket> _socket;
     };
+
+    // Clients served at once; a further client's connection is closed at once. Each client
+    // costs two threads.
+    static constexpr std::size_t kMaxClients = 16;
 
     // Port 0 takes any free port (see Port()).
     explicit SocketServer(int port);
@@ -109,6 +114,8 @@ public:
     int Port() const { return _boundPort.load(); }
     // Connections in the client list (for tests and status).
     std::size_t ClientCount();
+    // Clients served at once from the next accept on (kMaxClients unless set).
+    void SetMaxClients(std::size_t count) { _maxClients = count; }
     // Accepts that failed (the server retried each after a short pause).
     std::size_t AcceptFailures() const { return _acceptFailures; }
 
@@ -139,6 +146,7 @@ private:
     std::condition_variable _cleanup;
     bool _cleanupPending = false;
     int _started = 0;
+    std::atomic<std::size_t> _maxClients {kMaxClients};
     int _port;
     std::atomic<int> _boundPort;
 };

@@ -96,7 +96,19 @@ void TextSocketServer::TextClientConnection::outputString(const std::string& tex
         return;
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _queue.push_back(std::move(out));
+        if (_overflowed)
+            return;
+        if (_queuedBytes + out.size() <= kMaxQueuedBytes) {
+            _queuedBytes += out.size();
+            _queue.push_back(std::move(out));
+        } else {
+            // The client stopped reading while its output piles up: it is dropped. The
+            // shutdown also ends a send blocked on the full connection.
+            std::deque<std::string>().swap(_queue);
+            _queuedBytes = 0;
+            _overflowed = true;
+            shutdownSocket();
+        }
     }
     _condition.notify_all();
 }
@@ -135,11 +147,12 @@ void TextSocketServer::TextClientConnection::outputThread()
         for (;;) {
             // Checked before every wait: stop() and the input thread's end set the flag
             // under this mutex, so their wake-up cannot be missed.
-            if (!_processor->isOpen() || _dead)
+            if (!_processor->isOpen() || _dead || _overflowed)
                 break;
             if (!_queue.empty()) {
                 std::string entry = std::move(_queue.front());
                 _queue.pop_front();
+                _queuedBytes -= entry.size();
                 lock.unlock();
                 _client.writeAll(entry.data(), entry.size());
                 lock.lock();

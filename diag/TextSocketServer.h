@@ -60,6 +60,8 @@ public:
 
     // Longest line a client may send, line feed included; a longer one ends the connection.
     static constexpr std::size_t kMaxLineLength = 4096;
+    // Text waiting for a client that does not read; more ends the connection.
+    static constexpr std::size_t kMaxQueuedBytes = 1024 * 1024;
 
     TextSocketServer(ProcessorFactory factory, int port);
     ~TextSocketServer() override;
@@ -85,6 +87,10 @@ public:
         bool readLine(std::string& raw);
 
         std::deque<std::string> _queue;
+        std::size_t _queuedBytes = 0;
+        // Set when the queue passed its bound: the socket is shut down and nothing more is
+        // queued.
+        bool _overflowed = false;
         std::shared_ptr<ICommandProcessor> _processor;
         LineBuffer _input {kMaxLineLength};
     };

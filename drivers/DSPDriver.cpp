@@ -14,6 +14,8 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace pio = platform::pio;
@@ -263,9 +265,17 @@ bool DSPDriver::Start(bool load, const char* image1, const char* image2, const c
     }
     _thread = std::thread([this] { InterruptThread(); });
     std::cout << "Create Module Browsers" << std::endl;
-    for (auto& server : _servers)
-        if (server)
-            server->Start();
+    for (int i = 0; i < kDSPs; ++i) {
+        if (!_servers[i])
+            continue;
+        try {
+            _servers[i]->Start();
+        } catch (const std::exception& e) {
+            // A port another socket holds: the caller decides whether the unit can run.
+            throw std::runtime_error("Error starting DSP command server on port " + std::to_string(dsp_server_port[i])
+                                     + ": " + e.what());
+        }
+    }
     std::cout << "DSP Command Server Started" << std::endl;
     return true;
 }

@@ -406,7 +406,13 @@ MfgTest::MfgTest(std::shared_ptr<Controller> controller, std::shared_ptr<VantleD
         ioService.get_executor());
     thread = std::thread([this] { AsioThreadFunction(); });
     frontPanel = std::make_shared<FrontPanelDriver>(std::make_shared<Uart>(frontPanelUart));
-    EnterTestMode();
+    try {
+        EnterTestMode();
+    } catch (const std::exception& e) {
+        // A test server port another socket holds, say: the test mode ends instead of the
+        // program.
+        std::cout << "Manufacturing test failed: " << e.what() << std::endl;
+    }
     work.reset();
 }
 

@@ -223,18 +223,8 @@ void VantleManager::normalBoot(std::shared_ptr<VantleDigBoardDriver> board)
 
         FrontPanelManager* leds = ledManager.get();
         networkActivity = std::make_unique<NetworkActivityTimer>([leds](bool active) { leds->networkActivity = active; });
-    } catch (const Vorn::VornException& e) {
-        std::string text = std::string("Device initialisation failed: ") + e.what() + "\n";
-        std::cout << "Exception: " << text << std::endl;
-        reportBootFailure(text);
-        throw;
-    } catch (const std::exception& e) {
-        std::string text = std::string("Device initialisation failed: ") + e.what() + "\n";
-        std::cout << text << std::endl;
-        reportBootFailure(text);
-        throw;
     } catch (...) {
-        reportBootFailure("Device initialisation failed\n");
+        bootFailed();
         throw;
     }
 
@@ -242,8 +232,15 @@ void VantleManager::normalBoot(std::shared_ptr<VantleDigBoardDriver> board)
     DSPDriver::GetInstance().SetMute(false);
     OnEventReceived("Hardware UnMuted");
 
-    initializeConsoles();
-    initializeZynBusStack();
+    // A console or network port that cannot be bound ends the boot as any other failed
+    // step does, so that the program ends in order instead of aborting.
+    try {
+        initializeConsoles();
+        initializeZynBusStack();
+    } catch (...) {
+        bootFailed();
+        throw;
+    }
     OnEventReceived("ZynBus Started");
 
     if (hooks.presetStore.configure)
@@ -290,6 +287,23 @@ void VantleManager::reportOnFailure(const char* standardMessage, const char* oth
     if (eventLog)
         eventLog->reportExceptionEvent(6, eventId, VantleZynEventLog::Priority0, failure, nullptr);
     throw failure;
+}
+
+void VantleManager::bootFailed()
+{
+    try {
+        throw;
+    } catch (const Vorn::VornException& e) {
+        std::string text = std::string("Device initialisation failed: ") + e.what() + "\n";
+        std::cout << "Exception: " << text << std::endl;
+        reportBootFailure(text);
+    } catch (const std::exception& e) {
+        std::string text = std::string("Device initialisation failed: ") + e.what() + "\n";
+        std::cout << text << std::endl;
+        reportBootFailure(text);
+    } catch (...) {
+        reportBootFailure("Device initialisation failed\n");
+    }
 }
 
 void VantleManager::reportBootFailure(const std::string& text)

@@ -132,6 +132,8 @@ private:
     void restoreConfig(unsigned int previous, unsigned int failed);
     void registerProductClasses();
     void parseDesignFiles();
+    // Prints and logs the boot failure being handled and shuts down what was built.
+    void bootFailed();
     void reportBootFailure(const std::string& text);
     template <typename Work>
     void reportOnFailure(const char* standardMessage, const char* otherMessage, unsigned short eventId, bool printed,

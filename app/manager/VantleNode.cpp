@@ -176,9 +176,12 @@ void VantleNode::onConfigurationChange(double value)
         },
         true);
     std::cout << "*****************Configuration Changing to: " << value << std::endl;
+    bool refused = false;
     if (value == 0.0) {
-        if (nodeConfiguration != 7)
+        if (nodeConfiguration != 7) {
             setSV(kConfiguration, Vorn::ZynValue(static_cast<unsigned int>(nodeConfiguration)));
+            refused = true;
+        }
     } else if (value >= 1.0 && value <= 6.0 && value == static_cast<double>(static_cast<unsigned int>(value))) {
         unsigned int n = static_cast<unsigned int>(value);
         if (manager->setActiveConfig(n)) {
@@ -190,9 +193,14 @@ void VantleNode::onConfigurationChange(double value)
             // chosen yet).
             setSV(kConfiguration,
                   Vorn::ZynValue(static_cast<unsigned int>(nodeConfiguration == 7 ? 0 : nodeConfiguration)));
+            refused = true;
         }
     }
-    std::cout << "*****************Configuration Completed Changing to: " << value << std::endl;
+    if (refused)
+        std::cout << "*****************Configuration Change to " << value << " Refused, Staying at: "
+                  << (nodeConfiguration == 7 ? 0 : nodeConfiguration) << std::endl;
+    else
+        std::cout << "*****************Configuration Completed Changing to: " << value << std::endl;
 }
 
 void VantleNode::onBackupChange(double value)

@@ -10,6 +10,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/placeholders.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -24,21 +25,26 @@ constexpr unsigned int streamBufferSize = 2000;
 constexpr unsigned int rawChunk = 1000;
 // A failed accept is tried again after this pause.
 constexpr int acceptRetryMs = 100;
-// With security on, the UDP consoles kept for different senders.
-constexpr size_t maxUdpSenders = 16;
+// Before a UDP sender has logged in, a reply longer than its datagram is this line only.
+const char* const loginRequiredReply = "error login required\n";
 
-// Deletes a console on the dispatcher thread, where its callbacks may be touched.
+// Deletes a console on the dispatcher thread, where its callbacks may be touched. It
+// belongs to its server, whose end runs it at the latest, while what the console uses is
+// still there.
 class ConsoleDeleter : public DispatchHandler {
 public:
-    explicit ConsoleDeleter(std::unique_ptr<Console> console)
+    ConsoleDeleter(std::unique_ptr<Console> console, void* server)
         : console(std::move(console))
+        , server(server)
     {
     }
     void runHandler(DispatcherBase*, bool) override { console.reset(); }
     bool needsDelete() override { return true; }
+    bool isOwnedBy(void* owner) override { return owner == server; }
 
 private:
     std::unique_ptr<Console> console;
+    void* server;
 };
 
 }
@@ -184,7 +190,20 @@ bool SocketConsole::handOver(std::string& line, std::condition_variable& done)
     // Only the item itself releases the wait: run, or taken off the queue by stop. Until
     // then it points at this line.
     done.wait(lock, [&] { return finished; });
+    // The line has run (and the input thread waited for it): its login, if any, is seen.
+    if (&done == &inputDone && loginPending && getUserId() != 0)
+        loginPending = false;
     return !clientEnded.load();
+}
+
+void SocketConsole::drop()
+{
+    dropped = true;
+    try {
+        socket->close();
+    } catch (const std::exception&) {
+        // The socket is closed even when its shutdown failed.
+    }
 }
 
 void SocketConsole::ended()
@@ -414,8 +433,8 @@ void ConsoleManager::construct(int portNumber, bool udpEnabled)
     acceptor = std::make_unique<boost::asio::ip::tcp::acceptor>(*ioService);
     const boost::asio::ip::tcp::endpoint endpoint(address, number);
     acceptor->open(endpoint.protocol());
-    if (!ownIoService)
-        acceptor->set_option(boost::asio::socket_base::reuse_address(true));
+    // A restarted unit binds again at once, while connections of its last run linger.
+    acceptor->set_option(boost::asio::socket_base::reuse_address(true));
     acceptor->bind(endpoint);
     acceptor->listen(128);
     port = acceptor->local_endpoint().port();
@@ -424,7 +443,9 @@ void ConsoleManager::construct(int portNumber, bool udpEnabled)
     udpSocket->open(udpEndpoint.protocol());
     udpSocket->bind(udpEndpoint);
     retryTimer = std::make_unique<boost::asio::steady_timer>(*ioService);
+    loginTimer = std::make_unique<boost::asio::steady_timer>(*ioService);
     startListen();
+    scheduleLoginSweep();
     if (udpEnabled)
         startDiscovery();
     if (ownIoService) {
@@ -445,6 +466,7 @@ ConsoleManager::~ConsoleManager()
         if (pendingSocket)
             pendingSocket->close(ignored);
         retryTimer->cancel();
+        loginTimer->cancel();
         for (auto& client : consoles)
             client->stop(true);
         consoles.clear();
@@ -469,6 +491,7 @@ ConsoleManager::~ConsoleManager()
     udpSocket.reset();
     pendingSocket.reset();
     retryTimer.reset();
+    loginTimer.reset();
     ownIoService.reset();
 }
 
@@ -518,9 +541,24 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
         return;
     try {
         size_t live = 0;
-        for (const auto& client : consoles)
-            if (!client->isDead())
-                ++live;
+        SocketConsole* oldestPending = nullptr;
+        size_t pending = 0;
+        for (const auto& client : consoles) {
+            if (client->isDead() || client->isDropped())
+                continue;
+            ++live;
+            if (client->isLoginPending()) {
+                if (!oldestPending)
+                    oldestPending = client.get();
+                ++pending;
+            }
+        }
+        if (securityManager && oldestPending && pending >= settings.maxPendingLogins) {
+            // Connections that have not logged in make room for the newest of them: they
+            // can neither hold the places of logged-in users nor keep a user from logging in.
+            oldestPending->drop();
+            --live;
+        }
         if (live >= settings.maxClients) {
             boost::system::error_code ignored;
             socket->close(ignored);
@@ -530,6 +568,8 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
             socket.release();
             client->setMultiDevice(multiDevice);
             client->enableSecurity(securityManager);
+            if (securityManager)
+                client->requireLogin();
             client->enableStorage(storageManager);
             for (ZynInterface* iface : extraInterfaces)
                 client->addInterface(iface);
@@ -541,6 +581,29 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
         std::cerr << "console server: a client could not be opened: " << e.what() << std::endl;
     }
     startListen();
+}
+
+void ConsoleManager::scheduleLoginSweep()
+{
+    // A connection is closed within a quarter of the time allowed after that time.
+    const unsigned int period = std::max(settings.loginTimeoutMs / 4, 1u);
+    loginTimer->expires_after(std::chrono::milliseconds(period));
+    std::shared_ptr<std::atomic<bool>> token = alive;
+    loginTimer->async_wait([this, token](const boost::system::error_code& error) {
+        if (!*token || error || stopping)
+            return;
+        sweepLogins(std::chrono::steady_clock::now());
+        scheduleLoginSweep();
+    });
+}
+
+void ConsoleManager::sweepLogins(std::chrono::steady_clock::time_point now)
+{
+    const auto limit = now - std::chrono::milliseconds(settings.loginTimeoutMs);
+    std::lock_guard<std::mutex> lock(managerMutex);
+    for (const auto& client : consoles)
+        if (client->isLoginPending() && !client->isDead() && !client->isDropped() && client->openedAt() <= limit)
+            client->drop();
 }
 
 void ConsoleManager::runHandler(DispatcherBase*, bool removed)
@@ -637,11 +700,30 @@ void ConsoleManager::removeExtensions(std::list<ConsoleExtension*>& list)
 // ---- UDP console ----
 
 struct ConsoleManager::UdpCommand {
+    explicit UdpCommand(ConsoleManager& server)
+        : server(server)
+    {
+    }
+    ~UdpCommand()
+    {
+        // Once the server stops, its dispatcher takes nothing more of it: a command ends
+        // here then (as the server's own I/O service goes).
+        if (console && !server.stopping)
+            server.workDispatcher->post(new ConsoleDeleter(std::move(console), &server));
+    }
+
+    ConsoleManager& server;
     std::string command;
     std::string reply;
     boost::asio::ip::udp::endpoint sender;
     std::unique_ptr<boost::asio::steady_timer> timer;
     bool paused = false;
+    // The datagram's length: the most a sender that has not logged in gets back.
+    size_t received = 0;
+    // With logins required, the console of a sender that has not logged in: it lives as
+    // long as the command, or takes its sender's place once it logs in.
+    std::unique_ptr<Console> console;
+    bool loggedIn = false;
 };
 
 void ConsoleManager::startDiscovery()
@@ -659,8 +741,9 @@ void ConsoleManager::handleUdpReceive(const boost::system::error_code& error, si
     if (error == boost::asio::error::operation_aborted || stopping)
         return;
     if (bytes != 0) {
-        auto command = std::make_shared<UdpCommand>();
+        auto command = std::make_shared<UdpCommand>(*this);
         command->command.assign(udpBuffer, bytes);
+        command->received = bytes;
         command->sender = udpSender;
         handleUdpMessage(command);
     }
@@ -668,26 +751,39 @@ void ConsoleManager::handleUdpReceive(const boost::system::error_code& error, si
         startDiscovery();
 }
 
-Console& ConsoleManager::udpConsoleFor(const boost::asio::ip::udp::endpoint& sender)
+Console& ConsoleManager::udpConsoleFor(UdpCommand& command)
 {
-    if (!securityManager)
+    if (!securityManager) {
+        command.loggedIn = true;
         return *udpConsole;
+    }
     // With logins, a sender's login must not act for any other sender.
+    if (command.console)
+        return *command.console;
     for (auto it = udpSenderConsoles.begin(); it != udpSenderConsoles.end(); ++it) {
-        if (it->first == sender) {
+        if (it->first == command.sender) {
             udpSenderConsoles.splice(udpSenderConsoles.end(), udpSenderConsoles, it);
-            return *udpSenderConsoles.back().second;
+            Console& console = *udpSenderConsoles.back().second;
+            command.loggedIn = console.getUserId() != 0;
+            return console;
         }
     }
-    if (udpSenderConsoles.size() >= maxUdpSenders) {
-        workDispatcher->post(new ConsoleDeleter(std::move(udpSenderConsoles.front().second)));
+    // Senders that have not logged in take no place: they cannot push out the logins of
+    // others.
+    command.console = std::make_unique<Console>(deviceInterface, false);
+    command.console->enableSecurity(securityManager);
+    command.console->enableStorage(nullptr);
+    command.loggedIn = false;
+    return *command.console;
+}
+
+void ConsoleManager::keepUdpLogin(UdpCommand& command)
+{
+    if (udpSenderConsoles.size() >= std::max(settings.maxUdpLogins, 1u)) {
+        workDispatcher->post(new ConsoleDeleter(std::move(udpSenderConsoles.front().second), this));
         udpSenderConsoles.pop_front();
     }
-    auto console = std::make_unique<Console>(deviceInterface, false);
-    console->enableSecurity(securityManager);
-    console->enableStorage(nullptr);
-    udpSenderConsoles.emplace_back(sender, std::move(console));
-    return *udpSenderConsoles.back().second;
+    udpSenderConsoles.emplace_back(command.sender, std::move(command.console));
 }
 
 bool ConsoleManager::runUdpLine(Console& console, std::string& line)
@@ -710,7 +806,7 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
         command->paused = false;
         --pausedCommands;
     }
-    Console& console = udpConsoleFor(command->sender);
+    Console& console = udpConsoleFor(*command);
     size_t start = 0;
     std::string& text = command->command;
     while (start < text.size()) {
@@ -749,7 +845,16 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
         if (!runUdpLine(console, line))
             return;
         command->reply += line;
+        if (securityManager) {
+            // Read after the line has run, on the thread that waited for it.
+            command->loggedIn = console.getUserId() != 0;
+            if (command->loggedIn && command->console)
+                keepUdpLogin(*command);
+        }
     }
+    // Before a login, no datagram from a forged source brings back more than it carried.
+    if (!command->loggedIn && command->reply.size() > command->received)
+        command->reply = loginRequiredReply;
     auto bytes = std::make_shared<std::string>(std::move(command->reply));
     udpSocket->async_send_to(boost::asio::buffer(*bytes), command->sender,
                              [bytes](const boost::system::error_code&, size_t) {});

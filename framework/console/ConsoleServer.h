@@ -20,6 +20,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -55,6 +56,14 @@ struct ConsoleServerSettings {
     std::vector<std::string> allowedOrigins;
     // Further connections are closed at once.
     unsigned int maxClients = 32;
+    // With logins required: connections not logged in at one time; a further connection
+    // closes the oldest of them, so that they never take the places of logged-in users.
+    unsigned int maxPendingLogins = 16;
+    // With logins required: a connection not logged in after this long is closed.
+    unsigned int loginTimeoutMs = 60000;
+    // With logins required: UDP senders whose logins are kept; a further sender's login
+    // takes the place of the one used least recently.
+    unsigned int maxUdpLogins = 32;
     // A longer websocket frame or older-framing text ends its client.
     unsigned int maxFrameBytes = 1024 * 1024;
     // Output waiting for a client beyond this ends the client.
@@ -110,6 +119,13 @@ public:
     // connection is closed; returns when both threads have ended.
     void stop(bool shuttingDown);
     bool isDead() const { return clientEnded.load(); }
+    // The connection must log in before anything else (set before start).
+    void requireLogin() { loginPending = true; }
+    bool isLoginPending() const { return loginPending.load(); }
+    // Closes the connection; the client then ends as when its peer closes.
+    void drop();
+    bool isDropped() const { return dropped.load(); }
+    std::chrono::steady_clock::time_point openedAt() const { return opened; }
     // Queues a copy of the text for the output thread; never waits for the connection.
     void outputString(const std::string& text);
     void callback(const ZynString& text) override;
@@ -151,6 +167,9 @@ private:
     std::thread outputThreadHandle;
     bool plainText;
     std::atomic<bool> newFraming { false };
+    std::atomic<bool> loginPending { false };
+    std::atomic<bool> dropped { false };
+    const std::chrono::steady_clock::time_point opened = std::chrono::steady_clock::now();
 };
 
 class ConsoleManager : public DispatchHandler {
@@ -186,6 +205,10 @@ public:
     // Stops and drops the clients that have ended.
     void deadConsole();
 
+    // Closes the connections that have not logged in within the time allowed before `now`;
+    // a timer of the server's own calls it with the clock's time.
+    void sweepLogins(std::chrono::steady_clock::time_point now);
+
     size_t clientCount();
     const ConsoleServerSettings& getSettings() const { return settings; }
     DispatcherBase& getDispatcher() { return *workDispatcher; }
@@ -199,14 +222,18 @@ private:
     void construct(int port, bool udpEnabled);
     void startListen();
     void acceptHandler(const boost::system::error_code& error);
+    void scheduleLoginSweep();
     void managerThread();
     void startDiscovery();
     void handleUdpReceive(const boost::system::error_code& error, size_t bytes);
     void handleUdpMessage(std::shared_ptr<UdpCommand> command);
     // Runs one UDP line through the dispatcher; false when the server is stopping.
     bool runUdpLine(Console& console, std::string& line);
-    // The console of a datagram's sender: the shared one, or with security one per sender.
-    Console& udpConsoleFor(const boost::asio::ip::udp::endpoint& sender);
+    // The console of a datagram's sender: the shared one; with logins required the one
+    // the sender logged in on, else the command's own until it logs in.
+    Console& udpConsoleFor(UdpCommand& command);
+    // A console that logged in keeps its place for its sender.
+    void keepUdpLogin(UdpCommand& command);
 
     ConsoleLineHandler lineHandler;
     std::atomic<bool> stopping { false };
@@ -220,6 +247,7 @@ private:
     std::unique_ptr<boost::asio::ip::udp::socket> udpSocket;
     std::unique_ptr<boost::asio::ip::tcp::socket> pendingSocket;
     std::unique_ptr<boost::asio::steady_timer> retryTimer;
+    std::unique_ptr<boost::asio::steady_timer> loginTimer;
     std::mutex managerMutex;
     std::vector<std::shared_ptr<SocketConsole>> consoles;
     ZynInterface* deviceInterface;
@@ -230,7 +258,7 @@ private:
     char udpBuffer[2000];
     boost::asio::ip::udp::endpoint udpSender;
     std::unique_ptr<Console> udpConsole;
-    // With security, one console per UDP sender, oldest first.
+    // With security, the consoles UDP senders logged in on, least recently used first.
     std::list<std::pair<boost::asio::ip::udp::endpoint, std::unique_ptr<Console>>> udpSenderConsoles;
     std::condition_variable udpLineDone;
     unsigned int pausedCommands = 0;

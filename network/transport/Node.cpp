@@ -365,7 +365,23 @@ unsigned int Node::getMaxMessageSize() const
 
 void Node::writePart(const bytes& part)
 {
-    _socket->onSend(part);
+    queueOnConnection(part);
+}
+
+void Node::queueOnConnection(const bytes& data)
+{
+    if (_socket->getQueuedBytes() + data.size() <= bounds::QUEUED_WRITE_BYTES) {
+        _socket->onSend(data);
+        return;
+    }
+    // A closed connection keeps what waits for the next one, up to the bound; the rest is
+    // dropped.
+    if (!_socket->isOpen())
+        return;
+    debugTrace("Node %u failed Keep Alive ! %u bytes wait unread\n", static_cast<unsigned int>(getNodeNumber()),
+               static_cast<unsigned int>(_socket->getQueuedBytes()));
+    _state->onTimeout(this);
+    closeSession();
 }
 
 void Node::onSend(ZynbusMessage& message)
@@ -375,7 +391,7 @@ void Node::onSend(ZynbusMessage& message)
         _multiPart.sendMessage(this, message);
         return;
     }
-    _socket->onSend(encoded(message));
+    queueOnConnection(encoded(message));
 }
 
 // ---- routes

@@ -252,6 +252,9 @@ private:
     void sendPending(ZynbusMessage& message);
     void closeSession();
     void releaseReplaced();
+    // Queues bytes on the current connection, within the bound of what may wait for the
+    // peer: a peer past it is dropped as when its keep-alive fails.
+    void queueOnConnection(const bytes& data);
 
     const ZynbusAddress& _host;
     const NetworkInfo& _hostRecord;

@@ -216,8 +216,42 @@ void Nodes::onTimeout(const Timer& timer)
         searchForAllNodes();
 }
 
+std::size_t Nodes::openConnections() const
+{
+    std::size_t open = _accepted.size();
+    for (const Node* node : _nodes)
+        if (node->getSocket()->isOpen())
+            ++open;
+    return open;
+}
+
+bool Nodes::roomForNode()
+{
+    if (_nodes.size() < bounds::NODES)
+        return true;
+    for (Node* node : _nodes) {
+        // Departed: no connection open or opening, no session, nothing owed to the peer.
+        if (node->isConnected() || node->getSocket()->isOpen() || node->getState() != NodeSessionStateClosed::instance())
+            continue;
+        const unsigned short number = node->getNodeNumber();
+        node->stop(false);
+        removeNode(node);
+        if (number != 0)
+            _handler.removingNode(number);
+        return true;
+    }
+    return false;
+}
+
 void Nodes::socketAccepted(TcpSocket& socket)
 {
+    if (openConnections() >= bounds::CONNECTIONS) {
+        // Refused at once: what the connection would hold is never taken.
+        boost::system::error_code ignored;
+        socket.getSocket().close(ignored);
+        delete &socket;
+        return;
+    }
     _accepted.push_back(&socket);
     socket.subscribe(this);
     socket.accept();
@@ -283,6 +317,10 @@ void Nodes::routeAcceptedMessage(const bytes& message, TcpSocket* socket)
         // answer and live on through the keep-alives the peer sends on the new connection.
         node->setState(NodeSessionStateClosed::instance(), false);
     } else {
+        if (!roomForNode()) {
+            retire(socket);
+            return;
+        }
         node = new Node(*socket, _redirection, _host, _hostRecord, _serialNumber);
         _nodes.push_back(node);
         node->subscribe(this);
@@ -395,6 +433,8 @@ void Nodes::initializeNode(Node* node, const DiscoInfo& disco)
 
 void Nodes::newNodeDiscovered(const DiscoInfo& disco)
 {
+    if (!roomForNode())
+        return;
     Node* node = new Node(_ioService, _redirection, _host, _hostRecord, _serialNumber);
     _nodes.push_back(node);
     node->initialize(disco, _hostSessionNumber);

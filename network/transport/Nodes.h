@@ -85,6 +85,11 @@ private:
 
     Node* findNode(unsigned short number) const;
     void removeNode(Node* node);
+    // Makes room for one more node within the table's bound: removes the oldest node whose
+    // peer has departed. False when every node is in use.
+    bool roomForNode();
+    // Connections on port 3804 now open: accepted ones and those of the nodes.
+    std::size_t openConnections() const;
     // Copies the table's node numbers for readers on other threads.
     void publishNodeNumbers();
 

@@ -195,8 +195,7 @@ void TcpSocketStateDataPending::onWrite(TcpSocket* socket)
 // ---- socket
 
 TcpSocket::TcpSocket(io_service& ioService)
-    : Socket(ioService), _socket(ioService), _state(TcpSocketStateStopped::instance()),
-      _readBuffer(std::make_shared<bytes>(READ_BUFFER_SIZE, 0))
+    : Socket(ioService), _socket(ioService), _state(TcpSocketStateStopped::instance())
 {
 }
 
@@ -302,6 +301,9 @@ void TcpSocket::receive()
 {
     socketStep([this] {
         std::shared_ptr<bool> alive = _alive;
+        // Held only while the connection is open: a closed one keeps no read buffer.
+        if (!_readBuffer)
+            _readBuffer = std::make_shared<bytes>(READ_BUFFER_SIZE, 0);
         std::shared_ptr<bytes> buffer = _readBuffer;
         _socket.async_read_some(boost::asio::buffer(*buffer),
                                 [this, alive, buffer](const boost::system::error_code& error, std::size_t count) {
@@ -457,6 +459,11 @@ void TcpSocket::close()
         _socket.shutdown(tcp::socket::shutdown_both, ignored);
         _socket.close();
     });
+    // What belonged to the connection goes with it: the pending read and write keep their
+    // own buffers until they complete, and nothing queued is written to a later one.
+    _readBuffer.reset();
+    bytes().swap(_messageBuffer);
+    _writeQueue.clear();
 }
 
 RetiredSockets::~RetiredSockets()

@@ -2,6 +2,7 @@
 // into whole messages and writes queued messages one at a time.
 #pragma once
 
+#include "network/transport/Bounds.h"
 #include "network/transport/Socket.h"
 #include "network/transport/WriteBuffers.h"
 
@@ -71,7 +72,7 @@ public:
     static constexpr unsigned short PORT = 3804;
     static constexpr std::size_t READ_BUFFER_SIZE = 65535;
     // Longest message a peer may declare; a longer one closes the connection.
-    static constexpr unsigned int MAX_MESSAGE_LENGTH = 1024 * 1024;
+    static constexpr unsigned int MAX_MESSAGE_LENGTH = bounds::MESSAGE_BYTES;
 
     explicit TcpSocket(io_service& ioService);
     ~TcpSocket() override;
@@ -101,6 +102,9 @@ public:
     TcpSocketState* getState() const { return _state; }
     const STRING& getPeerAddress() const { return _peerAddress; }
     std::size_t getQueuedWrites() const { return _writeQueue.size(); }
+    std::size_t getQueuedBytes() const { return _writeQueue.byteCount(); }
+    // Whether the read buffer is held (only while the connection is open).
+    bool holdsReadBuffer() const { return static_cast<bool>(_readBuffer); }
     std::size_t getBufferedBytes() const { return _messageBuffer.size(); }
     bool hasWriteInFlight() const { return static_cast<bool>(_inFlight); }
 

@@ -10,6 +10,7 @@ WriteBuffers::~WriteBuffers()
 void WriteBuffers::push_back(const bytes& data)
 {
     _buffers.push_back(std::make_shared<WriteBuffer>(data));
+    _byteCount += data.size();
 }
 
 std::shared_ptr<WriteBuffer> WriteBuffers::getUnhandledBuffer() const
@@ -22,7 +23,12 @@ std::shared_ptr<WriteBuffer> WriteBuffers::getUnhandledBuffer() const
 
 void WriteBuffers::cleanup()
 {
-    _buffers.remove_if([](const std::shared_ptr<WriteBuffer>& b) { return b->isSent(); });
+    _buffers.remove_if([this](const std::shared_ptr<WriteBuffer>& b) {
+        if (!b->isSent())
+            return false;
+        _byteCount -= b->getBuffer().size();
+        return true;
+    });
 }
 
 } // namespace zynbuslibrary

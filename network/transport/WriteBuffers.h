@@ -30,16 +30,23 @@ public:
     virtual ~WriteBuffers();
 
     void push_back(const bytes& data);
+    // The bytes of every buffer still queued, the one being written included.
+    std::size_t byteCount() const { return _byteCount; }
     // The first buffer whose write has not been started; empty when there is none.
     std::shared_ptr<WriteBuffer> getUnhandledBuffer() const;
     // Drops every buffer that was sent.
     void cleanup();
-    void clear() { _buffers.clear(); }
+    void clear()
+    {
+        _buffers.clear();
+        _byteCount = 0;
+    }
     void printBuffers() const {}
     std::size_t size() const { return _buffers.size(); }
 
 private:
     std::list<std::shared_ptr<WriteBuffer>> _buffers;
+    std::size_t _byteCount = 0;
 };
 
 } // namespace zynbuslibrary

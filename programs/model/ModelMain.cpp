@@ -170,6 +170,15 @@ void initDrivers(bool load, const std::string& adapter)
     router->setOutputRouting(static_cast<dspRouter::eAUDIO_SOURCE>(1));
 }
 
+void endServices(std::unique_ptr<Vorn::DispatcherBase> dispatcher)
+{
+    dispatcher->removeAllHandlers(true, true);
+    dispatcher.reset();
+    ioService.stop();
+    if (asioThread.joinable())
+        asioThread.join();
+}
+
 void runMainLoop(Vorn::DispatcherBase& dispatcher, const std::function<bool()>& running, bool catching)
 {
     if (!catching) {
@@ -236,7 +245,13 @@ int Run(int argc, char** argv)
         for (int dsp = 0; dsp < sim::DspBus::kDSPs; ++dsp)
             hardware->dsps().spi(dsp).setRunning();
     }
-    initDrivers(load, adapter);
+    try {
+        initDrivers(load, adapter);
+    } catch (const std::exception& e) {
+        // A driver's server that cannot bind its port, say.
+        std::cout << "Device initialisation failed: " << e.what() << std::endl;
+        return 1;
+    }
 
     std::cout << "Starting Vorn..." << std::flush;
     startFramework();
@@ -260,16 +275,20 @@ int Run(int argc, char** argv)
     auto dispatcher = std::make_unique<Vorn::DispatcherBase>();
     asioThread = std::thread(asioThreadFunction, &ioService);
 
-    auto* manager = new VantleManager(Vorn::ZynString(adapter), nodeAddress, dispatcher.get(), &globalLock, noDsp,
-                                      ioService);
+    VantleManager* manager = nullptr;
+    try {
+        manager = new VantleManager(Vorn::ZynString(adapter), nodeAddress, dispatcher.get(), &globalLock, noDsp,
+                                    ioService);
+    } catch (...) {
+        // The manager has reported the failure; the program ends in order.
+        endServices(std::move(dispatcher));
+        return 1;
+    }
     std::cout << "Running Model" << std::endl;
 
     runMainLoop(*dispatcher, [manager] { return manager->localConsoleRunning(); },
                 manager->startMode() == VantleManager::StartMode::Normal);
-    dispatcher->removeAllHandlers(true, true);
-    dispatcher.reset();
-    ioService.stop();
-    asioThread.join();
+    endServices(std::move(dispatcher));
     return 0;
 }
 

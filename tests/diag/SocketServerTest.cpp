@@ -62,6 +62,9 @@ public:
         }
         if (line == "async\n" && _sender)
             _sender->SendAsyncMessage("unasked\npartial");
+        if (line == "flood\n" && _sender)
+            for (int i = 0; i < 32 * 1024; ++i)
+                _sender->SendAsyncMessage(std::string(1023, 'f') + "\n");
         return "[" + shown + "]\n\n";
     }
     bool isOpen() override { return _open; }
@@ -189,6 +192,40 @@ TEST(SocketServer, StartStopAndRefusedClients)
     Client again(s.server.Port());
     again.send("again\n");
     EXPECT_EQ(again.readUntil("]\r\n"), "[again\\n]\r\n");
+}
+
+// Each client costs two threads and its queued output: the clients served at once are
+// bounded, and a client that lets its output pile up unread is dropped.
+TEST(SocketServer, BoundsItsClientsAndWhatWaitsForThem)
+{
+    LineServer s;
+    s.server.SetMaxClients(2);
+    const int port = s.server.Port();
+    Client a(port);
+    a.send("a\n");
+    a.readUntil("]\r\n");
+    Client b(port);
+    b.send("b\n");
+    b.readUntil("]\r\n");
+    Client third(port);
+    third.readToClose();
+    EXPECT_TRUE(third.closedByServer());
+    EXPECT_EQ(s.made.load(), 2);
+
+    // 32 MiB of output to a client that reads none of it: the server drops the client
+    // (then the client reads what the system still held, and the end).
+    b.send("flood\n");
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (s.server.ClientCount() != 1 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    EXPECT_EQ(s.server.ClientCount(), 1u);
+    b.readToClose();
+    EXPECT_TRUE(b.closedByServer());
+    Client next(port);
+    next.send("next\n");
+    EXPECT_EQ(next.readUntil("]\r\n"), "[next\\n]\r\n");
+    a.send("still\n");
+    EXPECT_EQ(a.readUntil("]\r\n"), "[still\\n]\r\n");
 }
 
 TEST(DspcmdSocketServer, ServesTheCommandLanguageWithChangeLines)

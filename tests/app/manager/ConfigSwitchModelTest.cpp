@@ -134,8 +134,10 @@ TEST_F(ConfigSwitchModelTest, SwitchesReachTheDspsTheEventLogAndTheLeds)
     // is built again and stays active.
     command(console, "set this\\Node\\SV\\Configuration 4");
     ASSERT_TRUE(unit.waitForAll({ "setActiveConfig: 4 Current config = 5", "Set Active Config failed: ",
-                                  "Restoring config 5", "Config 5 still active", "Config 4 not activated" }))
+                                  "Restoring config 5", "Config 5 still active", "Config 4 not activated",
+                                  "Configuration Change to 4 Refused, Staying at: 5" }))
         << unit.output();
+    EXPECT_FALSE(unit.saw("Configuration Completed Changing to: 4")) << unit.output();
     std::vector<std::string> events = configurationEvents();
     ASSERT_EQ(8u, events.size());
     EXPECT_EQ("b012 Switch to Config 4", events[6]);

@@ -11,8 +11,10 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <future>
 #include <thread>
+#include <vector>
 
 using namespace Vorn;
 using consoletest::TcpPeer;
@@ -274,7 +276,97 @@ TEST_F(ConsoleServerTest, LoginWhenSecurityIsOn)
     UdpPeer two;
     EXPECT_EQ("connect logged in as op\n", one.exchange(telnet->getPort(), "connect op secret"));
     EXPECT_EQ("get \"\\\\Main\\Strip\\SV\\Mute\" \"Off\"\n", one.exchange(telnet->getPort(), "get Main\\Strip\\SV\\Mute"));
-    EXPECT_EQ("error \"Main\\Strip\\SV\\Mute\"\n", two.exchange(telnet->getPort(), "get Main\\Strip\\SV\\Mute"));
+    EXPECT_EQ("error login required\n", two.exchange(telnet->getPort(), "get Main\\Strip\\SV\\Mute"));
+    stop();
+}
+
+// Connections that never log in can neither hold the places of logged-in users nor keep a
+// user from logging in, and they are closed once their time is up.
+TEST_F(ConsoleServerTest, ConnectionsThatDoNotLogInMakeWayAndTimeOut)
+{
+    SecurityManager security;
+    tree.addReader(security);
+    ConsoleServerSettings settings;
+    settings.maxClients = 4;
+    settings.maxPendingLogins = 2;
+    start(settings);
+    telnet->enableSecurity(&security);
+    const unsigned short port = telnet->getPort();
+    auto logIn = [](TcpPeer& peer) {
+        peer.send("connect op secret\n");
+        return peer.readUntil("\n");
+    };
+    TcpPeer user(port);
+    EXPECT_EQ("Zynbus Console\r\n", user.read(16));
+    EXPECT_EQ("connect logged in as op\n", logIn(user));
+
+    // Ten connections that stay silent: each new one closes the oldest waiting one.
+    std::vector<std::unique_ptr<TcpPeer>> idle;
+    for (int i = 0; i < 10; ++i) {
+        idle.push_back(std::make_unique<TcpPeer>(port));
+        EXPECT_EQ("Zynbus Console\r\n", idle.back()->read(16)) << i;
+    }
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(idle[i]->closed()) << i;
+    TcpPeer second(port);
+    EXPECT_EQ("Zynbus Console\r\n", second.read(16));
+    EXPECT_EQ("connect logged in as op\n", logIn(second));
+    EXPECT_TRUE(idle[8]->closed());
+
+    // Within the time allowed nothing more happens; after it, only the logged-in stay.
+    const auto opened = std::chrono::steady_clock::now();
+    telnet->sweepLogins(opened);
+    second.send("lc\n");
+    EXPECT_EQ("lc \"\\\\\"\n\tthis\nendlc\n", second.readUntil("endlc\n"));
+    telnet->sweepLogins(opened + std::chrono::milliseconds(settings.loginTimeoutMs + 1));
+    EXPECT_TRUE(idle[9]->closed());
+    user.send("lc\n");
+    EXPECT_EQ("lc \"\\\\\"\n\tthis\nendlc\n", user.readUntil("endlc\n"));
+    EXPECT_TRUE(reapedTo(*telnet, 2));
+    stop();
+}
+
+// Before a sender has logged in, no reply is longer than its datagram, so a forged source
+// address reflects nothing larger; logins stay with the senders that made them.
+TEST_F(ConsoleServerTest, UdpBeforeALoginAndTheLoginsKept)
+{
+    SecurityManager security;
+    tree.addReader(security);
+    ConsoleServerSettings settings;
+    settings.maxUdpLogins = 2;
+    start(settings);
+    telnet->enableSecurity(&security);
+    const unsigned short port = telnet->getPort();
+    UdpPeer stranger;
+    const struct {
+        std::string datagram;
+        std::string reply;
+    } before[] = {
+        { "?", "error login required\n" },
+        { "?\n?\n?\n?\n?\n?\n?\n?\n?\n?\n", "error login required\n" },
+        { "connect op wrong", "error login required\n" },
+        { "connect op wrong-password-12345", "error could not connect as op\n" },
+        { "\n", "" },
+    };
+    for (const auto& c : before)
+        EXPECT_EQ(c.reply, stranger.exchange(port, c.datagram)) << c.datagram;
+
+    UdpPeer one;
+    UdpPeer two;
+    EXPECT_EQ("connect logged in as op\n", one.exchange(port, "connect op secret"));
+    // Many senders that do not log in push no login out.
+    for (int i = 0; i < 40; ++i) {
+        UdpPeer other;
+        EXPECT_EQ("error login required\n", other.exchange(port, "?"));
+    }
+    EXPECT_EQ(0u, one.exchange(port, "?").find("\t"));
+    // A login in the same datagram answers in full.
+    EXPECT_EQ(0u, two.exchange(port, "connect op secret\n?").find("connect logged in as op\n\t"));
+    // Beyond the bound, the login used least recently gives way.
+    UdpPeer three;
+    EXPECT_EQ("connect logged in as op\n", three.exchange(port, "connect op secret"));
+    EXPECT_EQ(0u, two.exchange(port, "?").find("\t"));
+    EXPECT_EQ("error login required\n", one.exchange(port, "?"));
     stop();
 }
 

@@ -131,6 +131,17 @@ protected:
         return nettest::onThreadOf(library->getIoService(), f);
     }
 
+    // The peer opens its session: its Hello and DiscoInfo are answered and the library
+    // reports it connected.
+    bool openSession(Peer& peer)
+    {
+        peer.handshake(0x1234);
+        peer.receive(); // Hello
+        peer.receive(); // DiscoInfo
+        return nettest::eventually(
+            [&] { return recorder.count("connected " + std::to_string(peer.node)) == 1; });
+    }
+
     std::size_t nodeCount()
     {
         return onNetworkThread([&] { return impl->getNodes().getNodeCount() + impl->getNodes().getAcceptedCount(); });

@@ -1,6 +1,7 @@
 #include "network/messages/EventLogMessages.h"
 #include "network/messages/ListMessages.h"
 #include "network/messages/ValueMessages.h"
+#include "network/transport/Bounds.h"
 #include "tests/network/transport/PeerFixture.h"
 
 #include <boost/asio/connect.hpp>
@@ -13,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <future>
 #include <mutex>
 
@@ -92,10 +94,7 @@ TEST_F(PeerTest, KeepAliveAndSilence)
     nettest::ManualTime time;
     start();
     Peer peer(io, 3, "10.9.0.10");
-    peer.handshake(0x1234);
-    peer.receive(); // Hello
-    peer.receive(); // DiscoInfo
-    ASSERT_TRUE(eventually([&] { return recorder.count("connected 3") == 1; }));
+    ASSERT_TRUE(openSession(peer));
     auto state = [&] {
         return onNetworkThread([&] { return impl->getNodes().getNode(ZynbusAddressImpl(3))->getState(); });
     };
@@ -285,6 +284,106 @@ TEST_F(PeerTest, BothEndsConnectingAtOnceKeepTheConnectionOfTheLowerNode)
         EXPECT_EQ(recorder.count("disconnected " + std::to_string(number)), 0);
         EXPECT_EQ(onNetworkThread([&] { return impl->getNodes().getNodeCount(); }), number > UNIT ? 1u : 2u);
     }
+}
+
+// A peer that keeps its session but stops reading: what the library sends it piles up,
+// first in the system's buffers, then in the connection's queue. At the queue's bound the
+// peer is dropped as when its keep-alive fails.
+TEST_F(PeerTest, APeerThatStopsReadingIsDroppedAtTheBoundOfItsQueue)
+{
+    nettest::ManualTime time;
+    start();
+    Peer peer(io, 3, "10.9.0.10");
+    ASSERT_TRUE(openSession(peer));
+    const ZynbusAddressImpl host(UNIT, 1, 2), target(3, 1, 5);
+    const std::vector<unsigned char> value(16000, 0x5A);
+    testing::internal::CaptureStdout();
+    bool dropped = false;
+    std::size_t most = 0;
+    // At most 48 MB, far beyond what the system buffers on the loopback.
+    for (int round = 0; round < 3000 && !dropped; ++round) {
+        dropped = onNetworkThread([&] {
+            Node* node = impl->getNodes().getNode(target);
+            node->provideSVValue(host, target, 9, DT_BLOCK, value);
+            most = std::max(most, node->getSocket()->getQueuedBytes());
+            return node->getState() == NodeSessionStateClosed::instance();
+        });
+    }
+    const std::string trace = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(dropped);
+    EXPECT_LE(most, bounds::QUEUED_WRITE_BYTES);
+    EXPECT_NE(trace.find("Node 3 failed Keep Alive !"), std::string::npos) << trace.substr(0, 2000);
+    ASSERT_TRUE(eventually([&] { return recorder.count("disconnected 3") > 0; }));
+    EXPECT_TRUE(closedByLibrary(peer.socket));
+}
+
+// Peers that come and go leave the table bounded: the oldest departed go first, and a
+// connected peer keeps its place.
+TEST_F(PeerTest, TheNodeTableKeepsItsBoundWithTheOldestDepartedGoingFirst)
+{
+    start();
+    Peer connected(io, 3, "10.9.0.10");
+    connected.handshake(0x1234);
+    connected.receive();
+    ASSERT_TRUE(eventually([&] { return recorder.count("connected 3") == 1; }));
+    // Each query names a new peer that this unit then knows but that never connects.
+    Listener udp("10.9.0.20");
+    const unsigned short first = 1000;
+    const std::size_t peers = bounds::NODES + 40;
+    auto known = [&](unsigned short number) {
+        return onNetworkThread([&] { return impl->getNodes().getNode(ZynbusAddressImpl(number)) != nullptr; });
+    };
+    for (std::size_t i = 0; i < peers; ++i) {
+        const auto number = static_cast<unsigned short>(first + i);
+        udp.sendTo(encodedOf(DiscoInfo(ZynbusAddressImpl(number), ZynbusAddressImpl(UNIT), BLOCK(),
+                                       NetworkInfo(false, MAC, nettest::HOST + 19, nettest::MASK, 0), 10000)),
+                   nettest::HOST_IP);
+        // A few at a time, so that the socket's buffer drops none.
+        if (i % 16 == 15) {
+            ASSERT_TRUE(eventually([&] { return known(number); })) << number;
+        }
+    }
+    const unsigned short last = static_cast<unsigned short>(first + peers - 1);
+    ASSERT_TRUE(eventually([&] { return known(last); }));
+    std::vector<unsigned short> numbers;
+    onNetworkThread([&] {
+        impl->getNodes().getNodes(numbers);
+        return 0;
+    });
+    EXPECT_EQ(numbers.size(), bounds::NODES);
+    EXPECT_EQ(numbers.front(), 3) << "the connected peer stays";
+    // Room for the 40 beyond the bound and the connected peer: the 41 oldest went.
+    EXPECT_EQ(numbers[1], first + 41);
+    EXPECT_EQ(numbers.back(), last);
+    ASSERT_TRUE(eventually([&] { return recorder.count("removing " + std::to_string(first)) == 1; }));
+    EXPECT_EQ(recorder.count("removing " + std::to_string(first + 41)), 0);
+}
+
+// Connections on port 3804 are bounded; one beyond is closed at once, and those within
+// the bound stay.
+TEST_F(PeerTest, ConnectionsBeyondTheBoundAreClosedAtOnce)
+{
+    start();
+    std::vector<std::unique_ptr<tcp::socket>> open;
+    for (std::size_t i = 0; i < bounds::CONNECTIONS; ++i) {
+        open.push_back(std::make_unique<tcp::socket>(io));
+        open.back()->connect(tcp::endpoint(boost::asio::ip::make_address(nettest::HOST_IP), 3804));
+    }
+    ASSERT_TRUE(eventually([&] {
+        return onNetworkThread([&] { return impl->getNodes().getAcceptedCount(); }) == bounds::CONNECTIONS;
+    }));
+    tcp::socket beyond(io);
+    beyond.connect(tcp::endpoint(boost::asio::ip::make_address(nettest::HOST_IP), 3804));
+    EXPECT_TRUE(closedByLibrary(beyond));
+    EXPECT_EQ(onNetworkThread([&] { return impl->getNodes().getAcceptedCount(); }), bounds::CONNECTIONS);
+    // One that leaves makes room for the next.
+    open.front()->close();
+    ASSERT_TRUE(eventually([&] {
+        return onNetworkThread([&] { return impl->getNodes().getAcceptedCount(); }) == bounds::CONNECTIONS - 1;
+    }));
+    Peer peer(io, 3, "10.9.0.10");
+    peer.handshake(0x1234);
+    EXPECT_TRUE(Hello(peer.receive()).getHeader().isInformationMessage());
 }
 
 } // namespace

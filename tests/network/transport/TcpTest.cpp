@@ -189,6 +189,28 @@ TEST_F(TcpTest, UnusableDeclaredLengthsCloseTheConnection)
     }
 }
 
+// A connection that ends keeps nothing of its traffic: not its read buffer, not the part
+// of a message it was assembling, not what waited to be written.
+TEST_F(TcpTest, AnEndedConnectionReleasesItsBuffers)
+{
+    EXPECT_FALSE(socket.holdsReadBuffer()) << "nothing is held before a connection";
+    connect();
+    EXPECT_TRUE(socket.holdsReadBuffer());
+    const bytes message = hello(1, 2, 5000);
+    const bytes half(message.begin(), message.begin() + 3000);
+    peerWrites(half);
+    ASSERT_TRUE(runUntil(io, [&] { return socket.getBufferedBytes() == half.size(); }));
+    for (int i = 0; i < 64; ++i)
+        socket.onSend(hello(1, 2, 60000));
+    EXPECT_GT(socket.getQueuedBytes(), 0u);
+    peer.close();
+    ASSERT_TRUE(runUntil(io, [&] { return sink.closed >= 1; }));
+    EXPECT_FALSE(socket.holdsReadBuffer());
+    EXPECT_EQ(socket.getBufferedBytes(), 0u);
+    EXPECT_EQ(socket.getQueuedBytes(), 0u);
+    ASSERT_TRUE(runUntil(io, [&] { return !socket.hasWriteInFlight(); }));
+}
+
 TEST_F(TcpTest, DestroyedWithReadPending)
 {
     auto doomed = std::make_unique<TcpSocket>(io);

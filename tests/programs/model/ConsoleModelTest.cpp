@@ -19,6 +19,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <future>
+#include <vector>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -81,12 +83,45 @@ TEST_F(ConsoleModelTest, PlainTextAndUdp)
               udp.exchange(19272, std::string(login) + "set Node\\SV\\Locate On\nget Node\\SV\\Locate\n"));
     EXPECT_EQ("set \"\\\\this\\Node\\SV\\Locate\" \"On\"\n", peer.readUntil("\n"));
     UdpPeer stranger;
-    EXPECT_EQ("error \"Node\\SV\\Locate\"\n", stranger.exchange(19272, "set Node\\SV\\Locate Off"));
+    EXPECT_EQ("error login required\n", stranger.exchange(19272, "set Node\\SV\\Locate Off"));
     EXPECT_EQ(std::string(loggedIn) + "setr \"\\\\Node\\SV\\Locate\" \"Off\"\n",
               udp.exchange(19273, std::string(login) + "set Node\\SV\\Locate Off"));
     EXPECT_EQ("set \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", peer.readUntil("\n"));
     peer.send("exit\n");
     EXPECT_EQ("bye", peer.readUntil("bye"));
+}
+
+// Connections that never log in, on both consoles and more than either holds, shut no
+// user out; senders that have not logged in get no more back than they send, and push
+// out no login.
+TEST_F(ConsoleModelTest, StrangersShutNoUserOut)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    std::vector<std::unique_ptr<TcpPeer>> idle;
+    for (int i = 0; i < 40; ++i)
+        for (unsigned short port : { 19272, 19273 })
+            idle.push_back(std::make_unique<TcpPeer>(port));
+    for (unsigned short port : { 19272, 19273 }) {
+        TcpPeer user(port);
+        if (port == 19272)
+            EXPECT_EQ("Zynbus Console\r\n", user.read(16));
+        else
+            user.handshake();
+        if (port == 19272) {
+            user.send(login);
+            EXPECT_EQ(loggedIn, user.readUntil("\n")) << port;
+        } else {
+            user.sendFrame(login);
+            EXPECT_EQ(loggedIn, user.readFrame()) << port;
+        }
+    }
+    UdpPeer udp;
+    EXPECT_EQ(loggedIn, udp.exchange(19272, login));
+    for (int i = 0; i < 40; ++i) {
+        UdpPeer stranger;
+        EXPECT_EQ("error login required\n", stranger.exchange(19272, "?"));
+    }
+    EXPECT_EQ("get \"\\\\Node\\SV\\Locate\" \"Off\"\n", udp.exchange(19272, "get Node\\SV\\Locate"));
 }
 
 TEST_F(ConsoleModelTest, WebsocketHandshakesAndFramings)

@@ -1,0 +1,25 @@
+// What the control-network peers may hold of this unit: each connection, each peer node and
+// all of them together. A peer that passes a bound is dropped or refused; the bounds are
+// far above what a working peer uses.
+#pragma once
+
+#include <cstddef>
+
+namespace zynbuslibrary {
+namespace bounds {
+
+// Longest message a peer may declare on a connection; a longer one closes it. This unit
+// announces 32768 bytes as the most it takes in one message.
+constexpr unsigned int MESSAGE_BYTES = 128 * 1024;
+// Bytes waiting to be written to one peer. A peer that lets more pile up (it stopped
+// reading) is dropped as when its keep-alive fails.
+constexpr std::size_t QUEUED_WRITE_BYTES = 512 * 1024;
+// TCP connections on port 3804 at once, accepted or opened; a further accepted connection
+// is closed at once.
+constexpr std::size_t CONNECTIONS = 128;
+// Peer nodes in the table. A new peer takes the place of the oldest node whose peer has
+// departed (no connection, no session); while every node is in use, it is refused.
+constexpr std::size_t NODES = 256;
+
+} // namespace bounds
+} // namespace zynbuslibrary

@@ -1,0 +1,184 @@
+// Long load and fault scenarios on a running `model`, run by `make soak` in a network
+// namespace of its own (never by `make test`): hostile and idle peers on every port for
+// minutes while a user keeps logging in. The program's memory must stay bounded and the
+// user must always be served.
+//
+//     model_soak [--minutes N] [gtest options]      (default 10 minutes)
+#include "framework/config/Security.h"
+#include "tests/framework/console/Peer.h"
+#include "tests/support/ModelProcess.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using consoletest::TcpPeer;
+using consoletest::UdpPeer;
+using testsupport::ModelProcess;
+
+namespace {
+
+int minutes = 10;
+
+// The program's resident memory in KiB, from the system's process table.
+long residentKb(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmRSS:") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+    return -1;
+}
+
+// Runs `step` again and again on a thread of its own, paced, until told to stop; a step
+// that fails (the unit refused or dropped the peer) is part of the load.
+class Load {
+public:
+    void add(std::chrono::milliseconds pace, std::function<void()> step)
+    {
+        threads.emplace_back([this, pace, step] {
+            while (!stopping) {
+                try {
+                    step();
+                } catch (const std::exception&) {
+                }
+                std::this_thread::sleep_for(pace);
+            }
+        });
+    }
+    ~Load()
+    {
+        stopping = true;
+        for (auto& t : threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stopping { false };
+    std::vector<std::thread> threads;
+};
+
+// Declares a message of `declared` bytes and sends only its first half, then holds on.
+std::unique_ptr<boost::asio::ip::tcp::socket> partialMessage(boost::asio::io_context& io, unsigned int declared)
+{
+    auto socket = std::make_unique<boost::asio::ip::tcp::socket>(io);
+    socket->connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 3804));
+    std::string head(declared / 2, '\0');
+    head[1] = 25;
+    head[2] = static_cast<char>(declared >> 24);
+    head[3] = static_cast<char>(declared >> 16);
+    head[4] = static_cast<char>(declared >> 8);
+    head[5] = static_cast<char>(declared);
+    boost::asio::write(*socket, boost::asio::buffer(head));
+    return socket;
+}
+
+}
+
+TEST(ModelSoak, HostilePeersOnEveryPortWhileAUserKeepsLoggingIn)
+{
+    ModelProcess unit;
+    unit.write(Vorn::SecurityManager::DEFAULT_LOGIN_FILE, Vorn::SecurityManager::makeLoginSetting("admin", "pw"));
+    unit.start({ "-eth", "lo" });
+    ASSERT_TRUE(unit.waitForAll({ "Running Model", "Control network on 127.0.0.1 port 3804" })) << unit.output();
+
+    long startKb = -1;
+    long mostKb = 0;
+    int served = 0;
+    int refused = 0;
+    {
+        Load load;
+        // Console connections that never log in, 48 held on each console, renewed.
+        for (unsigned short port : { 19272, 19273 })
+            load.add(std::chrono::milliseconds(200), [port, held = std::make_shared<std::deque<std::unique_ptr<TcpPeer>>>()] {
+                held->push_back(std::make_unique<TcpPeer>(port));
+                if (held->size() > 48)
+                    held->pop_front();
+            });
+        // Datagrams from senders that never log in.
+        load.add(std::chrono::milliseconds(2), [] {
+            UdpPeer peer;
+            peer.send(19272, "?\n?\n?\n?\n");
+        });
+        // Connections on 3804 beyond their bound, each holding half a long message.
+        load.add(std::chrono::milliseconds(20), [io = std::make_shared<boost::asio::io_context>(),
+                                                  held = std::make_shared<std::deque<
+                                                      std::unique_ptr<boost::asio::ip::tcp::socket>>>()] {
+            held->push_back(partialMessage(*io, 128 * 1024));
+            if (held->size() > 200)
+                held->pop_front();
+        });
+        // Clients of the DSP command servers beyond their bound, renewed.
+        load.add(std::chrono::milliseconds(50), [held = std::make_shared<std::deque<std::unique_ptr<TcpPeer>>>()] {
+            held->push_back(std::make_unique<TcpPeer>(19274));
+            if (held->size() > 40)
+                held->pop_front();
+        });
+
+        const auto begin = std::chrono::steady_clock::now();
+        const auto end = begin + std::chrono::minutes(minutes);
+        while (std::chrono::steady_clock::now() < end && unit.running()) {
+            // The user, over TCP (a few tries: a new connection may make way for another
+            // while it has not logged in yet) and over UDP.
+            bool in = false;
+            for (int attempt = 0; attempt < 3 && !in; ++attempt) {
+                try {
+                    TcpPeer user(19272);
+                    user.read(16);
+                    user.send("connect admin pw\n");
+                    in = user.readUntil("\n") == "connect logged in as admin\n";
+                    user.send("get this\\Node\\SV\\Locate\n");
+                    in = in && user.readUntil("\n").rfind("get ", 0) == 0;
+                } catch (const std::exception&) {
+                }
+            }
+            UdpPeer udp;
+            in = in && udp.exchange(19272, "connect admin pw\nget Node\\SV\\Locate").find("get ") != std::string::npos;
+            (in ? served : refused) += 1;
+
+            const long kb = residentKb(unit.processId());
+            if (startKb < 0 && std::chrono::steady_clock::now() - begin > std::chrono::minutes(1))
+                startKb = kb;
+            mostKb = std::max(mostKb, kb);
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        }
+    }
+    std::cout << "served " << served << ", refused " << refused << ", memory after a minute " << startKb
+              << " KiB, at most " << mostKb << " KiB" << std::endl;
+    ASSERT_TRUE(unit.running()) << unit.output();
+    EXPECT_EQ(0, refused);
+    EXPECT_GT(served, 0);
+    // Past the first minute (the bounds filled), the memory holds.
+    if (startKb > 0)
+        EXPECT_LT(mostKb - startKb, 64 * 1024);
+    unit.signal(SIGTERM);
+    EXPECT_EQ(1, unit.waitForExit());
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--minutes")
+            minutes = std::atoi(argv[i + 1]);
+    return RUN_ALL_TESTS();
+}
