@@ -95,6 +95,8 @@ public:
 
     void signal(int signalNumber) const;
     bool running() const;
+    // The program's process id (-1 before start).
+    int processId() const { return pid; }
     // The exit status (128 + the signal for a program ended by a signal), or -1 when it
     // has not ended within the time.
     int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(60));
