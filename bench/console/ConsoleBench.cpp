@@ -14,8 +14,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 using namespace Vorn;
 using boost::asio::ip::tcp;
@@ -39,20 +42,33 @@ void roundTrips(benchmark::State& state, unsigned short port, const std::string&
     }
 }
 
+// A console server on a port of its own, on a device with a node.
+struct ConsoleUnit {
+    ConsoleUnit()
+    {
+        installStructureTreeBuilder();
+        device.getNode()->init(ZynObjectSettings());
+        server = std::make_unique<ConsoleManager>(dispatcher, device.getZynInterface(), 0, true, false);
+    }
+    ~ConsoleUnit()
+    {
+        std::promise<void> done;
+        dispatcher.postFunction([&] {
+            server.reset();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+
+    Device device { 1, 0x1234, 25, "Node" };
+    ThreadedDispatcher dispatcher;
+    std::unique_ptr<ConsoleManager> server;
+};
+
 void ConsoleCommandRoundTrip(benchmark::State& state)
 {
-    installStructureTreeBuilder();
-    Device device(1, 0x1234, 25, "Node");
-    device.getNode()->init(ZynObjectSettings());
-    ThreadedDispatcher dispatcher;
-    auto server = std::make_unique<ConsoleManager>(dispatcher, device.getZynInterface(), 0, true, false);
-    roundTrips(state, server->getPort(), "lc\n", "endlc\n");
-    std::promise<void> done;
-    dispatcher.postFunction([&] {
-        server.reset();
-        done.set_value();
-    });
-    done.get_future().wait();
+    ConsoleUnit unit;
+    roundTrips(state, unit.server->getPort(), "lc\n", "endlc\n");
 }
 BENCHMARK(ConsoleCommandRoundTrip)->UseRealTime();
 
@@ -82,5 +98,93 @@ void LoopbackEchoRoundTrip(benchmark::State& state)
     echo.join();
 }
 BENCHMARK(LoopbackEchoRoundTrip)->UseRealTime();
+
+constexpr int Clients = 16;
+constexpr int RoundTripsEach = 200;
+
+// Each of the clients, on a thread of its own, connects to the port and sends the line
+// RoundTripsEach times, each after the reply to the last; the latencies of all in p50_us
+// and p99_us, the time of the benchmark is the whole run.
+void manyClients(benchmark::State& state, unsigned short port, bool greeted, const std::string& end)
+{
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        std::vector<std::vector<double>> each(Clients);
+        std::vector<std::thread> clients;
+        for (int c = 0; c < Clients; ++c)
+            clients.emplace_back([&, c] {
+                boost::asio::io_context io;
+                tcp::socket socket(io);
+                socket.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), port));
+                socket.set_option(tcp::no_delay(true));
+                boost::asio::streambuf buffer;
+                if (greeted)
+                    boost::asio::read_until(socket, buffer, "\r\n");
+                buffer.consume(buffer.size());
+                for (int n = 0; n < RoundTripsEach; ++n) {
+                    const auto start = std::chrono::steady_clock::now();
+                    boost::asio::write(socket, boost::asio::buffer("lc\n", 3));
+                    buffer.consume(boost::asio::read_until(socket, buffer, end));
+                    each[c].push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+                }
+            });
+        for (std::thread& client : clients)
+            client.join();
+        for (const auto& one : each)
+            latencies.insert(latencies.end(), one.begin(), one.end());
+    }
+    std::sort(latencies.begin(), latencies.end());
+    if (latencies.empty())
+        return;
+    state.counters["p50_us"] = latencies[latencies.size() / 2];
+    state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
+}
+
+void SixteenConsoleClients(benchmark::State& state)
+{
+    ConsoleUnit unit;
+    manyClients(state, unit.server->getPort(), true, "endlc\n");
+}
+BENCHMARK(SixteenConsoleClients)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The echo of every line of each client on a thread of its own.
+void SixteenEchoClients(benchmark::State& state)
+{
+    boost::asio::io_context io;
+    tcp::acceptor acceptor(io, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    std::vector<std::thread> peers;
+    std::thread accepting([&] {
+        for (int c = 0; c < Clients; ++c) {
+            auto peer = std::make_shared<tcp::socket>(io);
+            boost::system::error_code error;
+            acceptor.accept(*peer, error);
+            if (error)
+                return;
+            peers.emplace_back([peer] {
+                peer->set_option(tcp::no_delay(true));
+                boost::asio::streambuf buffer;
+                boost::system::error_code error;
+                for (;;) {
+                    const size_t got = boost::asio::read_until(*peer, buffer, "\n", error);
+                    if (error)
+                        return;
+                    std::string line(boost::asio::buffers_begin(buffer.data()),
+                                     boost::asio::buffers_begin(buffer.data()) + got);
+                    buffer.consume(got);
+                    boost::asio::write(*peer, boost::asio::buffer(line), error);
+                    if (error)
+                        return;
+                }
+            });
+        }
+    });
+    manyClients(state, acceptor.local_endpoint().port(), false, "\n");
+    accepting.join();
+    acceptor.close();
+    for (std::thread& peer : peers)
+        peer.join();
+}
+// One run of the clients an iteration: the echo accepts them once.
+BENCHMARK(SixteenEchoClients)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }

@@ -1,12 +1,28 @@
 // The boot of `model` on its simulators to "Running Model" against data/, beside a bare
-// TinyXML parse of the class and design files it reads: the ratio is the figure.
+// TinyXML parse of the class and design files it reads: the ratio is the figure. And the
+// switch between two configurations through the console as a user makes it, beside the
+// boot: both counted in wall time and in the CPU time of the program ("cpu_s").
+//
+// The switch talks to the console's fixed port, so run the bench in a network namespace of
+// its own: tests/support/netns-run build/bench/bin/model_boot_bench
+#include "framework/config/Security.h"
 #include "tests/support/ModelProcess.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,8 +40,30 @@ std::vector<std::string> xmlFiles()
     return files;
 }
 
+// User plus system CPU seconds the process has taken so far, all its threads together.
+double cpuSeconds(int pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14)
+            utime = std::stoull(field);
+        if (n == 15)
+            stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 void BM_BootToRunningModel(benchmark::State& state)
 {
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         testsupport::ModelProcess unit;
@@ -36,12 +74,75 @@ void BM_BootToRunningModel(benchmark::State& state)
             break;
         }
         state.PauseTiming();
+        cpu += cpuSeconds(unit.processId());
         unit.signal(SIGTERM);
         unit.waitForExit();
         state.ResumeTiming();
     }
+    state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BootToRunningModel)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A running `model` with a console client logged in.
+struct ConsoleUnit {
+    ConsoleUnit()
+    {
+        unit.write(Vorn::SecurityManager::DEFAULT_LOGIN_FILE, Vorn::SecurityManager::makeLoginSetting("admin", "pw"));
+        unit.start({ "-eth", "lo" });
+        if (!unit.waitFor("Running Model"))
+            return;
+        using boost::asio::ip::tcp;
+        socket.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), 19272));
+        boost::asio::read_until(socket, buffer, "\r\n");
+        buffer.consume(buffer.size());
+        ready = command("connect admin pw") == "connect logged in as admin\n";
+    }
+    ~ConsoleUnit()
+    {
+        unit.signal(SIGTERM);
+        unit.waitForExit();
+    }
+    std::string command(const std::string& line)
+    {
+        boost::asio::write(socket, boost::asio::buffer(line + "\n"));
+        const std::size_t got = boost::asio::read_until(socket, buffer, "\n");
+        std::string reply(boost::asio::buffers_begin(buffer.data()), boost::asio::buffers_begin(buffer.data()) + got);
+        buffer.consume(got);
+        return reply;
+    }
+
+    testsupport::ModelProcess unit;
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket socket { io };
+    boost::asio::streambuf buffer;
+    bool ready = false;
+};
+
+// One switch an iteration, to configuration 2, then 3, then 2 again and so on: from the
+// console's set to "Config N now active".
+void BM_ConfigurationSwitch(benchmark::State& state)
+{
+    static std::unique_ptr<ConsoleUnit> shared(new ConsoleUnit);
+    static int next = 2;
+    ConsoleUnit& u = *shared;
+    if (!u.ready) {
+        state.SkipWithError("model did not boot, or its console did not take the login");
+        return;
+    }
+    double cpu = 0;
+    for (auto _ : state) {
+        const double before = cpuSeconds(u.unit.processId());
+        u.command("set this\\Node\\SV\\Configuration " + std::to_string(next));
+        if (!u.unit.waitFor("Config " + std::to_string(next) + " now active")) {
+            state.SkipWithError("the switch did not end");
+            break;
+        }
+        cpu += cpuSeconds(u.unit.processId()) - before;
+        next = next == 2 ? 3 : 2;
+    }
+    state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ConfigurationSwitch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_TinyXmlParseOfTheSameFiles(benchmark::State& state)
 {
