@@ -85,6 +85,18 @@ TEST_F(ConsoleModelTest, PlainTextAndUdp)
     EXPECT_EQ(std::string(loggedIn) + "setr \"\\\\Node\\SV\\Locate\" \"Off\"\n",
               udp.exchange(19273, std::string(login) + "set Node\\SV\\Locate Off"));
     EXPECT_EQ("set \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", peer.readUntil("\n"));
+
+    // Node controls out of their range reach the node as they are and do nothing: no
+    // configuration switch, no backup.
+    peer.send("set this\\Node\\SV\\Configuration 9\n");
+    peer.readUntil("\n");
+    EXPECT_TRUE(unit.waitFor("*****************Configuration Completed Changing to: 9")) << unit.output();
+    peer.send("set this\\Node\\SV\\Backup 2\n");
+    peer.readUntil("\n");
+    EXPECT_TRUE(unit.waitFor("Backing up System: 2")) << unit.output();
+    EXPECT_FALSE(unit.saw("setActiveConfig: 6")) << unit.output();
+    EXPECT_FALSE(unit.saw("Backup: ")) << unit.output();
+
     peer.send("exit\n");
     EXPECT_EQ("bye", peer.readUntil("bye"));
 }
