@@ -94,6 +94,9 @@ public:
     std::vector<std::string> lines() const;
 
     void signal(int signalNumber) const;
+    // The running program's resident memory in KiB (VmRSS of /proc/PID/status), -1 when
+    // it cannot be read.
+    long residentKb() const;
     bool running() const;
     // The exit status (128 + the signal for a program ended by a signal), or -1 when it
     // has not ended within the time.
