@@ -86,6 +86,24 @@ TEST_F(ConsoleModelTest, PlainTextAndUdp)
               udp.exchange(19273, std::string(login) + "set Node\\SV\\Locate Off"));
     EXPECT_EQ("set \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", peer.readUntil("\n"));
 
+    // A write of no bytes deletes the block, and says so only when it is gone.
+    auto reply = [&] {
+        std::string line;
+        while (line.empty() || line == "\n")
+            line = peer.readUntil("\n");
+        return line;
+    };
+    peer.send("write config\\scratch 3\n");
+    EXPECT_EQ("writer OK\n", reply());
+    peer.send("abc\n");
+    EXPECT_EQ("writer Received\n", reply());
+    peer.send("write config\\scratch 0\n");
+    EXPECT_EQ("writer Deleted\n", reply());
+    // The store reads a missing block as empty.
+    peer.send("read config\\scratch\n");
+    EXPECT_EQ("readr config\\scratch 0\n", reply());
+    peer.send("\n");
+
     // Node controls out of their range reach the node as they are and do nothing: no
     // configuration switch, no backup.
     peer.send("set this\\Node\\SV\\Configuration 9\n");
