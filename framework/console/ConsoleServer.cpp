@@ -278,12 +278,18 @@ void SocketConsole::handLinesOver(const std::string& payload)
 {
     std::vector<std::string> lines;
     websocket::splitLines(payload, lines);
-    for (std::string& line : lines) {
-        if (!handOver(line, inputDone))
+    for (std::string& line : lines)
+        if (!handLineOver(line))
             return;
-        if (!line.empty())
-            outputString(line);
-    }
+}
+
+bool SocketConsole::handLineOver(std::string& line)
+{
+    if (!handOver(line, inputDone))
+        return false;
+    if (!line.empty())
+        outputString(line);
+    return true;
 }
 
 void SocketConsole::websocketNewInputThread(const std::string& version, const std::string&,
@@ -320,7 +326,9 @@ void SocketConsole::websocketOldInputThread(const std::string& version, const st
             writeDirect(std::string(1, '\0'));
             return;
         }
-        handLinesOver(payload);
+        // The bytes of an older frame are one line, line feeds and all.
+        if (!handLineOver(payload))
+            return;
     }
 }
 

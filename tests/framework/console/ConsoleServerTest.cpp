@@ -173,6 +173,9 @@ TEST_F(ConsoleServerTest, WebsocketOlderHandshakeAndFraming)
               peer.readUntil("Wxa-"));
     peer.send(std::string("junk\x00len 2\xFF", 11));
     EXPECT_EQ(std::string("\x00xx\xFF", 4), peer.read(4));
+    // A frame's bytes are one line, line feeds and all: one reply, to its first line.
+    peer.send(std::string("\x00len 1\nlen 3\n\xFF\x00len 2\xFF", 21));
+    EXPECT_EQ(std::string("\x00x\xFF\x00xx\xFF", 7), peer.read(7));
     peer.send(std::string("\xFF\x00", 2));
     EXPECT_EQ(std::string("\xFF\x00", 2), peer.read(2));
     EXPECT_TRUE(peer.closed());

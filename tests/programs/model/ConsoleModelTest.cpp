@@ -148,6 +148,12 @@ TEST_F(ConsoleModelTest, WebsocketHandshakesAndFramings)
               old.readUntil("Wxa-"));
     old.send(std::string(1, '\0') + login + std::string(1, '\xFF'));
     EXPECT_EQ(std::string(1, '\0') + loggedIn + std::string(1, '\xFF'), old.read(std::string(loggedIn).size() + 2));
+    // A frame is one line: what follows its first line feed is not run.
+    const std::string got = std::string("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n");
+    old.send(std::string(1, '\0') + "get " + locate + "\nlc this\\Node\n" + std::string(1, '\xFF'));
+    EXPECT_EQ(std::string(1, '\0') + got + std::string(1, '\xFF'), old.read(got.size() + 2));
+    old.send(std::string(1, '\0') + "get " + locate + std::string(1, '\xFF'));
+    EXPECT_EQ(std::string(1, '\0') + got + std::string(1, '\xFF'), old.read(got.size() + 2));
     for (const auto& entry : consoletest::frameHeads()) {
         const size_t length = entry.first;
         old.send(std::string(1, '\0') + commandOfReplyLength(length) + std::string(1, '\xFF'));
