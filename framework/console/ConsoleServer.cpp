@@ -296,7 +296,9 @@ void SocketConsole::websocketNewInputThread(const std::string& version, const st
                                             std::map<std::string, std::string>& headers)
 {
     newFraming = true;
-    writeDirect(websocket::newHandshakeResponse(version, headers["Sec-WebSocket-Key"]));
+    const std::string response = websocket::newHandshakeResponse(version, headers["Sec-WebSocket-Key"]);
+    std::cout << "Sending response" << std::endl << response << std::flush;
+    writeDirect(response);
     std::string payload;
     while (keepGoing()) {
         if (!websocket::readNewFrame(*stream, payload, manager->getSettings().maxFrameBytes))
@@ -311,10 +313,12 @@ void SocketConsole::websocketOldInputThread(const std::string& version, const st
     newFraming = false;
     unsigned char body[8];
     stream->read(body, 8);
+    std::cout << "Got body data\r\n" << websocket::oldKeyLines(headers) << std::flush;
     std::string response;
     // A key without a space has no quotient: the request is not answered.
     if (!websocket::oldHandshakeResponse(version, resource, headers, body, response))
         return;
+    std::cout << "Sending response" << std::endl << response.substr(0, response.size() - 16) << std::flush;
     writeDirect(response);
     std::string payload;
     while (keepGoing()) {

@@ -288,6 +288,9 @@ TEST_P(AutoEqOverChannels, EveryEnabledChannelGetsItsEq)
         set("Channel_" + std::to_string(i) + "_Enable", "1");
     set("AutoCalibrationEnable", "1");
     ASSERT_TRUE(unit.waitFor("Set Master Mute")) << unit.output();
+    // Applying before any result keeps nothing and ends as every apply does.
+    set("ApplyCalibrationSettings", "1");
+    EXPECT_EQ("Results are applied to channels.", own("Status"));
 
     set("Command", "3");
     ASSERT_TRUE(unit.waitFor("Detected that we are all done in PeqResultEvent handler")) << unit.output();

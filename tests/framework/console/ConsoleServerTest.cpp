@@ -137,9 +137,15 @@ TEST_F(ConsoleServerTest, WebsocketNewerHandshakeAndFraming)
 {
     start();
     TcpPeer peer(web->getPort());
+    testing::internal::CaptureStdout();
     EXPECT_EQ("HTTP/1.1 101 WebSocket Protocol Handshake\r\nUpgrade: websocket\r\nConnection: "
               "Upgrade\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n",
               peer.handshake("Origin: http://127.0.0.1\r\n"));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos,
+              printed.find("Sending response\nHTTP/1.1 101 WebSocket Protocol Handshake\r\nUpgrade: websocket\r\n"
+                           "Connection: Upgrade\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n"))
+        << printed;
     peer.sendFrame(std::string("get ") + mutePath + "\nlc this\\Main");
     EXPECT_EQ("get \"\\\\this\\Main\\Strip\\SV\\Mute\" \"Off\"\n", peer.readFrame());
     EXPECT_EQ("lc \"\\\\this\\Main\"\n\tStrip\n\tSV\n\tAT\n\tDA\nendlc\n", peer.readFrame());
@@ -179,7 +185,13 @@ TEST_F(ConsoleServerTest, WebsocketOlderHandshakeAndFraming)
     peer.send(std::string("\xFF\x00", 2));
     EXPECT_EQ(std::string("\xFF\x00", 2), peer.read(2));
     EXPECT_TRUE(peer.closed());
-    testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos,
+              printed.find("Got body data\r\nKey1 = -148421281 num spaces = 5\r\nKey2 = 1299853100 num spaces = 5\r\n"
+                           "Sending response\nHTTP/1.1 101 WebSocket Protocol Handshake\r\nUpgrade: WebSocket\r\n"
+                           "Connection: Upgrade\r\nSec-WebSocket-Origin: http://127.0.0.1\r\nSec-WebSocket-Location: "
+                           "ws://127.0.0.1/demo\r\nSec-WebSocket-Protocol: console\r\n\r\n"))
+        << printed;
 
     // A key without a space is not answered.
     TcpPeer refused(web->getPort());

@@ -146,6 +146,10 @@ TEST_F(ConsoleModelTest, WebsocketHandshakesAndFramings)
               "Upgrade\r\nSec-WebSocket-Origin: \r\nSec-WebSocket-Location: "
               "ws://127.0.0.1:19273/demo\r\nSec-WebSocket-Protocol: console\r\n\r\n8jKS'y:G*Co,Wxa-",
               old.readUntil("Wxa-"));
+    EXPECT_TRUE(unit.waitForAll({ "Got body data", "Key1 = -148421281 num spaces = 5",
+                                  "Key2 = 1299853100 num spaces = 5", "Sending response",
+                                  "Sec-WebSocket-Location: ws://127.0.0.1:19273/demo" }))
+        << unit.output();
     old.send(std::string(1, '\0') + login + std::string(1, '\xFF'));
     EXPECT_EQ(std::string(1, '\0') + loggedIn + std::string(1, '\xFF'), old.read(std::string(loggedIn).size() + 2));
     // A frame is one line: what follows its first line feed is not run.
