@@ -1,7 +1,8 @@
 # The two commands of the README: `make run` and `make test`.
 # Each installs what is missing, configures, builds and runs.
 
-JOBS := $(shell nproc)
+# Parallel build jobs: `make run JOBS=4`, or JOBS from the environment; all cores otherwise.
+JOBS ?= $(shell nproc)
 GEN := -G Ninja
 # Clean clones share the compiler cache.
 export CCACHE_BASEDIR := $(CURDIR)

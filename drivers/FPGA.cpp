@@ -202,6 +202,9 @@ FPGA::_sampleRate FPGA::getFPGAPreviewClkRate()
 float FPGA::getRawPreviewClkRate()
 {
     std::uint32_t count = readRegister(kRegPreviewCount);
+    // No edge counted: no clock on the watched input, so no rate.
+    if (count == 0)
+        return 0.0f;
     return static_cast<float>(32.0 / (count / 25000.0));
 }
 

@@ -14,16 +14,6 @@ namespace {
 constexpr int telnetPort = 19272;
 constexpr int webPort = 19273;
 
-// A console lets its user change anything the user may: unless the setting
-// "ConsoleSecurity" is "off", every console asks for a login first.
-bool loginRequired(Vorn::DataBlockProvider* settings)
-{
-    std::string text;
-    if (settings && settings->hasDataBlock("ConsoleSecurity"))
-        settings->getBlockAsString("ConsoleSecurity", text);
-    return text.rfind("off", 0) != 0;
-}
-
 class VantleConsoles : public ConsoleService {
 public:
     explicit VantleConsoles(VantleManager& manager)
@@ -36,7 +26,7 @@ public:
         Vorn::DataBlockProvider* settings = manager.getSettingsStore();
         const Vorn::ConsoleServerSettings serverOptions = Vorn::readConsoleServerSettings(settings);
         Vorn::SecurityManager* security = nullptr;
-        if (loginRequired(settings))
+        if (consoleLoginRequired(settings))
             security = manager.getDevice()->getSecurityManager();
         std::mutex* lock = manager.getGlobalLock();
         Vorn::ConsoleLineHandler parseConsoleLine = [lock](Vorn::Console* console, std::string* line) {
@@ -86,6 +76,16 @@ private:
     std::unique_ptr<Vorn::ConsoleManager> web;
 };
 
+}
+
+// A console lets its user change anything the user may: unless the setting
+// "ConsoleSecurity" is "off", every console asks for a login first.
+bool consoleLoginRequired(Vorn::DataBlockProvider* settings)
+{
+    std::string text;
+    if (settings && settings->hasDataBlock("ConsoleSecurity"))
+        settings->getBlockAsString("ConsoleSecurity", text);
+    return text.rfind("off", 0) != 0;
 }
 
 std::unique_ptr<ConsoleService> makeConsoles(VantleManager& manager)

@@ -11,4 +11,10 @@
 
 #include <memory>
 
+namespace Vorn {
+class DataBlockProvider;
+}
+
 std::unique_ptr<ConsoleService> makeConsoles(VantleManager& manager);
+// Whether the consoles ask for a login: unless "ConsoleSecurity" starts with "off".
+bool consoleLoginRequired(Vorn::DataBlockProvider* settings);

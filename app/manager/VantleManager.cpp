@@ -322,6 +322,18 @@ void VantleManager::initializeStorage()
     });
 }
 
+bool VantleManager::parseNodeAddress(const std::string& text, unsigned short& address)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    // The control-network library starts only on 1 to 65534.
+    if (text.empty() || !end || *end != '\0' || errno != 0 || value < 1 || value > 0xFFFE)
+        return false;
+    address = static_cast<unsigned short>(value);
+    return true;
+}
+
 unsigned short VantleManager::initializeDeviceAndNode(unsigned short nodeAddress)
 {
     std::cout << "Initializing Device and Node" << std::endl;
@@ -338,14 +350,8 @@ unsigned short VantleManager::initializeDeviceAndNode(unsigned short nodeAddress
             std::string stored;
             settingsStore->getBlockAsString("NodeAddress", stored);
             std::cout << "Setting Node Address from configDB " << stored << std::endl;
-            char* end = nullptr;
-            errno = 0;
-            long value = std::strtol(stored.c_str(), &end, 10);
-            bool number = !stored.empty() && end && *end == '\0' && errno == 0 && value > 0 && value <= 0xFFFF;
-            if (number)
-                nodeAddress = static_cast<unsigned short>(value);
-            else
-                std::cout << "Stored NodeAddress \"" << stored << "\" is not a node address (1 to 65535): keeping "
+            if (!parseNodeAddress(stored, nodeAddress))
+                std::cout << "Stored NodeAddress \"" << stored << "\" is not a node address (1 to 65534): keeping "
                           << nodeAddress << std::endl;
         }
         if (!settingsStore->hasDataBlock("NodeName"))

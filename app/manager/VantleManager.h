@@ -54,6 +54,9 @@ public:
     static constexpr unsigned short kSwitchFailedEvent = 0xB014;
     // The design files in parse order: the main design, configurations 1 to 6, then 0.
     static std::vector<std::string> designFiles();
+    // A stored "NodeAddress" text: a decimal node address the control network takes (1 to
+    // 65534); false for anything else.
+    static bool parseNodeAddress(const std::string& text, unsigned short& address);
 
     // The boot. Returns when the unit runs, in factory-reset mode or after the
     // manufacturing test; throws when the normal boot fails.

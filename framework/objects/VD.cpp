@@ -189,6 +189,12 @@ void VD::deserialize(ZynStream& stream)
 {
     vdId = stream.readZynUByte();
     ZynObject::deserialize(stream);
+    // The device holds itself in its child table under its own id: a stored child with that
+    // id would be overwritten there and lost. Such a stream is refused; the child stays in
+    // the table and goes with this device.
+    auto own = children.find(objectId);
+    if (own != children.end() && own->second != this)
+        throw BadObjectException(objectId);
     addChildPO(this);
 }
 

@@ -1,7 +1,9 @@
 // Bytes a TCP client sends: cut into command lines as the line server does, and passed
 // through a running binary bridge server to its port unchanged.
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,6 +39,24 @@ public:
     std::string received;
     bool closed = false;
 };
+
+// libFuzzer's timer signal may interrupt a blocking connect; the connection then goes on
+// in the background, so its end is waited for rather than the call repeated.
+bool connectTo(int fd, const sockaddr_in& address)
+{
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return true;
+    if (errno != EINTR)
+        return false;
+    pollfd p { fd, POLLOUT, 0 };
+    int ready;
+    do
+        ready = ::poll(&p, 1, -1);
+    while (ready < 0 && errno == EINTR);
+    int error = 0;
+    socklen_t length = sizeof error;
+    return ready == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+}
 
 void checkLines(const std::string& input)
 {
@@ -81,10 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(server->Port()));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    fuzzcheck::check(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bridge accepts");
+    fuzzcheck::check(connectTo(fd, address), "bridge accepts");
     std::size_t sent = 0;
     while (sent < input.size()) {
         ssize_t n = ::send(fd, input.data() + sent, input.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
         fuzzcheck::check(n > 0, "bridge takes the bytes");
         sent += static_cast<std::size_t>(n);
     }

@@ -1,6 +1,7 @@
 // Lines of a manufacturing test client: which test a line selects, and the reply of the
 // command processor against the simulated FPGA, with the panel in its test screen. The
-// RAM and DSP memory checks (slow by nature) are only selected, not run.
+// RAM and DSP memory checks (slow by nature) are only selected, not run. The simulated
+// FPGA's transaction record is emptied before each line, so it holds one line's writes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +30,7 @@ struct Setup {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Setup setup;
+    setup.fpga.clear();
     const std::string line(reinterpret_cast<const char*>(data), size);
     const int test = mfgTestCommandProcessor::SelectTest(line);
     fuzzcheck::check(test >= -1 && test < 16, "the selection is a test or none");

@@ -105,6 +105,11 @@ void ZynClientObject::startZynBus(bool dhcpOn, const unsigned char* macAddress, 
         client = new ZynbusClientImpl(searchAllNodes);
     client->subscribeErrorHandler(this);
     client->startLibrary(zynInterface->getNodeAddress(), dhcpOn, macAddress, ip, mask, gatewayText, serial);
+    attachServices();
+}
+
+void ZynClientObject::attachServices()
+{
     provider = client->getProvider();
     subscriptions = new NetworkSubscriptionImpl(dispatcher, zynInterface);
     sensorReads = new OneShotSensorSvReadCallbacks(zynInterface, client->getLibrary()->getIoService(), dispatcher);
@@ -112,6 +117,22 @@ void ZynClientObject::startZynBus(bool dhcpOn, const unsigned char* macAddress, 
     timer->subscribe(this);
     timer->wait(kTickPeriodMs);
     timer->running = true;
+}
+
+void ZynClientObject::startDetached()
+{
+    if (started)
+        return;
+    nodeAddress = zynInterface->getNodeAddress();
+    if (eventLog)
+        eventLog->setZynBusClient(this);
+    if (!client)
+        client = new ZynbusClientImpl(searchAllNodes);
+    client->subscribeErrorHandler(this);
+    attachServices();
+    client->subscribeEventLog(*this);
+    client->subscribeProvider(*this);
+    started = 1;
 }
 
 void ZynClientObject::stop()

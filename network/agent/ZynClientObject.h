@@ -13,6 +13,7 @@
 #include "network/agent/ZynConversionUtils.h"
 #include "network/agent/ZynEventLog.h"
 
+#include <atomic>
 #include <list>
 #include <memory>
 
@@ -40,6 +41,10 @@ public:
 
     void start(bool dhcp, const unsigned char* mac, const char* ipAddress, const char* subnetMask,
                const char* gateway, const char* serialNumber);
+    // Serves the requests its caller hands to it (MessageHandler::notifyProviderMessage)
+    // without starting the library's network thread or opening its sockets: what the agent
+    // sends waits on the library's I/O service until the caller runs it. stop() ends it.
+    void startDetached();
     void stop();
     bool isZynBusStarted() const { return started; }
 
@@ -194,6 +199,8 @@ protected:
     void stopZynBus();
 
 private:
+    // The provider, subscriptions, sensor reads and tick timer over the library's client.
+    void attachServices();
     class ZynClientHandler;
 
     // Records a control-network event when there is an event log.
@@ -260,7 +267,8 @@ private:
     zynbuslibrary::STRING subnetMask;
     zynbuslibrary::STRING gateway;
     ZynEventLog* eventLog;
-    int started = 0;
+    // Read by the timer sink on the network thread.
+    std::atomic<int> started{0};
     bool searchAllNodes;
     std::list<Vorn::LocalSVAddress> badSvAddresses;
     std::list<Vorn::LocalAttributeAddress> badAttributeAddresses;

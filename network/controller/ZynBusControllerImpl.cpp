@@ -148,12 +148,13 @@ void ZynBusControllerImpl::startZynBus()
     }
     ZynbusLibrary* library = client->getLibrary();
     consumer = library->getConsumer();
+    // Both timers exist before either is armed: the sink tells them apart on the network thread.
     subscriptionTimer.reset(new Timer(library->getIoService()));
+    activeMonitorTimer.reset(new Timer(library->getIoService()));
     subscriptionTimer->subscribe(this);
+    activeMonitorTimer->subscribe(this);
     subscriptionTimer->wait(SUBSCRIPTION_TICK_MS);
     subscriptionTimer->running = true;
-    activeMonitorTimer.reset(new Timer(library->getIoService()));
-    activeMonitorTimer->subscribe(this);
     activeMonitorTimer->wait(ACTIVE_MONITOR_MS);
     activeMonitorTimer->running = true;
 }
@@ -175,15 +176,18 @@ void ZynBusControllerImpl::releaseTimer(std::unique_ptr<Timer>& timer)
         timer->cancel();
         timer->running = false;
     }
+    // Once unsubscribed, no call of onTimeout is under way or follows.
     timer->unsubscribe(this);
-    timer.reset();
 }
 
 void ZynBusControllerImpl::stopZynBus()
 {
     if (client) {
+        // The sink of either timer reads both pointers: both are left before either goes.
         releaseTimer(subscriptionTimer);
         releaseTimer(activeMonitorTimer);
+        subscriptionTimer.reset();
+        activeMonitorTimer.reset();
         consumer = nullptr;
     }
     started = false;

@@ -19,6 +19,7 @@
 #include "network/transport/Services.h"
 #include "network/transport/Timer.h"
 
+#include <atomic>
 #include <list>
 #include <map>
 #include <memory>
@@ -249,7 +250,8 @@ private:
     std::shared_ptr<ControllerSubscriptions> subscriptions;
     ZynEventLog* eventLog;
     unsigned short nodeAddress = 0;
-    bool started = false;
+    // Read by the timer sink on the network thread.
+    std::atomic<bool> started{false};
     Vorn::RecallTable recallTable;
     bool discoverAllNodes;
     mutable std::mutex discoveryMutex;

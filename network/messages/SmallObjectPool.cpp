@@ -30,7 +30,9 @@ struct FreeBlock {
 };
 
 // The free lists of one thread. Blocks are poisoned for the address sanitizer while they
-// wait in a list, so a use after release is still found.
+// wait in a list, so a use after release is still found; all but the link to the next
+// block, which the leak checker must follow (it ignores pointers in poisoned memory, and
+// would report every block behind the first of a list as leaked).
 struct FreeLists {
     FreeBlock* head[SIZES] = {};
     std::size_t count[SIZES] = {};
@@ -91,7 +93,7 @@ void SmallObjectPool::release(void* block, std::size_t size) noexcept
     free->next = mine.head[index];
     mine.head[index] = free;
     ++mine.count[index];
-    POOL_POISON(block, (index + 1) * GRANULE);
+    POOL_POISON(static_cast<unsigned char*>(block) + sizeof(FreeBlock), (index + 1) * GRANULE - sizeof(FreeBlock));
 }
 
 } // namespace zynbuslibrary

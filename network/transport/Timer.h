@@ -1,11 +1,16 @@
 // The library's periodic timer: once armed it expires every period, re-arms itself and
-// calls its sinks. It may be destroyed while an expiry is on its way.
+// calls its sinks. It may be created, armed, cancelled and destroyed on any thread while
+// the I/O service runs its expiries on another: every operation takes the timer's lock,
+// which an expiry holds while it calls the sinks, so when unsubscribe(), cancel() or the
+// destructor returns no call to the sinks is under way on another thread and none follows.
+// A sink may use the timer, or destroy it, from inside its own call.
 #pragma once
 
 #include "network/transport/LibraryClock.h"
 
 #include <list>
 #include <memory>
+#include <mutex>
 
 namespace zynbuslibrary {
 
@@ -39,13 +44,21 @@ public:
     bool running = false;
 
 private:
-    void onTimeout(const boost::system::error_code& error, unsigned int periodMs,
-                   const std::shared_ptr<bool>& alive);
+    // What an expiry on its way shares with the timer; it outlives a destroyed timer.
+    struct Shared {
+        std::recursive_mutex lock;
+        Timer* owner;            // null once the timer is destroyed
+        unsigned long armed = 0; // counts wait() and cancel(): an expiry of an older wait is stale
+        std::list<TimerEventSink*> sinks;
+    };
 
-    io_service& _ioService;
+    // Under the lock.
+    void arm(unsigned int periodMs);
+    static void expired(const std::shared_ptr<Shared>& shared, unsigned long armed, unsigned int periodMs,
+                        const boost::system::error_code& error);
+
     LibrarySteadyTimer _timer;
-    std::list<TimerEventSink*> _sinks;
-    std::shared_ptr<bool> _alive;
+    std::shared_ptr<Shared> _shared;
 };
 
 } // namespace zynbuslibrary

@@ -76,9 +76,10 @@ private:
     int waitPrompt(char c = '>');
     // Polls the flash status until it reads ready, within the poll bound.
     bool pollFlashStatus();
-    // Counts monitor waits that got nothing at all.
-    void noteAnswer(unsigned long before);
-    bool lost() const { return silent_ >= s_.silentWaitLimit; }
+    // Counts monitor waits that got nothing at all, and those that did not get what
+    // they waited for (`got` false).
+    void noteAnswer(unsigned long before, bool got);
+    bool lost() const { return silent_ >= s_.silentWaitLimit || missed_ >= s_.missedWaitLimit; }
     int monitorLost();
 
     const LoaderSettings& s_;
@@ -87,6 +88,7 @@ private:
     FrontPanel* _myFrontPanel = nullptr;
     std::vector<unsigned char> image_;
     int silent_ = 0;
+    int missed_ = 0;
 };
 
 std::uint8_t Loader::readFileVersion()
@@ -131,19 +133,21 @@ void Loader::sendUpdateRequest()
     sendBytes({static_cast<unsigned char>(sum >> 8), static_cast<unsigned char>(sum)});
 }
 
-void Loader::noteAnswer(unsigned long before)
+void Loader::noteAnswer(unsigned long before, bool got)
 {
     if (bytesReceived() == before)
         ++silent_;
     else
         silent_ = 0;
+    if (!got)
+        ++missed_;
 }
 
 int Loader::waitPrompt(char c)
 {
     unsigned long before = bytesReceived();
     int r = waitForPrompt(c);
-    noteAnswer(before);
+    noteAnswer(before, r == 1);
     return r;
 }
 
@@ -154,7 +158,7 @@ int Loader::command(const std::string& text, bool print)
     unsigned long before = bytesReceived();
     Uart_write(text.c_str());
     int r = waitForPrompt('>');
-    noteAnswer(before);
+    noteAnswer(before, r == 1);
     return r;
 }
 
@@ -165,7 +169,8 @@ bool Loader::pollFlashStatus()
         unsigned long before = bytesReceived();
         Uart_write(poll.c_str());
         int ready = waitForFRDY();
-        noteAnswer(before);
+        // A busy status is an answer too; only silence counts here.
+        noteAnswer(before, true);
         if (ready == 1)
             return true;
     }
@@ -212,8 +217,7 @@ bool Loader::programAndVerify()
     {
         unsigned long before = bytesReceived();
         Uart_write("N#");
-        waitForPrompt('\r');
-        noteAnswer(before);
+        noteAnswer(before, waitForPrompt('\r') == 1);
     }
 
     bool passed = true;
@@ -221,7 +225,7 @@ bool Loader::programAndVerify()
         unsigned long before = bytesReceived();
         Uart_write(format("w%x,#", kFlashBase + static_cast<unsigned>(offset)).c_str());
         unsigned int word = waitForLong();
-        noteAnswer(before);
+        noteAnswer(before, bytesReceived() - before == 4);
         if (lost())
             return false;
         unsigned int expected = unsigned(padded[offset]) | unsigned(padded[offset + 1]) << 8

@@ -50,6 +50,11 @@ struct LoaderSettings {
     // Monitor waits in a row that receive nothing at all before the monitor is taken
     // as gone and the run ends.
     int silentWaitLimit = 4;
+    // Monitor waits in the whole run that end without what they wait for (a prompt, or
+    // all four bytes of a word read back) before the line is taken as unusable and the
+    // run ends: another reader of the port, or a board that answers out of step, would
+    // otherwise cost a full wait for every word of the image.
+    int missedWaitLimit = 16;
 };
 
 // The whole run; the exit status of the program. Progress and errors go to `err`,

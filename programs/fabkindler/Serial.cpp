@@ -139,11 +139,14 @@ int getOneChar()
 
 int waitForPrompt(char c)
 {
-    for (unsigned long empty = 0;;) {
+    for (unsigned long empty = 0, taken = 0;;) {
         int n = Uart_read(readData, sizeof readData);
         if (n > 0) {
             if (std::memchr(readData, static_cast<unsigned char>(c), static_cast<size_t>(n)))
                 return 1;
+            taken += static_cast<unsigned long>(n);
+            if (taken >= kWaitBytes)
+                return 0;
             continue;
         }
         if (++empty >= kPromptReads)
@@ -174,9 +177,10 @@ int waitForIt()
 
 int waitForFRDY()
 {
-    for (unsigned long empty = 0;;) {
+    for (unsigned long empty = 0, taken = 0;;) {
         int n = Uart_read(readData, sizeof readData);
         if (n > 0) {
+            taken += static_cast<unsigned long>(n);
             bool ready = false;
             for (int i = 0; i < n; ++i) {
                 if (readData[i] == '>')
@@ -186,6 +190,8 @@ int waitForFRDY()
             }
             if (ready)
                 return 1;
+            if (taken >= kWaitBytes)
+                return 0;
             continue;
         }
         if (++empty >= kPromptReads)

@@ -18,6 +18,10 @@ constexpr const char* kSerialDevice = "/dev/ser5";
 constexpr unsigned long kPromptReads = 255;
 // Empty reads before waitForIt gives up.
 constexpr unsigned long kFrameReads = 4095;
+// Bytes waitForPrompt and waitForFRDY take in without what they wait for before they give
+// up as after their empty reads: a line that never stops delivering cannot hold a wait.
+// The longest answer of the boot monitor is a few dozen bytes.
+constexpr unsigned long kWaitBytes = 4096;
 
 struct SerialTiming {
     // The longest time one empty read waits for input.
@@ -50,13 +54,14 @@ void Uart_Xmodem(const unsigned char* block, unsigned char blockNumber);
 unsigned int Uart_xmodem_calculate_crc(unsigned int crc, unsigned char byte);
 int getOneUnsignedChar();
 int getOneChar();
-// 1 when a read holds `c`, 0 after kPromptReads empty reads.
+// 1 when a read holds `c`, 0 after kPromptReads empty reads or kWaitBytes other bytes.
 int waitForPrompt(char c);
 // Feeds every byte read to the reply parser; 1 after a read in which a frame ended
 // (or an idle byte came), 0 after kFrameReads empty reads.
 int waitForIt();
 // Polls the flash status text: 0 at once for a read holding the prompt '>', 1 for a
-// read holding '1' without the prompt, 0 after kPromptReads empty reads.
+// read holding '1' without the prompt, 0 after kPromptReads empty reads or kWaitBytes
+// other bytes.
 int waitForFRDY();
 // Four bytes, least significant first; a byte that does not come counts as 0.
 unsigned int waitForLong();

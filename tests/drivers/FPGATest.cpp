@@ -138,6 +138,9 @@ TEST_F(FpgaTest, PreviewClockWindows)
     }
     sim.setPreviewCount(16666);
     EXPECT_NEAR(fpga.getRawPreviewClkRate(), 48.0f, 0.01f);
+    // A count of 0 (no clock) measures no rate rather than an infinite one.
+    sim.setPreviewCount(0);
+    EXPECT_EQ(fpga.getRawPreviewClkRate(), 0.0f);
 }
 
 TEST_F(FpgaTest, EnablesAndAdcRetries)

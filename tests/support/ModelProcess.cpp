@@ -69,7 +69,7 @@ void ModelProcess::spawn(std::vector<std::string> argv, const std::vector<std::s
 {
     argv.push_back(program);
     argv.push_back("-root");
-    argv.push_back(tempRoot.dir());
+    argv.push_back(root());
     argv.insert(argv.end(), args.begin(), args.end());
 
     int pipeFds[2];

@@ -65,7 +65,12 @@ public:
 #endif
     }
 
-    const std::string& root() const { return tempRoot.dir(); }
+    // Runs the program in the root of `other` instead of this object's own: a companion
+    // program (fabkindler, a simulator) beside the one `other` runs. read() and write()
+    // still use this object's own root.
+    void shareRootOf(const ModelProcess& other) { sharedRoot = other.root(); }
+
+    const std::string& root() const { return sharedRoot.empty() ? tempRoot.dir() : sharedRoot; }
     std::string hostPath(const std::string& unitPath) const;
     void write(const std::string& unitPath, const std::string& contents) const { tempRoot.write(unitPath, contents); }
     std::string read(const std::string& unitPath) const { return tempRoot.read(unitPath); }
@@ -112,6 +117,7 @@ private:
                             std::chrono::milliseconds timeout);
 
     TempRoot tempRoot;
+    std::string sharedRoot;
     std::string program;
     int pid = -1;
     int status = -1;

@@ -218,6 +218,26 @@ TEST(ObjectTreeStream, BuiltAddressedWalkedStreamedAndReadBackEqual)
     EXPECT_EQ(readDA->getParameterAsDouble(0x160001, DAParameterIndex(0, 0)), 2);
 }
 
+TEST(ObjectTreeStream, RefusesAVirtualDeviceWithAChildOfItsOwnId)
+{
+    // The stored virtual device "Main" says it is object 5, the id of its child "Strip".
+    Tree t;
+    ZynMemoryStream vdStream;
+    t.main->serialize(vdStream);
+    std::vector<unsigned char> vd = vdStream.getData();
+    std::vector<unsigned char> node = bytesOf(*t.node);
+    auto at = std::search(node.begin(), node.end(), vd.begin(), vd.end());
+    ASSERT_NE(at, node.end());
+    const size_t objectIdAt = 1 + 2; // VD id, class id
+    ASSERT_EQ(at[objectIdAt + 3], 0);
+    at[objectIdAt + 3] = 5;
+
+    RecordingDevice other;
+    ZynMemoryStream stream;
+    stream.write(node.data(), static_cast<unsigned int>(node.size()));
+    EXPECT_THROW(other.getNode()->deserialize(stream), BadObjectException);
+}
+
 TEST(ObjectTreeStream, OlderVersionsSkipLaterFields)
 {
     Tree t;

@@ -12,6 +12,17 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTLE_TEST_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTLE_TEST_LSAN 1
+#endif
+#endif
+#ifdef VANTLE_TEST_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace zynbuslibrary;
 using zbtest::hex;
 using zbtest::toHex;
@@ -489,3 +500,16 @@ TEST(SmallObjectPoolTest, EntriesAreReusedWithinAThreadAndMayEndOnAnother)
     EXPECT_NE(large, nullptr);
     SmallObjectPool::release(large, SmallObjectPool::LARGEST + 1);
 }
+
+#ifdef VANTLE_TEST_LSAN
+TEST(SmallObjectPoolTest, BlocksWaitingInAListAreNoLeak)
+{
+    // Several blocks of one size wait in the list; the leak checker must still reach each.
+    std::vector<BaseValueGroup*> made;
+    for (int i = 0; i < 4; ++i)
+        made.push_back(new SVInfo<double>(static_cast<unsigned short>(i), DT_FLOAT64, i));
+    for (BaseValueGroup* entry : made)
+        delete entry;
+    EXPECT_EQ(0, __lsan_do_recoverable_leak_check());
+}
+#endif

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/executor_work_guard.hpp>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <thread>
+
 using namespace zynbuslibrary;
 
 namespace {
@@ -101,6 +108,39 @@ TEST_F(TimerTest, SinkListRules)
     EXPECT_EQ(leaving.calls, 1) << "a sink that left during its call is not called again";
     EXPECT_EQ(twice.calls, 3);
     EXPECT_EQ(after.calls, 2);
+}
+
+// The owner's thread arms, cancels, leaves and destroys timers while the service runs
+// their expiries on another thread: once the sink has left, no call is under way or
+// follows, and a destroyed timer's expiry touches nothing.
+TEST(TimerThreadsTest, UsedFromAnotherThreadThanItsService)
+{
+    struct Sink : TimerEventSink {
+        void onTimeout(const Timer&) override { ++calls; }
+        std::atomic<int> calls {0};
+    };
+    io_service io;
+    auto work = boost::asio::make_work_guard(io);
+    std::thread network([&io] { io.run(); });
+    for (int round = 0; round < 40; ++round) {
+        Sink sink;
+        auto timer = std::make_unique<Timer>(io);
+        timer->subscribe(&sink);
+        timer->wait(1);
+        ASSERT_TRUE(nettest::eventually([&] { return sink.calls >= 2; }));
+        if (round % 2)
+            timer->cancel();
+        timer->unsubscribe(&sink);
+        const int seen = sink.calls;
+        timer.reset();
+        // An expiry already on its way has run once the service has run this.
+        std::promise<void> passed;
+        boost::asio::post(io, [&passed] { passed.set_value(); });
+        passed.get_future().wait();
+        EXPECT_EQ(sink.calls, seen) << "round " << round;
+    }
+    work.reset();
+    network.join();
 }
 
 TEST(WriteBuffersTest, HandsOutInOrderAndDropsSentBuffers)

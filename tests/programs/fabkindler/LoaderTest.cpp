@@ -1,13 +1,20 @@
 #include "programs/fabkindler/Loader.h"
 #include "platform/core/Paths.h"
+#include "platform/serial/SerialDevice.h"
 #include "sim/digboard/DigBoardSim.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -43,8 +50,9 @@ protected:
         board.start("/dev/ser5");
     }
 
-    // The program itself, with its real settings.
-    Outcome runProgram()
+    // The program itself, with its real settings. A run that has not ended after
+    // `limit` is killed and reported with status -2.
+    Outcome runProgram(std::chrono::seconds limit = std::chrono::seconds(240))
     {
         std::string outFile = root.dir() + "/stdout.txt";
         std::string errFile = root.dir() + "/stderr.txt";
@@ -58,9 +66,16 @@ protected:
         pid_t pid = 0;
         Outcome run;
         if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ) == 0) {
-            int wstatus = 0;
-            waitpid(pid, &wstatus, 0);
-            run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+            std::future<int> ended = std::async(std::launch::async, [pid] {
+                int wstatus = 0;
+                waitpid(pid, &wstatus, 0);
+                return wstatus;
+            });
+            const bool inTime = ended.wait_for(limit) == std::future_status::ready;
+            if (!inTime)
+                kill(pid, SIGKILL);
+            const int wstatus = ended.get();
+            run.status = !inTime ? -2 : WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
         }
         posix_spawn_file_actions_destroy(&actions);
         run.out = readHostFile(outFile);
@@ -353,6 +368,58 @@ TEST_F(LoaderTest, VersionFileIsWrittenOnlyFromAValidReply)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(versionFile(), "9\n");
     EXPECT_FALSE(std::filesystem::exists(platform::hostPath(kVersionFile) + ".tmp"));
+}
+
+// Another program holding the board's port open reads what it can of the board's answers,
+// as the main program's board driver does when both run: whatever it takes, the loader
+// ends within the bounds of its waits instead of waiting out every word of the image.
+TEST_F(LoaderTest, SecondReaderOnThePortCannotHoldTheRun)
+{
+    root.write(kVersionFile, "1\n");
+    board.setAppVersion(2);
+    board.setVersionAfterReset(3);
+    writeImage(root, testImage(4096));
+
+    const int fd = platform::openSerialDevice(kSerialDevice, O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> stop {false};
+    std::atomic<unsigned long> stolen {0};
+    // Once the image is read back it takes one byte now and then, so that most words
+    // still reach the loader, some of them short.
+    std::thread reader([&] {
+        const auto validating = [&] {
+            const std::vector<std::string> commands = board.monitorCommands();
+            return std::find(commands.begin(), commands.end(), "N") != commands.end();
+        };
+        while (!stop && !validating())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!stop) {
+            pollfd p {fd, POLLIN, 0};
+            unsigned char byte = 0;
+            if (poll(&p, 1, 20) > 0 && read(fd, &byte, 1) == 1) {
+                ++stolen;
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+        }
+    });
+    Outcome run = runProgram();
+    stop = true;
+    reader.join();
+    close(fd);
+
+    ASSERT_NE(run.status, -2) << "still running; it had printed:\n" << run.err;
+    EXPECT_GT(stolen.load(), 0u);
+    // Either the run got through, or it gave up on the line; it never reports success
+    // without a verified image and the restarted board's version.
+    if (run.status == 0) {
+        EXPECT_TRUE(has(run.err, "Validating Digital Board Programming - Passed.\n")) << run.err;
+        EXPECT_EQ(versionFile(), "3\n");
+    } else {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(has(run.err, "Digital Board not responding\n") || has(run.err, "Digital Board did not restart\n")
+                    || has(run.err, "Digital Board Version not received\n"))
+            << run.err;
+    }
 }
 
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -148,6 +149,29 @@ TEST_F(SerialTest, FlashReadyNeedsTheStatusWithoutThePromptInTheSameRead)
     EXPECT_EQ(waitForPrompt('>'), 1);
     peer.send("\n\r0x00000000");
     EXPECT_EQ(waitForFRDY(), 0);
+}
+
+// A line that keeps delivering bytes without the prompt or the status cannot hold a
+// wait: it gives up after a bounded number of bytes, as after its empty reads.
+TEST_F(SerialTest, EndlessChatterEndsPromptAndStatusWaits)
+{
+    for (int (*wait)() : {+[] { return waitForPrompt('>'); }, +[] { return waitForFRDY(); }}) {
+        std::atomic<bool> stop {false};
+        std::thread chatter([&] {
+            const std::string noise(64, '.');
+            for (int sent = 0; !stop && sent < (1 << 20); sent += 64)
+                peer.send(noise);
+        });
+        const unsigned long before = bytesReceived();
+        EXPECT_EQ(wait(), 0);
+        const unsigned long taken = bytesReceived() - before;
+        stop = true;
+        chatter.join();
+        EXPECT_GE(taken, kWaitBytes);
+        EXPECT_LT(taken, kWaitBytes + sizeof readData);
+        while (Uart_read(readData, sizeof readData) > 0) {
+        }
+    }
 }
 
 TEST_F(SerialTest, LongWordIsAssembledLeastSignificantByteFirst)

@@ -115,14 +115,18 @@ TEST(ModelBootTest, NodeAddressFromTheCommandLineIsStoredOnceAndThenTheStoreWins
 
 TEST(ModelBootTest, AStoredNodeAddressThatIsNoNumberIsRefusedAndTheDefaultKept)
 {
-    ModelProcess unit;
-    {
-        VornStorage::SQLiteDataBlockProvider settings("/mnt/nandfs/usr/settings.db");
-        settings.setBlockFromString("NodeAddress", "twelve");
+    // 65535 is a number, but not an address the control network starts on.
+    for (const char* stored : { "twelve", "65535" }) {
+        ModelProcess unit;
+        {
+            VornStorage::SQLiteDataBlockProvider settings("/mnt/nandfs/usr/settings.db");
+            settings.setBlockFromString("NodeAddress", stored);
+        }
+        bootAndStop(unit, { "-eth", "lo", "-node", "33" });
+        EXPECT_TRUE(unit.saw("Stored NodeAddress \"" + std::string(stored) +
+                             "\" is not a node address (1 to 65534): keeping 33"))
+            << unit.output();
     }
-    bootAndStop(unit, { "-eth", "lo", "-node", "33" });
-    EXPECT_TRUE(unit.saw("Stored NodeAddress \"twelve\" is not a node address (1 to 65535): keeping 33"))
-        << unit.output();
 }
 
 TEST(ModelBootTest, OptionErrorsAndHelpEndBeforeTheDrivers)

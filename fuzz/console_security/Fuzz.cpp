@@ -1,0 +1,182 @@
+// Console input over the plain TCP server and its UDP socket with logins required, as the
+// unit runs them: the first byte picks TCP, UDP or both; the rest goes to a TCP client as
+// one stream (its end half-closes the connection) and, cut at NUL bytes, as datagrams of
+// one UDP sender. The unit has one user, "op" (password "secret"), who may read "Strip".
+// Afterwards another UDP sender that never logged in must still be refused, and no reply
+// may say a login succeeded for anyone but "op". Every input must end without a crash, a
+// hang or a leak.
+#include "framework/config/Security.h"
+#include "framework/console/ConsoleServer.h"
+#include "framework/core/Dispatcher.h"
+#include "framework/storage/Storage.h"
+#include "fuzz/Check.h"
+#include "tests/framework/console/ConsoleTree.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Vorn;
+
+namespace {
+
+const char* const refusedGet = "get Main\\Strip\\SV\\Mute\n";
+
+struct Unit {
+    Unit()
+    {
+        tree.iface().enableValidation(true);
+        tree.addReader(security);
+        storage.addDataProvider("Mem", &store);
+        ConsoleServerSettings settings;
+        settings.bindAddress = "127.0.0.1";
+        settings.maxDelayMs = 2;
+        server = std::make_unique<ConsoleManager>(dispatcher, &tree.iface(), 0, true, true, settings);
+        server->enableSecurity(&security);
+        server->enableStorage(&storage);
+        server->setMultiDevice(true);
+    }
+    consoletest::ConsoleTree tree;
+    SecurityManager security;
+    MemDataBlockProvider store;
+    StorageManager storage;
+    ThreadedDispatcher dispatcher;
+    std::unique_ptr<ConsoleManager> server;
+};
+
+sockaddr_in loopback(unsigned short port)
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+void setTimeout(int fd, int seconds)
+{
+    timeval tv {};
+    tv.tv_sec = seconds;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
+// A blocking connect that libFuzzer's timer signal may interrupt: the connection goes on
+// in the background and is waited for.
+bool connectTo(int fd, const sockaddr_in& address)
+{
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return true;
+    if (errno != EINTR)
+        return false;
+    for (;;) {
+        sockaddr_in peer {};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
+            return true;
+        if (errno != ENOTCONN)
+            return false;
+        ::usleep(1000);
+    }
+}
+
+void checkLogins(const std::string& replies)
+{
+    const std::string marker = "connect logged in as ";
+    for (size_t at = replies.find(marker); at != std::string::npos; at = replies.find(marker, at + 1))
+        fuzzcheck::check(replies.compare(at + marker.size(), 3, "op\n") == 0, "only op logs in");
+}
+
+std::string tcpSession(unsigned short port, const std::string& input)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    fuzzcheck::check(connectTo(fd, loopback(port)), "the server accepts");
+    setTimeout(fd, 20);
+    // Sent beside the reading, so that neither side's buffers fill.
+    auto sender = std::async(std::launch::async, [fd, &input] {
+        size_t sent = 0;
+        while (sent < input.size()) {
+            const ssize_t n = ::send(fd, input.data() + sent, input.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            sent += static_cast<size_t>(n);
+        }
+        ::shutdown(fd, SHUT_WR);
+    });
+    std::string replies;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        fuzzcheck::check(got >= 0, "the server ends the client in time");
+        if (got == 0)
+            break;
+        replies.append(buffer, static_cast<size_t>(got));
+    }
+    sender.wait();
+    ::close(fd);
+    return replies;
+}
+
+// One datagram and its reply ("" when none came).
+std::string exchange(int fd, unsigned short port, const std::string& datagram)
+{
+    const sockaddr_in address = loopback(port);
+    ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
+    }
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Unit unit;
+    static const int checker = [] {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        setTimeout(fd, 10);
+        return fd;
+    }();
+    if (size < 1)
+        return 0;
+    const unsigned short port = unit.server->getPort();
+    const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    if (data[0] % 3 != 1)
+        checkLogins(tcpSession(port, input));
+    if (data[0] % 3 != 0) {
+        const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
+        setTimeout(sender, 10);
+        size_t start = 0;
+        while (start <= input.size()) {
+            size_t end = input.find('\0', start);
+            if (end == std::string::npos)
+                end = input.size();
+            const std::string datagram = input.substr(start, std::min<size_t>(end - start, 2000));
+            if (!datagram.empty())
+                checkLogins(exchange(sender, port, datagram));
+            start = end + 1;
+        }
+        ::close(sender);
+    }
+    const std::string reply = exchange(checker, port, refusedGet);
+    fuzzcheck::check(reply.empty() || reply.rfind("error ", 0) == 0, "a sender that never logged in is refused");
+    return 0;
+}

@@ -1,0 +1,37 @@
+// The top-level Makefile as a user calls it: `make -n` shows the commands a target runs.
+#include "tests/readme/Readme.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The commands `make -n TARGET` would run, with `environment` in front (`env` syntax),
+// outside any make that runs this test.
+std::string dryRun(const std::string& environment, const std::string& arguments)
+{
+    return readme::shell("env -u JOBS -u MAKEFLAGS -u MFLAGS -u MAKELEVEL " + environment + " make -n -C "
+                         + VANTLE_SOURCE_DIR + " " + arguments + " 2>&1");
+}
+
+TEST(Makefile, BuildJobsComeFromTheCommandLineTheEnvironmentOrTheCores)
+{
+    const std::string cores = std::to_string(sysconf(_SC_NPROCESSORS_ONLN));
+    struct Case {
+        const char* environment;
+        const char* arguments;
+        const char* buildDir;
+        std::string jobs;
+    };
+    for (const Case& c : { Case { "", "run JOBS=4", "build/run", "4" }, Case { "JOBS=3", "run", "build/run", "3" },
+                           Case { "JOBS=3", "run JOBS=2", "build/run", "2" },
+                           Case { "JOBS=5", "test", "build/test", "5" }, Case { "", "run", "build/run", cores } }) {
+        const std::string output = dryRun(c.environment, c.arguments);
+        EXPECT_NE(std::string::npos, output.find("cmake --build " + std::string(c.buildDir) + " -j " + c.jobs + "\n"))
+            << c.environment << " make " << c.arguments << "\n" << output;
+    }
+}
+
+}

@@ -1,0 +1,279 @@
+// The README's console examples, read from the README itself, run against `model` booted
+// on the flash image as shipped (data/), with the shipped login: the README cannot show a
+// path, a command or a login that the unit does not have. The test and the program share a
+// network namespace of their own, where the test reaches the console ports as a user does.
+#include "tests/framework/console/Peer.h"
+#include "tests/readme/Readme.h"
+#include "tests/support/ModelProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+
+using consoletest::TcpPeer;
+using consoletest::UdpPeer;
+using testsupport::ModelProcess;
+
+namespace {
+
+// The first line of a console command's reply starts with these words (its last line, for
+// lists); an error reply starts with "error".
+std::string replyEnd(const std::string& line)
+{
+    static const std::map<std::string, std::string> ends = {
+        { "connect", "connect " }, { "get", "get " },     { "set", "setr " },   { "bump", "bumpr " },
+        { "sub", "subr " },        { "subt", "subtr " },  { "unsub", "unsubr " }, { "cd", "cd " },
+        { "ls", "endls" },         { "lc", "endlc" },     { "?", "end?" },      { "subs", "endsubs" },
+        { "lock", "lock " },       { "unlock", "unlock " }, { "locks", "endlocks" },
+    };
+    const auto found = ends.find(line.substr(0, line.find(' ')));
+    return found == ends.end() ? std::string() : found->second;
+}
+
+// A plain-text console client that waits as long as a configuration change may take.
+class Console {
+public:
+    Console()
+        : peer(19272)
+    {
+        greeting = peer.read(16);
+    }
+
+    // Sends one line and returns every line up to and including its reply's end; an
+    // unknown command word or a reply that never ends gives "" .
+    std::string run(const std::string& line)
+    {
+        const std::string end = replyEnd(line);
+        if (end.empty())
+            return std::string();
+        peer.send(line + "\n");
+        std::string lines;
+        for (int silent = 0; silent < 12;) {
+            const std::string next = peer.readUntil("\n");
+            if (next.empty()) {
+                ++silent;
+                continue;
+            }
+            lines += next;
+            if (next.rfind(end, 0) == 0 || next.rfind("error", 0) == 0)
+                return lines;
+        }
+        return std::string();
+    }
+
+    TcpPeer peer;
+    std::string greeting;
+};
+
+// A reply line that reports a failure.
+bool failed(const std::string& reply)
+{
+    return reply.empty() || reply.rfind("error", 0) == 0 || reply.find("\nerror") != std::string::npos;
+}
+
+// `printf 'TEXT' | ...`: the text printf prints.
+std::string printfText(const std::string& line)
+{
+    const size_t open = line.find("printf '");
+    const size_t close = line.find('\'', open + 8);
+    if (open == std::string::npos || close == std::string::npos)
+        return std::string();
+    std::string text;
+    for (size_t i = open + 8; i < close; ++i) {
+        if (line[i] == '\\' && i + 1 < close) {
+            const char next = line[++i];
+            text += next == 'n' ? '\n' : next;
+        } else {
+            text += line[i];
+        }
+    }
+    return text;
+}
+
+struct ReadmeExamples : ::testing::Test {
+    void boot(ModelProcess& unit)
+    {
+        unit.start({ "-eth", "lo" });
+        ASSERT_TRUE(unit.waitFor("Running Model")) << unit.output();
+    }
+    // A new console reads a value without a login.
+    static bool letsInWithoutLogin()
+    {
+        Console console;
+        return console.run("get this\\Node\\SV\\Locate") == "get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n";
+    }
+    void stop(ModelProcess& unit)
+    {
+        unit.signal(SIGTERM);
+        unit.waitForExit();
+    }
+};
+
+TEST_F(ReadmeExamples, EveryConsoleExampleRunsOnTheShippedUnit)
+{
+    const std::vector<readme::Example> blocks = readme::examplesOf("console");
+    ASSERT_GE(blocks.size(), 3u);
+    ModelProcess unit;
+    boot(unit);
+
+    Console console;
+    EXPECT_EQ("Zynbus Console\r\n", console.greeting);
+    // Before a login the unit answers as for paths that do not exist.
+    EXPECT_EQ("error \"this\\Node\\SV\\Locate\"\n", console.run("get this\\Node\\SV\\Locate"));
+    EXPECT_EQ("ls \"\\\\this\"\n\t.. : \nendls\n", console.run("ls this"));
+    EXPECT_EQ("error could not connect as quelvorptanik\n", console.run("connect quelvorptanik wrong"));
+
+    // Each block is a session of its own, logged in as the first block shows.
+    const std::string login = blocks[0].lines.at(0);
+    EXPECT_EQ("connect quelvorptanik quelvorptanik", login);
+    for (const readme::Example& block : blocks) {
+        Console session;
+        if (block.lines.at(0) != login)
+            EXPECT_EQ("connect logged in as quelvorptanik\n", session.run(login));
+        for (const std::string& line : block.lines) {
+            const std::string reply = session.run(line);
+            EXPECT_FALSE(failed(reply)) << line << "\n" << reply;
+        }
+    }
+
+    // The datagram of the UDP example.
+    const std::vector<readme::Example> udp = readme::examplesOf("udp");
+    ASSERT_EQ(1u, udp.size());
+    ASSERT_EQ(1u, udp[0].lines.size());
+    UdpPeer sender;
+    const std::string replies = sender.exchange(static_cast<unsigned short>(std::stoi(udp[0].arguments)),
+                                                printfText(udp[0].lines[0]));
+    EXPECT_EQ(0u, replies.find("connect logged in as quelvorptanik\nget \"\\\\Node\\SV\\Locate\" ")) << replies;
+
+    // The DSP command server's examples, each with its return code.
+    const std::vector<readme::Example> dspBlocks = readme::examplesOf("dsp");
+    EXPECT_FALSE(dspBlocks.empty());
+    for (const readme::Example& block : dspBlocks) {
+        TcpPeer dsp(static_cast<unsigned short>(std::stoi(block.arguments)));
+        EXPECT_EQ("Started Dspcmd processor\r\n", dsp.readUntil("\n"));
+        for (const std::string& line : block.lines) {
+            dsp.send(line + "\n");
+            std::string reply;
+            do
+                reply = dsp.readUntil("\r\n");
+            while (!reply.empty() && !(reply.size() > 4 && reply.compare(2, 2, ": ") == 0));
+            EXPECT_EQ(0u, reply.find("00: ")) << line << "\n" << reply;
+        }
+    }
+    stop(unit);
+}
+
+// The README's way to change the login through the console takes effect at once; the
+// console settings it writes take effect at the next start, as the README says.
+TEST_F(ReadmeExamples, LoginAndSettingsChangeThroughTheConsole)
+{
+    const std::vector<std::string> login = readme::onlyExample("login");
+    ASSERT_EQ(1u, login.size());
+    int status = -1;
+    const std::string lines = readme::shell(login[0], &status);
+    ASSERT_EQ(0, status) << lines;
+    const std::string newLogin = "connect admin 'my new password'";
+    ASSERT_NE(std::string::npos, readme::text().find("`" + newLogin + "`"));
+
+    ModelProcess unit;
+    boot(unit);
+    {
+        Console console;
+        EXPECT_EQ("connect logged in as quelvorptanik\n", console.run("connect quelvorptanik quelvorptanik"));
+        console.peer.send(lines);
+        EXPECT_EQ("writer OK\n", console.peer.readUntil("\n"));
+        EXPECT_EQ("writer Received\n", console.peer.readUntil("\n"));
+        // The session already in stays in.
+        EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", console.run("get this\\Node\\SV\\Locate"));
+        EXPECT_EQ("connect logged in as admin\n", console.run(newLogin));
+        Console other;
+        EXPECT_EQ("error could not connect as quelvorptanik\n", other.run("connect quelvorptanik quelvorptanik"));
+        EXPECT_EQ("connect logged in as admin\n", other.run(newLogin));
+
+        // ConsoleSecurity through the console: from the next start.
+        console.peer.send("write settings\\ConsoleSecurity 4\noff\n");
+        EXPECT_EQ("writer OK\n", console.peer.readUntil("\n"));
+        EXPECT_EQ("writer Received\n", console.peer.readUntil("\n"));
+        Console stranger;
+        EXPECT_EQ("error \"this\\Node\\SV\\Locate\"\n", stranger.run("get this\\Node\\SV\\Locate"));
+    }
+    stop(unit);
+
+    ModelProcess again(unit.root());
+    boot(again);
+    EXPECT_TRUE(letsInWithoutLogin());
+    stop(again);
+}
+
+// The README's sqlite3 line on a stopped unit, before its first start.
+TEST_F(ReadmeExamples, SettingOfAStoppedUnitThroughSqlite3)
+{
+    const std::vector<std::string> stopped = readme::onlyExample("stopped");
+    ASSERT_EQ(1u, stopped.size());
+    ModelProcess unit;
+    std::string command = stopped[0];
+    const std::string runRoot = "build/run/root";
+    const size_t at = command.find(runRoot);
+    ASSERT_NE(std::string::npos, at) << command;
+    command.replace(at, runRoot.size(), unit.root());
+    int status = -1;
+    const std::string output = readme::shell(command + " 2>&1", &status);
+    ASSERT_EQ(0, status) << command << "\n" << output;
+
+    boot(unit);
+    EXPECT_TRUE(letsInWithoutLogin());
+    stop(unit);
+}
+
+// The README's two-channel room calibration: its file as the room, its console lines in
+// order, each given once the step before has ended, as the README says.
+// Disabled until the simulated auto-EQ module answers the Idle after one channel's results
+// (today its result meter stays at "results ready", so the second channel is never
+// calculated and the file's later lines go to the wrong commands).
+TEST_F(ReadmeExamples, DISABLED_TwoChannelRoomCalibrationRunsToTheEnd)
+{
+    const std::vector<std::string> room = readme::onlyExample("room");
+    const std::vector<std::string> steps = readme::onlyExample("calibration");
+    ASSERT_FALSE(room.empty());
+    ASSERT_FALSE(steps.empty());
+    std::string file;
+    for (const std::string& line : room)
+        file += line + "\n";
+    ModelProcess unit;
+    unit.write("/sim/room", file);
+    boot(unit);
+
+    Console console;
+    ASSERT_EQ("connect logged in as quelvorptanik\n", console.run("connect quelvorptanik quelvorptanik"));
+    // What ends each step in the unit's output.
+    const std::vector<std::pair<std::string, std::string>> ends = {
+        { "Configuration 1", "Config 1 now active" }, { "AutoCalibrationEnable 1", "Set Master Mute" },
+        { "Command 3", "Ready for Next Mic" },         { "Command 1", "IdleState::IdleState" },
+        { "Command 2", "IdleState::IdleState" },       { "Command 4", "IdleState::IdleState" },
+        { "Command 6", "IdleState::IdleState" },
+    };
+    std::map<std::string, std::string> replies;
+    for (const std::string& line : steps) {
+        const std::string reply = console.run(line);
+        EXPECT_FALSE(failed(reply)) << line << "\n" << reply;
+        replies[line] = reply;
+        for (const auto& [command, end] : ends)
+            if (line.size() >= command.size() && line.compare(line.size() - command.size(), command.size(), command) == 0) {
+                ASSERT_TRUE(unit.waitFor(end)) << line << "\n" << unit.output();
+                break;
+            }
+    }
+    EXPECT_EQ("get \"\\\\this\\Config\\AutoEq\\SV\\Channel_2_AutoEqResult\" \"8\"\n",
+              replies["get Channel_2_AutoEqResult"]);
+    EXPECT_EQ("get \"\\\\this\\Config\\AutoEq\\SV\\Channel_1_AutoEqResult\" \"8\"\n",
+              console.run("get \\\\this\\Config\\AutoEq\\SV\\Channel_1_AutoEqResult"));
+    EXPECT_EQ(0u, replies[steps.back()].find("get \"\\\\this\\Config\\Mono_Strip_2\\SV\\RoomEQ_Band_1_Frequency\" \"90"))
+        << replies[steps.back()];
+    EXPECT_EQ(0u, console.run("get \\\\this\\Config\\Mono_Strip_1\\SV\\RoomEQ_Band_1_Frequency")
+                      .find("get \"\\\\this\\Config\\Mono_Strip_1\\SV\\RoomEQ_Band_1_Frequency\" \"120"));
+    EXPECT_FALSE(unit.saw("Calibration Error")) << unit.output();
+    stop(unit);
+}
+
+}
