@@ -214,15 +214,19 @@ void FactoryResetState::OnFactoryReset()
         {"rm", "-rf", "/mnt/nandfs/usr/presets"},
     };
     std::string failed;
+    std::vector<std::string> reports;
     for (auto const& argv : removals) {
         const int status = RunCommand(data, argv);
         // A target that was already missing is reset all the same.
         std::error_code error;
         if (status != 0 && std::filesystem::exists(platform::hostPath(argv.back()), error)) {
-            Report(data, "Factory reset: \"" + CommandText(argv) + "\" failed (status " + std::to_string(status) + ")");
+            reports.push_back("Factory reset: \"" + CommandText(argv) + "\" failed (status " + std::to_string(status) + ")");
             failed += "\n" + argv.back().substr(argv.back().rfind('/') + 1);
         }
     }
+    // Logged once every store is gone, into the event log the reset leaves.
+    for (auto const& line : reports)
+        Report(data, line);
     if (!failed.empty())
         Show(kFactoryResetTitle, "Factory Reset Failed:" + failed);
     if (data.manager)

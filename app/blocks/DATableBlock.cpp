@@ -34,6 +34,20 @@ void DATableBlock::compile(Kelverstone::String& moduleClass, CPropertyCollection
 void DATableBlock::connect(IModuleBrowser* browser)
 {
     DAKelverstone::connect(browser);
+    meterIds.clear();
+    try {
+        connectRoutes();
+    } catch (...) {
+        // A connect that fails part-way binds nothing: no parameter is written and no
+        // meter read through what it had already looked up.
+        DAKelverstone::disconnect();
+        meterIds.clear();
+        throw;
+    }
+}
+
+void DATableBlock::connectRoutes()
+{
     const size_t before = table.paramsBeforeMeters < 0 ? table.params.size()
                                                         : static_cast<size_t>(table.paramsBeforeMeters);
     auto lookUpParams = [&](size_t from, size_t to) {

@@ -5,6 +5,7 @@
 //
 //   compile   module class and the properties in table order;
 //   connect   looks up each distinct parameter path, then each meter path, in table order;
+//             a failure on the way leaves the block disconnected, nothing bound;
 //   parameterHasBeenSet  when connected and changed, sends a routed parameter's element
 //             (times its scale, or the element (0, 0) where the route says so) to its
 //             module parameter at the route's placement; then, always, the framework's
@@ -72,6 +73,8 @@ protected:
     const Table& table;
 
 private:
+    void connectRoutes();
+
     std::map<std::string, IModuleBrowser::ParamID> paramIds;
     std::map<unsigned int, IModuleBrowser::MeterID> meterIds;
 };

@@ -68,6 +68,11 @@ public:
 class ConsoleService : public BootService {
 public:
     virtual bool localConsoleRunning() const = 0;
+    // Deletes the local console ("delete _console").
+    virtual void destroyLocal() = 0;
+    // Deletes the plain-text and then the websocket console server ("delete _telnetConsole",
+    // "delete _webConsole"), each if it is there.
+    virtual void destroyServers() = 0;
 };
 
 struct BootHooks {

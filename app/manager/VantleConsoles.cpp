@@ -5,6 +5,7 @@
 #include "framework/config/Security.h"
 #include "framework/console/ConsoleServer.h"
 
+#include <iostream>
 #include <mutex>
 #include <string>
 
@@ -18,6 +19,7 @@ public:
     explicit VantleConsoles(VantleManager& manager)
     {
         Vorn::ZynInterface* iface = manager.getDevice()->getZynInterface();
+        std::cout << "Creating Console " << static_cast<const void*>(local.get()) << std::endl;
         local = std::make_unique<Vorn::Console>(iface, false);
         local->setMultiDevice(true);
 
@@ -32,18 +34,41 @@ public:
             *line = console->parseCommand(*line);
         };
         Vorn::DispatcherBase& dispatcher = *manager.getDispatcher();
+        std::cout << "Creating Telnet Console " << static_cast<const void*>(telnet.get()) << std::endl;
         telnet = std::make_unique<Vorn::ConsoleManager>(dispatcher, parseConsoleLine, iface, telnetPort, true, true,
                                                         serverOptions);
         telnet->enableSecurity(security);
         telnet->enableStorage(&manager.getStorageManager());
         telnet->setMultiDevice(true);
+        std::cout << "Creating WebConsole " << static_cast<const void*>(web.get()) << std::endl;
         web = std::make_unique<Vorn::ConsoleManager>(dispatcher, parseConsoleLine, iface, webPort, false, true,
                                                      serverOptions);
         web->enableSecurity(security);
         web->setMultiDevice(true);
+        std::cout << "Created WebConsole " << static_cast<const void*>(web.get()) << std::endl;
     }
 
-    bool localConsoleRunning() const override { return local->isRunning(); }
+    bool localConsoleRunning() const override { return local && local->isRunning(); }
+
+    void destroyLocal() override
+    {
+        if (!local)
+            return;
+        local.reset();
+        std::cout << "delete _console" << std::endl;
+    }
+
+    void destroyServers() override
+    {
+        if (telnet) {
+            telnet.reset();
+            std::cout << "delete _telnetConsole" << std::endl;
+        }
+        if (web) {
+            web.reset();
+            std::cout << "delete _webConsole" << std::endl;
+        }
+    }
 
 private:
     std::unique_ptr<Vorn::Console> local;

@@ -5,7 +5,7 @@
 #include "app/manager/FrontPanelManager.h"
 #include "app/manager/NetworkActivityTimer.h"
 #include "app/manager/OAKelverstoneMultiClientMgr.h"
-#include "app/manager/PeriodicTimer.h"
+#include "app/manager/TickTimer.h"
 #include "app/manager/VantleZynbusClient.h"
 #include "app/manager/ProductClasses.h"
 #include "app/manager/VantleZynbusDevice.h"
@@ -104,7 +104,7 @@ VantleManager::VantleManager(const Vorn::ZynString& adapterName, unsigned short 
     , nodeAddressArgument(nodeAddress)
 {
     BootHooks& hooks = bootHooks();
-    tickTimer = std::make_unique<PeriodicTimer>(ioService, dispatcher, 50, [this] { onTick(); });
+    tickTimer = std::make_unique<TickTimer>(this, ioService, dispatcher, 50);
 
     FPGA::getFPGAInstance()->FpgaSetAdcEnable(true);
     FPGA::getFPGAInstance()->FpgaSetDacEnable(true);
@@ -221,8 +221,7 @@ void VantleManager::normalBoot(std::shared_ptr<VantleDigBoardDriver> board)
 
         HalSetAnalogMute(false);
 
-        FrontPanelManager* leds = ledManager.get();
-        networkActivity = std::make_unique<NetworkActivityTimer>([leds](bool active) { leds->networkActivity = active; });
+        networkActivity = std::make_unique<NetworkActivityTimer>([this](bool active) { setNetworkActivity(active); });
     } catch (...) {
         bootFailed();
         throw;
@@ -686,7 +685,13 @@ void VantleManager::OnEventReceived(std::string text)
         controller->onEventReceived(text);
 }
 
-void VantleManager::onTick()
+void VantleManager::setNetworkActivity(bool active)
+{
+    if (ledManager)
+        ledManager->networkActivity = active;
+}
+
+void VantleManager::onTimeout()
 {
     if (controller)
         controller->onTimeout();
@@ -700,19 +705,47 @@ void VantleManager::onTick()
 
 void VantleManager::shutdown()
 {
-    zynbusClient.reset();
-    // The Ethernet manager reads the settings store, which goes below.
-    ethernet.reset();
-    dspClients.reset();
-    // The consoles go before the device whose interface they use.
-    consoles.reset();
-    if (device && settingsStore)
-        device->getSecurityManager()->releaseLoginSetting();
-    delete device;
-    device = nullptr;
-    dspBlocks.reset();
-    delete configStore;
-    configStore = nullptr;
-    delete settingsStore;
-    settingsStore = nullptr;
+    // A member that fails to go stops the teardown; the rest stays.
+    try {
+        zynbusClient.reset();
+        // The Ethernet manager reads the settings store, which goes below.
+        ethernet.reset();
+        dspClients.reset();
+        // The consoles go before the device: they hold its interface, its callbacks and
+        // its logins.
+        if (consoles) {
+            consoles->destroyLocal();
+            consoles->destroyServers();
+            consoles.reset();
+        }
+        if (device) {
+            if (settingsStore)
+                device->getSecurityManager()->releaseLoginSetting();
+            delete device;
+            device = nullptr;
+            std::cout << "delete _theDevice" << std::endl;
+        }
+        if (dspBlocks) {
+            dspBlocks.reset();
+            std::cout << "delete _daFactory" << std::endl;
+        }
+        if (configStore) {
+            delete configStore;
+            configStore = nullptr;
+            std::cout << "delete _configRepository" << std::endl;
+        }
+        if (settingsStore) {
+            delete settingsStore;
+            settingsStore = nullptr;
+            std::cout << "delete _settingsRepository" << std::endl;
+        }
+    } catch (...) {
+    }
+}
+
+void VantleManager::DestroyConsoles()
+{
+    std::cout << "void VantleManager::DestroyConsoles()" << std::endl;
+    if (consoles)
+        consoles->destroyServers();
 }

@@ -36,7 +36,7 @@ class VantleDigBoardDriver;
 class EthernetManager;
 class FrontPanelManager;
 class NetworkActivityTimer;
-class PeriodicTimer;
+class TickTimer;
 class VantleZynbusClient;
 
 class VantleManager : public Vorn::StorageListener, public VantleZynEventLog::Listener, public NodeManagerActions {
@@ -97,10 +97,14 @@ public:
     void setNodeName(const std::string& name) override;
     // A boot message or event line for the front panel.
     void OnEventReceived(std::string text) override;
-    // Every 50 ms on the main thread.
-    void onTick();
+    // Every 50 ms on the main thread (the tick timer's work).
+    void onTimeout();
+    // The network activity the front-panel LED manager shows.
+    void setNetworkActivity(bool active);
     // Releases what the boot built (a failed boot).
     void shutdown();
+    // Deletes the two console servers; the local console stays.
+    void DestroyConsoles();
 
     // --- What the boot built ---
     VantleZynbusDevice* getDevice() const { return device; }
@@ -158,7 +162,7 @@ private:
     Vorn::ZynObject* presetStore = nullptr;
     std::unique_ptr<FrontPanelManager> ledManager;
     std::shared_ptr<FrontPanelController> controller;
-    std::unique_ptr<PeriodicTimer> tickTimer;
+    std::unique_ptr<TickTimer> tickTimer;
     std::unique_ptr<NetworkActivityTimer> networkActivity;
     std::unique_ptr<ConsoleService> consoles;
     std::shared_ptr<EthernetManager> ethernet;

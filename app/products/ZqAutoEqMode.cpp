@@ -416,16 +416,12 @@ void ZqAutoEq::updateFinalGains()
 void ZqAutoEq::applySettings()
 {
     std::cout << "void ZqAutoEq::applySettings()" << std::endl;
-    bool applied = false;
     if (ownValue("ApplyCalibrationSettings") != 0.0) {
         const unsigned int n = getNumChannels();
         auto forEachResult = [&](void (ZqAutoEq::*update)(unsigned int)) {
-            for (unsigned int i = 0; i < n; ++i) {
-                if (channelValue(i, "_AutoEqResult") > 6) {
+            for (unsigned int i = 0; i < n; ++i)
+                if (channelValue(i, "_AutoEqResult") > 6)
                     (this->*update)(i);
-                    applied = true;
-                }
-            }
         };
         if (static_cast<int>(ownValue("AutoDelayEnable")) & finalLevelDone)
             forEachResult(&ZqAutoEq::updateChannelDelayInScene);
@@ -438,7 +434,8 @@ void ZqAutoEq::applySettings()
     }
     postCancel();
     products::pause(std::chrono::seconds(1));
-    setStatus(applied ? "Results are applied to channels." : "No results to apply.");
+    // Control surfaces wait for this text as the end of the step, whatever it kept.
+    setStatus("Results are applied to channels.");
 }
 
 void ZqAutoEq::updateSceneSv(Vorn::SVBase& sv)

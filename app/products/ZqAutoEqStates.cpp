@@ -672,15 +672,29 @@ sc::result AutoEqState::react(const ZqAutoEq::PeqResultEvent& event)
         products::setNumber(o, copyId, event.value);
     if (++peqResultCount != ZqAutoEq::PEQ_RESULT_COUNT)
         return discard_event();
+    // A block that reports the results of a channel already applied has not moved on to
+    // the next one: the channel counts once.
+    const bool repeated = o.channelValue(channel, "_AutoEqResult") == EqCalculated;
     setResult(channel, EqCalculated);
     std::cout << "Setting AutoEQDone:" << channel << std::endl;
     o.updateChannelEqFromResults(channel);
-    ++channelsCompleted;
-    if (static_cast<unsigned int>(o.ownValue("AutoEqNumberOfChannels")) == channelsCompleted) {
+    if (!repeated)
+        ++channelsCompleted;
+    // Done only when every enabled channel has its EQ, whatever the count says.
+    bool allCalculated = true;
+    for (unsigned int i = 0; i < o.getNumChannels(); ++i)
+        if (o.isChannelEnabled(i) && o.channelValue(i, "_AutoEqResult") != EqCalculated)
+            allCalculated = false;
+    if (allCalculated && static_cast<unsigned int>(o.ownValue("AutoEqNumberOfChannels")) == channelsCompleted) {
         std::cout << "Detected that we are all done in PeqResultEvent handler" << std::endl;
         sendCommand(Reset);
         sendCommand(Stop);
         post_event(ZqAutoEq::AutoEqComplete());
+        return discard_event();
+    }
+    if (repeated) {
+        std::cout << "Results of channel " << channel << " repeated: calculating the next channel" << std::endl;
+        startCalculateAutoEq();
         return discard_event();
     }
     sendCommand(Idle);

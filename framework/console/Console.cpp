@@ -795,14 +795,18 @@ void Console::startWrite()
         return;
     unsigned int length = 0;
     fromString(length, tokens[2].str());
+    if (length == 0) {
+        // A write of nothing deletes the block, and says so only when it is gone. The
+        // whole store (no block name) is never deleted this way.
+        const std::string name = block;
+        if (!name.empty())
+            store->deleteDataBlock(name);
+        response = !name.empty() && !store->hasDataBlock(name) ? "writer Deleted" : refusal;
+        return;
+    }
     transferBlock.reset(store->requestDataBlockForWriting(block));
     if (!transferBlock) {
         response = refusal;
-        return;
-    }
-    if (length == 0) {
-        endTransfer();
-        response = "writer Deleted";
         return;
     }
     writeRemaining = length;

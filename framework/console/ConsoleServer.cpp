@@ -297,19 +297,27 @@ void SocketConsole::handLinesOver(const std::string& payload)
 {
     std::vector<std::string> lines;
     websocket::splitLines(payload, lines);
-    for (std::string& line : lines) {
-        if (!handOver(line, inputDone))
+    for (std::string& line : lines)
+        if (!handLineOver(line))
             return;
-        if (!line.empty())
-            outputString(line);
-    }
+}
+
+bool SocketConsole::handLineOver(std::string& line)
+{
+    if (!handOver(line, inputDone))
+        return false;
+    if (!line.empty())
+        outputString(line);
+    return true;
 }
 
 void SocketConsole::websocketNewInputThread(const std::string& version, const std::string&,
                                             std::map<std::string, std::string>& headers)
 {
     newFraming = true;
-    writeDirect(websocket::newHandshakeResponse(version, headers["Sec-WebSocket-Key"]));
+    const std::string response = websocket::newHandshakeResponse(version, headers["Sec-WebSocket-Key"]);
+    std::cout << "Sending response" << std::endl << response << std::flush;
+    writeDirect(response);
     std::string payload;
     while (keepGoing()) {
         if (!websocket::readNewFrame(*stream, payload, manager->getSettings().maxFrameBytes))
@@ -324,10 +332,12 @@ void SocketConsole::websocketOldInputThread(const std::string& version, const st
     newFraming = false;
     unsigned char body[8];
     stream->read(body, 8);
+    std::cout << "Got body data\r\n" << websocket::oldKeyLines(headers) << std::flush;
     std::string response;
     // A key without a space has no quotient: the request is not answered.
     if (!websocket::oldHandshakeResponse(version, resource, headers, body, response))
         return;
+    std::cout << "Sending response" << std::endl << response.substr(0, response.size() - 16) << std::flush;
     writeDirect(response);
     std::string payload;
     while (keepGoing()) {
@@ -339,7 +349,9 @@ void SocketConsole::websocketOldInputThread(const std::string& version, const st
             writeDirect(std::string(1, '\0'));
             return;
         }
-        handLinesOver(payload);
+        // The bytes of an older frame are one line, line feeds and all.
+        if (!handLineOver(payload))
+            return;
     }
 }
 

@@ -144,6 +144,8 @@ private:
     bool handOver(std::string& line, std::condition_variable& done);
     // Hands the lines of one websocket payload over and queues their replies.
     void handLinesOver(const std::string& payload);
+    // Hands one line over and queues its reply; false when the console stops.
+    bool handLineOver(std::string& line);
     // Writes the handshake response (or a closing byte) beside the output thread.
     void writeDirect(const std::string& bytes);
     // Marks the client ended and asks the server to reap it.

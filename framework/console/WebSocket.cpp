@@ -97,20 +97,45 @@ std::string newHandshakeResponse(const std::string& version, const std::string& 
         + acceptValue(key) + "\r\n\r\n";
 }
 
-bool keyNumber(const std::string& key, uint32_t& number)
+namespace {
+
+// A key's decimal digits as one number (wrapping) and its count of spaces.
+void readKey(const std::string& key, uint32_t& digits, uint32_t& spaces)
 {
-    uint32_t digits = 0;
-    uint32_t spaces = 0;
+    digits = 0;
+    spaces = 0;
     for (char c : key) {
         if (c == ' ')
             ++spaces;
         else if (c >= '0' && c <= '9')
             digits = digits * 10 + static_cast<uint32_t>(c - '0');
     }
+}
+
+}
+
+bool keyNumber(const std::string& key, uint32_t& number)
+{
+    uint32_t digits = 0;
+    uint32_t spaces = 0;
+    readKey(key, digits, spaces);
     if (spaces == 0)
         return false;
     number = digits / spaces;
     return true;
+}
+
+std::string oldKeyLines(const Headers& headers)
+{
+    std::string lines;
+    for (const char* name : { "1", "2" }) {
+        uint32_t digits = 0;
+        uint32_t spaces = 0;
+        readKey(header(headers, std::string("Sec-WebSocket-Key") + name), digits, spaces);
+        lines += std::string("Key") + name + " = " + std::to_string(static_cast<int32_t>(digits))
+            + " num spaces = " + std::to_string(static_cast<int32_t>(spaces)) + "\r\n";
+    }
+    return lines;
 }
 
 bool oldHandshakeResponse(const std::string& version, const std::string& resource, const Headers& headers,

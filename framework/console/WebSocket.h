@@ -35,6 +35,9 @@ std::string newHandshakeResponse(const std::string& version, const std::string& 
 // The older handshake's number of one key: its digits divided by its spaces. False for a
 // key without a space, which has no quotient.
 bool keyNumber(const std::string& key, uint32_t& number);
+// What the older handshake prints of its keys: "Key1 = %d num spaces = %d" and the same for
+// "Key2", each line ended by carriage return and line feed, the digits as a signed number.
+std::string oldKeyLines(const Headers& headers);
 // The older handshake's response, its 16 digest bytes included; false when a key has no
 // quotient.
 bool oldHandshakeResponse(const std::string& version, const std::string& resource, const Headers& headers,

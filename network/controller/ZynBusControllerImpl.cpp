@@ -21,11 +21,11 @@ constexpr unsigned int ZynBusControllerImpl::SENSOR_UNSUBSCRIBE_DELAY_MS;
 constexpr unsigned char ZynBusControllerImpl::CONTROLLER_VD;
 
 // Carries one timer tick (or a reconfiguration) to the main thread.
-class ZynBusControllerImpl::Tick : public Vorn::DispatchHandler {
+class ZynBusControllerImpl::ZynControllerHandler : public Vorn::DispatchHandler {
 public:
     enum Kind : unsigned int { Subscriptions = 0, ActiveMonitor = 1, Reconfigure = 2 };
 
-    Tick(ZynBusControllerImpl* controller, unsigned int kind) : controller(controller), kind(kind) {}
+    ZynControllerHandler(ZynBusControllerImpl* controller, unsigned int kind) : controller(controller), kind(kind) {}
     void runHandler(Vorn::DispatcherBase*, bool removed) override
     {
         if (removed || !controller->consumer)
@@ -198,9 +198,9 @@ void ZynBusControllerImpl::onTimeout(const Timer& timer)
     if (!started || !dispatcher)
         return;
     if (&timer == subscriptionTimer.get())
-        dispatcher->post(new Tick(this, Tick::Subscriptions));
+        dispatcher->post(new ZynControllerHandler(this, ZynControllerHandler::Subscriptions));
     else if (&timer == activeMonitorTimer.get())
-        dispatcher->post(new Tick(this, Tick::ActiveMonitor));
+        dispatcher->post(new ZynControllerHandler(this, ZynControllerHandler::ActiveMonitor));
 }
 
 void ZynBusControllerImpl::onError(const char* text)

@@ -216,7 +216,7 @@ public:
                              unsigned int count) override;
 
 private:
-    class Tick;
+    class ZynControllerHandler;
 
     zynbuslibrary::ZynbusAddressImpl sourceFor(unsigned int object) const;
     // The proxy SV a value of the source's object is for, enabled, or null (reported

@@ -120,8 +120,16 @@ void MeasuringRoom::Watch(Module& module)
     module.lastWrites = writes;
     module.commands.push_back(command);
     module.running = false;
-    if (command == 0.0f)
+    if (command == 0.0f) {
+        // Idle after a calculation's results: the auto-EQ module is ready to calculate
+        // the next channel.
+        if (module.reported == kResultsReady) {
+            module.reported = kReadyToCalculate;
+            _framework.SetMeterValue(module.path + "/Result", 0, 0, kReadyToCalculate);
+        }
         return;
+    }
+    module.reported = 0.0f;
     _framework.SetMeterValue(module.path + "/Result", 0, 0, 0.0f);
     if (module.script.empty())
         return;
@@ -147,6 +155,7 @@ void MeasuringRoom::Report(Module& module, bool autoEq)
     }
     // The result code last: a reader that sees it finds the values already in place.
     _framework.SetMeterValue(base + "Result", 0, 0, r.result);
+    module.reported = autoEq ? r.result : 0.0f;
 }
 
 }

@@ -5,6 +5,8 @@
 // scripted result into the modules' meters and PEQ result parameters, where the device
 // abstractions read them. Time is the caller's: nothing happens between two Tick() calls.
 // A command is new when its value changes or when the module browser sets it again.
+// Idle (0) after an auto-EQ calculation's results ("Result" 11) turns the meter to 10,
+// ready to calculate the next channel.
 #include <climits>
 #include <cstddef>
 #include <deque>
@@ -31,6 +33,8 @@ struct MeasurementResult {
 class MeasuringRoom {
 public:
     static constexpr int kPeqBands = 12;
+    static constexpr float kReadyToCalculate = 10.0f;
+    static constexpr float kResultsReady = 11.0f;
 
     // The module paths in `framework` ("" leaves that module out).
     MeasuringRoom(ModuleFramework& framework, std::string levelAssistPath, std::string autoEqPath);
@@ -73,6 +77,7 @@ private:
         bool running = false;
         long dueTick = 0;
         MeasurementResult current;
+        float reported = 0.0f;  // the auto-EQ result code last reported
     };
 
     void Watch(Module& module);

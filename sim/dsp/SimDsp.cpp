@@ -64,25 +64,34 @@ void SimDsp::InjectFault(const Fault& fault)
 std::vector<RecordedRequest> SimDsp::Requests() const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    return _requests;
+    return std::vector<RecordedRequest>(_requests.begin(), _requests.end());
 }
 
 size_t SimDsp::RequestCount() const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    return _requests.size();
+    return _taken;
 }
 
 void SimDsp::ClearRequests()
 {
     std::lock_guard<std::mutex> lock(_mutex);
     _requests.clear();
+    _taken = 0;
 }
 
 bool SimDsp::WaitForRequests(size_t count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(_mutex);
-    return _changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return _requests.size() >= count; });
+    return _changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return _taken >= count; });
+}
+
+void SimDsp::SetRecording(bool on)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _recording = on;
+    if (!on)
+        _requests.clear();
 }
 
 bool SimDsp::SleepFor(int milliseconds)
@@ -120,7 +129,12 @@ void SimDsp::Run()
         }
         {
             std::lock_guard<std::mutex> lock(_mutex);
-            _requests.push_back(request);
+            ++_taken;
+            if (_recording) {
+                if (_requests.size() == kRecordLimit)
+                    _requests.pop_front();
+                _requests.push_back(request);
+            }
             _changed.notify_all();
         }
         // A frame that does not add up is ignored, as the DSP's framework would.

@@ -1,7 +1,8 @@
 #pragma once
 // The far end of one DSP's byte port: takes the frames the module browser writes, has the
 // module framework answer them, and sends each answer from its own thread in runs of at
-// most 128 bytes. Records every request and can be told to misbehave.
+// most 128 bytes. Records the requests it takes (the newest kRecordLimit, or none once told
+// not to) and can be told to misbehave.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -148,11 +149,16 @@ public:
 
     // Each injected fault applies to one of the next requests, in the order injected.
     void InjectFault(const Fault& fault);
+    // The requests recorded since the last ClearRequests (the newest kRecordLimit).
     std::vector<RecordedRequest> Requests() const;
+    // The requests taken since the last ClearRequests, recorded or not.
     size_t RequestCount() const;
     void ClearRequests();
     // Waits until at least `count` requests were taken; false after `timeoutMs`.
     bool WaitForRequests(size_t count, int timeoutMs) const;
+    // On by default; a long-running unit turns it off so that nothing grows.
+    void SetRecording(bool on);
+    static constexpr size_t kRecordLimit = 16384;
 
 private:
     void Run();
@@ -165,7 +171,9 @@ private:
     mutable std::condition_variable _changed;
     std::deque<std::vector<uint8_t>> _frames;
     std::deque<Fault> _faults;
-    std::vector<RecordedRequest> _requests;
+    std::deque<RecordedRequest> _requests;
+    size_t _taken = 0;
+    bool _recording = true;
     std::vector<uint8_t> _held;
     std::mutex _sinkMutex;  // held while a run is delivered, so replacing the sink waits for it
     ReplySink _sink;

@@ -132,7 +132,18 @@ std::vector<std::size_t> SpiDsp::bootTransfers() const
 std::vector<std::vector<std::uint8_t>> SpiDsp::frames() const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    return _frames;
+    return std::vector<std::vector<std::uint8_t>>(_frames.begin(), _frames.end());
+}
+
+void SpiDsp::setRecording(bool on)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _recording = on;
+    if (!on) {
+        _frames.clear();
+        _image.clear();
+        _bootTransfers.clear();
+    }
 }
 
 int SpiDsp::reads() const
@@ -170,16 +181,22 @@ int SpiDsp::write(unsigned deviceWord, const std::uint8_t* data, std::size_t len
                 return -1;
             }
             frame.assign(data + 4, data + length);
-            _frames.push_back(frame);
+            if (_recording) {
+                if (_frames.size() == kFrameLimit)
+                    _frames.pop_front();
+                _frames.push_back(frame);
+            }
             handler = _handler;
         } else if (deviceWord & kContinuation) {
             if (_state != State::Booting) {
                 errno = EIO;
                 return -1;
             }
-            _bootTransfers.push_back(length);
-            for (std::size_t i = 0; i < length; ++i)
-                _image.push_back(reversed(data[i]));
+            if (_recording) {
+                _bootTransfers.push_back(length);
+                for (std::size_t i = 0; i < length; ++i)
+                    _image.push_back(reversed(data[i]));
+            }
             _state = State::Running;
             if (!_bootSilent)
                 driveLine(false);
@@ -190,9 +207,11 @@ int SpiDsp::write(unsigned deviceWord, const std::uint8_t* data, std::size_t len
                 errno = EIO;
                 return -1;
             }
-            _bootTransfers.push_back(length);
-            for (std::size_t i = 0; i < length; ++i)
-                _image.push_back(reversed(data[i]));
+            if (_recording) {
+                _bootTransfers.push_back(length);
+                for (std::size_t i = 0; i < length; ++i)
+                    _image.push_back(reversed(data[i]));
+            }
             _state = State::Booting;
             _changed.notify_all();
             return static_cast<int>(length);

@@ -61,7 +61,11 @@ public:
     std::vector<std::uint8_t> image() const;
     // The sizes of the boot transfers taken, in order.
     std::vector<std::size_t> bootTransfers() const;
+    // The framed writes taken (the newest kFrameLimit).
     std::vector<std::vector<std::uint8_t>> frames() const;
+    // Records the boot stream and the frames; on by default, off for a long-running unit.
+    void setRecording(bool on);
+    static constexpr std::size_t kFrameLimit = 16384;
     int reads() const;
     bool waitForState(State state, int timeoutMs) const;
     // Stops announcing; queued runs are dropped.
@@ -83,7 +87,8 @@ private:
     bool _bootSilent = false;
     std::vector<std::uint8_t> _image;
     std::vector<std::size_t> _bootTransfers;
-    std::vector<std::vector<std::uint8_t>> _frames;
+    std::deque<std::vector<std::uint8_t>> _frames;
+    bool _recording = true;
     std::deque<std::vector<std::uint8_t>> _runs;
     std::vector<std::uint8_t> _announced;
     bool _inFlight = false;

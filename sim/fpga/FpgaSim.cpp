@@ -39,8 +39,17 @@ int FpgaSim::write(unsigned, const std::uint8_t* data, std::size_t length)
         t.value = std::uint32_t(data[1]) << 24 | std::uint32_t(data[2]) << 16 | std::uint32_t(data[3]) << 8 | data[4];
         _written[t.reg] = t.value;
     }
-    _log.push_back(t);
+    record(std::move(t));
     return static_cast<int>(length);
+}
+
+void FpgaSim::record(Transaction t)
+{
+    if (!_recording)
+        return;
+    if (_log.size() == kLogLimit)
+        _log.pop_front();
+    _log.push_back(std::move(t));
 }
 
 std::uint32_t FpgaSim::readValue(std::uint8_t reg)
@@ -75,9 +84,10 @@ int FpgaSim::commandRead(unsigned, const std::uint8_t* command, std::size_t comm
     t.reg = command[0] & 0x7F;
     t.bytes.assign(command, command + commandLength);
     t.value = readValue(t.reg);
-    _log.push_back(t);
+    const std::uint32_t value = t.value;
+    record(std::move(t));
     for (std::size_t i = 0; i < length; ++i)
-        data[i] = i < 4 ? static_cast<std::uint8_t>(t.value >> (8 * (3 - i))) : 0;
+        data[i] = i < 4 ? static_cast<std::uint8_t>(value >> (8 * (3 - i))) : 0;
     return static_cast<int>(length);
 }
 
@@ -142,7 +152,7 @@ void FpgaSim::setRegister(std::uint8_t reg, std::uint32_t value)
 std::vector<FpgaSim::Transaction> FpgaSim::transactions() const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    return _log;
+    return std::vector<Transaction>(_log.begin(), _log.end());
 }
 
 std::vector<std::pair<std::uint8_t, std::uint32_t>> FpgaSim::writes() const
@@ -190,6 +200,14 @@ void FpgaSim::clear()
 {
     std::lock_guard<std::mutex> lock(_mutex);
     _log.clear();
+}
+
+void FpgaSim::setRecording(bool on)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _recording = on;
+    if (!on)
+        _log.clear();
 }
 
 }

@@ -3,12 +3,13 @@
 //
 // It takes 5-byte register writes (register, value most significant byte first) and
 // 1-byte read commands (register | 0x80) answered with 4 bytes, keeps every written
-// register and records each transaction. The status registers read back what tests set:
+// register and records each transaction (the newest kLogLimit, or none once told not to). The status registers read back what tests set:
 // clock lock (64, optionally only after some polls), ADC ready bits, the preview-clock
 // count (65), bus status (70), cables (73) and the version (96).
 #include "platform/spi/Spi.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -64,13 +65,18 @@ public:
     std::uint32_t writtenRegister(std::uint8_t reg) const;
     platform::spi::Config config() const;
     void clear();
+    // On by default; a long-running unit turns it off so that nothing grows.
+    void setRecording(bool on);
+    static constexpr std::size_t kLogLimit = 65536;
 
 private:
     std::uint32_t readValue(std::uint8_t reg);
+    void record(Transaction t);
     bool referenceHasClock() const;
 
     mutable std::mutex _mutex;
-    std::vector<Transaction> _log;
+    std::deque<Transaction> _log;
+    bool _recording = true;
     std::map<std::uint8_t, std::uint32_t> _written;
     std::map<std::uint8_t, std::uint32_t> _readOnly;
     bool _locked = true;

@@ -22,6 +22,13 @@ SimulatedUnit::SimulatedUnit()
     , boardSim(std::make_unique<DigBoardSim>())
     , buttons(std::make_unique<PanelButtons>(kHeldButtonsFile))
 {
+    // The unit runs for as long as it is left running: its simulated hardware keeps no
+    // record of what it was sent.
+    fpgaSim->setRecording(false);
+    for (int dsp = 0; dsp < DspBus::kDSPs; ++dsp) {
+        dspBus->spi(dsp).setRecording(false);
+        dspBus->dsp(dsp).SetRecording(false);
+    }
     panelSim->start("/dev/ser3");
     // What the panel's LEDs show goes to the output, as the LCD goes to its picture.
     panelSim->setEcho(true);

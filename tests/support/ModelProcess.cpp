@@ -97,6 +97,16 @@ void ModelProcess::spawn(std::vector<std::string> argv, const std::vector<std::s
     reader = std::thread([this, fd = pipeFds[0]] { readOutput(fd); });
 }
 
+long ModelProcess::residentKb() const
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
 void ModelProcess::readOutput(int fd)
 {
     char buffer[4096];

@@ -99,6 +99,9 @@ public:
     std::vector<std::string> lines() const;
 
     void signal(int signalNumber) const;
+    // The running program's resident memory in KiB (VmRSS of /proc/PID/status), -1 when
+    // it cannot be read.
+    long residentKb() const;
     bool running() const;
     // The program's process id (-1 before start).
     int processId() const { return pid; }

@@ -195,10 +195,16 @@ TEST_F(PanelController, FactoryResetReportsAStoreItCouldNotRemove)
     controller->Process(Controller::EnterFactoryResetEvent());
     SystemButton(true);
     Seconds(5);
-    // The missing stores count as removed; the one left in place is reported.
-    EXPECT_EQ(manager.events, (std::vector<std::string>{
-                                  "Factory reset: \"rm -r /mnt/nandfs/usr/settings.db\" failed (status 1)",
-                                  "Factory reset: restart failed (status 1)"}));
+    // The missing stores count as removed; the one left in place is reported after every
+    // removal, so that the report survives the removal of the event log.
+    EXPECT_EQ(manager.journal, (std::vector<std::string>{
+                                   "run rm -r /mnt/nandfs/usr/config.db",
+                                   "run rm -r /mnt/nandfs/usr/eventLog.db",
+                                   "run rm -r /mnt/nandfs/usr/settings.db",
+                                   "run rm -rf /mnt/nandfs/usr/presets",
+                                   "event Factory reset: \"rm -r /mnt/nandfs/usr/settings.db\" failed (status 1)",
+                                   "run shutdown",
+                                   "event Factory reset: restart failed (status 1)"}));
     uitest::ExpectLcd("factoryreset_failed.txt");
     EXPECT_EQ(manager.commands.back(), "shutdown");
 }

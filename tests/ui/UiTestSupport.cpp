@@ -47,6 +47,7 @@ int FakeManager::RunCommand(std::vector<std::string> const& argv)
     for (std::string const& word : argv)
         line += (line.empty() ? "" : " ") + word;
     commands.push_back(line);
+    journal.push_back("run " + line);
     return status;
 }
 

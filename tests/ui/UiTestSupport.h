@@ -30,13 +30,19 @@ public:
     IEthernetSettings& GetEthernetManager() override { return ethernet; }
     Vorn::Node* GetNode() override { return nullptr; }
     int RunCommand(std::vector<std::string> const& argv) override;
-    void ReportEvent(std::string const& text) override { events.push_back(text); }
+    void ReportEvent(std::string const& text) override
+    {
+        events.push_back(text);
+        journal.push_back("event " + text);
+    }
     void Pause(std::chrono::milliseconds duration) override { pauses.push_back(duration); }
 
     FakeEthernet ethernet;
     // Each command as one line, words joined by blanks.
     std::vector<std::string> commands;
     std::vector<std::string> events;
+    // Commands ("run ...") and events ("event ...") in the order they came.
+    std::vector<std::string> journal;
     std::vector<std::chrono::milliseconds> pauses;
     // The status every command returns.
     int status = 0;

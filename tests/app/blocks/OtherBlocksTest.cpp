@@ -203,6 +203,34 @@ TEST(LevelMeterBlock, SettingsAndLevel)
     testing::internal::GetCapturedStdout();
 }
 
+// A connect that fails part-way (the level meter's sensor of the wrong type, found after its
+// parameters and meter were looked up) binds nothing: a later sensor read and a setting send
+// nothing and raise nothing.
+TEST(LevelMeterBlock, AFailedConnectBindsNothing)
+{
+    DesignRig rig;
+    rig.addDAClass(daClass(115, "LevelMeter", { { 1, "leak" }, { 2, "hold" }, { 3, "level", "Long", 3, 1, true } }));
+    rig.addDesignVD();
+    rig.addPOClass(300, chainClass(300, "Holder", { { "Strip", "LevelMeter", "" } }));
+    rig.activate(DesignRig::design({ "Holder:42:Holder" }));
+    rig.router().idle(true);
+    rig.router().compile(rig.node());
+    auto& block = dynamic_cast<VornKelverstone::DAKelverstone&>(rig.block(42, "Strip"));
+    try {
+        block.connect(rig.dsp(1).rig.browser.get());
+        FAIL() << "connected";
+    } catch (const Vorn::VornException& e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("Incorrect control type")) << e.what();
+    }
+    rig.sim(1).ClearRequests();
+    const unsigned int level = (115u << 16) | 3u;
+    EXPECT_NO_THROW({
+        block.readSensor(level, { 2, 0 });
+        block.setParameterFromDouble((115u << 16) | 1u, 20, { 0, 0 });
+    });
+    EXPECT_TRUE(seen(rig.sim(1)).empty());
+}
+
 namespace {
 
 std::vector<Param> dynamicsParams(const std::vector<unsigned int>& written, unsigned int firstMeter, unsigned int width)

@@ -54,6 +54,37 @@ TEST_F(VantleNodeTest, ConfigurationChangesSwitchOnlyToProductConfigurationsWhil
     EXPECT_EQ((std::vector<unsigned int> { 4, 4 }), manager.switches);
 }
 
+TEST_F(VantleNodeTest, OutOfRangeTriggersReachTheHandlerAndDoNothing)
+{
+    // The class file must not clamp them onto a value that acts.
+    std::vector<std::vector<std::string>> calls;
+    platform::setCommandRecorder([&](const platform::Command& command) {
+        calls.push_back(command.argv);
+        return 0;
+    });
+    std::filesystem::create_directories(platform::hostPath("/mnt/nandfs/vantftp"));
+    unit.set("Configuration", 3);
+    testing::internal::CaptureStdout();
+    unit.set("Configuration", 9);
+    unit.set("Configuration", 7);
+    unit.set("Backup", 2);
+    unit.set("Shutdown", 2);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ((std::vector<unsigned int> { 3 }), manager.switches);
+    EXPECT_EQ(3u, VantleNode::currentConfiguration());
+    EXPECT_EQ((std::vector<int> { 1, 1 }), manager.busyDuringSwitch) << "one switch only";
+    EXPECT_NE(std::string::npos, printed.find("*****************Configuration Changing to: 9\n"
+                                              "*****************Configuration Completed Changing to: 9\n"))
+        << printed;
+    EXPECT_NE(std::string::npos, printed.find("Backing up System: 2\n")) << printed;
+    EXPECT_EQ(std::string::npos, printed.find("Backing up System\n")) << printed;
+    EXPECT_EQ(std::string::npos, printed.find("Shutting Down")) << printed;
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(std::filesystem::exists(platform::hostPath("/mnt/nandfs/vantftp/backup.tar.zip")));
+    EXPECT_EQ(0, unit.sv("DeviceBusy"));
+    EXPECT_EQ(0, unit.sv("ConfigurationChanging"));
+}
+
 TEST_F(VantleNodeTest, AFailedSwitchStillClearsBusyAndTheGuard)
 {
     manager.failSwitch = true;

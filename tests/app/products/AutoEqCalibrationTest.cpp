@@ -258,13 +258,12 @@ TEST(AutoEqCalibrationTest, ApplyingKeepsOnlyCompletedResultsThroughLeaving)
     c.eq.setChannelValue(0, "_AutoEqResult", 7);
     c.set("AutoEqEnable", 1);
 
-    // Neither procedure has completed: nothing to apply, and the switch reads 0 again.
+    // Neither procedure has completed: nothing is kept, the switch reads 0 again, and the
+    // step ends with the status every apply ends with.
     c.set("ApplyCalibrationSettings", 1);
-    EXPECT_EQ(c.status(), "No results to apply.");
+    EXPECT_EQ(c.status(), "Results are applied to channels.");
     EXPECT_EQ(c.get("ApplyCalibrationSettings"), 0);
     EXPECT_EQ(c.rig.pauses.back(), std::chrono::milliseconds(1000));
-    c.set("ApplyCalibrationSettings", 0);
-    EXPECT_EQ(c.status(), "No results to apply.");
 
     c.set("AutoCalibrationEnable", 0);
     EXPECT_EQ(c.gain(0), 0.0);
@@ -434,6 +433,43 @@ TEST(AutoEqCalibrationTest, AWholeCalibrationAgainstTheRoom)
     EXPECT_EQ(c.strip(20, "RoomEQ_Band_1_Frequency"), 120);
     EXPECT_EQ(c.rig.sv("BassManager", "MasterGain"), -46);
     EXPECT_EQ(c.strip(0, "IsMuted"), 0);
+}
+
+// A block that answers the read after a channel's EQ with that channel's results again
+// instead of being ready for the next: the calibration is not done until every enabled
+// channel has its EQ, and the repeat starts the next channel's calculation.
+TEST(AutoEqCalibrationTest, RepeatedResultsNeverEndTheAutoEqEarly)
+{
+    Calibration c(1);
+    c.enable({0, 1});
+    c.set("AutoCalibrationEnable", 1);
+    c.command(3);
+    c.result(8);
+    c.result(10);
+    ASSERT_EQ(c.status(), "Calculating AutoEq Results: 1");
+    c.result(11);
+    deliverPeq(c, 0.0f);
+    EXPECT_EQ(c.channel(0, "_AutoEqResult"), 8);
+    EXPECT_EQ(c.get("AutoEqCommand"), 0) << "idle, waiting for the next channel";
+
+    // The block still says its results are ready, and they are channel 1's once more.
+    c.result(0);
+    c.result(11);
+    deliverPeq(c, 0.0f);
+    EXPECT_TRUE(c.in<autoeq::AutoEqState>());
+    EXPECT_FALSE(c.eq.isAutoEqDone());
+    EXPECT_EQ(c.channel(1, "_AutoEqResult"), 7);
+    EXPECT_EQ(c.status(), "Calculating AutoEq Results: 2");
+    EXPECT_EQ(c.get("AutoEqCommand"), 5);
+    EXPECT_EQ(c.eq.getCurrentChannel(), 1u);
+
+    c.result(0);
+    c.result(11);
+    deliverPeq(c, 1.0f);
+    EXPECT_TRUE(c.in<autoeq::IdleState>());
+    EXPECT_TRUE(c.eq.isAutoEqDone());
+    EXPECT_EQ(c.channel(1, "_AutoEqResult"), 8);
+    EXPECT_EQ(c.strip(1, "RoomEQ_Band_2_Frequency"), 201);
 }
 
 // Pause, resume and cancel in each procedure.

@@ -20,12 +20,13 @@ namespace {
 
 const char* const autoEq = "this\\Config\\AutoEq\\SV\\";
 
-// The 36 PEQ results the auto-EQ module calculates: band b at 100 (b + 1) Hz, -b dB, Q 2 + b/10.
-std::string peq()
+// The 36 PEQ results the auto-EQ module calculates: band b at 100 (b + 1) + offset Hz,
+// -b dB, Q 2 + b/10.
+std::string peq(int offset = 0)
 {
     std::ostringstream out;
     for (int b = 0; b < 12; ++b)
-        out << (b ? "," : "") << 100 * (b + 1) << "," << -b - 1 << "," << 2 + b / 10.0;
+        out << (b ? "," : "") << 100 * (b + 1) + offset << "," << -b - 1 << "," << 2 + b / 10.0;
     return out.str();
 }
 
@@ -264,3 +265,46 @@ TEST_F(AutoEqModelTest, PausesResumesAndCancelsInEachProcedure)
     EXPECT_DOUBLE_EQ(200.0, std::stod(own("Channel_1_MeasuredDistance")));
     EXPECT_FALSE(unit.saw("Calibration Error")) << unit.output();
 }
+
+// The auto-EQ over several channels at one microphone position: each channel's results
+// are calculated and applied in turn (the module idles after each channel's results and
+// is then ready to calculate the next), and the procedure ends only after the last.
+class AutoEqOverChannels : public AutoEqModelTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AutoEqOverChannels, EveryEnabledChannelGetsItsEq)
+{
+    const int channels = GetParam();
+    std::string room;
+    for (int i = 0; i + 1 < channels; ++i)
+        room += "autoeq 8\n";                                      // measured, next channel
+    room += "autoeq 10\n";                                         // last one: ready to calculate
+    for (int i = 0; i < channels; ++i)
+        room += "autoeq 11 peq=" + peq(10 * i) + "\n";             // calculate channel i
+    room += "autoeq never\nautoeq never\n";                        // reset, stop
+    boot(room);
+    if (HasFatalFailure())
+        return;
+    for (int i = 1; i <= channels; ++i)
+        set("Channel_" + std::to_string(i) + "_Enable", "1");
+    set("AutoCalibrationEnable", "1");
+    ASSERT_TRUE(unit.waitFor("Set Master Mute")) << unit.output();
+    // Applying before any result keeps nothing and ends as every apply does.
+    set("ApplyCalibrationSettings", "1");
+    EXPECT_EQ("Results are applied to channels.", own("Status"));
+
+    set("Command", "3");
+    ASSERT_TRUE(unit.waitFor("Detected that we are all done in PeqResultEvent handler")) << unit.output();
+    ASSERT_TRUE(unit.waitFor("IdleState::IdleState")) << unit.output();
+    for (int i = 1; i <= channels; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ("8", own("Channel_" + std::to_string(i) + "_AutoEqResult"));
+        const std::string strip = "this\\Config\\Mono_Strip_" + std::to_string(i) + "\\SV\\";
+        EXPECT_DOUBLE_EQ(200.0 + 10 * (i - 1), std::stod(get(strip + "RoomEQ_Band_2_Frequency")));
+        EXPECT_DOUBLE_EQ(-2.0, std::stod(get(strip + "RoomEQ_Band_2_Gain")));
+    }
+    const std::string printed = unit.output();
+    EXPECT_EQ(printed.find("Setting AutoEQDone:0"), printed.rfind("Setting AutoEQDone:0")) << "channel 1 applied once";
+    EXPECT_FALSE(unit.saw("Calibration Error")) << unit.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoAndThree, AutoEqOverChannels, ::testing::Values(2, 3));

@@ -139,9 +139,15 @@ TEST_F(ConsoleServerTest, WebsocketNewerHandshakeAndFraming)
 {
     start();
     TcpPeer peer(web->getPort());
+    testing::internal::CaptureStdout();
     EXPECT_EQ("HTTP/1.1 101 WebSocket Protocol Handshake\r\nUpgrade: websocket\r\nConnection: "
               "Upgrade\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n",
               peer.handshake("Origin: http://127.0.0.1\r\n"));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos,
+              printed.find("Sending response\nHTTP/1.1 101 WebSocket Protocol Handshake\r\nUpgrade: websocket\r\n"
+                           "Connection: Upgrade\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n"))
+        << printed;
     peer.sendFrame(std::string("get ") + mutePath + "\nlc this\\Main");
     EXPECT_EQ("get \"\\\\this\\Main\\Strip\\SV\\Mute\" \"Off\"\n", peer.readFrame());
     EXPECT_EQ("lc \"\\\\this\\Main\"\n\tStrip\n\tSV\n\tAT\n\tDA\nendlc\n", peer.readFrame());
@@ -175,10 +181,19 @@ TEST_F(ConsoleServerTest, WebsocketOlderHandshakeAndFraming)
               peer.readUntil("Wxa-"));
     peer.send(std::string("junk\x00len 2\xFF", 11));
     EXPECT_EQ(std::string("\x00xx\xFF", 4), peer.read(4));
+    // A frame's bytes are one line, line feeds and all: one reply, to its first line.
+    peer.send(std::string("\x00len 1\nlen 3\n\xFF\x00len 2\xFF", 21));
+    EXPECT_EQ(std::string("\x00x\xFF\x00xx\xFF", 7), peer.read(7));
     peer.send(std::string("\xFF\x00", 2));
     EXPECT_EQ(std::string("\xFF\x00", 2), peer.read(2));
     EXPECT_TRUE(peer.closed());
-    testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos,
+              printed.find("Got body data\r\nKey1 = -148421281 num spaces = 5\r\nKey2 = 1299853100 num spaces = 5\r\n"
+                           "Sending response\nHTTP/1.1 101 WebSocket Protocol Handshake\r\nUpgrade: WebSocket\r\n"
+                           "Connection: Upgrade\r\nSec-WebSocket-Origin: http://127.0.0.1\r\nSec-WebSocket-Location: "
+                           "ws://127.0.0.1/demo\r\nSec-WebSocket-Protocol: console\r\n\r\n"))
+        << printed;
 
     // A key without a space is not answered.
     TcpPeer refused(web->getPort());

@@ -425,7 +425,18 @@ TEST_F(ConsoleTest, BlockTransfers)
         { "anything\n", "ab\ncdefg\n" },
         { "write Mem\\a 0\n", "writer Deleted\n" },
         { "\n", "\n" },
+        { "read Mem\\a\n", "error Resource not found\n" },
+        // Nothing to delete, or the whole store: not deleted, and not said to be.
+        { "write Mem\\ 0\n", "error could not write to block\n" },
     });
+    struct KeepingStore : MemDataBlockProvider {
+        void deleteDataBlock(const std::string&) override {}
+    } keeping;
+    keeping.setBlockFromString("kept", "old");
+    storage.addDataProvider("Keep", &keeping);
+    run({ { "write Keep\\kept 0\n", "error could not write to block\n" },
+          { "read Keep\\kept\n", "readr Keep\\kept 3\n" },
+          { "\n", "old" } });
     std::string big(2500, 'x');
     big[1999] = 'y';
     store.setBlockFromString("big", big);

@@ -87,6 +87,36 @@ TEST_F(ConsoleModelTest, PlainTextAndUdp)
     EXPECT_EQ(std::string(loggedIn) + "setr \"\\\\Node\\SV\\Locate\" \"Off\"\n",
               udp.exchange(19273, std::string(login) + "set Node\\SV\\Locate Off"));
     EXPECT_EQ("set \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", peer.readUntil("\n"));
+
+    // A write of no bytes deletes the block, and says so only when it is gone.
+    auto reply = [&] {
+        std::string line;
+        while (line.empty() || line == "\n")
+            line = peer.readUntil("\n");
+        return line;
+    };
+    peer.send("write config\\scratch 3\n");
+    EXPECT_EQ("writer OK\n", reply());
+    peer.send("abc\n");
+    EXPECT_EQ("writer Received\n", reply());
+    peer.send("write config\\scratch 0\n");
+    EXPECT_EQ("writer Deleted\n", reply());
+    // The store reads a missing block as empty.
+    peer.send("read config\\scratch\n");
+    EXPECT_EQ("readr config\\scratch 0\n", reply());
+    peer.send("\n");
+
+    // Node controls out of their range reach the node as they are and do nothing: no
+    // configuration switch, no backup.
+    peer.send("set this\\Node\\SV\\Configuration 9\n");
+    peer.readUntil("\n");
+    EXPECT_TRUE(unit.waitFor("*****************Configuration Completed Changing to: 9")) << unit.output();
+    peer.send("set this\\Node\\SV\\Backup 2\n");
+    peer.readUntil("\n");
+    EXPECT_TRUE(unit.waitFor("Backing up System: 2")) << unit.output();
+    EXPECT_FALSE(unit.saw("setActiveConfig: 6")) << unit.output();
+    EXPECT_FALSE(unit.saw("Backup: ")) << unit.output();
+
     peer.send("exit\n");
     EXPECT_EQ("bye", peer.readUntil("bye"));
 }
@@ -151,8 +181,18 @@ TEST_F(ConsoleModelTest, WebsocketHandshakesAndFramings)
               "Upgrade\r\nSec-WebSocket-Origin: \r\nSec-WebSocket-Location: "
               "ws://127.0.0.1:19273/demo\r\nSec-WebSocket-Protocol: console\r\n\r\n8jKS'y:G*Co,Wxa-",
               old.readUntil("Wxa-"));
+    EXPECT_TRUE(unit.waitForAll({ "Got body data", "Key1 = -148421281 num spaces = 5",
+                                  "Key2 = 1299853100 num spaces = 5", "Sending response",
+                                  "Sec-WebSocket-Location: ws://127.0.0.1:19273/demo" }))
+        << unit.output();
     old.send(std::string(1, '\0') + login + std::string(1, '\xFF'));
     EXPECT_EQ(std::string(1, '\0') + loggedIn + std::string(1, '\xFF'), old.read(std::string(loggedIn).size() + 2));
+    // A frame is one line: what follows its first line feed is not run.
+    const std::string got = std::string("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n");
+    old.send(std::string(1, '\0') + "get " + locate + "\nlc this\\Node\n" + std::string(1, '\xFF'));
+    EXPECT_EQ(std::string(1, '\0') + got + std::string(1, '\xFF'), old.read(got.size() + 2));
+    old.send(std::string(1, '\0') + "get " + locate + std::string(1, '\xFF'));
+    EXPECT_EQ(std::string(1, '\0') + got + std::string(1, '\xFF'), old.read(got.size() + 2));
     for (const auto& entry : consoletest::frameHeads()) {
         const size_t length = entry.first;
         old.send(std::string(1, '\0') + commandOfReplyLength(length) + std::string(1, '\xFF'));

@@ -291,7 +291,7 @@ struct Exchange {
 } // namespace
 
 // The replies of a running unit, byte for byte. The node's virtual device holds "Locate"
-// (1, UBYTE), "Configuration" (2, ULONG 0..6), "Backup" (7, LONG) and "DeviceBusy"
+// (1, UBYTE), "Configuration" (2, ULONG 0..255), "Backup" (7, LONG) and "DeviceBusy"
 // (9, UWORD 0..1), and attribute 0x8000, the node address (ULONG).
 TEST_F(ModelAgentTest, TheRepliesCarryTheirBytes)
 {

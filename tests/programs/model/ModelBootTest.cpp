@@ -71,7 +71,9 @@ TEST(ModelBootTest, BootsOnTheSimulatorsWritesItsStoresAndEndsOnSigterm)
                                   "Expanding device node", "Reading DA configuration files",
                                   "Reading PO configuration files", "Finished loading DA and PO XMl",
                                   "setActiveConfig: 0 Current config = 65535", "Activating config: 0",
-                                  "Creating VD VantleNode", "Pushed SVs", "Creating consoles", "Running Model" }))
+                                  "Creating VD VantleNode", "Pushed SVs", "Creating consoles", "Creating Console 0",
+                                  "Creating Telnet Console 0", "Creating WebConsole 0", "Created WebConsole 0x",
+                                  "Running Model" }))
         << unit.output();
     // The simulated serial links are published while it runs and go with it.
     for (const char* link : { "/dev/ser3", "/dev/ser5" })
@@ -229,6 +231,10 @@ TEST(ModelBootTest, AMissingDeviceAbstractionFolderEndsTheBoot)
     unit.start({ "-eth", "lo" }, true);
     EXPECT_TRUE(unit.waitFor("Device initialisation failed: Error loading DA.xml files: No class folder "
                              "/mnt/nandfs/usr/xml/DA"))
+        << unit.output();
+    // The failed boot releases what it had built, in order.
+    EXPECT_TRUE(unit.waitForAll({ "delete _theDevice", "delete _daFactory", "delete _configRepository",
+                                  "delete _settingsRepository" }))
         << unit.output();
     EXPECT_NE(0, unit.waitForExit());
     std::vector<std::string> entries = events();

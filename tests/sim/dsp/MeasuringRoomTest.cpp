@@ -149,3 +149,29 @@ TEST(MeasuringRoomTest, AScriptedRoomFindsItsModulesByClassAndTakesARepeatedComm
     EXPECT_FLOAT_EQ(value, 1.5f);
     EXPECT_EQ(room.AutoEqCommands(), std::vector<float>({1.0f, 1.0f}));
 }
+
+TEST(MeasuringRoomTest, IdleAfterAutoEqResultsIsReadyToCalculateTheNextChannel)
+{
+    RoomRig rig;
+    MeasurementResult results;
+    results.result = 11.0f;
+    rig.room.ScriptAutoEq(results);
+    MeasurementResult measured;
+    measured.result = 9.0f;
+    rig.room.ScriptAutoEq(measured);
+
+    auto command = [&](float value) {
+        rig.framework.SetParamValue("Eq/Auto EQ Command", 0, 0, value);
+        rig.room.Tick();
+        rig.room.Tick();
+    };
+    command(5.0f);
+    EXPECT_FLOAT_EQ(rig.meter("Eq/Result"), 11.0f);
+    command(0.0f);
+    EXPECT_FLOAT_EQ(rig.meter("Eq/Result"), 10.0f);
+    // Idle after any other result leaves the meter alone.
+    command(1.0f);
+    EXPECT_FLOAT_EQ(rig.meter("Eq/Result"), 9.0f);
+    command(0.0f);
+    EXPECT_FLOAT_EQ(rig.meter("Eq/Result"), 9.0f);
+}
