@@ -32,10 +32,23 @@ void SimDsp::SetReplySink(ReplySink sink)
 
 void SimDsp::Receive(const char* frame, size_t length)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
+    std::unique_lock<std::mutex> lock(_mutex);
     if (_stopping)
         return;
-    _frames.emplace_back(reinterpret_cast<const uint8_t*>(frame), reinterpret_cast<const uint8_t*>(frame) + length);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(frame);
+    // With nothing before it, no fault waiting and no step after each request, the frame is
+    // answered on the caller's thread: the order is the same and no thread is woken.
+    if (_frames.empty() && !_handling && _faults.empty() && !_afterRequest) {
+        _handling = true;
+        lock.unlock();
+        Handle(std::vector<uint8_t>(bytes, bytes + length));
+        lock.lock();
+        _handling = false;
+        // Frames that came meanwhile are the reply thread's.
+        _changed.notify_all();
+        return;
+    }
+    _frames.emplace_back(bytes, bytes + length);
     _changed.notify_all();
 }
 
@@ -106,48 +119,55 @@ void SimDsp::Run()
         std::vector<uint8_t> frame;
         {
             std::unique_lock<std::mutex> lock(_mutex);
-            _changed.wait(lock, [&] { return _stopping || !_frames.empty(); });
+            _changed.wait(lock, [&] { return _stopping || (!_frames.empty() && !_handling); });
             if (_stopping)
                 return;
             frame = std::move(_frames.front());
             _frames.pop_front();
+            _handling = true;
         }
-
-        RecordedRequest request;
-        request.frame = frame;
-        size_t i = 0;
-        while (i < frame.size() && !(frame[i] & 0x80))
-            request.address.push_back(frame[i++]);
-        if (frame.size() - i >= 7) {
-            ByteReader header(frame.data() + i, 7);
-            request.type = header.u8();
-            request.size = header.u32();
-            request.serial = header.u16();
-            i += 7;
-            request.payload.assign(frame.begin() + static_cast<long>(i), frame.end());
-            request.wellFormed = request.payload.size() == request.size;
-        }
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            ++_taken;
-            if (_recording) {
-                if (_requests.size() == kRecordLimit)
-                    _requests.pop_front();
-                _requests.push_back(request);
-            }
-            _changed.notify_all();
-        }
-        // A frame that does not add up is ignored, as the DSP's framework would.
-        if (request.wellFormed)
-            Answer(request);
-        std::function<void()> step;
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            step = _afterRequest;
-        }
-        if (step)
-            step();
+        Handle(frame);
+        std::lock_guard<std::mutex> lock(_mutex);
+        _handling = false;
     }
+}
+
+void SimDsp::Handle(const std::vector<uint8_t>& frame)
+{
+    RecordedRequest request;
+    request.frame = frame;
+    size_t i = 0;
+    while (i < frame.size() && !(frame[i] & 0x80))
+        request.address.push_back(frame[i++]);
+    if (frame.size() - i >= 7) {
+        ByteReader header(frame.data() + i, 7);
+        request.type = header.u8();
+        request.size = header.u32();
+        request.serial = header.u16();
+        i += 7;
+        request.payload.assign(frame.begin() + static_cast<long>(i), frame.end());
+        request.wellFormed = request.payload.size() == request.size;
+    }
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        ++_taken;
+        if (_recording) {
+            if (_requests.size() == kRecordLimit)
+                _requests.pop_front();
+            _requests.push_back(request);
+        }
+        _changed.notify_all();
+    }
+    // A frame that does not add up is ignored, as the DSP's framework would.
+    if (request.wellFormed)
+        Answer(request);
+    std::function<void()> step;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        step = _afterRequest;
+    }
+    if (step)
+        step();
 }
 
 void SimDsp::SetAfterRequest(std::function<void()> step)

@@ -132,10 +132,12 @@ public:
     SimDsp(const SimDsp&) = delete;
     SimDsp& operator=(const SimDsp&) = delete;
 
-    // Where the reply runs go; called on the reply thread. Once this returns, the sink it
+    // Where the reply runs go; called on the thread that handles the request. Once this returns, the sink it
     // replaced is no longer running or called.
     void SetReplySink(ReplySink sink);
-    // One transfer from the browser: one frame. Handled in order on the reply thread.
+    // One transfer from the browser: one frame. Handled in order: on the caller's thread
+    // when nothing else is waiting, no fault is injected and no step follows each request,
+    // else on the reply thread.
     void Receive(const char* frame, size_t length);
     // Sends bytes of the caller's own as one or more runs, in turn with the answers.
     void SendRaw(const std::vector<uint8_t>& bytes);
@@ -162,6 +164,8 @@ public:
 
 private:
     void Run();
+    // Records one frame and answers it; then the step after each request.
+    void Handle(const std::vector<uint8_t>& frame);
     void Answer(const RecordedRequest& request);
     void Emit(std::vector<uint8_t> bytes, const std::vector<size_t>& runs);
     bool SleepFor(int milliseconds);
@@ -179,6 +183,8 @@ private:
     ReplySink _sink;
     std::function<void()> _afterRequest;
     bool _stopping = false;
+    // A frame is being handled, on the reply thread or on a caller's.
+    bool _handling = false;
     std::thread _thread;
 };
 

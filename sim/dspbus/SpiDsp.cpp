@@ -77,7 +77,23 @@ void SpiDsp::reply(const std::uint8_t* data, std::size_t length)
         std::size_t n = std::min<std::size_t>(128, length - at);
         _runs.emplace_back(data + at, data + at + n);
     }
-    _changed.notify_all();
+    // Announced here when the line is free; else by the announcing thread once it is.
+    if (!announce() && !_inFlight)
+        _changed.notify_all();
+}
+
+bool SpiDsp::announce()
+{
+    if (_state != State::Running || _inFlight || _runs.empty() || (pio::pendingEvents(pio::A) & _line))
+        return false;
+    _announced = std::move(_runs.front());
+    _runs.pop_front();
+    _inFlight = true;
+    if (pio::levels(pio::A) & _line)
+        driveLine(false);
+    else
+        pio::glitch(pio::A, _line);
+    return true;
 }
 
 void SpiDsp::setReset(bool held)
@@ -235,9 +251,11 @@ int SpiDsp::read(unsigned deviceWord, std::uint8_t* data, std::size_t capacity)
     std::size_t n = std::min(capacity, _announced.size());
     std::memcpy(data, _announced.data(), n);
     _announced.clear();
-    // The second edge closes the read.
+    _inFlight = false;
+    // The second edge closes the read; the next run waits until the host has taken it.
     pio::glitch(pio::A, _line);
-    _changed.notify_all();
+    if (!_runs.empty())
+        _changed.notify_all();
     return static_cast<int>(n);
 }
 
@@ -245,7 +263,9 @@ void SpiDsp::run()
 {
     std::unique_lock<std::mutex> lock(_mutex);
     for (;;) {
-        _changed.wait(lock, [&] { return _stopping || (_state == State::Running && !_runs.empty()); });
+        _changed.wait(lock, [&] {
+            return _stopping || (_state == State::Running && !_inFlight && !_runs.empty());
+        });
         if (_stopping)
             return;
         // Announce only once the host has taken the edges before.
@@ -256,17 +276,7 @@ void SpiDsp::run()
         }
         if (_stopping)
             return;
-        if (_state != State::Running || _runs.empty())
-            continue;
-        _announced = std::move(_runs.front());
-        _runs.pop_front();
-        _inFlight = true;
-        if (pio::levels(pio::A) & _line)
-            driveLine(false);
-        else
-            pio::glitch(pio::A, _line);
-        _changed.wait(lock, [&] { return _stopping || _announced.empty() || _state != State::Running; });
-        _inFlight = false;
+        announce();
     }
 }
 

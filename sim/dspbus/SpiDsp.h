@@ -76,7 +76,11 @@ public:
     int read(unsigned deviceWord, std::uint8_t* data, std::size_t capacity) override;
 
 private:
+    // Announces queued runs the host cannot announce at once, as the line frees.
     void run();
+    // Announces the next run when the DSP runs, no run is in flight and the host has
+    // taken the edges before; caller holds the mutex.
+    bool announce();
     void driveLine(bool high);
 
     const unsigned _device;

@@ -85,6 +85,26 @@ TEST(SimDsp, AnswersWithTheRequestsSerialAndRecordsIt)
     EXPECT_EQ(requests[0].serial, 0x1234);
 }
 
+TEST(SimDsp, AnswersAtOnceWhenIdleAndKeepsTheOrderBehindARequestInHand)
+{
+    SimDsp dsp;
+    Runs runs(dsp);
+    // Nothing waiting: answered before Receive returns.
+    send(dsp, frame({}, 0x80, 1, {}));
+    EXPECT_EQ(runs.wait(0).size(), 1u);
+
+    // A late answer holds the next frames behind it, in order.
+    dsp.InjectFault(Fault::Late(100));
+    send(dsp, frame({}, 0x80, 2, {}));
+    send(dsp, frame({}, 0x80, 3, {}));
+    send(dsp, frame({}, 0x80, 4, {}));
+    auto got = runs.wait(4);
+    ASSERT_EQ(got.size(), 4u);
+    for (uint16_t serial = 1; serial <= 4; ++serial)
+        EXPECT_EQ(got[serial - 1][5] | got[serial - 1][6] << 8, serial);
+    EXPECT_EQ(dsp.RequestCount(), 4u);
+}
+
 TEST(SimDsp, IgnoresFramesThatDoNotAddUp)
 {
     SimDsp dsp;
