@@ -72,18 +72,39 @@ void DAParameterBase::addListener(DAParameterListener* listener)
 
 void DAParameterBase::removeListener(DAParameterListener* listener)
 {
-    auto it = std::find(listeners.begin(), listeners.end(), listener);
-    if (it != listeners.end())
-        listeners.erase(it);
+    // The latest listeners are the likeliest to go first (a design is taken down in the
+    // reverse order of its building).
+    auto it = std::find(listeners.rbegin(), listeners.rend(), listener);
+    if (it != listeners.rend()) {
+        listeners.erase(std::next(it).base());
+        ++removals;
+    }
 }
 
 void DAParameterBase::callListeners(const DAParameterIndex& index, bool changed)
 {
-    std::vector<DAParameterListener*> current = listeners;
-    for (DAParameterListener* listener : current) {
-        // A listener removed by an earlier one in this round is not called.
-        if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end())
-            listener->onChange(*this, index, changed);
+    if (listeners.empty())
+        return;
+    // A round calls the listeners there were when it started; one removed by an earlier
+    // one in the round is not called. Without a removal the list is the same as at the
+    // start, so only a round with removals looks each listener up.
+    const unsigned long long removalsBefore = removals;
+    constexpr std::size_t kept = 16;
+    DAParameterListener* few[kept];
+    std::vector<DAParameterListener*> many;
+    DAParameterListener** current = few;
+    const std::size_t count = listeners.size();
+    if (count <= kept) {
+        std::copy(listeners.begin(), listeners.end(), few);
+    } else {
+        many = listeners;
+        current = many.data();
+    }
+    for (std::size_t n = 0; n < count; ++n) {
+        DAParameterListener* listener = current[n];
+        if (removals != removalsBefore && std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
+            continue;
+        listener->onChange(*this, index, changed);
     }
 }
 

@@ -117,6 +117,8 @@ protected:
     ZynString heightOption;
     unsigned int portType = 0;
     std::vector<DAParameterListener*> listeners;
+    // Listeners removed so far: a round of calls sees whether any went during it.
+    unsigned long long removals = 0;
 };
 
 }

@@ -102,6 +102,45 @@ TEST(DAParameter, ShapeIndexDirtyAndListeners)
     EXPECT_EQ(a.calls, (std::vector<bool> { true, false }));
 }
 
+// A round of calls takes the listeners there were when it started, less those removed
+// by an earlier one of the round; short lists and long ones alike.
+TEST(DAParameter, ListenersChangedFromInsideARound)
+{
+    struct Listener : DAParameterListener {
+        void onChange(DAParameterBase& parameter, const DAParameterIndex&, bool) override
+        {
+            ++calls;
+            if (drop)
+                parameter.removeListener(drop);
+            if (add)
+                parameter.addListener(add);
+        }
+        int calls = 0;
+        DAParameterListener* drop = nullptr;
+        DAParameterListener* add = nullptr;
+    };
+    for (std::size_t count : { 3u, 40u }) {
+        TestDAParameter p(FLOAT32, 7, "p", 0, 0, 1, 1, "", "", ZynValue(-10.0f), ZynValue(10.0f), ZynValue(0.0f));
+        std::vector<Listener> listeners(count);
+        Listener late;
+        for (Listener& listener : listeners)
+            p.addListener(&listener);
+        listeners[0].drop = &listeners[count - 1];
+        listeners[0].add = &late;
+        listeners[1].drop = &listeners[1]; // itself: still called this once
+        p.setValueFromDouble(1, DAParameterIndex(0, 0));
+        for (std::size_t n = 0; n + 1 < count; ++n)
+            EXPECT_EQ(listeners[n].calls, 1) << count << " listeners, number " << n;
+        EXPECT_EQ(listeners[count - 1].calls, 0) << count;
+        EXPECT_EQ(late.calls, 0) << count;
+        EXPECT_EQ(p.getListeners().size(), count - 1) << count;
+        listeners[0].drop = listeners[0].add = nullptr;
+        p.setValueFromDouble(2, DAParameterIndex(0, 0));
+        EXPECT_EQ(late.calls, 1) << count;
+        EXPECT_EQ(listeners[1].calls, 1) << count;
+    }
+}
+
 TEST(DAParameter, DescriptionStreamFormAndCorruptSizes)
 {
     TestDAParameter p(FLOAT32, 0xFDE80001, "p", 0x22, 1, 3, 2, "channels", "rows", ZynValue(-10.0f),
