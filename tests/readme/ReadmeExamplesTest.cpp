@@ -228,10 +228,7 @@ TEST_F(ReadmeExamples, SettingOfAStoppedUnitThroughSqlite3)
 
 // The README's two-channel room calibration: its file as the room, its console lines in
 // order, each given once the step before has ended, as the README says.
-// Disabled until the simulated auto-EQ module answers the Idle after one channel's results
-// (today its result meter stays at "results ready", so the second channel is never
-// calculated and the file's later lines go to the wrong commands).
-TEST_F(ReadmeExamples, DISABLED_TwoChannelRoomCalibrationRunsToTheEnd)
+TEST_F(ReadmeExamples, TwoChannelRoomCalibrationRunsToTheEnd)
 {
     const std::vector<std::string> room = readme::onlyExample("room");
     const std::vector<std::string> steps = readme::onlyExample("calibration");
