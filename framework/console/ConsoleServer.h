@@ -254,7 +254,7 @@ private:
     std::vector<std::shared_ptr<SocketConsole>> consoles;
     ZynInterface* deviceInterface;
     bool multiDevice = false;
-    SecurityManager* securityManager = nullptr;
+    std::atomic<SecurityManager*> securityManager {nullptr}; // set on the caller's thread, read on the manager thread
     StorageManager* storageManager = nullptr;
     std::vector<ZynInterface*> extraInterfaces;
     char udpBuffer[2000];

@@ -73,7 +73,7 @@ TEST_F(BrowserValues, TopLevelControlsOfEveryDsp)
         const char* name;
         float value;
     };
-    const Case cases[] = {{"Idle", 1.0f}, {"Mute", 1.0f}, {"Sample Rate", 96000.0f}};
+    const Case cases[] = {{"Idle", 1.0f}, {"Mute", 1.0f}, {"Sample Rate", 3.0f}}; // rate code 3: 96 kHz
     for (const Case& c : cases) {
         IModuleBrowser::ParamID id = param(c.name);
         EXPECT_TRUE(browser().SetValue(id, c.value, Coordinate(0, 0), false)) << c.name;

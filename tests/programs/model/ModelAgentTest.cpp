@@ -341,12 +341,13 @@ TEST_F(ModelAgentTest, TheRepliesCarryTheirBytes)
         EXPECT_EQ(exchange.payload, payloadOf(reply));
     }
 
-    // A percent write of 16384 is 16384 / 32767 of the range: configuration 3 of 0..6. Read
-    // back, half of the range is 16383 (0.5 x 32767 truncated), not the word written. A
-    // configuration switch is slow on a busy host: the waits are long.
-    peer.send(MultiSVSetPercent(me, node, words(2, 16384)));
+    // A percent write of 386 is 386 / 32767 of the range: configuration 3 of 0..255 (the
+    // node takes values it does not act on, so the range is wider than its configurations).
+    // Read back, 3 / 255 of 32767 is 385 (truncated), not the word written. A configuration
+    // switch is slow on a busy host: the waits are long.
+    peer.send(MultiSVSetPercent(me, node, words(2, 386)));
     ASSERT_TRUE(peer.awaitLine(unit, "Config 3 now active", std::chrono::minutes(3))) << unit.output();
     peer.send(MultiSVGetPercent(me, node, ids({2})));
     const bytes half = peer.next(MSG_MULTI_SV_GET_PERCENT, std::chrono::minutes(1));
-    EXPECT_EQ((bytes {0x00, 0x01, 0x00, 0x02, 0x3F, 0xFF}), payloadOf(half));
+    EXPECT_EQ((bytes {0x00, 0x01, 0x00, 0x02, 0x01, 0x81}), payloadOf(half));
 }
