@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace platform {
@@ -28,8 +29,16 @@ void removeOnExit()
 void removeAndReraise(int signal)
 {
     removeDeviceNodes();
+    // The signal ends the process as it would have without the handler: unblocked, it is
+    // delivered at once. Where it is held back all the same (a sanitizer that delivers
+    // signals only at its own points), the process ends with the shell's status for it.
     std::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     std::raise(signal);
+    _exit(128 + signal);
 }
 
 }
