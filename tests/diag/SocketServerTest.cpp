@@ -92,6 +92,14 @@ struct LineServer {
 
 }
 
+
+// A client that has had one line served is one the server counts.
+void servedOnce(Client& client, const char* line)
+{
+    client.send(line);
+    client.readUntil("]\r\n");
+}
+
 TEST(TextSocketServer, FormatsOnlyCompleteNonEmptyLines)
 {
     EXPECT_EQ(TextSocketServer::FormatLines("Passed\n"), "Passed\r\n");
@@ -167,11 +175,9 @@ TEST(SocketServer, StartStopAndRefusedClients)
     s.refuse = false;
 
     Client a(port);
-    a.send("a\n");
-    a.readUntil("]\r\n");
+    servedOnce(a, "a\n");
     Client b(port);
-    b.send("b\n");
-    b.readUntil("]\r\n");
+    servedOnce(b, "b\n");
     EXPECT_EQ(s.server.ClientCount(), 2u);
 
     // Stop ends every connection, in the order of acceptance.
@@ -202,11 +208,9 @@ TEST(SocketServer, BoundsItsClientsAndWhatWaitsForThem)
     s.server.SetMaxClients(2);
     const int port = s.server.Port();
     Client a(port);
-    a.send("a\n");
-    a.readUntil("]\r\n");
+    servedOnce(a, "a\n");
     Client b(port);
-    b.send("b\n");
-    b.readUntil("]\r\n");
+    servedOnce(b, "b\n");
     Client third(port);
     third.readToClose();
     EXPECT_TRUE(third.closedByServer());
