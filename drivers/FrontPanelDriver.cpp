@@ -4,7 +4,8 @@
 #include <iostream>
 #include <string>
 
-FrontPanelDriver::FrontPanelDriver(std::shared_ptr<IPort> port) : _port(std::move(port))
+FrontPanelDriver::FrontPanelDriver(std::shared_ptr<IPort> port, std::chrono::milliseconds replyWait)
+    : _port(std::move(port)), _replyWait(replyWait)
 {
     _protocol = std::make_unique<FPProtocol>(_port);
     _protocol->setPacketListener([this](std::shared_ptr<fpMessage> message) { OnDataReceived(message); });
