@@ -63,8 +63,8 @@ private:
     std::uint32_t _rxCount = 0;
     std::mutex _mutex;
     std::condition_variable _condition;
-    bool _alive = false;
     int _version = -1;
     bool _versionReceived = false;
+    bool _replied = false;  // any reply since the last question
     const std::chrono::milliseconds _replyWait;
 };

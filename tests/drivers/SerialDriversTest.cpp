@@ -277,6 +277,21 @@ TEST(FrontPanelDriver, LedFrames)
     EXPECT_TRUE(port->sent().empty());
 }
 
+// A panel that answers before the driver begins to wait: the reply is not missed.
+TEST(FrontPanelDriver, AReplyBeforeTheWaitCounts)
+{
+    struct AnsweringPort : FakePort {
+        void Write(const char* data, unsigned long length) override
+        {
+            FakePort::Write(data, length);
+            deliver({0xFF, 0x00, 0x07, 0x00, 0x01, 0x06});   // version 7, on the writer's thread
+        }
+    };
+    FrontPanelDriver panel(std::make_shared<AnsweringPort>(), 10s);
+    EXPECT_EQ(panel.getVersion(), 7);
+    EXPECT_TRUE(panel.areYouAlive()) << "a version reply is a sign of life";
+}
+
 TEST(FrontPanelDriver, AnsweringAndSilentPanels)
 {
     testsupport::TempRoot root;
