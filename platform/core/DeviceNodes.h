@@ -19,5 +19,12 @@ void removeDeviceNodes() noexcept;
 // For a process without signal handlers of its own: SIGINT, SIGTERM, SIGHUP and SIGQUIT
 // remove the published nodes, then end the process as the signal would have.
 void removeDeviceNodesOnSignals();
+// Holds those signals back on the calling thread, and so on every thread it starts from
+// then on (call it before starting them), or takes them on the calling thread again. A
+// program whose workers hold them back has them delivered to the thread that takes them,
+// never to a worker blocked in a long read. A program such a worker starts must be given
+// an empty signal mask.
+void holdEndSignals();
+void takeEndSignals();
 
 }

@@ -22,14 +22,17 @@ int main(int argc, char** argv)
         return -1;
     }
 
-    // The cable's socket goes with the process.
+    // The cable's socket goes with the process. The signals reach this thread, not one of
+    // the link's or the connection's threads that may sit in a long read.
     platform::removeDeviceNodesOnSignals();
+    platform::holdEndSignals();
     static tethermux::AmbervaultConnection protocol;
     static tethermux::ConnectionListener ambervaultListener;
     if (tethermux::startBridge(*platform::RilboxUSBCDCDriver::GetInstance(), protocol, ambervaultListener) != 0)
         return -1;
     cardInserted = 0;
     (void)cardInserted;
+    platform::takeEndSignals();
 
     for (;;)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
