@@ -107,9 +107,13 @@ void holdEndSignals()
     pthread_sigmask(SIG_BLOCK, &endSignals(), nullptr);
 }
 
-void takeEndSignals()
+void endOnHeldSignal()
 {
-    pthread_sigmask(SIG_UNBLOCK, &endSignals(), nullptr);
+    int signal = SIGTERM;
+    while (sigwait(&endSignals(), &signal) != 0) {
+    }
+    removeAndReraise(signal);
+    _exit(128 + signal);
 }
 
 }

@@ -20,11 +20,11 @@ void removeDeviceNodes() noexcept;
 // remove the published nodes, then end the process as the signal would have.
 void removeDeviceNodesOnSignals();
 // Holds those signals back on the calling thread, and so on every thread it starts from
-// then on (call it before starting them), or takes them on the calling thread again. A
-// program whose workers hold them back has them delivered to the thread that takes them,
-// never to a worker blocked in a long read. A program such a worker starts must be given
-// an empty signal mask.
+// then on (call it before starting them). A program such a thread starts must be given an
+// empty signal mask.
 void holdEndSignals();
-void takeEndSignals();
-
+// Waits on the calling thread for one of the held signals, then removes the published
+// nodes and ends the process as that signal would have. Taken synchronously, the signal
+// cannot land on a thread sitting in a long read, nor wait on a sanitizer's own delivery.
+[[noreturn]] void endOnHeldSignal();
 }

@@ -119,7 +119,14 @@ TEST_F(Launch, AProgramEndedByASignalIsToldApartFromAnExit)
 class LaunchFromHeldThreads : public Launch {
 protected:
     static void SetUpTestSuite() { platform::holdEndSignals(); }
-    static void TearDownTestSuite() { platform::takeEndSignals(); }
+    static void TearDownTestSuite()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&held, signal);
+        pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+    }
 };
 
 TEST_F(LaunchFromHeldThreads, TheLaunchedProgramHoldsNoSignalBack)
