@@ -53,6 +53,16 @@ MemDataBlock::MemDataBlock(DataBlockProvider* provider, const ZynString& name, s
 {
 }
 
+MemDataBlock::MemDataBlock(DataBlockProvider* provider, const ZynString& name,
+                           std::shared_ptr<std::vector<unsigned char>> data, bool tellOnClose)
+    : provider_(provider)
+    , name_(name)
+    , owner_(std::move(data))
+    , data_(owner_.get())
+    , tellOnClose_(tellOnClose)
+{
+}
+
 MemDataBlock::~MemDataBlock()
 {
     if (tellOnClose_ && provider_)
@@ -405,19 +415,19 @@ DataBlock* MemDataBlockProvider::requestDataBlockForReading(const std::string& n
     auto entry = blocks_.find(name);
     if (entry == blocks_.end())
         throw VornException("Resource not found");
-    return new MemDataBlock(this, name, entry->second.get(), false);
+    return new MemDataBlock(this, name, entry->second, false);
 }
 
 DataBlock* MemDataBlockProvider::requestDataBlockForWriting(const std::string& name)
 {
     if (locked_ || name.empty())
         return nullptr;
-    std::unique_ptr<std::vector<unsigned char>>& data = blocks_[name];
+    std::shared_ptr<std::vector<unsigned char>>& data = blocks_[name];
     if (data)
         std::vector<unsigned char>().swap(*data);
     else
-        data = std::make_unique<std::vector<unsigned char>>();
-    return new MemDataBlock(this, name, data.get(), true);
+        data = std::make_shared<std::vector<unsigned char>>();
+    return new MemDataBlock(this, name, data, true);
 }
 
 void MemDataBlockProvider::deleteDataBlock(const std::string& name)
@@ -438,7 +448,7 @@ void MemDataBlockProvider::renameDataBlock(const std::string& from, const std::s
     auto entry = blocks_.find(from);
     if (entry == blocks_.end() || blocks_.count(to))
         return;
-    std::unique_ptr<std::vector<unsigned char>> data = std::move(entry->second);
+    std::shared_ptr<std::vector<unsigned char>> data = std::move(entry->second);
     blocks_.erase(entry);
     blocks_.emplace(to, std::move(data));
     fireBlockRename(from, to);
@@ -463,7 +473,7 @@ bool MemDataBlockProvider::isTransactional()
 
 void MemDataBlockProvider::addBlock(const ZynString& name, std::vector<unsigned char>* data)
 {
-    std::unique_ptr<std::vector<unsigned char>>& entry = blocks_[name];
+    std::shared_ptr<std::vector<unsigned char>>& entry = blocks_[name];
     if (!data)
         data = new std::vector<unsigned char>();
     if (entry.get() != data)

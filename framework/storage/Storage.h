@@ -54,6 +54,10 @@ class MemDataBlock : public DataBlock {
 public:
     MemDataBlock(class DataBlockProvider* provider, const ZynString& name, std::vector<unsigned char>* data,
                  bool tellOnClose);
+    // Over bytes it shares with their store: a block deleted from the store while open
+    // stays whole for the one who has it open.
+    MemDataBlock(class DataBlockProvider* provider, const ZynString& name,
+                 std::shared_ptr<std::vector<unsigned char>> data, bool tellOnClose);
     // Tells onBlockWrite to the provider's listeners when made to tell on close.
     ~MemDataBlock() override;
 
@@ -69,6 +73,7 @@ protected:
     unsigned int position_ = 0;
     DataBlockProvider* provider_;
     ZynString name_;
+    std::shared_ptr<std::vector<unsigned char>> owner_;
     std::vector<unsigned char>* data_;
     bool tellOnClose_;
 };
@@ -207,7 +212,7 @@ public:
     void addBlock(const ZynString& name, std::vector<unsigned char>* data);
 
 private:
-    std::map<ZynString, std::unique_ptr<std::vector<unsigned char>>> blocks_;
+    std::map<ZynString, std::shared_ptr<std::vector<unsigned char>>> blocks_;
 };
 
 // One transaction of a provider for the life of the object: begun by the constructor

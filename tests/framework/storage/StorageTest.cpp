@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 using namespace Vorn;
 using storagetest::readAll;
@@ -81,6 +82,28 @@ TEST(DataBlockProviderTest, ListenersAreToldOnceInTheOrderAdded)
     provider.addListener(&quiet);
     provider.fireProviderWrite();
     provider.fireBlockRename("y", "z");
+}
+
+// Two consoles on one store: one deletes a block the other has open for reading or writing.
+TEST(MemDataBlockProviderTest, ABlockDeletedWhileOpenStaysWholeForItsHolder)
+{
+    MemDataBlockProvider provider;
+    provider.setBlockFromString("r", "kept");
+    std::unique_ptr<DataBlock> reading(provider.requestDataBlockForReading("r"));
+    std::unique_ptr<DataBlock> writing(provider.requestDataBlockForWriting("w"));
+    provider.deleteDataBlock("r");
+    provider.deleteDataBlock("w");
+    EXPECT_FALSE(provider.hasDataBlock("r"));
+    EXPECT_FALSE(provider.hasDataBlock("w"));
+
+    unsigned char bytes[8] = {};
+    ASSERT_EQ(4u, reading->readData(bytes, sizeof bytes));
+    EXPECT_EQ("kept", std::string(reinterpret_cast<char*>(bytes), 4));
+    writing->writeData(reinterpret_cast<const unsigned char*>("lost"), 4);
+    writing->flush();
+    EXPECT_EQ(4u, writing->getSize());
+    writing.reset();
+    EXPECT_FALSE(provider.hasDataBlock("w")) << "the bytes of a deleted block go with it";
 }
 
 TEST(DataBlockProviderTest, AListenerTakenOutDuringAnEventIsNotToldAnyMore)
