@@ -5,14 +5,15 @@
 // byte for byte, and the next start returns to the configuration with its settings.
 #include "app/products/PresetBlocks.h"
 #include "framework/config/Security.h"
-#include "framework/storage/VornStorage.h"
 #include "tests/framework/console/Peer.h"
 #include "tests/support/ModelProcess.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <csignal>
-#include <list>
+#include <string>
+#include <vector>
 
 using consoletest::TcpPeer;
 using testsupport::ModelProcess;
@@ -37,22 +38,63 @@ struct Console {
     TcpPeer peer { 19272 };
 };
 
-size_t presetBlocks(VornStorage::SQLiteDataBlockProvider& store, unsigned int config)
-{
-    std::list<std::string> names;
-    store.listBlocks(names);
-    const std::string prefix = std::string(presets::PRESET_FILES_PATH) + "Config_" + std::to_string(config) + "/S";
-    size_t count = 0;
-    for (const std::string& name : names)
-        count += name.compare(0, prefix.size(), prefix) == 0;
-    return count;
-}
+// The unit's config.db read beside the running unit: each read waits while the unit holds
+// the database for a write, as the unit's own store would refuse it at once.
+class SharedStore {
+public:
+    explicit SharedStore(const std::string& hostPath)
+    {
+        EXPECT_EQ(SQLITE_OK, sqlite3_open_v2(hostPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr)) << hostPath;
+        sqlite3_busy_timeout(db, 60000);
+    }
+    ~SharedStore() { sqlite3_close(db); }
+    SharedStore(const SharedStore&) = delete;
+    SharedStore& operator=(const SharedStore&) = delete;
 
-std::vector<unsigned char> block(VornStorage::SQLiteDataBlockProvider& store, const std::string& name)
+    // The number of blocks whose names start with the prefix.
+    size_t count(const std::string& prefix)
+    {
+        size_t found = 0;
+        query("SELECT Name FROM Blocks", {}, [&](sqlite3_stmt* row) {
+            const char* name = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+            found += name && std::string(name).compare(0, prefix.size(), prefix) == 0;
+        });
+        return found;
+    }
+    std::vector<unsigned char> data(const std::string& name)
+    {
+        std::vector<unsigned char> bytes;
+        bool seen = false;
+        query("SELECT Data FROM Blocks WHERE Name = ?", name, [&](sqlite3_stmt* row) {
+            const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(row, 0));
+            bytes.assign(data, data + sqlite3_column_bytes(row, 0));
+            seen = true;
+        });
+        EXPECT_TRUE(seen) << name;
+        return bytes;
+    }
+
+private:
+    template <class Row>
+    void query(const char* sql, const std::string& parameter, Row row)
+    {
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql, -1, &statement, nullptr)) << sqlite3_errmsg(db);
+        if (!parameter.empty())
+            sqlite3_bind_text(statement, 1, parameter.c_str(), -1, SQLITE_TRANSIENT);
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            row(statement);
+        EXPECT_EQ(SQLITE_DONE, rc) << sqlite3_errmsg(db);
+        sqlite3_finalize(statement);
+    }
+
+    sqlite3* db = nullptr;
+};
+
+std::string presetPrefix(unsigned int config)
 {
-    std::vector<unsigned char> bytes;
-    EXPECT_TRUE(presets::readBlock(store, name, bytes)) << name;
-    return bytes;
+    return std::string(presets::PRESET_FILES_PATH) + "Config_" + std::to_string(config) + "/S";
 }
 
 }
@@ -68,21 +110,21 @@ TEST(PresetModelTest, PresetsOfARunningUnit)
         EXPECT_EQ("setr \"\\\\this\\Node\\SV\\Configuration\" \"2\"\n",
                   console.set("this\\Node\\SV\\Configuration", "2"));
         ASSERT_TRUE(unit.waitForAll({ "checkCreateDefaultPresets:Exit", "Presets Started" })) << unit.output();
-        VornStorage::SQLiteDataBlockProvider store(configStorePath);
-        EXPECT_EQ(930u, presetBlocks(store, 2));
+        SharedStore store(unit.hostPath(configStorePath));
+        EXPECT_EQ(930u, store.count(presetPrefix(2)));
 
         console.set("this\\Config\\Mono_Strip_3\\SV\\Input_7_MixLevel", "-9");
         console.set("this\\Config\\ScenePresets\\SV\\StoreScenePreset", "5");
         Vorn::Scene stored;
-        ASSERT_TRUE(presets::decodeScene(block(store, presets::sceneBlockName(2, 1, 5)), stored));
+        ASSERT_TRUE(presets::decodeScene(store.data(presets::sceneBlockName(2, 1, 5)), stored));
         EXPECT_EQ(22u * 23u + 1u, stored.size());
 
         // Export session 1, import it as session 4: the same bytes in every block.
         console.set("this\\Node\\PresetImportExport\\SV\\SessionPresetExport", "1");
         console.set("this\\Node\\PresetImportExport\\SV\\SessionPresetImport", "4");
-        EXPECT_EQ(block(store, presets::sessionBlockName(2, 1)), block(store, presets::sessionBlockName(2, 4)));
+        EXPECT_EQ(store.data(presets::sessionBlockName(2, 1)), store.data(presets::sessionBlockName(2, 4)));
         for (unsigned short k = 1; k <= 30; ++k)
-            EXPECT_EQ(block(store, presets::sceneBlockName(2, 1, k)), block(store, presets::sceneBlockName(2, 4, k))) << k;
+            EXPECT_EQ(store.data(presets::sceneBlockName(2, 1, k)), store.data(presets::sceneBlockName(2, 4, k))) << k;
         // Switching the autosave on saves the settings at once, the current scene number with
         // them (the unit would within 5 s).
         console.set("this\\Node\\Presets\\SV\\CurrentSettingsEnabled", "1");
