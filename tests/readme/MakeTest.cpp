@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -18,7 +18,12 @@ std::string dryRun(const std::string& environment, const std::string& arguments)
 
 TEST(Makefile, BuildJobsComeFromTheCommandLineTheEnvironmentOrTheCores)
 {
-    const std::string cores = std::to_string(sysconf(_SC_NPROCESSORS_ONLN));
+    // The cores this process may run on, as `nproc` counts them (fewer than the machine's
+    // under taskset).
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof allowed, &allowed));
+    const std::string cores = std::to_string(CPU_COUNT(&allowed));
     struct Case {
         const char* environment;
         const char* arguments;
