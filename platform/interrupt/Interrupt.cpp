@@ -33,6 +33,10 @@ Controller& controller()
     return c;
 }
 
+// The DeferredWakeups alive on this thread, and whether a wake-up waits for the last one.
+thread_local int deferring = 0;
+thread_local bool wakeOwed = false;
+
 // Delivers an event to every unmasked attachment of an asserted line. Caller holds the lock.
 void deliver(Controller& c, int line)
 {
@@ -47,10 +51,29 @@ void deliver(Controller& c, int line)
             any = true;
         }
     }
-    if (any)
+    if (!any)
+        return;
+    if (deferring > 0)
+        wakeOwed = true;
+    else
         c.changed.notify_all();
 }
 
+}
+
+DeferredWakeups::DeferredWakeups()
+{
+    ++deferring;
+}
+
+DeferredWakeups::~DeferredWakeups()
+{
+    if (--deferring > 0 || !wakeOwed)
+        return;
+    wakeOwed = false;
+    // The events were recorded under the lock: a waiter that has not seen them yet is
+    // either still to check (and finds them) or already waiting (and is woken here).
+    controller().changed.notify_all();
 }
 
 int attachEvent(int line, unsigned)

@@ -42,6 +42,16 @@ void wake(int id);
 // --- Simulated hardware ---
 // Drives the level of a line (true: asserted).
 void setLine(int line, bool asserted);
+// While one lives on a thread, the events that thread delivers are recorded at once but
+// wake their waiters only when the outermost one ends: simulated hardware that raises a
+// line while it holds locks of its own lets the woken thread in once they are released.
+class DeferredWakeups {
+public:
+    DeferredWakeups();
+    ~DeferredWakeups();
+    DeferredWakeups(const DeferredWakeups&) = delete;
+    DeferredWakeups& operator=(const DeferredWakeups&) = delete;
+};
 
 // --- Test control ---
 // Makes every later attachEvent fail (or succeed again).

@@ -1,5 +1,7 @@
 #include "platform/spi/Spi.h"
 
+#include "platform/interrupt/Interrupt.h"
+
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -76,6 +78,10 @@ int transfer(int handle, unsigned deviceWord, Call call)
     Bus* bus = busOf(handle);
     if (!bus)
         return -1;
+    // An interrupt a device raises during the transfer wakes its waiters once the bus is
+    // free again (declared before the lock, so it ends after it): an interrupt thread woken
+    // at once would only find the bus held.
+    interrupt::DeferredWakeups deferred;
     std::lock_guard<std::recursive_mutex> lock(bus->transfer);
     Device* peer = nullptr;
     {

@@ -45,11 +45,12 @@ void SimDsp::Receive(const char* frame, size_t length)
         lock.lock();
         _handling = false;
         // Frames that came meanwhile are the reply thread's.
-        _changed.notify_all();
+        if (!_frames.empty())
+            _work.notify_one();
         return;
     }
     _frames.emplace_back(bytes, bytes + length);
-    _changed.notify_all();
+    _work.notify_one();
 }
 
 void SimDsp::SendRaw(const std::vector<uint8_t>& bytes)
@@ -63,6 +64,7 @@ void SimDsp::Stop()
         std::lock_guard<std::mutex> lock(_mutex);
         _stopping = true;
         _changed.notify_all();
+        _work.notify_all();
     }
     if (_thread.joinable())
         _thread.join();
@@ -119,7 +121,7 @@ void SimDsp::Run()
         std::vector<uint8_t> frame;
         {
             std::unique_lock<std::mutex> lock(_mutex);
-            _changed.wait(lock, [&] { return _stopping || (!_frames.empty() && !_handling); });
+            _work.wait(lock, [&] { return _stopping || (!_frames.empty() && !_handling); });
             if (_stopping)
                 return;
             frame = std::move(_frames.front());

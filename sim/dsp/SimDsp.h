@@ -172,7 +172,11 @@ private:
 
     ModuleFramework _framework;
     mutable std::mutex _mutex;
+    // Request counts and stopping, for those who wait on them.
     mutable std::condition_variable _changed;
+    // Frames for the reply thread, and stopping: signalled only when it has work, so that a
+    // frame answered on its writer's thread wakes no one.
+    std::condition_variable _work;
     std::deque<std::vector<uint8_t>> _frames;
     std::deque<Fault> _faults;
     std::deque<RecordedRequest> _requests;

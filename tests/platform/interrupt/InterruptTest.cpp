@@ -57,6 +57,25 @@ TEST(Interrupt, WakeEndsAPendingWait)
     waker.join();
 }
 
+TEST(Interrupt, DeferredWakeupsRecordAtOnceAndWakeTheWaiterWhenTheLastEnds)
+{
+    Attached a(43);
+    Attached b(44);
+    std::thread waiter([&] { EXPECT_EQ(interrupt::wait(a.id, 10s), interrupt::WaitResult::Event); });
+    {
+        interrupt::DeferredWakeups outer;
+        {
+            interrupt::DeferredWakeups inner;
+            interrupt::setLine(43, true);
+            interrupt::setLine(44, true);
+        }
+        // Recorded already: a wait finds the event without being woken.
+        EXPECT_EQ(interrupt::wait(b.id, 0ms), interrupt::WaitResult::Event);
+    }
+    // The waiter, asleep or not yet waiting, gets its event without its time-out.
+    waiter.join();
+}
+
 TEST(Interrupt, DetachedOrFailedAttachments)
 {
     interrupt::setAttachFailure(true);
