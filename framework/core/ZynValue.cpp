@@ -441,130 +441,133 @@ struct ZynValueCodec {
     {
         value.set<T>(v);
     }
-    // Text and blocks are copied in place when the value holds their type already, so
-    // that a value read again reuses its memory.
+    // Text and blocks are copied in place when the value holds their type and length
+    // already, so that a value read again reuses its memory.
     template <typename T, typename Byte, ZynDataType type>
     static inline __attribute__((always_inline)) void storeBytes(ZynValue& value, const unsigned char* bytes,
                                                                  std::size_t n)
     {
         if (__builtin_expect(value.dataType == type, 1)) {
             T& held = static_cast<ZynValueEntry<T>*>(value.entry)->value;
-            if (__builtin_expect(held.size() != n, 0))
-                held.resize(n);
-            copyBytes(&held[0], bytes, n);
-        } else {
-            replaceBytes<T, Byte>(value, bytes, n);
+            if (__builtin_expect(held.size() == n, 1)) {
+                copyBytes(&held[0], bytes, n);
+                return;
+            }
         }
+        replaceBytes<T, Byte, type>(value, bytes, n);
     }
-    template <typename T, typename Byte>
+    template <typename T, typename Byte, ZynDataType type>
     static __attribute__((noinline)) void replaceBytes(ZynValue& value, const unsigned char* bytes, std::size_t n)
     {
-        value.set<T>(T(std::basic_string<Byte>(reinterpret_cast<const Byte*>(bytes), n)));
+        const Byte* first = reinterpret_cast<const Byte*>(bytes);
+        if (value.dataType == type)
+            static_cast<ZynValueEntry<T>*>(value.entry)->value.assign(first, n);
+        else
+            value.set<T>(T(std::basic_string<Byte>(first, n)));
     }
 
-    // Reads one value from the bytes at p, which end at `end`, into `value`: where its
-    // bytes end, or null (nothing read) when the value must take the generic way. Without
+    // Reads one value from the bytes at p, which end at `end`, into `value`: the number of
+    // bytes read, or 0 (nothing read) when the value must take the generic way. Without
     // `Checked` the caller has made sure of the widest number's bytes (widestNumber).
     template <bool Checked>
-    static inline __attribute__((always_inline)) const unsigned char* readValue(const unsigned char* p,
-                                                                                const unsigned char* end,
-                                                                                ZynValue& value)
+    static inline __attribute__((always_inline)) std::size_t readValue(const unsigned char* p, const unsigned char* end,
+                                                                       ZynValue& value)
     {
         const std::size_t available = static_cast<std::size_t>(end - p);
         if (Checked && available < 2)
-            return nullptr;
+            return 0;
         const unsigned char* payload = p + 1;
         switch (p[0]) {
-        case BYTE: store(value, static_cast<signed char>(*payload)); return p + 2;
-        case UBYTE: store(value, static_cast<unsigned char>(*payload)); return p + 2;
+        case BYTE: store(value, static_cast<signed char>(*payload)); return 2;
+        case UBYTE: store(value, static_cast<unsigned char>(*payload)); return 2;
         case WORD:
             if (Checked && available < 3)
-                return nullptr;
+                return 0;
             store(value, static_cast<short>(get16(payload)));
-            return p + 3;
+            return 3;
         case UWORD:
             if (Checked && available < 3)
-                return nullptr;
+                return 0;
             store(value, static_cast<unsigned short>(get16(payload)));
-            return p + 3;
+            return 3;
         case LONG:
             if (Checked && available < 5)
-                return nullptr;
+                return 0;
             store(value, static_cast<int>(get32(payload)));
-            return p + 5;
+            return 5;
         case ULONG:
             if (Checked && available < 5)
-                return nullptr;
+                return 0;
             store(value, static_cast<unsigned int>(get32(payload)));
-            return p + 5;
+            return 5;
         case ERROR:
             if (Checked && available < 5)
-                return nullptr;
+                return 0;
             store(value, ZynError(get32(payload)));
-            return p + 5;
+            return 5;
         case FLOAT32: {
             if (Checked && available < 5)
-                return nullptr;
+                return 0;
             const uint32_t bits = get32(payload);
             float f;
             std::memcpy(&f, &bits, 4);
             store(value, f);
-            return p + 5;
+            return 5;
         }
         case FLOAT64:
             if (Checked && available < 9)
-                return nullptr;
+                return 0;
             store(value, getDouble(payload));
-            return p + 9;
+            return 9;
         case LONG64:
             if (Checked && available < 9)
-                return nullptr;
+                return 0;
             store(value, static_cast<long long>(get64(payload)));
-            return p + 9;
+            return 9;
         case ULONG64:
             if (Checked && available < 9)
-                return nullptr;
+                return 0;
             store(value, static_cast<unsigned long long>(get64(payload)));
-            return p + 9;
+            return 9;
         case UNITS:
             if (Checked && available < 9)
-                return nullptr;
+                return 0;
             store(value, ZynUnits(getDouble(payload)));
-            return p + 9;
+            return 9;
         case PERCENT:
             if (Checked && available < 9)
-                return nullptr;
+                return 0;
             store(value, ZynPercent(getDouble(payload)));
-            return p + 9;
+            return 9;
         case STRING:
         case BIGBLOCK: {
             if (Checked && available < 5)
-                return nullptr;
+                return 0;
             const uint32_t n = get32(payload);
             if (n > available - 5)
-                return nullptr;
+                return 0;
             if (p[0] == STRING)
                 storeBytes<ZynString, char, STRING>(value, payload + 4, n);
             else
                 storeBytes<ZynBigBlock, unsigned char, BIGBLOCK>(value, payload + 4, n);
-            return payload + 4 + n;
+            return 5 + std::size_t(n);
         }
         case BLOCK: {
             if (Checked && available < 3)
-                return nullptr;
+                return 0;
             const uint16_t n = get16(payload);
             if (n > available - 3)
-                return nullptr;
+                return 0;
             storeBytes<ZynBlock, unsigned char, BLOCK>(value, payload + 2, n);
-            return payload + 2 + n;
+            return 3 + std::size_t(n);
         }
-        default: return nullptr;
+        default: return 0;
         }
     }
 
     // A value within the widest number's bytes of the end.
-    static __attribute__((noinline)) const unsigned char* readNearEnd(const unsigned char* p, const unsigned char* end,
-                                                                      ZynValue& value)
+    static __attribute__((noinline)) std::size_t readNearEnd(const unsigned char* p, const unsigned char* end,
+                                                             ZynValue& value)
     {
         return readValue<true>(p, end, value);
     }
@@ -588,12 +591,12 @@ struct ZynValueCodec {
             for (; value != stop; ++value) {
                 if (__builtin_expect(value->debugInfo != nullptr, 0))
                     dropDebugInfo(*value);
-                const unsigned char* next = static_cast<std::size_t>(end - p) >= widestNumber
+                const std::size_t used = static_cast<std::size_t>(end - p) >= widestNumber
                     ? readValue<false>(p, end, *value)
                     : readNearEnd(p, end, *value);
-                if (!next)
+                if (!used)
                     break;
-                p = next;
+                p += used;
             }
         } catch (...) {
             at = p;
