@@ -30,9 +30,10 @@ run: deps
 	$(RUN_DIR)/bin/model -root $(RUN_ROOT) -eth lo
 
 # Builds everything under AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
-# Unoptimised: the sanitizers see every access, and a cold build on two cores stays short.
+# Unoptimised, with line tables only: the sanitizers see every access and name file and line,
+# and a cold build on two cores stays short and small on disk.
 test: deps
-	cmake -S . -B $(TEST_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O0" "-DCMAKE_C_FLAGS_DEBUG=-g -O0" -DVANTLE_SANITIZE=ON
+	cmake -S . -B $(TEST_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O0" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O0" -DVANTLE_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS)
@@ -53,7 +54,7 @@ tsan: deps
 # 10). Not part of `make test` nor of CI.
 SOAK_MINUTES ?= 10
 soak: deps
-	cmake -S . -B $(TEST_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O0" "-DCMAKE_C_FLAGS_DEBUG=-g -O0" -DVANTLE_SANITIZE=ON
+	cmake -S . -B $(TEST_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O0" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O0" -DVANTLE_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS) --target model_soak
 	tests/support/netns-run $(TEST_DIR)/bin/model_soak --minutes $(SOAK_MINUTES)
 

@@ -4,7 +4,8 @@
 #include <iostream>
 #include <string>
 
-FrontPanelDriver::FrontPanelDriver(std::shared_ptr<IPort> port) : _port(std::move(port))
+FrontPanelDriver::FrontPanelDriver(std::shared_ptr<IPort> port, std::chrono::milliseconds replyWait)
+    : _port(std::move(port)), _replyWait(replyWait)
 {
     _protocol = std::make_unique<FPProtocol>(_port);
     _protocol->setPacketListener([this](std::shared_ptr<fpMessage> message) { OnDataReceived(message); });
@@ -66,14 +67,13 @@ bool FrontPanelDriver::areYouAlive()
 {
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _alive = false;
+        _replied = false;
     }
     sendCmd(_CMD_GET_VERSION);
+    // Any reply within the wait counts, a version reply as well; one that came before the
+    // wait began is seen through the flag.
     std::unique_lock<std::mutex> lock(_mutex);
-    if (_alive)
-        return true;
-    // Any reply within the wait counts: a version reply wakes the waiter as well.
-    return _condition.wait_for(lock, _replyWait) == std::cv_status::no_timeout || _alive;
+    return _condition.wait_for(lock, _replyWait, [this] { return _replied; });
 }
 
 void FrontPanelDriver::OnDataReceived(std::shared_ptr<fpMessage> message)
@@ -99,7 +99,7 @@ void FrontPanelDriver::processMessage(const fpMessage& message)
 void FrontPanelDriver::handleFWAreYouAliveResponse()
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    _alive = true;
+    _replied = true;
     _condition.notify_one();
 }
 
@@ -108,6 +108,7 @@ void FrontPanelDriver::handleGetVersionResponse(const fpMessage& message)
     std::lock_guard<std::mutex> lock(_mutex);
     _version = message.length > 0 ? message.data[0] : -1;
     _versionReceived = true;
+    _replied = true;
     _condition.notify_one();
 }
 

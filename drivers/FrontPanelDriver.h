@@ -1,6 +1,7 @@
 #pragma once
 // The front panel's driver on "/dev/ser3": sets single LEDs and asks the panel's
-// controller for its firmware version or a sign of life, waiting up to one second.
+// controller for its firmware version or a sign of life, waiting up to one second (the
+// unit's wait; a test may give another).
 #include "drivers/FPProtocol.h"
 
 #include <chrono>
@@ -26,16 +27,18 @@ public:
     static constexpr std::uint8_t _CMD_SET_LED = 0x86;
     static constexpr std::uint8_t _CMD_GET_VERSION = 0xBF;
 
-    explicit FrontPanelDriver(std::shared_ptr<IPort> port);
+    static constexpr std::chrono::milliseconds kReplyWait {1000};
+
+    explicit FrontPanelDriver(std::shared_ptr<IPort> port, std::chrono::milliseconds replyWait = kReplyWait);
     ~FrontPanelDriver() override;
     FrontPanelDriver(const FrontPanelDriver&) = delete;
     FrontPanelDriver& operator=(const FrontPanelDriver&) = delete;
 
     void setLED(LED_ID id, LED_STATE state, LED_COLOR color) override;
     void setAllLEDs(unsigned char*, unsigned char) override {}
-    // The version byte, or -1 when no version reply came within a second.
+    // The version byte, or -1 when no version reply came within the reply wait.
     int getVersion() override;
-    // True when any reply of the panel came within a second.
+    // True when any reply of the panel came within the reply wait.
     bool areYouAlive() override;
 
     // The LED code byte sent for a state and color.
@@ -60,8 +63,8 @@ private:
     std::uint32_t _rxCount = 0;
     std::mutex _mutex;
     std::condition_variable _condition;
-    bool _alive = false;
     int _version = -1;
     bool _versionReceived = false;
-    static constexpr std::chrono::milliseconds _replyWait {1000};
+    bool _replied = false;  // any reply since the last question
+    const std::chrono::milliseconds _replyWait;
 };

@@ -277,31 +277,48 @@ TEST(FrontPanelDriver, LedFrames)
     EXPECT_TRUE(port->sent().empty());
 }
 
+// A panel that answers before the driver begins to wait: the reply is not missed.
+TEST(FrontPanelDriver, AReplyBeforeTheWaitCounts)
+{
+    struct AnsweringPort : FakePort {
+        void Write(const char* data, unsigned long length) override
+        {
+            FakePort::Write(data, length);
+            deliver({0xFF, 0x00, 0x07, 0x00, 0x01, 0x06});   // version 7, on the writer's thread
+        }
+    };
+    FrontPanelDriver panel(std::make_shared<AnsweringPort>(), 10s);
+    EXPECT_EQ(panel.getVersion(), 7);
+    EXPECT_TRUE(panel.areYouAlive()) << "a version reply is a sign of life";
+}
+
 TEST(FrontPanelDriver, AnsweringAndSilentPanels)
 {
     testsupport::TempRoot root;
     sim::PanelSim sim;
     sim.start("/dev/ser3");
     sim.setVersion(7);
-    auto uart = std::make_shared<Uart>("/dev/ser3");
-    FrontPanelDriver panel(uart);
+    {
+        // A reply ends the wait as it comes: a long wait costs nothing on an answering panel.
+        auto uart = std::make_shared<Uart>("/dev/ser3");
+        FrontPanelDriver panel(uart, 60s);
+        EXPECT_EQ(panel.getVersion(), 7);
+        EXPECT_TRUE(panel.areYouAlive()) << "a version reply is a sign of life";
+        sim.setAnswer(sim::PanelSim::Answer::Alive);
+        EXPECT_TRUE(panel.areYouAlive());
+        sim.sendRaw({0xC6, 0x39});   // accepted and ignored
 
-    EXPECT_EQ(panel.getVersion(), 7);
-    EXPECT_TRUE(panel.areYouAlive()) << "a version reply is a sign of life";
-    sim.setAnswer(sim::PanelSim::Answer::Alive);
-    EXPECT_TRUE(panel.areYouAlive());
-    sim.sendRaw({0xC6, 0x39});   // accepted and ignored
-
-    panel.setLED(25, 2, 1);
-    ASSERT_TRUE(sim.waitForFrames(4, 5000));
-    EXPECT_EQ(sim.ledCode(25), 0x11);
-
+        panel.setLED(25, 2, 1);
+        ASSERT_TRUE(sim.waitForFrames(4, 5000));
+        EXPECT_EQ(sim.ledCode(25), 0x11);
+    }
+    // A silent panel: each question gives up after the whole wait, never before it.
     sim.setAnswer(sim::PanelSim::Answer::Silent);
+    auto uart = std::make_shared<Uart>("/dev/ser3");
+    FrontPanelDriver panel(uart, 100ms);
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(panel.getVersion(), -1);
     EXPECT_FALSE(panel.areYouAlive());
-    auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(took, 1900ms);
-    EXPECT_LT(took, 4s);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 200ms);
     sim.stop();
 }

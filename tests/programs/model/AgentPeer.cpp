@@ -6,6 +6,8 @@
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
+
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -120,12 +122,17 @@ bool Peer::receive(std::chrono::steady_clock::time_point deadline)
 
 bytes Peer::next(unsigned short id, std::chrono::milliseconds limit)
 {
+    return next({id}, limit);
+}
+
+bytes Peer::next(std::initializer_list<unsigned short> ids, std::chrono::milliseconds limit)
+{
     const auto deadline = std::chrono::steady_clock::now() + limit;
     auto sign = std::chrono::steady_clock::now() + KeepAlivePeriod;
     bytes message;
     for (;;) {
         while (extract(message))
-            if (MessageHeader(message).getMessageId() == id)
+            if (std::find(ids.begin(), ids.end(), MessageHeader(message).getMessageId()) != ids.end())
                 return message;
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)

@@ -10,6 +10,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include <chrono>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
     // The next message with that id (others pass by); empty when none came in time. Keeps
     // the session alive while it waits.
     bytes next(unsigned short id, std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // The next message with any of these ids.
+    bytes next(std::initializer_list<unsigned short> ids, std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Waits for the unit's next output line holding `text`, keeping the session alive meanwhile
     // (a configuration switch on a busy host can outlast the unit's silence limit).
     bool awaitLine(testsupport::ModelProcess& unit, const std::string& text, std::chrono::milliseconds limit);

@@ -61,14 +61,18 @@ long long numberOf(const BaseValueGroup* entry)
     return out;
 }
 
-// The entries of every event-log reply to one request, as "sequence id info".
+// The entries of every event-log reply to one request, as "sequence id info". The unit
+// answers a session's requests in order, so the reply to a venue-table request sent right
+// after it marks the end of the entries.
 std::vector<std::string> readEventLog(Peer& peer)
 {
     peer.send(RequestEventLog(ZynbusAddressImpl(PEER), peer.at(0, 0)));
+    peer.send(GetVenueTable(ZynbusAddressImpl(PEER), peer.at(0, 0)));
     std::vector<std::string> entries;
     for (;;) {
-        const bytes reply = peer.next(MSG_REQUEST_EVENT_LOG, std::chrono::seconds(3));
-        if (reply.empty())
+        const bytes reply = peer.next({MSG_REQUEST_EVENT_LOG, MSG_GET_VENUE_TABLE});
+        EXPECT_FALSE(reply.empty()) << "the unit stopped answering";
+        if (reply.empty() || MessageHeader(reply).getMessageId() == MSG_GET_VENUE_TABLE)
             return entries;
         const RequestEventLogInformation info(reply);
         EXPECT_EQ(1, info.getEntryCount());
