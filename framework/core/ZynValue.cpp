@@ -322,30 +322,32 @@ struct ZynValueCodec {
         if (room < 4 + count * widestNumber)
             return false;
         unsigned char* first = stream.extend(static_cast<unsigned int>(room));
+        unsigned char* end = first + room;
         unsigned char* p = put32(first, static_cast<uint32_t>(count));
-        // Where the room kept for the values after the current one, at their widest, begins.
-        unsigned char* reserved = first + 4 + widestNumber;
+        // The room kept for the values after the current one, at their widest: there are
+        // always at least that many bytes and the current value's widest number left.
+        std::size_t kept = count * widestNumber;
         const auto fail = [&] {
             stream.truncate(start);
             return false;
         };
-        // Makes sure of `size` bytes at p for a text or block, besides the room kept for the
-        // values after it.
+        // Makes sure of `size` bytes at p for a text or block, besides the room kept.
         const auto fits = [&](std::size_t size) {
-            if (static_cast<std::size_t>(reserved - p) >= size)
+            const std::size_t left = static_cast<std::size_t>(end - p) - kept;
+            if (left >= size)
                 return true;
-            const std::size_t used = static_cast<std::size_t>(p - first);
-            const std::size_t kept = static_cast<std::size_t>(first + room - reserved);
-            if (size - static_cast<std::size_t>(reserved - p) > reach - room)
+            if (size - left > reach - room)
                 return false;
+            const std::size_t used = static_cast<std::size_t>(p - first);
             const std::size_t grow = std::min(reach - room, size + kept);
             first = stream.extend(static_cast<unsigned int>(grow)) - room;
             room += grow;
+            end = first + room;
             p = first + used;
-            reserved = first + room - kept;
             return true;
         };
         for (const ZynValue& value : values) {
+            kept -= widestNumber;
             *p = value.dataType;
             switch (value.dataType) {
             case BYTE: p[1] = static_cast<unsigned char>(held<signed char>(value)); p += 2; break;
@@ -389,7 +391,6 @@ struct ZynValueCodec {
             }
             default: return fail();
             }
-            reserved += widestNumber;
         }
         stream.truncate(start + static_cast<unsigned int>(p - first));
         return true;

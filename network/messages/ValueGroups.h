@@ -348,7 +348,6 @@ public:
                 return true;
         return false;
     }
-    bool empty() const { return _blocks == nullptr; }
     // Frees every block; the objects in them must have ended.
     void release() noexcept
     {
