@@ -21,6 +21,20 @@ constexpr int kSlots = 32;
 Slot slots[kSlots];
 std::mutex tableMutex;
 
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+const sigset_t& endSignals()
+{
+    static const sigset_t set = [] {
+        sigset_t s;
+        sigemptyset(&s);
+        for (int signal : kEndSignals)
+            sigaddset(&s, signal);
+        return s;
+    }();
+    return set;
+}
+
 void removeOnExit()
 {
     removeDeviceNodes();
@@ -84,8 +98,22 @@ void removeDeviceNodes() noexcept
 
 void removeDeviceNodesOnSignals()
 {
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    for (int s : kEndSignals)
         std::signal(s, removeAndReraise);
+}
+
+void holdEndSignals()
+{
+    pthread_sigmask(SIG_BLOCK, &endSignals(), nullptr);
+}
+
+void endOnHeldSignal()
+{
+    int signal = SIGTERM;
+    while (sigwait(&endSignals(), &signal) != 0) {
+    }
+    removeAndReraise(signal);
+    _exit(128 + signal);
 }
 
 }

@@ -19,5 +19,12 @@ void removeDeviceNodes() noexcept;
 // For a process without signal handlers of its own: SIGINT, SIGTERM, SIGHUP and SIGQUIT
 // remove the published nodes, then end the process as the signal would have.
 void removeDeviceNodesOnSignals();
-
+// Holds those signals back on the calling thread, and so on every thread it starts from
+// then on (call it before starting them). A program such a thread starts must be given an
+// empty signal mask.
+void holdEndSignals();
+// Waits on the calling thread for one of the held signals, then removes the published
+// nodes and ends the process as that signal would have. Taken synchronously, the signal
+// cannot land on a thread sitting in a long read, nor wait on a sanitizer's own delivery.
+[[noreturn]] void endOnHeldSignal();
 }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,7 +26,17 @@ int spawnProgram(const std::string& path, const std::vector<std::string>& argume
     for (const auto& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    return ::posix_spawn(&pid, platform::hostPath(path).c_str(), nullptr, nullptr, argv.data(), environ);
+    // The connection's threads hold back the signals that end a program; the program
+    // started starts with none held back.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    const int error = ::posix_spawn(&pid, platform::hostPath(path).c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    return error;
 }
 
 // Waits until the child has ended, or also until it is stopped when `orStopped`; false

@@ -5,9 +5,7 @@
 #include "platform/core/Paths.h"
 #include "programs/tethermux/Startup.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace {
 // Cleared at the end of start-up.
@@ -22,15 +20,15 @@ int main(int argc, char** argv)
         return -1;
     }
 
-    // The cable's socket goes with the process.
+    // The cable's socket goes with the process: the signals that end it are held back on
+    // every thread and taken here once the bridge runs.
     platform::removeDeviceNodesOnSignals();
+    platform::holdEndSignals();
     static tethermux::AmbervaultConnection protocol;
     static tethermux::ConnectionListener ambervaultListener;
     if (tethermux::startBridge(*platform::RilboxUSBCDCDriver::GetInstance(), protocol, ambervaultListener) != 0)
         return -1;
     cardInserted = 0;
     (void)cardInserted;
-
-    for (;;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    platform::endOnHeldSignal();
 }

@@ -1,4 +1,5 @@
 // Process launch and termination notices through the simulated desktop tool.
+#include "platform/core/DeviceNodes.h"
 #include "tests/programs/tethermux/BridgeFixture.h"
 
 #include <csignal>
@@ -110,6 +111,32 @@ TEST_F(Launch, AProgramEndedByASignalIsToldApartFromAnExit)
     EXPECT_EQ(std::make_pair(killed, -9), notice());
     int64_t exited = launch("/mnt/nandfs/usr/exit9");
     EXPECT_EQ(std::make_pair(exited, 9), notice());
+}
+
+// The program's threads hold back the signals that end a program (so that they reach its
+// main thread); a program it launches starts with none held back.
+// (Held before the fixture starts the bridge's threads.)
+class LaunchFromHeldThreads : public Launch {
+protected:
+    static void SetUpTestSuite() { platform::holdEndSignals(); }
+    static void TearDownTestSuite()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&held, signal);
+        pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+    }
+};
+
+TEST_F(LaunchFromHeldThreads, TheLaunchedProgramHoldsNoSignalBack)
+{
+    // The mask as the program was given it: read before the shell could change its own.
+    script("/mnt/nandfs/usr/mask", "exec grep SigBlk /proc/self/status > '" + root_.dir() + "/mask.txt'\n");
+    int64_t pid = launch("/mnt/nandfs/usr/mask");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(0, notice().second);
+    EXPECT_EQ("SigBlk:\t0000000000000000\n", root_.read("/mask.txt"));
 }
 
 TEST_F(Launch, AStoppedProgramIsReportedWithItsStopSignalAndReapedSilently)
