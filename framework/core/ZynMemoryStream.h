@@ -46,6 +46,15 @@ public:
     // Adds `length` bytes at the end (counted as written) and returns where they start,
     // for the caller to fill.
     unsigned char* extend(unsigned int length);
+    // Drops the bytes from `size` on, which the caller added with extend() and did not
+    // fill; they no longer count as written.
+    void truncate(unsigned int size)
+    {
+        if (size < data.size()) {
+            writeCounter -= static_cast<unsigned int>(data.size() - size);
+            data.resize(size);
+        }
+    }
     // Moves the read position over `count` bytes the caller has read in place from
     // getData(); the caller has checked that they are there.
     void consume(unsigned int count)

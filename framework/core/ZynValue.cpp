@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 
 namespace Vorn {
 
@@ -236,7 +237,9 @@ ZynStream& operator>>(ZynStream& stream, ZynValue& value)
 struct ZynValueCodec {
     static ZynMemoryStream* directStream(ZynStream& stream)
     {
-        auto* memory = dynamic_cast<ZynMemoryStream*>(&stream);
+        // The plain memory stream without the cost of a cast through the class tree.
+        auto* memory = typeid(stream) == typeid(ZynMemoryStream) ? static_cast<ZynMemoryStream*>(&stream)
+                                                                  : dynamic_cast<ZynMemoryStream*>(&stream);
         if (!memory)
             return nullptr;
         const unsigned int mode = stream.getProperty(PROPERTY_STRING_MODE_ID);
@@ -247,37 +250,6 @@ struct ZynValueCodec {
     static const T& held(const ZynValue& value)
     {
         return static_cast<const ZynValueEntry<T>*>(value.entry)->value;
-    }
-
-    // The encoded size of a value with its type byte; 0 when the value is left to its own
-    // serialize (a block longer than its length field allows).
-    static std::size_t wireSize(const ZynValue& value)
-    {
-        switch (value.dataType) {
-        case BYTE:
-        case UBYTE: return 2;
-        case WORD:
-        case UWORD: return 3;
-        case LONG:
-        case ULONG:
-        case FLOAT32:
-        case ERROR: return 5;
-        case FLOAT64:
-        case LONG64:
-        case ULONG64:
-        case UNITS:
-        case PERCENT: return 9;
-        case STRING: return 5 + held<ZynString>(value).size();
-        case BLOCK: {
-            const std::size_t n = held<ZynBlock>(value).size();
-            return n > 0xFFFF ? 0 : 3 + n;
-        }
-        case BIGBLOCK: {
-            const std::size_t n = held<ZynBigBlock>(value).size();
-            return n > 0xFFFFFFFFu ? 0 : 5 + n;
-        }
-        default: return 0;
-        }
     }
 
     static unsigned char* put16(unsigned char* p, uint16_t v)
@@ -332,59 +304,95 @@ struct ZynValueCodec {
         return p + n;
     }
 
-    static unsigned char* put(unsigned char* p, const ZynValue& value)
-    {
-        *p++ = value.dataType;
-        switch (value.dataType) {
-        case BYTE: *p = static_cast<unsigned char>(held<signed char>(value)); return p + 1;
-        case UBYTE: *p = held<unsigned char>(value); return p + 1;
-        case WORD: return put16(p, static_cast<uint16_t>(held<short>(value)));
-        case UWORD: return put16(p, held<unsigned short>(value));
-        case LONG: return put32(p, static_cast<uint32_t>(held<int>(value)));
-        case ULONG: return put32(p, held<unsigned int>(value));
-        case ERROR: return put32(p, held<ZynError>(value).code);
-        case FLOAT32: {
-            uint32_t bits;
-            std::memcpy(&bits, &held<float>(value), 4);
-            return put32(p, bits);
-        }
-        case FLOAT64: return putDouble(p, held<double>(value));
-        case UNITS: return putDouble(p, held<ZynUnits>(value).value);
-        case PERCENT: return putDouble(p, held<ZynPercent>(value).value);
-        case LONG64: return put64(p, static_cast<uint64_t>(held<long long>(value)));
-        case ULONG64: return put64(p, held<unsigned long long>(value));
-        case STRING: {
-            const ZynString& text = held<ZynString>(value);
-            return putBytes(put32(p, static_cast<uint32_t>(text.size())), text.data(), text.size());
-        }
-        case BLOCK: {
-            const ZynBlock& block = held<ZynBlock>(value);
-            return putBytes(put16(p, static_cast<uint16_t>(block.size())), block.data(), block.size());
-        }
-        default: {
-            const ZynBigBlock& block = held<ZynBigBlock>(value);
-            return putBytes(put32(p, static_cast<uint32_t>(block.size())), block.data(), block.size());
-        }
-        }
-    }
+    // The most a number takes with its type byte.
+    static constexpr std::size_t widestNumber = 9;
 
-    // Writes the count and every value into the buffer in one piece; false (nothing
-    // written) when some value must take the generic way.
+    // Writes the count and every value into the buffer in one pass; false (nothing
+    // written) when some value must take the generic way. The buffer is grown once for
+    // every value as the widest number; a text or block that does not fit the room left
+    // for it grows it again. The bytes not used are given back at the end.
     template <typename Container>
     static bool write(ZynMemoryStream& stream, const Container& values)
     {
-        std::size_t total = 4;
-        for (const ZynValue& value : values) {
-            const std::size_t size = wireSize(value);
-            if (size == 0)
-                return false;
-            total += size;
-        }
-        if (total > 0xFFFFFFFFu - stream.getSize())
+        const unsigned int start = stream.getSize();
+        const std::size_t count = values.size();
+        // What the stream can still take.
+        const std::size_t reach = 0xFFFFFFFFu - start;
+        std::size_t room = std::min<std::size_t>(reach, 4 + count * widestNumber);
+        if (room < 4 + count * widestNumber)
             return false;
-        unsigned char* p = put32(stream.extend(static_cast<unsigned int>(total)), static_cast<uint32_t>(values.size()));
-        for (const ZynValue& value : values)
-            p = put(p, value);
+        unsigned char* first = stream.extend(static_cast<unsigned int>(room));
+        unsigned char* end = first + room;
+        unsigned char* p = put32(first, static_cast<uint32_t>(count));
+        // The room kept for the values after the current one, at their widest: there are
+        // always at least that many bytes and the current value's widest number left.
+        std::size_t kept = count * widestNumber;
+        const auto fail = [&] {
+            stream.truncate(start);
+            return false;
+        };
+        // Makes sure of `size` bytes at p for a text or block, besides the room kept.
+        const auto fits = [&](std::size_t size) {
+            const std::size_t left = static_cast<std::size_t>(end - p) - kept;
+            if (left >= size)
+                return true;
+            if (size - left > reach - room)
+                return false;
+            const std::size_t used = static_cast<std::size_t>(p - first);
+            const std::size_t grow = std::min(reach - room, size + kept);
+            first = stream.extend(static_cast<unsigned int>(grow)) - room;
+            room += grow;
+            end = first + room;
+            p = first + used;
+            return true;
+        };
+        for (const ZynValue& value : values) {
+            kept -= widestNumber;
+            *p = value.dataType;
+            switch (value.dataType) {
+            case BYTE: p[1] = static_cast<unsigned char>(held<signed char>(value)); p += 2; break;
+            case UBYTE: p[1] = held<unsigned char>(value); p += 2; break;
+            case WORD: p = put16(p + 1, static_cast<uint16_t>(held<short>(value))); break;
+            case UWORD: p = put16(p + 1, held<unsigned short>(value)); break;
+            case LONG: p = put32(p + 1, static_cast<uint32_t>(held<int>(value))); break;
+            case ULONG: p = put32(p + 1, held<unsigned int>(value)); break;
+            case ERROR: p = put32(p + 1, held<ZynError>(value).code); break;
+            case FLOAT32: {
+                uint32_t bits;
+                std::memcpy(&bits, &held<float>(value), 4);
+                p = put32(p + 1, bits);
+                break;
+            }
+            case FLOAT64: p = putDouble(p + 1, held<double>(value)); break;
+            case UNITS: p = putDouble(p + 1, held<ZynUnits>(value).value); break;
+            case PERCENT: p = putDouble(p + 1, held<ZynPercent>(value).value); break;
+            case LONG64: p = put64(p + 1, static_cast<uint64_t>(held<long long>(value))); break;
+            case ULONG64: p = put64(p + 1, held<unsigned long long>(value)); break;
+            case STRING: {
+                const ZynString& text = held<ZynString>(value);
+                if (!fits(5 + text.size()))
+                    return fail();
+                p = putBytes(put32(p + 1, static_cast<uint32_t>(text.size())), text.data(), text.size());
+                break;
+            }
+            case BLOCK: {
+                const ZynBlock& block = held<ZynBlock>(value);
+                if (block.size() > 0xFFFF || !fits(3 + block.size()))
+                    return fail();
+                p = putBytes(put16(p + 1, static_cast<uint16_t>(block.size())), block.data(), block.size());
+                break;
+            }
+            case BIGBLOCK: {
+                const ZynBigBlock& block = held<ZynBigBlock>(value);
+                if (block.size() > 0xFFFFFFFFu || !fits(5 + block.size()))
+                    return fail();
+                p = putBytes(put32(p + 1, static_cast<uint32_t>(block.size())), block.data(), block.size());
+                break;
+            }
+            default: return fail();
+            }
+        }
+        stream.truncate(start + static_cast<unsigned int>(p - first));
         return true;
     }
 
@@ -420,65 +428,86 @@ struct ZynValueCodec {
         return v;
     }
 
+    // Stores a number read into the value: in place when it holds that type already.
     template <typename T>
-    static void store(ZynValue& value, const T& v)
+    static inline __attribute__((always_inline)) void store(ZynValue& value, const T& v)
+    {
+        if (__builtin_expect(value.dataType == zynDataTypeOf<T>(), 1))
+            static_cast<ZynValueEntry<T>*>(value.entry)->value = v;
+        else
+            replace(value, v);
+    }
+    template <typename T>
+    static __attribute__((noinline)) void replace(ZynValue& value, const T v)
     {
         value.set<T>(v);
     }
-    // Text and blocks are copied in place when the value holds their type already, so
-    // that a value read again reuses its memory.
+    // Text and blocks are copied in place when the value holds their type and length
+    // already, so that a value read again reuses its memory.
     template <typename T, typename Byte, ZynDataType type>
-    static void storeBytes(ZynValue& value, const unsigned char* bytes, std::size_t n)
+    static inline __attribute__((always_inline)) void storeBytes(ZynValue& value, const unsigned char* bytes,
+                                                                 std::size_t n)
+    {
+        if (__builtin_expect(value.dataType == type, 1)) {
+            T& held = static_cast<ZynValueEntry<T>*>(value.entry)->value;
+            if (__builtin_expect(held.size() == n, 1)) {
+                copyBytes(&held[0], bytes, n);
+                return;
+            }
+        }
+        replaceBytes<T, Byte, type>(value, bytes, n);
+    }
+    template <typename T, typename Byte, ZynDataType type>
+    static __attribute__((noinline)) void replaceBytes(ZynValue& value, const unsigned char* bytes, std::size_t n)
     {
         const Byte* first = reinterpret_cast<const Byte*>(bytes);
-        if (value.dataType == type) {
-            T& held = static_cast<ZynValueEntry<T>*>(value.entry)->value;
-            if (held.size() != n)
-                held.resize(n);
-            copyBytes(&held[0], first, n);
-        } else {
+        if (value.dataType == type)
+            static_cast<ZynValueEntry<T>*>(value.entry)->value.assign(first, n);
+        else
             value.set<T>(T(std::basic_string<Byte>(first, n)));
-        }
     }
 
-    // Reads one value from the `available` bytes at p into `value`: the number of bytes
-    // read, or 0 (nothing read) when the value must take the generic way.
-    static inline __attribute__((always_inline)) unsigned int read(const unsigned char* p, unsigned int available,
-                                                                   ZynValue& value)
+    // Reads one value from the bytes at p, which end at `end`, into `value`: the number of
+    // bytes read, or 0 (nothing read) when the value must take the generic way. Without
+    // `Checked` the caller has made sure of the widest number's bytes (widestNumber).
+    template <bool Checked>
+    static inline __attribute__((always_inline)) std::size_t readValue(const unsigned char* p, const unsigned char* end,
+                                                                       ZynValue& value)
     {
-        if (available < 2)
+        const std::size_t available = static_cast<std::size_t>(end - p);
+        if (Checked && available < 2)
             return 0;
         const unsigned char* payload = p + 1;
         switch (p[0]) {
         case BYTE: store(value, static_cast<signed char>(*payload)); return 2;
         case UBYTE: store(value, static_cast<unsigned char>(*payload)); return 2;
         case WORD:
-            if (available < 3)
+            if (Checked && available < 3)
                 return 0;
             store(value, static_cast<short>(get16(payload)));
             return 3;
         case UWORD:
-            if (available < 3)
+            if (Checked && available < 3)
                 return 0;
             store(value, static_cast<unsigned short>(get16(payload)));
             return 3;
         case LONG:
-            if (available < 5)
+            if (Checked && available < 5)
                 return 0;
             store(value, static_cast<int>(get32(payload)));
             return 5;
         case ULONG:
-            if (available < 5)
+            if (Checked && available < 5)
                 return 0;
             store(value, static_cast<unsigned int>(get32(payload)));
             return 5;
         case ERROR:
-            if (available < 5)
+            if (Checked && available < 5)
                 return 0;
             store(value, ZynError(get32(payload)));
             return 5;
         case FLOAT32: {
-            if (available < 5)
+            if (Checked && available < 5)
                 return 0;
             const uint32_t bits = get32(payload);
             float f;
@@ -487,33 +516,33 @@ struct ZynValueCodec {
             return 5;
         }
         case FLOAT64:
-            if (available < 9)
+            if (Checked && available < 9)
                 return 0;
             store(value, getDouble(payload));
             return 9;
         case LONG64:
-            if (available < 9)
+            if (Checked && available < 9)
                 return 0;
             store(value, static_cast<long long>(get64(payload)));
             return 9;
         case ULONG64:
-            if (available < 9)
+            if (Checked && available < 9)
                 return 0;
             store(value, static_cast<unsigned long long>(get64(payload)));
             return 9;
         case UNITS:
-            if (available < 9)
+            if (Checked && available < 9)
                 return 0;
             store(value, ZynUnits(getDouble(payload)));
             return 9;
         case PERCENT:
-            if (available < 9)
+            if (Checked && available < 9)
                 return 0;
             store(value, ZynPercent(getDouble(payload)));
             return 9;
         case STRING:
         case BIGBLOCK: {
-            if (available < 5)
+            if (Checked && available < 5)
                 return 0;
             const uint32_t n = get32(payload);
             if (n > available - 5)
@@ -522,25 +551,67 @@ struct ZynValueCodec {
                 storeBytes<ZynString, char, STRING>(value, payload + 4, n);
             else
                 storeBytes<ZynBigBlock, unsigned char, BIGBLOCK>(value, payload + 4, n);
-            return 5 + n;
+            return 5 + std::size_t(n);
         }
         case BLOCK: {
-            if (available < 3)
+            if (Checked && available < 3)
                 return 0;
             const uint16_t n = get16(payload);
             if (n > available - 3)
                 return 0;
             storeBytes<ZynBlock, unsigned char, BLOCK>(value, payload + 2, n);
-            return 3u + n;
+            return 3 + std::size_t(n);
         }
         default: return 0;
         }
     }
 
+    // A value within the widest number's bytes of the end.
+    static __attribute__((noinline)) std::size_t readNearEnd(const unsigned char* p, const unsigned char* end,
+                                                             ZynValue& value)
+    {
+        return readValue<true>(p, end, value);
+    }
+
+    static __attribute__((noinline)) void dropDebugInfo(ZynValue& value)
+    {
+        delete value.debugInfo;
+        value.debugInfo = nullptr;
+    }
+
+    // Reads values into values[index] and on up to values[last] from the bytes at `at`,
+    // which end at `end`, for as long as each can be read in place; `index` and `at` are
+    // left at the first value not read and its bytes, also when a read fails.
+    static __attribute__((noinline)) void readRun(const unsigned char*& at, const unsigned char* end, ZynValue* values,
+                                                  std::size_t& index, std::size_t last)
+    {
+        const unsigned char* p = at;
+        ZynValue* value = values + index;
+        ZynValue* const stop = values + last;
+        try {
+            for (; value != stop; ++value) {
+                if (__builtin_expect(value->debugInfo != nullptr, 0))
+                    dropDebugInfo(*value);
+                const std::size_t used = static_cast<std::size_t>(end - p) >= widestNumber
+                    ? readValue<false>(p, end, *value)
+                    : readNearEnd(p, end, *value);
+                if (!used)
+                    break;
+                p += used;
+            }
+        } catch (...) {
+            at = p;
+            index = static_cast<std::size_t>(value - values);
+            throw;
+        }
+        at = p;
+        index = static_cast<std::size_t>(value - values);
+    }
+
     // Reads the count and that many values into the collection, reusing the values it
     // already holds. The values completed before a failure stay; the failure propagates.
-    // A memory stream is read in place, its read position moved on in one step, before
-    // anything that can fail and at the end.
+    // A memory stream is read in place, its read position moved on before a value that
+    // takes the generic way, on a failure and at the end.
     template <typename Container>
     static void readCollection(ZynStream& stream, Container& values)
     {
@@ -552,50 +623,83 @@ struct ZynValueCodec {
             throw;
         }
         ZynMemoryStream* memory = directStream(stream);
-        if constexpr (std::is_same<Container, std::vector<ZynValue>>::value) {
-            // Every value takes at least two bytes: a count beyond what the stream holds sets
-            // no memory aside. Other streams grow the vector as the values arrive.
-            if (memory)
-                values.reserve(std::min<std::size_t>(count, (memory->getSize() - memory->getReadPosition()) / 2));
+        if (!memory) {
+            readEach(stream, values, count);
+            return;
         }
-        auto it = values.begin();
-        unsigned int done = 0;
-        // Bytes read in place and not yet consumed from the memory stream.
-        unsigned int pending = 0;
+        if constexpr (std::is_same<Container, std::vector<ZynValue>>::value)
+            readVector(stream, *memory, values, count);
+        else
+            readEach(stream, values, count);
+    }
+
+    // A vector from a memory stream: runs of values read in place, and the generic way for
+    // a value that this cannot take. The read position is moved on before each value that
+    // takes the generic way, on a failure and at the end.
+    static void readVector(ZynStream& stream, ZynMemoryStream& memory, std::vector<ZynValue>& values,
+                           unsigned int count)
+    {
+        // Every value takes at least two bytes: a count beyond what the stream holds sets
+        // no memory aside.
+        values.reserve(std::min<std::size_t>(count, (memory.getSize() - memory.getReadPosition()) / 2));
+        // The unread bytes, from `at` to `end`, and where the stream's own read position
+        // stands.
+        const unsigned char* at = nullptr;
+        const unsigned char* end = nullptr;
+        const unsigned char* settled = nullptr;
+        const auto refresh = [&] {
+            const unsigned char* data = memory.getData().data();
+            at = settled = data + memory.getReadPosition();
+            end = data + memory.getSize();
+        };
         const auto settle = [&] {
-            if (pending) {
-                memory->consume(pending);
-                pending = 0;
+            if (at != settled) {
+                memory.consume(static_cast<unsigned int>(at - settled));
+                settled = at;
             }
         };
+        refresh();
+        std::size_t done = 0;
         try {
-            for (; done < count; ++done) {
-                if (it == values.end()) {
+            while (done < count) {
+                if (done == values.size()) {
+                    // Default values to read into, as many as the bytes left can hold and at
+                    // least one (whose read then fails).
+                    const std::size_t more = std::max<std::size_t>(1, static_cast<std::size_t>(end - at) / 2);
+                    values.resize(done + std::min<std::size_t>(count - done, more));
+                }
+                const std::size_t last = std::min<std::size_t>(count, values.size());
+                readRun(at, end, values.data(), done, last);
+                if (done != last) {
                     settle();
-                    it = values.emplace(it);
+                    values[done].deserialize(stream);
+                    refresh();
+                    ++done;
                 }
-                ZynValue& value = *it;
-                if (value.debugInfo) {
-                    delete value.debugInfo;
-                    value.debugInfo = nullptr;
-                }
-                unsigned int used = 0;
-                if (memory) {
-                    const unsigned int position = memory->getReadPosition() + pending;
-                    used = read(memory->getData().data() + position, memory->getSize() - position, value);
-                }
-                if (used) {
-                    pending += used;
-                } else {
-                    settle();
-                    value.deserialize(stream);
-                }
-                ++it;
             }
             settle();
         } catch (...) {
-            if (memory)
-                settle();
+            settle();
+            values.erase(values.begin() + static_cast<std::ptrdiff_t>(done), values.end());
+            throw;
+        }
+        values.erase(values.begin() + static_cast<std::ptrdiff_t>(done), values.end());
+    }
+
+    // Any other stream: value by value through the values' own reads.
+    template <typename Container>
+    static void readEach(ZynStream& stream, Container& values, unsigned int count)
+    {
+        auto it = values.begin();
+        try {
+            for (unsigned int done = 0; done < count; ++done, ++it) {
+                if (it == values.end())
+                    it = values.emplace(it);
+                if (it->debugInfo)
+                    dropDebugInfo(*it);
+                it->deserialize(stream);
+            }
+        } catch (...) {
             values.erase(it, values.end());
             throw;
         }

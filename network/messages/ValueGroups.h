@@ -306,15 +306,104 @@ private:
     std::unique_ptr<V> _value;
 };
 
+// Memory for what a decoded collection holds (its items, their entry lists and entries),
+// taken in pieces one after the other from a few blocks and freed whole with the
+// collection, so that decoding a message goes to the heap once or twice rather than for
+// every list. The objects placed in it are ended by their owners, not by the arena.
+class EntryArena {
+public:
+    static constexpr std::size_t ALIGNMENT = alignof(std::max_align_t);
+    static constexpr std::size_t SMALLEST_BLOCK = 1024;
+
+    EntryArena() = default;
+    EntryArena(EntryArena&& other) noexcept
+        : _blocks(other._blocks), _at(other._at), _left(other._left), _expected(other._expected)
+    {
+        other._blocks = nullptr;
+        other._at = nullptr;
+        other._left = 0;
+    }
+    EntryArena(const EntryArena&) = delete;
+    EntryArena& operator=(const EntryArena&) = delete;
+    ~EntryArena() { release(); }
+
+    // The size of the first block, when more than its first piece needs: what the owner
+    // expects to take in all.
+    void expect(std::size_t bytes) { _expected = bytes; }
+    // Room for an object of `size` bytes.
+    void* take(std::size_t size)
+    {
+        size = (size + ALIGNMENT - 1) & ~(ALIGNMENT - 1);
+        if (_left < size)
+            addBlock(std::max(size, _blocks ? 0 : _expected));
+        void* p = _at;
+        _at += size;
+        _left -= size;
+        return p;
+    }
+    bool holds(const void* p) const
+    {
+        for (const Block* b = _blocks; b; b = b->next)
+            if (b->holds(p))
+                return true;
+        return false;
+    }
+    // Frees every block; the objects in them must have ended.
+    void release() noexcept
+    {
+        while (Block* b = _blocks) {
+            _blocks = b->next;
+            ::operator delete(b);
+        }
+        _at = nullptr;
+        _left = 0;
+    }
+
+private:
+    struct alignas(std::max_align_t) Block {
+        Block* next;
+        std::size_t size;
+        unsigned char* start() { return reinterpret_cast<unsigned char*>(this + 1); }
+        bool holds(const void* p) const
+        {
+            const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+            const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(this + 1);
+            return at >= first && at - first < size;
+        }
+    };
+
+    void addBlock(std::size_t size)
+    {
+        // Each block at least as large as the one before, so that a long run of pieces
+        // takes few blocks.
+        if (_blocks)
+            size = std::max(size, _blocks->size);
+        size = std::max(size, SMALLEST_BLOCK);
+        Block* b = static_cast<Block*>(::operator new(sizeof(Block) + size));
+        b->next = _blocks;
+        b->size = size;
+        _blocks = b;
+        _at = b->start();
+        _left = size;
+    }
+
+    Block* _blocks = nullptr;
+    unsigned char* _at = nullptr;
+    std::size_t _left = 0;
+    std::size_t _expected = 0;
+};
+
 // One block of memory for the entries a list decodes, so that a message of a hundred
 // entries goes to the heap once rather than once per entry. Entries are placed one after
-// the other; the list ends them itself and the block is freed whole.
+// the other; the list ends them itself and the block is freed whole. The block is the
+// slab's own, or lent by a collection's arena.
 class EntrySlab {
 public:
     EntrySlab() = default;
     EntrySlab(EntrySlab&& other) noexcept
-        : _memory(std::move(other._memory)), _capacity(other._capacity), _used(other._used)
+        : _owned(std::move(other._owned)), _memory(other._memory), _capacity(other._capacity), _used(other._used)
     {
+        other._memory = nullptr;
         other._capacity = 0;
         other._used = 0;
     }
@@ -326,8 +415,26 @@ public:
     {
         if (_memory || bytes == 0)
             return;
-        _memory.reset(new unsigned char[bytes]);
+        _owned.reset(new unsigned char[bytes]);
+        _memory = _owned.get();
         _capacity = bytes;
+    }
+    // Uses `bytes` of memory that the caller keeps for as long as the entries live; a slab
+    // already set aside stays as it is.
+    void lend(void* memory, std::size_t bytes)
+    {
+        if (_memory || bytes == 0)
+            return;
+        _memory = static_cast<unsigned char*>(memory);
+        _capacity = bytes;
+    }
+    bool lent() const { return _memory && !_owned; }
+    void swap(EntrySlab& other) noexcept
+    {
+        _owned.swap(other._owned);
+        std::swap(_memory, other._memory);
+        std::swap(_capacity, other._capacity);
+        std::swap(_used, other._used);
     }
     // Room for an object of `size` bytes, or null when the slab has no more.
     void* take(std::size_t size)
@@ -335,30 +442,135 @@ public:
         size = (size + ALIGNMENT - 1) & ~(ALIGNMENT - 1);
         if (_capacity - _used < size)
             return nullptr;
-        void* p = _memory.get() + _used;
+        void* p = _memory + _used;
         _used += size;
         return p;
     }
     bool holds(const void* p) const
     {
         const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
-        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(_memory.get());
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(_memory);
         return _capacity != 0 && at >= start && at - start < _capacity;
     }
-    // Frees the block; the objects in it must have ended.
+    // The room not taken yet, for a run of pieces taken with taken().
+    unsigned char* freeBegin() const { return _memory + _used; }
+    unsigned char* freeEnd() const { return _memory + _capacity; }
+    void taken(unsigned char* end) { _used = static_cast<std::size_t>(end - _memory); }
+    // Frees the block (or gives a lent one up); the objects in it must have ended.
     void release()
     {
-        _memory.reset();
+        _owned.reset();
+        _memory = nullptr;
         _capacity = 0;
         _used = 0;
     }
 
-private:
     static constexpr std::size_t ALIGNMENT = alignof(std::max_align_t);
 
-    std::unique_ptr<unsigned char[]> _memory;
+private:
+    std::unique_ptr<unsigned char[]> _owned;
+    unsigned char* _memory = nullptr;
     std::size_t _capacity = 0;
     std::size_t _used = 0;
+};
+
+// The entry pointers of a list: a growable array, in memory of its own or in memory lent
+// by a collection's arena, which it leaves for memory of its own when it grows.
+template <class E>
+class EntryPointers {
+public:
+    EntryPointers() = default;
+    EntryPointers(EntryPointers&& other) noexcept
+        : _data(other._data), _size(other._size), _capacity(other._capacity), _owned(other._owned)
+    {
+        other._data = nullptr;
+        other._size = 0;
+        other._capacity = 0;
+        other._owned = false;
+    }
+    EntryPointers(const EntryPointers&) = delete;
+    EntryPointers& operator=(const EntryPointers&) = delete;
+    ~EntryPointers() { freeOwned(); }
+
+    E* const* begin() const { return _data; }
+    E* const* end() const { return _data + _size; }
+    std::size_t size() const { return _size; }
+    bool empty() const { return _size == 0; }
+    E* operator[](std::size_t i) const { return _data[i]; }
+    E* back() const { return _data[_size - 1]; }
+    bool lent() const { return _data && !_owned; }
+    void swap(EntryPointers& other) noexcept
+    {
+        std::swap(_data, other._data);
+        std::swap(_size, other._size);
+        std::swap(_capacity, other._capacity);
+        std::swap(_owned, other._owned);
+    }
+
+    void reserve(std::size_t capacity)
+    {
+        if (capacity > _capacity)
+            reallocate(capacity);
+    }
+    // The free slots, for a run of pointers stored there and then counted with filled().
+    E** freeBegin() const { return _data + _size; }
+    E** freeEnd() const { return _data + _capacity; }
+    void filled(E** end) { _size = static_cast<std::size_t>(end - _data); }
+    // Uses room for `capacity` pointers that the caller keeps for as long as the list
+    // lives; only while the array is empty and has no room of its own.
+    void lend(E** memory, std::size_t capacity)
+    {
+        if (_size == 0 && !_owned && capacity > _capacity) {
+            _data = memory;
+            _capacity = capacity;
+        }
+    }
+    void push_back(E* entry)
+    {
+        if (_size == _capacity)
+            reallocate(std::max<std::size_t>(4, 2 * _capacity));
+        _data[_size++] = entry;
+    }
+    // Empties the array; its own room stays, lent room is given up.
+    void clear()
+    {
+        _size = 0;
+        if (!_owned) {
+            _data = nullptr;
+            _capacity = 0;
+        }
+    }
+
+private:
+    void reallocate(std::size_t capacity)
+    {
+        E** fresh = static_cast<E**>(::operator new(capacity * sizeof(E*)));
+        if (_size)
+            std::memcpy(fresh, _data, _size * sizeof(E*));
+        freeOwned();
+        _data = fresh;
+        _capacity = capacity;
+        _owned = true;
+    }
+    void freeOwned()
+    {
+        if (_owned)
+            ::operator delete(_data);
+    }
+
+    E** _data = nullptr;
+    std::size_t _size = 0;
+    std::size_t _capacity = 0;
+    bool _owned = false;
+};
+
+// Whether an entry type ends without anything to do (its values are numbers only), so that
+// a list may free its memory without calling its destructor.
+template <class X, class = void>
+struct EndsWithoutWork : std::false_type {
+};
+template <class X>
+struct EndsWithoutWork<X, std::void_t<typename X::ValueType>> : std::is_arithmetic<typename X::ValueType> {
 };
 
 class ValueGroups {
@@ -381,10 +593,18 @@ public:
 
     ValueGroupsImpl() = default;
     ValueGroupsImpl(const ValueGroupsImpl& other) : ValueGroups() { deepCopy(other); }
-    ValueGroupsImpl(ValueGroupsImpl&& other) noexcept
-        : _entries(std::move(other._entries)), _slab(std::move(other._slab))
+    // Takes over the other list's entries; entries in memory lent by the other list's
+    // collection end with that collection, so they are copied.
+    ValueGroupsImpl(ValueGroupsImpl&& other) : ValueGroups()
     {
-        other._entries.clear();
+        if (other.lent()) {
+            deepCopy(other);
+            return;
+        }
+        _entries.swap(other._entries);
+        _slab.swap(other._slab);
+        std::swap(_heapEntries, other._heapEntries);
+        std::swap(_slabEndsWithoutWork, other._slabEndsWithoutWork);
     }
     ValueGroupsImpl& operator=(const ValueGroupsImpl& other)
     {
@@ -446,6 +666,26 @@ public:
             _slab.reserve(expected * entryBytes);
     }
 
+    // As reserveFor, with the room for the entry pointers and the entries taken from the
+    // arena of the collection that holds the list, for a list without entries; the arena
+    // must outlive the entries.
+    void reserveIn(EntryArena& arena, std::size_t count, const bytes& buffer, unsigned int position,
+                   std::size_t smallest, std::size_t entryBytes)
+    {
+        if (!_entries.empty() || _entries.lent() || _slab.lent()) {
+            reserveFor(count, buffer, position, smallest, entryBytes);
+            return;
+        }
+        const std::size_t left = position < buffer.size() ? buffer.size() - position : 0;
+        const std::size_t expected = std::min(count, left / smallest);
+        if (expected == 0)
+            return;
+        _entries.lend(static_cast<E**>(arena.take(expected * sizeof(E*))), expected);
+        _slab.lend(arena.take(expected * entryBytes), expected * entryBytes);
+    }
+    // Whether the list's entries or their pointers are in memory lent by its collection.
+    bool lent() const { return _entries.lent() || _slab.lent(); }
+
     // Appends a new entry of type X, built in the memory reserveFor set aside while it lasts
     // and taken from the heap after that.
     template <class X, class... Args>
@@ -465,8 +705,61 @@ public:
             entry->~X();
             throw;
         }
+        if constexpr (!EndsWithoutWork<X>::value)
+            _slabEndsWithoutWork = false;
         return entry;
     }
+
+    // Appends entries that end without work, built in place in the room reserveFor or
+    // reserveIn set aside, for a decoder: the run holds the free room of the slab and of the
+    // pointer array while it lasts, and hands it back in close() (or when it ends). The
+    // list is not used otherwise while the run is open.
+    class Run {
+    public:
+        explicit Run(ValueGroupsImpl& list) : _list(list) { open(); }
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+        ~Run() { close(); }
+
+        // Builds an X; null (nothing built) when the room set aside is used up.
+        template <class X, class... Args>
+        X* emplace(Args&&... args)
+        {
+            static_assert(std::is_base_of<E, X>::value, "not an entry of the list");
+            static_assert(EndsWithoutWork<X>::value, "only entries of numbers are built in a run");
+            constexpr std::size_t size = (sizeof(X) + EntrySlab::ALIGNMENT - 1) & ~(EntrySlab::ALIGNMENT - 1);
+            if (_slot == _slotsEnd || static_cast<std::size_t>(_end - _next) < size)
+                return nullptr;
+            X* entry = ::new (_next) X(std::forward<Args>(args)...);
+            _next += size;
+            *_slot++ = entry;
+            return entry;
+        }
+        void open()
+        {
+            _next = _list._slab.freeBegin();
+            _end = _list._slab.freeEnd();
+            _slot = _list._entries.freeBegin();
+            _slotsEnd = _list._entries.freeEnd();
+        }
+        // Hands the room back; the list may be used again until open().
+        void close()
+        {
+            if (_next)
+                _list._slab.taken(_next);
+            if (_slot)
+                _list._entries.filled(_slot);
+            _next = _end = nullptr;
+            _slot = _slotsEnd = nullptr;
+        }
+
+    private:
+        ValueGroupsImpl& _list;
+        unsigned char* _next = nullptr;
+        unsigned char* _end = nullptr;
+        E** _slot = nullptr;
+        E** _slotsEnd = nullptr;
+    };
 
     // Appends a copy made by the entry's own copy operation.
     void add(const E& entry) { append(entry.copy()); }
@@ -476,6 +769,7 @@ public:
         std::unique_ptr<E> owned(entry);
         _entries.push_back(owned.get());
         owned.release();
+        ++_heapEntries;
     }
 
     E* getObjectAt(unsigned short index) const
@@ -485,22 +779,28 @@ public:
         return _entries[index];
     }
 
+    // Ends every entry: heap entries are deleted, entries in the slab ended in place
+    // (those holding numbers only need nothing) before the slab is freed.
     void clearCollection()
     {
-        for (E* e : _entries) {
-            if (_slab.holds(e))
-                e->~E();
-            else
-                delete e;
+        if (_heapEntries != 0 || !_slabEndsWithoutWork) {
+            for (E* e : _entries) {
+                if (!_slab.holds(e))
+                    delete e;
+                else if (!_slabEndsWithoutWork)
+                    e->~E();
+            }
         }
         _entries.clear();
         _slab.release();
+        _heapEntries = 0;
+        _slabEndsWithoutWork = true;
     }
 
     std::size_t size() const { return _entries.size(); }
     bool empty() const { return _entries.empty(); }
     E* back() const { return _entries.back(); }
-    const std::vector<E*>& entries() const { return _entries; }
+    const EntryPointers<E>& entries() const { return _entries; }
 
     // The count field and every entry.
     unsigned int getObjectSize() const
@@ -535,8 +835,12 @@ private:
         return next;
     }
 
-    std::vector<E*> _entries;
+    EntryPointers<E> _entries;
     EntrySlab _slab;
+    // Entries taken from the heap (not from the slab).
+    std::size_t _heapEntries = 0;
+    // Whether every entry in the slab ends without a destructor call.
+    bool _slabEndsWithoutWork = true;
 };
 
 using ValueList = ValueGroupsImpl<BaseValueGroup, unsigned short>;
@@ -573,7 +877,8 @@ public:
 
     ValueGroupsCollectionImpl() = default;
     ValueGroupsCollectionImpl(const ValueGroupsCollectionImpl& other) { copyItems(other); }
-    ValueGroupsCollectionImpl(ValueGroupsCollectionImpl&& other) noexcept : _items(std::move(other._items))
+    ValueGroupsCollectionImpl(ValueGroupsCollectionImpl&& other) noexcept
+        : _items(std::move(other._items)), _arena(std::move(other._arena))
     {
         other._items.clear();
     }
@@ -604,9 +909,30 @@ public:
     virtual void clear()
     {
         for (Item* i : _items)
-            delete i;
+            endItem(i);
         _items.clear();
+        _arena.release();
     }
+    // Appends a new, empty item built in the collection's arena, for a decoder to fill; its
+    // list may take its room from the arena too (ValueGroupsImpl::reserveIn).
+    Item* addInArena(const K& id)
+    {
+        Item* item = ::new (_arena.take(sizeof(Item))) Item(id);
+        try {
+            _items.push_back(item);
+        } catch (...) {
+            item->~Item();
+            throw;
+        }
+        return item;
+    }
+    // Ends and removes the last item.
+    void removeLast()
+    {
+        endItem(_items.back());
+        _items.pop_back();
+    }
+    EntryArena& arena() { return _arena; }
     virtual unsigned int getObjectSize() const
     {
         unsigned int size = 2;
@@ -650,6 +976,18 @@ protected:
     }
 
     std::vector<Item*> _items;
+
+private:
+    void endItem(Item* item)
+    {
+        if (_arena.holds(item))
+            item->~Item();
+        else
+            delete item;
+    }
+
+    // Memory of the items decoded into the collection, their lists and entries.
+    EntryArena _arena;
 };
 
 using SVCollection = ValueGroupsCollectionImpl<unsigned short, ValueList>;
@@ -660,6 +998,8 @@ using ObjectCollection = ValueGroupsCollectionImpl<unsigned int, ValueList>;
 class SVInfoFactory {
 public:
     static void createAndAdd(const bytes& buffer, unsigned int& position, ValueList& list);
+    // Reads `count` entries, each as createAndAdd does.
+    static void createAndAddAll(const bytes& buffer, unsigned int& position, ValueList& list, unsigned int count);
 };
 
 class AttributeInfoFactory {

@@ -83,14 +83,26 @@ void MultiObjectSVSetBase::decodeObjects(const bytes& message)
     unsigned int position = _header.getHeaderLength();
     unsigned short count = ValueDecoder::readU16(message, position);
     _objects.reserveFor(count, message, position, 6);
+    // The items, their lists and entries are built in the collection's arena: in one block
+    // when the entries are small numbers (five bytes or more on the wire each), and in
+    // more blocks when that is short.
+    const std::size_t left = position < message.size() ? message.size() - position : 0;
+    const std::size_t items = std::min<std::size_t>(count, left / 6);
+    _objects.arena().expect(std::min<std::size_t>(
+        64 * 1024, items * (sizeof(ObjectCollection::Item) + 2 * EntryArena::ALIGNMENT)
+                       + (left - 6 * items) / 5 * (TYPED_ENTRY_BYTES + sizeof(BaseValueGroup*))));
     for (unsigned int i = 0; i < count; ++i) {
         unsigned int objectNumber = ValueDecoder::readU32(message, position);
         unsigned short entries = ValueDecoder::readU16(message, position);
-        std::unique_ptr<ObjectCollection::Item> item(new ObjectCollection::Item(objectNumber));
-        item->getValueGroups().reserveFor(entries, message, position, 3, TYPED_ENTRY_BYTES);
-        for (unsigned int e = 0; e < entries; ++e)
-            SVInfoFactory::createAndAdd(message, position, item->getValueGroups());
-        _objects.add(objectNumber, item.release());
+        ValueList& list = _objects.addInArena(objectNumber)->getValueGroups();
+        try {
+            list.reserveIn(_objects.arena(), entries, message, position, 3, TYPED_ENTRY_BYTES);
+            SVInfoFactory::createAndAddAll(message, position, list, entries);
+        } catch (...) {
+            // An object cut short is not kept.
+            _objects.removeLast();
+            throw;
+        }
     }
 }
 

@@ -306,6 +306,65 @@ TEST(ZynValue, CollectionsInMemoryStreamsKeepTheValueByValueForm)
     EXPECT_EQ(hex(tooLong), "00 00 00 02 04 00 00 00 01 08");
 }
 
+// Collections whose texts and blocks outgrow the room set aside for numbers, in a stream
+// that already holds bytes, written again into a stream that keeps its memory, and read
+// into vectors of every size: the bytes, counters and values stay those of the value by
+// value form.
+TEST(ZynValue, CollectionsOfLongTextsAndManyValuesKeepTheirForm)
+{
+    const auto text = [](std::size_t n, char c) { return ZynValue(ZynString(std::string(n, c))); };
+    const auto block = [](std::size_t n) { return ZynValue(ZynBlock(ByteString(n, 0x5A))); };
+    std::vector<ZynValue> many;
+    for (int i = 0; i < 3000; ++i)
+        many.push_back(i % 100 == 99 ? text(static_cast<std::size_t>(i / 10), 'm') : ZynValue(static_cast<short>(i)));
+    const std::vector<std::vector<ZynValue>> shapes {
+        {},
+        { text(300, 'a') },
+        { text(40, 'b'), ZynValue(1), text(500, 'c'), ZynValue(2.5), block(1000), ZynValue(ZynBigBlock(ByteString(70000, 3))) },
+        { ZynValue(static_cast<unsigned char>(1)), ZynValue(static_cast<unsigned char>(2)), text(17, 'd'), text(18, 'e'), text(19, 'f') },
+        many,
+    };
+    for (std::size_t shape = 0; shape < shapes.size(); ++shape) {
+        const std::vector<ZynValue>& values = shapes[shape];
+        std::vector<unsigned char> expected { 0x55, 0x66 };
+        const std::vector<unsigned char> body = valueByValue(values);
+        expected.insert(expected.end(), body.begin(), body.end());
+
+        ZynMemoryStream s(8);
+        for (int round = 0; round < 2; ++round) {
+            s.reset();
+            s.writeZynUWord(0x5566);
+            const unsigned int written = s.getWriteCounter();
+            s << values;
+            ASSERT_EQ(hex(s.getData()), hex(expected)) << shape;
+            EXPECT_EQ(s.getWriteCounter() - written, body.size()) << shape;
+        }
+        for (std::size_t held : { std::size_t(0), std::size_t(1), values.size(), values.size() + 5 }) {
+            std::vector<ZynValue> back(held, ZynValue(ZynString("old")));
+            s.resetReadPosition();
+            s.readZynUWord();
+            s >> back;
+            ASSERT_EQ(back.size(), values.size()) << shape << " " << held;
+            for (std::size_t i = 0; i < values.size(); ++i)
+                ASSERT_TRUE(back[i] == values[i] && back[i].getZynDataType() == values[i].getZynDataType())
+                    << shape << " " << held << " " << i;
+            EXPECT_EQ(s.getReadPosition(), s.getSize()) << shape;
+        }
+    }
+
+    // A block too long for its length field after texts that made the buffer grow: refused
+    // as before, with the values ahead of it written the generic way.
+    std::vector<ZynValue> tooLong { text(200, 'x'), text(300, 'y'), block(70000) };
+    ZynMemoryStream refused;
+    EXPECT_THROW(refused << tooLong, ZynStreamWriteException);
+    tooLong.pop_back();
+    std::vector<unsigned char> ahead = valueByValue(tooLong);
+    ahead[3] = 3; // the count of the three values
+    ahead.push_back(BLOCK);
+    EXPECT_EQ(hex(refused), hex(ahead));
+    EXPECT_EQ(refused.getWriteCounter(), ahead.size());
+}
+
 TEST(ZynValue, CollectionCutShortKeepsTheValuesBeforeTheCut)
 {
     const std::vector<ZynValue> values = everyType();

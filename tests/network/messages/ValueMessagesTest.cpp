@@ -216,6 +216,86 @@ TEST(MultiObjectSVSetTest, PayloadAndAccessors)
     EXPECT_EQ(skipped.getEntryAt(0, 0)->getID(), 2);
 }
 
+// A decoded message builds its objects, lists and entries in memory it frees as a whole.
+// Entries of every kind, lists grown past the room set aside for them, moves and copies
+// taken out of the message and a payload that takes several blocks stay whole after the
+// message is gone; a payload cut short inside an object keeps the objects before it.
+TEST(MultiObjectSVSetTest, DecodedObjectsOutliveTheMessageInCopiesAndMoves)
+{
+    const auto entriesOf = [](unsigned int object, unsigned short count) {
+        ValueList entries;
+        for (unsigned short i = 0; i < count; ++i) {
+            switch ((object + i) % 5) {
+            case 0: entries.add(SVInfo<unsigned short>(i, DT_UWORD, static_cast<unsigned short>(object + i))); break;
+            case 1: entries.add(SVInfo<float>(i, DT_FLOAT32, 0.5f * i)); break;
+            case 2: entries.add(SVInfo<STRING>(i, DT_STRING, STRING("a text longer than any small buffer"))); break;
+            case 3: entries.add(SVInfo<BLOCK>(i, DT_BLOCK, BLOCK(bytes(40, static_cast<unsigned char>(i))))); break;
+            default: entries.add(SVInfo<long long>(i, DT_LONG64, -static_cast<long long>(object) * i)); break;
+            }
+        }
+        return entries;
+    };
+    for (unsigned int objectCount : { 1u, 10u, 400u }) {
+        ObjectCollection objects;
+        for (unsigned int object = 0; object < objectCount; ++object) {
+            ValueList entries = entriesOf(object, static_cast<unsigned short>(1 + object % 12));
+            objects.add(0x10000 + object, entries);
+        }
+        const MultiObjectSVSetInformation built(SOURCE, DESTINATION, objects);
+        bytes wire;
+        built.encode(wire);
+
+        std::unique_ptr<MultiObjectSVSetInformation> decoded(new MultiObjectSVSetInformation(wire));
+        ASSERT_EQ(decoded->getObjectCount(), objectCount);
+        EXPECT_TRUE(payloadOf(*decoded) == payloadOf(built)) << objectCount;
+
+        ObjectCollection copied(decoded->getObjects());
+        ValueList& first = decoded->getObjects().getObjectAt(0)->getValueGroups();
+        ValueList moved(std::move(first));
+        ValueList grown(entriesOf(7, 3));
+        ValueList& last = decoded->getObjects().getObjectAt(static_cast<unsigned short>(objectCount - 1))->getValueGroups();
+        for (unsigned short i = 0; i < 40; ++i)
+            last.add(SVInfo<int>(i, DT_LONG, i));
+        const bytes lastWire = [&] {
+            bytes out;
+            last.encode(out);
+            return out;
+        }();
+        decoded.reset();
+
+        EXPECT_TRUE(payloadOf(MultiObjectSVSetInformation(SOURCE, DESTINATION, copied)) == payloadOf(built))
+            << objectCount;
+        bytes movedWire, firstWire;
+        moved.encode(movedWire);
+        ValueList firstEntries = entriesOf(0, 1);
+        firstEntries.encode(firstWire);
+        EXPECT_TRUE(movedWire == firstWire) << objectCount;
+        ValueList lastEntries = entriesOf(objectCount - 1, static_cast<unsigned short>(1 + (objectCount - 1) % 12));
+        for (unsigned short i = 0; i < 40; ++i)
+            lastEntries.add(SVInfo<int>(i, DT_LONG, i));
+        bytes expectedLast;
+        lastEntries.encode(expectedLast);
+        EXPECT_TRUE(lastWire == expectedLast) << objectCount;
+    }
+
+    // Decoding into a message that holds objects already: a payload cut inside its second
+    // object adds the first and not the second.
+    ObjectCollection two;
+    ValueList a = entriesOf(1, 3), b = entriesOf(2, 4);
+    two.add(0x21, a);
+    two.add(0x22, b);
+    bytes wire;
+    MultiObjectSVSetInformation(SOURCE, DESTINATION, two).encode(wire);
+    MultiObjectSVSetInformation target(wire);
+    wire.resize(wire.size() - 3);
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(target.decodePayload(wire), NetworkException);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(target.getObjectCount(), 3);
+    EXPECT_EQ(target.getObjectAddress(2), 0x21u);
+    EXPECT_EQ(target.getObjectEntryCount(2), 3);
+}
+
 TEST_F(ShortValueMessages, MultiObjectSVSetRejectsShortPayloads)
 {
     for (const char* payload : {"00 01 00 00 00 07 00 01", "00 02 00 00 00 07 00 00", "00 01 00 00 00 07 00 01 00 01 0C 00 00 00 05 01",
