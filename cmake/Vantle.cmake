@@ -20,7 +20,7 @@ function(vantle_add_folder folder)
   endforeach()
 endfunction()
 
-# vantle_test(NAME [OWN_NETWORK | TWO_HOSTS] [THREADED] SOURCES src... LIBS lib... [ENVIRONMENT VAR=value...])
+# vantle_test(NAME [OWN_NETWORK | TWO_HOSTS] [THREADED] SOURCES src... LIBS lib...)
 # One GoogleTest executable; its cases are listed to CTest one by one. With OWN_NETWORK
 # every case runs in a fresh network namespace (tests/support/netns-run), so tests that
 # open the unit's fixed ports never collide under ctest -j. With TWO_HOSTS every case runs
@@ -28,9 +28,9 @@ endfunction()
 # units that talk to each other over their fixed ports. THREADED marks a test whose
 # code runs on several threads: its cases get the CTest label "threaded", and the
 # executable is built by the target threaded_tests, which `make tsan` builds and runs
-# under ThreadSanitizer. ENVIRONMENT sets variables for each case.
+# under ThreadSanitizer.
 function(vantle_test name)
-  cmake_parse_arguments(T "OWN_NETWORK;TWO_HOSTS;THREADED" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "OWN_NETWORK;TWO_HOSTS;THREADED" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   if(T_OWN_NETWORK)
@@ -39,9 +39,6 @@ function(vantle_test name)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/two-hosts-run)
   endif()
   set(properties TIMEOUT 300)
-  if(T_ENVIRONMENT)
-    list(APPEND properties ENVIRONMENT "${T_ENVIRONMENT}")
-  endif()
   if(T_THREADED)
     list(APPEND properties LABELS threaded)
     if(NOT TARGET threaded_tests)

@@ -211,8 +211,12 @@ void SocketServer::notifyCleanup()
 
 void SocketServer::listenThread()
 {
+    // A socket waits for the next client; one that a failed accept left unused waits again,
+    // so that a server out of descriptors makes nothing new while it retries.
+    std::unique_ptr<Socket> socket;
     while (!_stopRequested) {
-        auto socket = std::make_unique<Socket>(_io);
+        if (!socket)
+            socket = std::make_unique<Socket>(_io);
         boost::system::error_code ec;
         _acceptor->accept(*socket, ec);
         if (_stopRequested)

@@ -269,6 +269,11 @@ TEST(DspcmdSocketServer, ServesTheCommandLanguageWithChangeLines)
 // client once descriptors are free again.
 TEST(SocketServer, KeepsServingAfterAcceptRunsOutOfDescriptors)
 {
+#ifdef VANTLE_UNDEFINED_SANITIZER
+    // While the table is full the sanitizer cannot check a virtual call (it looks at memory
+    // through a pipe) and reports an invalid vptr; `make tsan` runs this case.
+    GTEST_SKIP() << "needs free descriptors under UndefinedBehaviorSanitizer";
+#endif
     LineServer s;
     const int port = s.server.Port();
 
