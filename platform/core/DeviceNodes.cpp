@@ -40,20 +40,6 @@ void removeOnExit()
     removeDeviceNodes();
 }
 
-void removeAndReraise(int signal)
-{
-    removeDeviceNodes();
-    // The signal ends the process as it would have without the handler: unblocked, it is
-    // delivered at once. Where it is held back all the same (a sanitizer that delivers
-    // signals only at its own points), the process ends with the shell's status for it.
-    std::signal(signal, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    std::raise(signal);
-    _exit(128 + signal);
-}
 
 }
 
@@ -96,12 +82,6 @@ void removeDeviceNodes() noexcept
             ::unlink(slot.path);
 }
 
-void removeDeviceNodesOnSignals()
-{
-    for (int s : kEndSignals)
-        std::signal(s, removeAndReraise);
-}
-
 void holdEndSignals()
 {
     pthread_sigmask(SIG_BLOCK, &endSignals(), nullptr);
@@ -112,7 +92,16 @@ void endOnHeldSignal()
     int signal = SIGTERM;
     while (sigwait(&endSignals(), &signal) != 0) {
     }
-    removeAndReraise(signal);
+    removeDeviceNodes();
+    // The signal ends the process as it would have without being held: unblocked, it is
+    // delivered at once. Where it is held back all the same (a sanitizer that delivers
+    // signals only at its own points), the process ends with the shell's status for it.
+    std::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(signal);
     _exit(128 + signal);
 }
 

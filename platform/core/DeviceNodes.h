@@ -4,8 +4,8 @@
 // behind names a pseudo-terminal number the system hands to the next process that asks.
 //
 // Every published node is removed when the process ends: by exit() or a return from
-// main (an exit handler), by the unit's shutdown and reboot, and by a signal whose handler calls
-// removeDeviceNodes() (see removeDeviceNodesOnSignals()).
+// main (an exit handler), by the unit's shutdown and reboot, by a signal handler that calls
+// removeDeviceNodes(), and by endOnHeldSignal().
 #include <string>
 
 namespace platform {
@@ -16,15 +16,13 @@ void publishDeviceNode(const std::string& hostPath);
 void withdrawDeviceNode(const std::string& hostPath);
 // Removes every published node. Safe to call from a signal handler.
 void removeDeviceNodes() noexcept;
-// For a process without signal handlers of its own: SIGINT, SIGTERM, SIGHUP and SIGQUIT
-// remove the published nodes, then end the process as the signal would have.
-void removeDeviceNodesOnSignals();
-// Holds those signals back on the calling thread, and so on every thread it starts from
-// then on (call it before starting them). A program such a thread starts must be given an
-// empty signal mask.
+// Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT back on the calling thread, and so on every
+// thread it starts from then on (call it before starting them). A program such a thread
+// starts must be given an empty signal mask.
 void holdEndSignals();
 // Waits on the calling thread for one of the held signals, then removes the published
 // nodes and ends the process as that signal would have. Taken synchronously, the signal
 // cannot land on a thread sitting in a long read, nor wait on a sanitizer's own delivery.
 [[noreturn]] void endOnHeldSignal();
+
 }

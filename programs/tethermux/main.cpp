@@ -22,7 +22,6 @@ int main(int argc, char** argv)
 
     // The cable's socket goes with the process: the signals that end it are held back on
     // every thread and taken here once the bridge runs.
-    platform::removeDeviceNodesOnSignals();
     platform::holdEndSignals();
     static tethermux::AmbervaultConnection protocol;
     static tethermux::ConnectionListener ambervaultListener;
