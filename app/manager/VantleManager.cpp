@@ -348,13 +348,22 @@ bool VantleManager::parseNodeAddress(const std::string& text, unsigned short& ad
     return true;
 }
 
+unsigned short VantleManager::randomNodeAddress(const std::function<int()>& draw)
+{
+    unsigned short address;
+    do
+        address = static_cast<unsigned short>((draw() & ~1) + 1);
+    while (address == 0xFFFF);
+    return address;
+}
+
 unsigned short VantleManager::initializeDeviceAndNode(unsigned short nodeAddress)
 {
     std::cout << "Initializing Device and Node" << std::endl;
     initializeStorage();
     if (nodeAddress == 0) {
         std::srand(static_cast<unsigned int>(std::time(nullptr)));
-        nodeAddress = static_cast<unsigned short>((std::rand() & ~1) + 1);
+        nodeAddress = randomNodeAddress([] { return std::rand(); });
     }
     reportOnFailure("Error reading Wall Controller identity: ", "Error reading identity", 0x8006, true, [&] {
         std::cout << "Reading identity" << std::endl;

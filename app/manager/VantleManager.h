@@ -14,6 +14,7 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -57,6 +58,10 @@ public:
     // A stored "NodeAddress" text: a decimal node address the control network takes (1 to
     // 65534); false for anything else.
     static bool parseNodeAddress(const std::string& text, unsigned short& address);
+    // A random odd node address from draws of `draw` (a draw with its lowest bit cleared,
+    // plus one, kept to 16 bits); a draw that gives 65535, on which the control network
+    // does not start, is drawn again.
+    static unsigned short randomNodeAddress(const std::function<int()>& draw);
 
     // The boot. Returns when the unit runs, in factory-reset mode or after the
     // manufacturing test; throws when the normal boot fails.
