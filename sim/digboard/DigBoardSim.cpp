@@ -109,7 +109,7 @@ void DigBoardSim::applicationByte(unsigned char b, std::vector<unsigned char>& r
         switch (frame_[0]) {
         case 0x80:
             ++aliveQueries_;
-            appFrames_.push_back(frame_);
+            recordApplicationFrame();
             if (strayAlive_)
                 reply = {0x3E};
             else
@@ -117,7 +117,7 @@ void DigBoardSim::applicationByte(unsigned char b, std::vector<unsigned char>& r
             break;
         case 0xBF: {
             ++versionQueries_;
-            appFrames_.push_back(frame_);
+            recordApplicationFrame();
             unsigned sum = 0xFF + 0x00 + appVersion_ + 0x00 + (badVersionChecksum_ ? 1 : 0);
             reply = {0xFF, 0x00, appVersion_, 0x00, static_cast<unsigned char>(sum >> 8),
                      static_cast<unsigned char>(sum)};
@@ -125,7 +125,7 @@ void DigBoardSim::applicationByte(unsigned char b, std::vector<unsigned char>& r
         }
         case 0x8A:   // mute
         case 0x8B:   // unmute
-            appFrames_.push_back(frame_);
+            recordApplicationFrame();
             applicationReply(frame_[0], reply);
             break;
         case 0xBD:
@@ -143,7 +143,7 @@ void DigBoardSim::applicationByte(unsigned char b, std::vector<unsigned char>& r
             return;
         unsigned sum = (0xFF + static_cast<signed char>(frame_[2])) & 0xFFFF;
         if (frame_[3] == (sum >> 8) && frame_[4] == (sum & 0xFF)) {
-            appFrames_.push_back(frame_);
+            recordApplicationFrame();
             applicationReply(frame_[0], reply);
         }
         frame_.clear();
@@ -187,6 +187,12 @@ bool DigBoardSim::valueCommand(unsigned char command)
     }
 }
 
+void DigBoardSim::recordApplicationFrame()
+{
+    appFrames_.add(frame_);
+    ++appFramesTaken_;
+}
+
 void DigBoardSim::applicationReply(unsigned char command, std::vector<unsigned char>& reply)
 {
     if (!answerCommands_)
@@ -198,7 +204,7 @@ void DigBoardSim::applicationReply(unsigned char command, std::vector<unsigned c
 
 void DigBoardSim::monitorCommand(const std::string& text, std::string& reply, std::string& later)
 {
-    commands_.push_back(text);
+    commands_.add(text);
     if (silentAfter_ == 0) {
         silent_ = true;
         return;
@@ -349,7 +355,7 @@ void DigBoardSim::sendRaw(const std::vector<unsigned char>& bytes)
 std::vector<std::vector<unsigned char>> DigBoardSim::applicationFrames() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return appFrames_;
+    return appFrames_.items();
 }
 
 bool DigBoardSim::waitForApplicationFrames(std::size_t count, int timeoutMs) const
@@ -358,7 +364,7 @@ bool DigBoardSim::waitForApplicationFrames(std::size_t count, int timeoutMs) con
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (appFrames_.size() >= count)
+            if (appFramesTaken_ >= count)
                 return true;
         }
         if (std::chrono::steady_clock::now() >= deadline)
@@ -503,7 +509,14 @@ int DigBoardSim::resets() const
 std::vector<std::string> DigBoardSim::monitorCommands() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return commands_;
+    return commands_.items();
+}
+
+void DigBoardSim::setRecording(bool on)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    appFrames_.setOn(on);
+    commands_.setOn(on);
 }
 
 }

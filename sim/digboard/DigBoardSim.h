@@ -14,6 +14,7 @@
 // The monitor answers the flash status register in terminal mode as the status text,
 // then, a moment later, the prompt, as a real line delivers them.
 #include "platform/serial/PtyPeer.h"
+#include "sim/Record.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -74,8 +75,8 @@ public:
     void sendRaw(const std::vector<unsigned char>& bytes);
 
     // --- What happened ---
-    // Every well-formed application frame received (alive, version, mute, unmute and the
-    // value commands), bytes as they came.
+    // The well-formed application frames received (alive, version, mute, unmute and the
+    // value commands), bytes as they came (the newest kRecordLimit).
     std::vector<std::vector<unsigned char>> applicationFrames() const;
     // Waits until `count` application frames have come; false after `timeoutMs`.
     bool waitForApplicationFrames(std::size_t count, int timeoutMs) const;
@@ -88,13 +89,19 @@ public:
     int updateRequests() const;
     int statusPolls() const;
     int resets() const;
-    // The monitor commands received, without their '#'.
+    // The monitor commands received, without their '#' (the newest kRecordLimit).
     std::vector<std::string> monitorCommands() const;
+    // On by default; a long-running unit turns it off so that nothing grows. Counting
+    // and waiting go on either way.
+    void setRecording(bool on);
+    static constexpr std::size_t kRecordLimit = 16384;
 
 private:
     void receive(const unsigned char* data, std::size_t length);
     void applicationByte(unsigned char b, std::vector<unsigned char>& reply);
     static bool valueCommand(unsigned char command);
+    // Caller holds the mutex.
+    void recordApplicationFrame();
     void applicationReply(unsigned char command, std::vector<unsigned char>& reply);
     // Runs one monitor command; the reply goes out in `reply`, and a text sent only
     // after a pause in `later`.
@@ -114,7 +121,8 @@ private:
     bool badVersionChecksum_ = false;
     bool strayAlive_ = false;
     bool answerCommands_ = true;
-    std::vector<std::vector<unsigned char>> appFrames_;
+    Record<std::vector<unsigned char>, kRecordLimit> appFrames_;
+    std::size_t appFramesTaken_ = 0;
     bool neverReady_ = false;
     int busyPolls_ = 0;
     int busyLeft_ = 0;
@@ -134,7 +142,7 @@ private:
     int updateRequests_ = 0;
     int statusPolls_ = 0;
     int resets_ = 0;
-    std::vector<std::string> commands_;
+    Record<std::string, kRecordLimit> commands_;
 };
 
 }

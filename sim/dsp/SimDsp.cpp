@@ -79,7 +79,7 @@ void SimDsp::InjectFault(const Fault& fault)
 std::vector<RecordedRequest> SimDsp::Requests() const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    return std::vector<RecordedRequest>(_requests.begin(), _requests.end());
+    return _requests.items();
 }
 
 size_t SimDsp::RequestCount() const
@@ -104,9 +104,7 @@ bool SimDsp::WaitForRequests(size_t count, int timeoutMs) const
 void SimDsp::SetRecording(bool on)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    _recording = on;
-    if (!on)
-        _requests.clear();
+    _requests.setOn(on);
 }
 
 bool SimDsp::SleepFor(int milliseconds)
@@ -153,11 +151,7 @@ void SimDsp::Handle(const std::vector<uint8_t>& frame)
     {
         std::lock_guard<std::mutex> lock(_mutex);
         ++_taken;
-        if (_recording) {
-            if (_requests.size() == kRecordLimit)
-                _requests.pop_front();
-            _requests.push_back(request);
-        }
+        _requests.add(request);
         _changed.notify_all();
     }
     // A frame that does not add up is ignored, as the DSP's framework would.

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/Record.h"
 #include "sim/dsp/ModuleFramework.h"
 
 namespace simdsp {
@@ -179,9 +180,8 @@ private:
     std::condition_variable _work;
     std::deque<std::vector<uint8_t>> _frames;
     std::deque<Fault> _faults;
-    std::deque<RecordedRequest> _requests;
+    sim::Record<RecordedRequest, kRecordLimit> _requests;
     size_t _taken = 0;
-    bool _recording = true;
     std::vector<uint8_t> _held;
     std::mutex _sinkMutex;  // held while a run is delivered, so replacing the sink waits for it
     ReplySink _sink;

@@ -148,15 +148,14 @@ std::vector<std::size_t> SpiDsp::bootTransfers() const
 std::vector<std::vector<std::uint8_t>> SpiDsp::frames() const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    return std::vector<std::vector<std::uint8_t>>(_frames.begin(), _frames.end());
+    return _frames.items();
 }
 
 void SpiDsp::setRecording(bool on)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    _recording = on;
+    _frames.setOn(on);
     if (!on) {
-        _frames.clear();
         _image.clear();
         _bootTransfers.clear();
     }
@@ -197,18 +196,14 @@ int SpiDsp::write(unsigned deviceWord, const std::uint8_t* data, std::size_t len
                 return -1;
             }
             frame.assign(data + 4, data + length);
-            if (_recording) {
-                if (_frames.size() == kFrameLimit)
-                    _frames.pop_front();
-                _frames.push_back(frame);
-            }
+            _frames.add(frame);
             handler = _handler;
         } else if (deviceWord & kContinuation) {
             if (_state != State::Booting) {
                 errno = EIO;
                 return -1;
             }
-            if (_recording) {
+            if (_frames.on()) {
                 _bootTransfers.push_back(length);
                 for (std::size_t i = 0; i < length; ++i)
                     _image.push_back(reversed(data[i]));
@@ -223,7 +218,7 @@ int SpiDsp::write(unsigned deviceWord, const std::uint8_t* data, std::size_t len
                 errno = EIO;
                 return -1;
             }
-            if (_recording) {
+            if (_frames.on()) {
                 _bootTransfers.push_back(length);
                 for (std::size_t i = 0; i < length; ++i)
                     _image.push_back(reversed(data[i]));

@@ -12,6 +12,7 @@
 // edge is a short high glitch; the next frame is announced only once the host has taken
 // the previous edge.
 #include "platform/spi/Spi.h"
+#include "sim/Record.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -91,8 +92,7 @@ private:
     bool _bootSilent = false;
     std::vector<std::uint8_t> _image;
     std::vector<std::size_t> _bootTransfers;
-    std::deque<std::vector<std::uint8_t>> _frames;
-    bool _recording = true;
+    Record<std::vector<std::uint8_t>, kFrameLimit> _frames;
     std::deque<std::vector<std::uint8_t>> _runs;
     std::vector<std::uint8_t> _announced;
     bool _inFlight = false;

@@ -45,11 +45,7 @@ int FpgaSim::write(unsigned, const std::uint8_t* data, std::size_t length)
 
 void FpgaSim::record(Transaction t)
 {
-    if (!_recording)
-        return;
-    if (_log.size() == kLogLimit)
-        _log.pop_front();
-    _log.push_back(std::move(t));
+    _log.add(std::move(t));
 }
 
 std::uint32_t FpgaSim::readValue(std::uint8_t reg)
@@ -152,7 +148,7 @@ void FpgaSim::setRegister(std::uint8_t reg, std::uint32_t value)
 std::vector<FpgaSim::Transaction> FpgaSim::transactions() const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    return std::vector<Transaction>(_log.begin(), _log.end());
+    return _log.items();
 }
 
 std::vector<std::pair<std::uint8_t, std::uint32_t>> FpgaSim::writes() const
@@ -205,9 +201,7 @@ void FpgaSim::clear()
 void FpgaSim::setRecording(bool on)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    _recording = on;
-    if (!on)
-        _log.clear();
+    _log.setOn(on);
 }
 
 }

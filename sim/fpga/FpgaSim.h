@@ -7,6 +7,7 @@
 // clock lock (64, optionally only after some polls), ADC ready bits, the preview-clock
 // count (65), bus status (70), cables (73) and the version (96).
 #include "platform/spi/Spi.h"
+#include "sim/Record.h"
 
 #include <cstdint>
 #include <deque>
@@ -75,8 +76,7 @@ private:
     bool referenceHasClock() const;
 
     mutable std::mutex _mutex;
-    std::deque<Transaction> _log;
-    bool _recording = true;
+    Record<Transaction, kLogLimit> _log;
     std::map<std::uint8_t, std::uint32_t> _written;
     std::map<std::uint8_t, std::uint32_t> _readOnly;
     bool _locked = true;

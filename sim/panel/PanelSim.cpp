@@ -95,7 +95,8 @@ void PanelSim::receive(const unsigned char* data, std::size_t length)
                 _frame.clear();
                 continue;
             }
-            _frames.push_back(_frame);
+            _frames.add(_frame);
+            ++_framesTaken;
             if (_frame[0] == 0x86) {
                 _leds[_frame[2]] = _frame[3];
                 if (_echo)
@@ -137,7 +138,13 @@ int PanelSim::ledCode(std::uint8_t led) const
 std::vector<std::vector<std::uint8_t>> PanelSim::frames() const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    return _frames;
+    return _frames.items();
+}
+
+void PanelSim::setRecording(bool on)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _frames.setOn(on);
 }
 
 int PanelSim::requests() const
@@ -158,7 +165,7 @@ bool PanelSim::waitForFrames(std::size_t count, int timeoutMs) const
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(_mutex);
-            if (_frames.size() >= count)
+            if (_framesTaken >= count)
                 return true;
         }
         if (std::chrono::steady_clock::now() >= deadline)

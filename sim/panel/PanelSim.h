@@ -6,6 +6,7 @@
 // reply, an alive reply, or nothing. Frames with a bad inverse or checksum are counted
 // and dropped. Tests can also send any bytes of their own.
 #include "platform/serial/PtyPeer.h"
+#include "sim/Record.h"
 
 #include <cstdint>
 #include <map>
@@ -36,8 +37,12 @@ public:
 
     // The last code set for an LED (-1 when never set).
     int ledCode(std::uint8_t led) const;
-    // Every valid frame received, bytes as they came.
+    // The valid frames received, bytes as they came (the newest kFrameLimit).
     std::vector<std::vector<std::uint8_t>> frames() const;
+    // On by default; a long-running unit turns it off so that nothing grows. Counting
+    // and waiting go on either way.
+    void setRecording(bool on);
+    static constexpr std::size_t kFrameLimit = 16384;
     int requests() const;
     int badFrames() const;
     // Waits until `count` valid frames have come; false after `timeoutMs`.
@@ -53,7 +58,8 @@ private:
     std::uint8_t _version = 1;
     std::vector<std::uint8_t> _frame;
     std::map<std::uint8_t, std::uint8_t> _leds;
-    std::vector<std::vector<std::uint8_t>> _frames;
+    Record<std::vector<std::uint8_t>, kFrameLimit> _frames;
+    std::size_t _framesTaken = 0;
     int _requests = 0;
     int _bad = 0;
     bool _echo = false;

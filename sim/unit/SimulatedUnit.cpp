@@ -29,6 +29,8 @@ SimulatedUnit::SimulatedUnit()
         dspBus->spi(dsp).setRecording(false);
         dspBus->dsp(dsp).SetRecording(false);
     }
+    panelSim->setRecording(false);
+    boardSim->setRecording(false);
     panelSim->start("/dev/ser3");
     // What the panel's LEDs show goes to the output, as the LCD goes to its picture.
     panelSim->setEcho(true);

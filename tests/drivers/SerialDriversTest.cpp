@@ -247,6 +247,11 @@ TEST(DigBoardDriver, TalksToTheSimulatedBoard)
                                        {0x8A, 0x75},
                                        {0x8E, 0x71, 0x03, 0x01, 0x02},
                                        {0x80, 0x7F}}));
+        // A board left running keeps no record, and still counts what it takes.
+        board.setRecording(false);
+        driver.SendAreYouAlive();
+        ASSERT_TRUE(board.waitForApplicationFrames(5, 5000));
+        EXPECT_TRUE(board.applicationFrames().empty());
         std::this_thread::sleep_for(50ms);   // the board's replies are taken silently
         board.stop();
     }
@@ -311,6 +316,12 @@ TEST(FrontPanelDriver, AnsweringAndSilentPanels)
         panel.setLED(25, 2, 1);
         ASSERT_TRUE(sim.waitForFrames(4, 5000));
         EXPECT_EQ(sim.ledCode(25), 0x11);
+        // A panel left running keeps no record, and still counts and shows what it takes.
+        sim.setRecording(false);
+        panel.setLED(26, 1, 1);
+        ASSERT_TRUE(sim.waitForFrames(5, 5000));
+        EXPECT_TRUE(sim.frames().empty());
+        EXPECT_EQ(sim.ledCode(26), 0x10);
     }
     // A silent panel: each question gives up after the whole wait, never before it.
     sim.setAnswer(sim::PanelSim::Answer::Silent);
