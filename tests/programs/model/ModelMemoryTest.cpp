@@ -50,9 +50,11 @@ TEST(ModelMemoryTest, ParameterWritesLeaveResidentMemoryFlat)
     peer.exchange(19272, "set Node\\SV\\Configuration 1\n");
     ASSERT_TRUE(unit.waitFor("Config 1 now active")) << unit.output();
 
-    // Warm up: every buffer and cache the writes use exists before the first reading.
+    // Warm up: every buffer and cache the writes use exists before the first reading. The
+    // allocator takes a few MiB more over the first ten thousand writes or so (as much after
+    // 200,000 writes as after 50,000), which a shorter warm-up leaves in the figure.
     int sequence = 0;
-    writeLevels(peer, 2000, sequence);
+    writeLevels(peer, 20000, sequence);
     const long before = unit.residentKb();
     writeLevels(peer, 50000, sequence);
     const long after = unit.residentKb();
