@@ -168,8 +168,9 @@ TEST(ModelSoak, HostilePeersOnEveryPortWhileAUserKeepsLoggingIn)
     EXPECT_EQ(0, refused);
     EXPECT_GT(served, 0);
     // Past the first minute (the bounds filled), the memory holds.
-    if (startKb > 0)
+    if (startKb > 0) {
         EXPECT_LT(mostKb - startKb, 64 * 1024);
+    }
     unit.signal(SIGTERM);
     EXPECT_EQ(1, unit.waitForExit());
 }
