@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -26,8 +25,6 @@ void BM_DriverSetValueThroughTheInterruptThread(benchmark::State& state)
     sim::DspBus bus;
     DSPDriver driver;
     driver.SetBootTimeout(std::chrono::seconds(2));
-    // The driver reports its start on the standard output.
-    std::fflush(stdout);
     if (!driver.Start(true, image, image, image, image, false)) {
         state.SkipWithError("the driver did not start");
         return;
