@@ -40,7 +40,6 @@ void removeOnExit()
     removeDeviceNodes();
 }
 
-
 }
 
 void publishDeviceNode(const std::string& hostPath)

@@ -24,5 +24,4 @@ void holdEndSignals();
 // nodes and ends the process as that signal would have. Taken synchronously, the signal
 // cannot land on a thread sitting in a long read, nor wait on a sanitizer's own delivery.
 [[noreturn]] void endOnHeldSignal();
-
 }

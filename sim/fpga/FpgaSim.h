@@ -10,7 +10,6 @@
 #include "sim/Record.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <vector>
