@@ -56,6 +56,7 @@ const char* const usage = "Usage: "
                           "\t-eth\tEthernet adapter name to use\n"
                           "\t-nodsp\tStart the model with no dsp\n"
                           "\t-nodspload\tPause to manually load DSP <DSP Developers only>\n"
+                          "\t-root\tFolder that stands for the unit's file system (required on the PC)\n"
                           "\n";
 
 // The framework's start-up (every linked layer brings its services), with the class-tree
@@ -206,8 +207,16 @@ int Run(int argc, char** argv)
     // The PC's stand-ins for the unit's hardware, there from power-up. A call for the
     // usage needs none, and runs without a platform root.
     std::optional<sim::SimulatedUnit> hardware;
-    if (std::none_of(argv + 1, argv + argc, [](const char* arg) { return std::string(arg) == "-help"; }))
+    if (std::none_of(argv + 1, argv + argc, [](const char* arg) { return std::string(arg) == "-help"; })) {
+        // The simulated hardware keeps its devices and its flash below the root.
+        if (platform::root().empty()) {
+            std::cerr << "model: no -root DIR given: the folder that stands for the unit's file system is required"
+                      << std::endl
+                      << usage;
+            return 1;
+        }
         hardware.emplace();
+    }
 
     HalSetAnalogMute(true);
     for (int s : { SIGINT, SIGHUP, SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGTERM, SIGSTOP })
@@ -236,6 +245,8 @@ int Run(int argc, char** argv)
             noDsp = true;
         } else if (arg == "-nodspload") {
             load = false;
+        } else {
+            std::cerr << "Unknown option " << arg << " ignored" << std::endl;
         }
     }
 

@@ -104,7 +104,8 @@ TEST(ModelBootTest, NodeAddressFromTheCommandLineIsStoredOnceAndThenTheStoreWins
 {
     ModelProcess unit;
     unit.start({ "-eth", "lo", "-node", "70000", "-nodspload", "-extra" }, true);
-    EXPECT_TRUE(unit.waitForAll({ "Args received: 7", "-eth", "-node", "-nodspload", "-extra" }))
+    EXPECT_TRUE(unit.waitForAll({ "Args received: 7", "-eth", "-node", "-nodspload", "-extra",
+                                  "Unknown option -extra ignored" }))
         << unit.output();
     EXPECT_FALSE(unit.saw("70000"));
     EXPECT_TRUE(unit.waitFor("Running Model")) << unit.output();
@@ -160,16 +161,29 @@ TEST(ModelBootTest, OptionErrorsAndHelpEndBeforeTheDrivers)
     help.waitForExit();
     EXPECT_TRUE(help.saw("Usage: \t-help\t\tShow this help message")) << help.output();
 
-    // Without a root as well: the usage needs no simulated hardware.
-    FILE* alone = ::popen((ModelProcess::modelPath() + " -help 2>&1").c_str(), "r");
-    ASSERT_NE(alone, nullptr);
-    std::string output;
-    char buffer[512];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, alone))
-        output.append(buffer, n);
-    const int status = ::pclose(alone);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << output;
-    EXPECT_NE(output.find("Usage: \t-help\t\tShow this help message"), std::string::npos) << output;
+    // Without a root as well: the usage needs no simulated hardware. Anything else without
+    // a root ends at once with the usage and the reason, as a failure.
+    struct NoRoot {
+        std::string args;
+        int status;
+    };
+    for (const NoRoot& c : { NoRoot { "-help", 0 }, NoRoot { "", 1 }, NoRoot { "-bogus", 1 },
+                             NoRoot { "--help", 1 }, NoRoot { "-eth lo -nodsp", 1 } }) {
+        FILE* alone = ::popen((ModelProcess::modelPath() + " " + c.args + " 2>&1").c_str(), "r");
+        ASSERT_NE(alone, nullptr);
+        std::string output;
+        char buffer[512];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, alone))
+            output.append(buffer, n);
+        const int status = ::pclose(alone);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << c.args << ": " << status << "\n" << output;
+        EXPECT_NE(output.find("Usage: \t-help\t\tShow this help message"), std::string::npos) << c.args << output;
+        EXPECT_NE(output.find("\t-root\tFolder that stands for the unit's file system (required on the PC)"),
+                  std::string::npos)
+            << c.args << output;
+        EXPECT_EQ(c.status != 0, output.find("model: no -root DIR given") != std::string::npos) << c.args << output;
+        EXPECT_EQ(output.find("terminate called"), std::string::npos) << c.args << output;
+    }
 }
 
 TEST(ModelBootTest, ResetHeldStartsTheFactoryResetWithoutStores)
