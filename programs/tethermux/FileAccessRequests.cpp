@@ -84,7 +84,9 @@ void AmbervaultConnection::handleFileSeekRequest(const FileSeekRequest& request)
         return;
     }
     int whence = request.origin == 1 ? SEEK_CUR : request.origin == 2 ? SEEK_END : SEEK_SET;
-    if (::lseek(fd, static_cast<off_t>(request.offset), whence) < 0) {
+    // The host's offset is a signed 32-bit number in the low half of the field.
+    const auto offset = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(request.offset)));
+    if (::lseek(fd, static_cast<off_t>(offset), whence) < 0) {
         SendFailureResponse(request, "Unable to seek file.");
         return;
     }

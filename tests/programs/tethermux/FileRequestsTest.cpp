@@ -225,6 +225,11 @@ TEST_F(Bridge, WriteAFileAndReadItBack)
     EXPECT_TRUE(tool_.seekFile(r, 1, 1)->isSuccess());
     EXPECT_EQ("5", read(r, 1));
     EXPECT_EQ("Unable to seek file.", failureOf(tool_.seekFile(r, -100, 0)));
+    // Only the low 32 bits of the offset count, as a signed number.
+    EXPECT_TRUE(tool_.seekFile(r, (int64_t(7) << 32) | 4, 0)->isSuccess());
+    EXPECT_EQ("4", read(r, 1));
+    EXPECT_TRUE(tool_.seekFile(r, int64_t(0xFFFFFFFE), 1)->isSuccess()); // -2 from here
+    EXPECT_EQ("345", read(r, 3));
     // The high 32 bits of a handle are not looked at.
     EXPECT_EQ("67", read(r | (int64_t(1) << 40), 2));
     EXPECT_TRUE(tool_.closeFile(r)->isSuccess());
@@ -282,7 +287,8 @@ TEST_F(Bridge, SizesAndOffsetsBeyondFourGigabytes)
     auto o = opened->fields();
     int64_t h = o.i64();
     EXPECT_EQ(size, o.i64());
-    EXPECT_TRUE(tool_.seekFile(h, size - 4, 0)->isSuccess());
+    // An offset is 32 bits: the far end is reached from the end.
+    EXPECT_TRUE(tool_.seekFile(h, -4, 2)->isSuccess());
     EXPECT_EQ("tail", read(h, 100));
 
     auto info = tool_.entryInfo("/mnt/sdfs/sparse", false);
