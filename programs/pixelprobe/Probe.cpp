@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace pixelprobe {
 
@@ -32,7 +33,7 @@ unsigned char Number(const char* text)
 
 int Run(int argc, char** argv)
 {
-    if (argc < 2) {
+    if (argc < 2 || std::strcmp(argv[1], "-help") == 0 || std::strcmp(argv[1], "--help") == 0) {
         Usage();
         return 0;
     }

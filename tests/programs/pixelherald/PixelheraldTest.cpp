@@ -124,6 +124,17 @@ TEST_F(Pixelherald, MoreThanEightLinesDrawNothing)
     EXPECT_EQ(0u, caught.panel.dataCount());
 }
 
+TEST_F(Pixelherald, AHelpOptionPrintsTheUsageAndLeavesThePanel)
+{
+    for (const char* option : {"-help", "--help"}) {
+        EXPECT_EQ(0, Run({option}));
+        EXPECT_EQ(0u, err.find("usage is pixelherald [layout [bitmap [line1 ... line8]]]\n")) << err;
+        EXPECT_NE(std::string::npos, err.find(" layout 6-255: welcome screen\n")) << err;
+        EXPECT_TRUE(caught.trace.empty());
+        EXPECT_TRUE(caught.frames.empty());
+    }
+}
+
 TEST_F(Pixelherald, BusThatCannotBeOpened)
 {
     platform::lcd::disconnect();

@@ -61,11 +61,13 @@ protected:
     std::string out, err;
 };
 
-TEST_F(Pixelprobe, NoArgumentsPrintsTheUsage)
+TEST_F(Pixelprobe, NoArgumentsOrAHelpOptionPrintsTheUsage)
 {
-    EXPECT_EQ(0, Run({}));
-    EXPECT_EQ(kUsage, err);
-    EXPECT_TRUE(caught.trace.empty());   // the panel untouched
+    for (const std::vector<std::string>& args : {std::vector<std::string> {}, {"-help"}, {"--help"}}) {
+        EXPECT_EQ(0, Run(args));
+        EXPECT_EQ(kUsage, err);
+        EXPECT_TRUE(caught.trace.empty());   // the panel untouched
+    }
 }
 
 TEST_F(Pixelprobe, ClockRateOutOfRange)
