@@ -121,6 +121,7 @@ TEST_F(ReadmeExamples, EveryConsoleExampleRunsOnTheShippedUnit)
     EXPECT_EQ("Zynbus Console\r\n", console.greeting);
     // Before a login the unit answers as for paths that do not exist.
     EXPECT_EQ("error \"this\\Node\\SV\\Locate\"\n", console.run("get this\\Node\\SV\\Locate"));
+    EXPECT_EQ("ls \"\\\\\"\n\tthis : \nendls\n", console.run("ls"));
     EXPECT_EQ("ls \"\\\\this\"\n\t.. : \nendls\n", console.run("ls this"));
     EXPECT_EQ("error could not connect as quelvorptanik\n", console.run("connect quelvorptanik wrong"));
 
@@ -146,6 +147,17 @@ TEST_F(ReadmeExamples, EveryConsoleExampleRunsOnTheShippedUnit)
     const std::string replies = sender.exchange(static_cast<unsigned short>(std::stoi(udp[0].arguments)),
                                                 printfText(udp[0].lines[0]));
     EXPECT_EQ(0u, replies.find("connect logged in as quelvorptanik\nget \"\\\\Node\\SV\\Locate\" ")) << replies;
+
+    // The websocket example, run by the shell as it stands.
+    std::string script;
+    for (const std::string& line : readme::onlyExample("websocket"))
+        script += line + "\n";
+    ASSERT_FALSE(script.empty());
+    int status = -1;
+    const std::string websocketReplies = readme::shell(script + " 2>&1", &status);
+    EXPECT_EQ(0, status) << websocketReplies;
+    EXPECT_EQ(0u, websocketReplies.find("connect logged in as quelvorptanik\nget \"\\\\this\\Node\\SV\\Locate\" \""))
+        << websocketReplies;
 
     // The DSP command server's examples, each with its return code.
     const std::vector<readme::Example> dspBlocks = readme::examplesOf("dsp");
@@ -224,6 +236,30 @@ TEST_F(ReadmeExamples, SettingOfAStoppedUnitThroughSqlite3)
 
     boot(unit);
     EXPECT_TRUE(letsInWithoutLogin());
+    stop(unit);
+}
+
+// The README's sqlite3 lines that put a new login into the store of a stopped unit.
+TEST_F(ReadmeExamples, LoginOfAStoppedUnitThroughSqlite3)
+{
+    std::string command;
+    for (const std::string& line : readme::onlyExample("stopped-login"))
+        command += line + "\n";
+    ModelProcess unit;
+    const std::string runRoot = "build/run/root";
+    const size_t at = command.find(runRoot);
+    ASSERT_NE(std::string::npos, at) << command;
+    command.replace(at, runRoot.size(), unit.root());
+    int status = -1;
+    const std::string output = readme::shell(command + " 2>&1", &status);
+    ASSERT_EQ(0, status) << command << "\n" << output;
+
+    boot(unit);
+    {
+        Console console;
+        EXPECT_EQ("error could not connect as quelvorptanik\n", console.run("connect quelvorptanik quelvorptanik"));
+        EXPECT_EQ("connect logged in as admin\n", console.run("connect admin 'my new password'"));
+    }
     stop(unit);
 }
 
