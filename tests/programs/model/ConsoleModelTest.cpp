@@ -106,11 +106,16 @@ TEST_F(ConsoleModelTest, PlainTextAndUdp)
     EXPECT_EQ("readr config\\scratch 0\n", reply());
     peer.send("\n");
 
-    // Node controls out of their range reach the node as they are and do nothing: no
-    // configuration switch, no backup.
+    // Node controls out of their range reach the node and do nothing: no configuration
+    // switch, no backup. The configuration reads the active one again.
+    peer.send("get this\\Node\\SV\\Configuration\n");
+    const std::string active = reply();
+    EXPECT_EQ(0u, active.find("get \"\\\\this\\Node\\SV\\Configuration\" ")) << active;
     peer.send("set this\\Node\\SV\\Configuration 9\n");
     peer.readUntil("\n");
-    EXPECT_TRUE(unit.waitFor("*****************Configuration Completed Changing to: 9")) << unit.output();
+    EXPECT_TRUE(unit.waitFor("*****************Configuration Change to 9 Refused")) << unit.output();
+    peer.send("get this\\Node\\SV\\Configuration\n");
+    EXPECT_EQ(active, reply());
     peer.send("set this\\Node\\SV\\Backup 2\n");
     peer.readUntil("\n");
     EXPECT_TRUE(unit.waitFor("Backing up System: 2")) << unit.output();
