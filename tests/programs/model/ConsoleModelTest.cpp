@@ -106,6 +106,22 @@ TEST_F(ConsoleModelTest, PlainTextAndUdp)
     EXPECT_EQ("readr config\\scratch 0\n", reply());
     peer.send("\n");
 
+    // The built-in login: deleting it brings the shipped one back, and the answer says the
+    // setting was deleted.
+    const std::string other = Vorn::SecurityManager::makeLoginSetting("other", "secret");
+    peer.send("write settings\\AdminLogin " + std::to_string(other.size()) + "\n");
+    EXPECT_EQ("writer OK\n", reply());
+    peer.send(other);
+    EXPECT_EQ("writer Received\n", reply());
+    peer.send("write settings\\AdminLogin 0\n");
+    EXPECT_EQ("writer Deleted\n", reply());
+    {
+        TcpPeer next(19272);
+        EXPECT_EQ("Zynbus Console\r\n", next.read(16));
+        next.send(login);
+        EXPECT_EQ(loggedIn, next.readUntil("\n"));
+    }
+
     // Node controls out of their range reach the node and do nothing: no configuration
     // switch, no backup. The configuration reads the active one again.
     peer.send("get this\\Node\\SV\\Configuration\n");
