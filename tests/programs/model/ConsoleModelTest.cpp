@@ -175,6 +175,29 @@ TEST_F(ConsoleModelTest, StrangersShutNoUserOut)
     EXPECT_EQ("get \"\\\\Node\\SV\\Locate\" \"Off\"\n", udp.exchange(19272, "get Node\\SV\\Locate"));
 }
 
+// Connections waiting to log in make way for users when the server is full: with 16 of
+// them held, 32 users log in one after another and all stay in.
+TEST_F(ConsoleModelTest, AFullConsoleMakesWayForUsers)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    std::vector<std::unique_ptr<TcpPeer>> idle;
+    for (int i = 0; i < 16; ++i) {
+        idle.push_back(std::make_unique<TcpPeer>(19272));
+        EXPECT_EQ("Zynbus Console\r\n", idle.back()->read(16));
+    }
+    std::vector<std::unique_ptr<TcpPeer>> users;
+    for (int i = 0; i < 32; ++i) {
+        users.push_back(std::make_unique<TcpPeer>(19272));
+        EXPECT_EQ("Zynbus Console\r\n", users.back()->read(16)) << i;
+        users.back()->send(login);
+        EXPECT_EQ(loggedIn, users.back()->readUntil("\n")) << i;
+    }
+    for (auto& user : users) {
+        user->send(std::string("get ") + locate + "\n");
+        EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", user->readUntil("\n"));
+    }
+}
+
 TEST_F(ConsoleModelTest, WebsocketHandshakesAndFramings)
 {
     ASSERT_TRUE(booted) << unit.output();
