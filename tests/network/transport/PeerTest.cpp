@@ -361,6 +361,35 @@ TEST_F(PeerTest, TheNodeTableKeepsItsBoundWithTheOldestDepartedGoingFirst)
 
 // Connections on port 3804 are bounded; one beyond is closed at once, and those within
 // the bound stay.
+// Connections that have not sent a whole message in their time are closed, a message begun
+// and never finished included, so that silent connections cannot hold every place.
+TEST_F(PeerTest, ConnectionsThatSendNoMessageAreClosedInTime)
+{
+    nettest::ManualTime time;
+    start();
+    tcp::socket silent(io);
+    silent.connect(tcp::endpoint(boost::asio::ip::make_address(nettest::HOST_IP), 3804));
+    tcp::socket halfway(io);
+    halfway.connect(tcp::endpoint(boost::asio::ip::make_address(nettest::HOST_IP), 3804));
+    const bytes begun = encodedOf(Hello(ZynbusAddressImpl(4), ZynbusAddressImpl(UNIT), 0x1234, 0x012F));
+    boost::asio::write(halfway, boost::asio::buffer(begun.data(), begun.size() - 1));
+    auto accepted = [&] { return onNetworkThread([&] { return impl->getNodes().getAcceptedCount(); }); };
+    ASSERT_TRUE(eventually([&] { return accepted() == 2; }));
+
+    for (int i = 0; i < 3; ++i)
+        time.advance(15000);
+    EXPECT_EQ(accepted(), 2u) << "closed before its time";
+    testing::internal::CaptureStdout();
+    time.advance(15000);
+    time.advance(15000);
+    const bool closed = eventually([&] { return accepted() == 0; });
+    const std::string trace = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(closed);
+    EXPECT_NE(trace.find("TCP connection closed: no message within 60 s\n"), std::string::npos) << trace;
+    EXPECT_TRUE(closedByLibrary(silent));
+    EXPECT_TRUE(closedByLibrary(halfway));
+}
+
 TEST_F(PeerTest, ConnectionsBeyondTheBoundAreClosedAtOnce)
 {
     start();
