@@ -20,20 +20,24 @@ function(vantle_add_folder folder)
   endforeach()
 endfunction()
 
-# vantle_test(NAME [OWN_NETWORK | TWO_HOSTS] [THREADED] SOURCES src... LIBS lib...)
+# vantle_test(NAME [OWN_NETWORK [WITHOUT_ROUTE] | TWO_HOSTS] [THREADED] SOURCES src... LIBS lib...)
 # One GoogleTest executable; its cases are listed to CTest one by one. With OWN_NETWORK
 # every case runs in a fresh network namespace (tests/support/netns-run), so tests that
-# open the unit's fixed ports never collide under ctest -j. With TWO_HOSTS every case runs
+# open the unit's fixed ports never collide under ctest -j; WITHOUT_ROUTE leaves the
+# namespace without a default route (tests/support/netns-run-without-route), where
+# broadcasts to 255.255.255.255 fail as on a unit with no gateway. With TWO_HOSTS every case runs
 # on one of two fresh hosts joined by a veth pair (tests/support/two-hosts-run), for two
 # units that talk to each other over their fixed ports. THREADED marks a test whose
 # code runs on several threads: its cases get the CTest label "threaded", and the
 # executable is built by the target threaded_tests, which `make tsan` builds and runs
 # under ThreadSanitizer.
 function(vantle_test name)
-  cmake_parse_arguments(T "OWN_NETWORK;TWO_HOSTS;THREADED" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "OWN_NETWORK;WITHOUT_ROUTE;TWO_HOSTS;THREADED" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  if(T_OWN_NETWORK)
+  if(T_OWN_NETWORK AND T_WITHOUT_ROUTE)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/netns-run-without-route)
+  elseif(T_OWN_NETWORK)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/netns-run)
   elseif(T_TWO_HOSTS)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/two-hosts-run)
@@ -76,22 +80,28 @@ function(vantle_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
 endfunction()
 
-# vantle_netns_test(NAME SOURCES src... LIBS lib...)
+# vantle_netns_test(NAME [WITHOUT_ROUTE] SOURCES src... LIBS lib...)
 # vantle_test(NAME OWN_NETWORK ...): the cases may open the unit's fixed ports.
 function(vantle_netns_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  vantle_test(${name} OWN_NETWORK SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  cmake_parse_arguments(T "WITHOUT_ROUTE" "" "SOURCES;LIBS" ${ARGN})
+  if(T_WITHOUT_ROUTE)
+    vantle_test(${name} OWN_NETWORK WITHOUT_ROUTE SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  else()
+    vantle_test(${name} OWN_NETWORK SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  endif()
 endfunction()
 
-# vantle_model_test(NAME [OWN_NETWORK | TWO_HOSTS] SOURCES src... LIBS lib...)
+# vantle_model_test(NAME [OWN_NETWORK [WITHOUT_ROUTE] | TWO_HOSTS] SOURCES src... LIBS lib...)
 # A test that boots the real `model` program (tests/support/ModelProcess.h): builds
 # `model` first and tells the test where it and the flash image data/ are. With
 # OWN_NETWORK the test and the `model` it starts share a network namespace of their own,
-# so the test reaches the program's fixed ports. With TWO_HOSTS the test runs on one host
+# so the test reaches the program's fixed ports (WITHOUT_ROUTE: as vantle_test). With TWO_HOSTS the test runs on one host
 # and starts the program on the other (ModelProcess::startOnHost).
 function(vantle_model_test name)
-  cmake_parse_arguments(T "OWN_NETWORK;TWO_HOSTS" "" "SOURCES;LIBS" ${ARGN})
-  if(T_OWN_NETWORK)
+  cmake_parse_arguments(T "OWN_NETWORK;WITHOUT_ROUTE;TWO_HOSTS" "" "SOURCES;LIBS" ${ARGN})
+  if(T_OWN_NETWORK AND T_WITHOUT_ROUTE)
+    vantle_test(${name} OWN_NETWORK WITHOUT_ROUTE SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  elseif(T_OWN_NETWORK)
     vantle_test(${name} OWN_NETWORK SOURCES ${T_SOURCES} LIBS ${T_LIBS})
   elseif(T_TWO_HOSTS)
     vantle_test(${name} TWO_HOSTS SOURCES ${T_SOURCES} LIBS ${T_LIBS})

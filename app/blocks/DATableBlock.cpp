@@ -34,20 +34,21 @@ void DATableBlock::compile(Kelverstone::String& moduleClass, CPropertyCollection
 void DATableBlock::connect(IModuleBrowser* browser)
 {
     DAKelverstone::connect(browser);
-    meterIds.clear();
+    boundMeters.clear();
     try {
-        connectRoutes();
+        lookUpRoutes();
     } catch (...) {
-        // A connect that fails part-way binds nothing: no parameter is written and no
-        // meter read through what it had already looked up.
+        // A lookup that fails part-way binds nothing: no parameter is written and no meter
+        // read through what had already been looked up.
         DAKelverstone::disconnect();
-        meterIds.clear();
         throw;
     }
+    bindSensors();
 }
 
-void DATableBlock::connectRoutes()
+void DATableBlock::lookUpRoutes()
 {
+    // The addresses stay where they are looked up: the base clears them at disconnect.
     const size_t before = table.paramsBeforeMeters < 0 ? table.params.size()
                                                         : static_cast<size_t>(table.paramsBeforeMeters);
     auto lookUpParams = [&](size_t from, size_t to) {
@@ -58,16 +59,26 @@ void DATableBlock::connectRoutes()
         }
     };
     lookUpParams(0, before);
+    for (const Route& r : table.meters)
+        if (r.kind != kParameterReadBack)
+            connectMeter(r.path, meterIds[r.number]);
+    lookUpParams(before, table.params.size());
+}
+
+void DATableBlock::bindSensors()
+{
+    // Every path is resolved: each sensor is bound once its parameter has passed its type
+    // check. A sensor of the wrong type throws; those bound before it stay bound, it and
+    // those after it stay unbound and their reads do nothing.
     for (const Route& r : table.meters) {
         if (r.kind == kParameterReadBack)
             continue;
-        connectMeter(r.path, meterIds[r.number]);
         if (r.kind == kFloatSensor)
             getParameter<float>(paramId(r.number));
         else if (r.kind == kByteSensor)
             getParameter<unsigned char>(paramId(r.number));
+        boundMeters.insert(r.number);
     }
-    lookUpParams(before, table.params.size());
 }
 
 const IModuleBrowser::ParamID& DATableBlock::moduleParam(const char* path) const
@@ -110,7 +121,7 @@ void DATableBlock::readSensor(unsigned int id, const Vorn::DAParameterIndex& ind
             return;
         }
         auto meter = meterIds.find(r.number);
-        if (meter == meterIds.end())
+        if (meter == meterIds.end() || boundMeters.count(r.number) == 0)
             return;
         if (r.kind == kFloatSensor) {
             readMeterInto(meter->second, at, id, index);

@@ -5,7 +5,9 @@
 //
 //   compile   module class and the properties in table order;
 //   connect   looks up each distinct parameter path, then each meter path, in table order;
-//             a failure on the way leaves the block disconnected, nothing bound;
+//             a failed lookup leaves the block disconnected, nothing bound; then binds the
+//             sensors in order, each after its type check: a sensor of the wrong type
+//             throws, with the sensors before it bound and it and those after it unbound;
 //   parameterHasBeenSet  when connected and changed, sends a routed parameter's element
 //             (times its scale, or the element (0, 0) where the route says so) to its
 //             module parameter at the route's placement; then, always, the framework's
@@ -16,6 +18,7 @@
 #include "app/blocks/DAKelverstone.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,10 +76,14 @@ protected:
     const Table& table;
 
 private:
-    void connectRoutes();
+    // Looks up the parameter and meter paths in table order.
+    void lookUpRoutes();
+    void bindSensors();
 
     std::map<std::string, IModuleBrowser::ParamID> paramIds;
     std::map<unsigned int, IModuleBrowser::MeterID> meterIds;
+    // The sensors whose meters are read: bound by the last connect.
+    std::set<unsigned int> boundMeters;
 };
 
 }

@@ -176,26 +176,25 @@ void VantleNode::onConfigurationChange(double value)
         },
         true);
     std::cout << "*****************Configuration Changing to: " << value << std::endl;
-    bool refused = false;
-    if (value == 0.0) {
-        if (nodeConfiguration != 7) {
-            setSV(kConfiguration, Vorn::ZynValue(static_cast<unsigned int>(nodeConfiguration)));
-            refused = true;
-        }
-    } else if (value >= 1.0 && value <= 6.0 && value == static_cast<double>(static_cast<unsigned int>(value))) {
+    // Anything but a configuration that the switch makes active is refused: the state
+    // variable goes back to the configuration that stays active (0: none chosen yet), so
+    // that it never reads a number that is not active.
+    bool refused = true;
+    const unsigned int active = nodeConfiguration == 7 ? 0 : nodeConfiguration;
+    if (value >= 1.0 && value <= 6.0 && value == static_cast<double>(static_cast<unsigned int>(value))) {
         unsigned int n = static_cast<unsigned int>(value);
         if (manager->setActiveConfig(n)) {
             nodeConfiguration = n;
             std::cout << "Config " << n << " now active" << std::endl;
+            refused = false;
         } else {
             std::cout << "Config " << n << " not activated" << std::endl;
-            // The state variable goes back to the configuration that stayed active (0: none
-            // chosen yet).
-            setSV(kConfiguration,
-                  Vorn::ZynValue(static_cast<unsigned int>(nodeConfiguration == 7 ? 0 : nodeConfiguration)));
-            refused = true;
         }
+    } else if (value == 0.0 && active == 0) {
+        refused = false;  // configuration 0 is still the active one
     }
+    if (refused)
+        setSV(kConfiguration, Vorn::ZynValue(active));
     if (refused)
         std::cout << "*****************Configuration Change to " << value << " Refused, Staying at: "
                   << (nodeConfiguration == 7 ? 0 : nodeConfiguration) << std::endl;

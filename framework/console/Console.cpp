@@ -796,12 +796,19 @@ void Console::startWrite()
     unsigned int length = 0;
     fromString(length, tokens[2].str());
     if (length == 0) {
-        // A write of nothing deletes the block, and says so only when it is gone. The
-        // whole store (no block name) is never deleted this way.
+        // A write of nothing deletes the block, and says so only when it is gone, or when
+        // the store deleted it and a listener wrote it anew (a setting that falls back to
+        // its default). The whole store (no block name) is never deleted this way.
         const std::string name = block;
-        if (!name.empty())
-            store->deleteDataBlock(name);
-        response = !name.empty() && !store->hasDataBlock(name) ? "writer Deleted" : refusal;
+        if (name.empty()) {
+            response = refusal;
+            return;
+        }
+        const unsigned long deletes = store->getDeletesTold();
+        const unsigned long writes = store->getWritesTold();
+        store->deleteDataBlock(name);
+        const bool renewed = store->getDeletesTold() != deletes && store->getWritesTold() != writes;
+        response = renewed || !store->hasDataBlock(name) ? "writer Deleted" : refusal;
         return;
     }
     transferBlock.reset(store->requestDataBlockForWriting(block));

@@ -565,9 +565,10 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
                 ++pending;
             }
         }
-        if (securityManager && oldestPending && pending >= settings.maxPendingLogins) {
-            // Connections that have not logged in make room for the newest of them: they
-            // can neither hold the places of logged-in users nor keep a user from logging in.
+        if (securityManager && oldestPending && (pending >= settings.maxPendingLogins || live >= settings.maxClients)) {
+            // Connections that have not logged in make room for the newest connection, when
+            // too many of them wait or the server is full: they can neither hold the places
+            // of logged-in users nor keep a user from logging in.
             oldestPending->drop();
             --live;
         }

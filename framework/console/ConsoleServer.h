@@ -57,7 +57,8 @@ struct ConsoleServerSettings {
     // Further connections are closed at once.
     unsigned int maxClients = 32;
     // With logins required: connections not logged in at one time; a further connection
-    // closes the oldest of them, so that they never take the places of logged-in users.
+    // closes the oldest of them, as it does when the server is full, so that they never take
+    // the places of logged-in users.
     unsigned int maxPendingLogins = 16;
     // With logins required: a connection not logged in after this long is closed.
     unsigned int loginTimeoutMs = 60000;

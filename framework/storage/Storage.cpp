@@ -279,6 +279,7 @@ void DataBlockProvider::fireProviderWrite()
 
 void DataBlockProvider::fireBlockWrite(const std::string& name)
 {
+    ++writesTold_;
     tellListeners([&name](StorageListener* l) { l->onBlockWrite(name); });
 }
 
@@ -289,6 +290,7 @@ void DataBlockProvider::fireBlockRename(const std::string& from, const std::stri
 
 void DataBlockProvider::fireBlockDelete(const std::string& name)
 {
+    ++deletesTold_;
     tellListeners([&name](StorageListener* l) { l->onBlockDelete(name); });
 }
 

@@ -12,6 +12,7 @@
 // listeners are told synchronously, inside the operation, first added first.
 #include "framework/core/ZynString.h"
 
+#include <atomic>
 #include <fstream>
 #include <list>
 #include <map>
@@ -149,6 +150,10 @@ public:
     void fireBlockWrite(const std::string& name);
     void fireBlockRename(const std::string& from, const std::string& to);
     void fireBlockDelete(const std::string& name);
+    // How many block deletes and block writes were told so far: a caller sees whether its
+    // delete took effect although a listener wrote the block anew in answer to it.
+    unsigned long getDeletesTold() const { return deletesTold_.load(); }
+    unsigned long getWritesTold() const { return writesTold_.load(); }
 
     // Writes the text's bytes as the whole block. False when the block was refused
     // or the write did not take effect.
@@ -163,6 +168,9 @@ protected:
     std::list<StorageListener*> listeners_;
 
 private:
+    std::atomic<unsigned long> deletesTold_ { 0 };
+    std::atomic<unsigned long> writesTold_ { 0 };
+
     template <typename Call>
     void tellListeners(Call call);
 };

@@ -162,6 +162,14 @@ void MultiPartMessageHandler::expireStale(Clock::time_point now)
     }
 }
 
+std::size_t MultiPartMessageHandler::getHeldBytes() const
+{
+    std::size_t held = 0;
+    for (const auto& open : _sequences)
+        held += open.second->getBufferSize();
+    return held;
+}
+
 void MultiPartMessageHandler::makeRoom()
 {
     while (_sequences.size() >= MAX_OPEN_SEQUENCES) {

@@ -54,6 +54,7 @@ public:
     // Appends a later part's data; true when the message is complete.
     bool addDataToMessage(const MessageHeader& header, const bytes& part, Clock::time_point now);
     const bytes& getfinalBuffer() const;
+    std::size_t getBufferSize() const { return _buffer.size(); }
     bool isComplete() const { return _filled == _buffer.size(); }
 
     unsigned int getKey() const { return _key; }
@@ -94,7 +95,13 @@ public:
     void handleMessage(MultiPartNode* node, const MessageHeader& header, const bytes& part);
 
     std::size_t getOpenSequenceCount() const { return _sequences.size(); }
-    // Replaces the time source (tests).
+    // Bytes the open sequences hold.
+    std::size_t getHeldBytes() const;
+    // Releases the sequences that have had no part for longer than the timeout.
+    void expireStale() { expireStale(_clock()); }
+    // Releases every open sequence: the connection they came on has ended.
+    void clear() { _sequences.clear(); }
+    // Replaces the time source.
     void setClock(std::function<Clock::time_point()> clock) { _clock = std::move(clock); }
 
 private:

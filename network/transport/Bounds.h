@@ -17,6 +17,10 @@ constexpr std::size_t QUEUED_WRITE_BYTES = 512 * 1024;
 // TCP connections on port 3804 at once, accepted or opened; a further accepted connection
 // is closed at once.
 constexpr std::size_t CONNECTIONS = 128;
+// A connection accepted on port 3804 that has not sent one complete message this long after
+// it was accepted is closed; the check runs every quarter of the time, so it goes within
+// 75 s.
+constexpr unsigned int FIRST_MESSAGE_MS = 60000;
 // Peer nodes in the table. A new peer takes the place of the oldest node whose peer has
 // departed (no connection, no session); while every node is in use, it is refused.
 constexpr std::size_t NODES = 256;

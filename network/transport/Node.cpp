@@ -8,6 +8,19 @@
 
 namespace zynbuslibrary {
 
+namespace {
+
+// Stale sequences are looked for this often while any is open.
+constexpr unsigned int MULTIPART_SWEEP_MS = 10000;
+
+// The multi-part sequences age on the library's clock, which tests move by hand.
+void useLibraryClock(MultiPartMessageHandler& handler)
+{
+    handler.setClock([] { return MultiPartMessageHandler::Clock::time_point(LibraryClock::now().time_since_epoch()); });
+}
+
+} // namespace
+
 constexpr unsigned int Node::PEER_SILENCE_MS;
 constexpr unsigned short Node::KEEP_ALIVE_PERIOD;
 constexpr unsigned short Node::HELLO_FLAG_MASK;
@@ -17,18 +30,20 @@ Node::Node(io_service& ioService, UnicastRedirection& redirection, const ZynbusA
            const NetworkInfo& hostRecord, const BLOCK& serialNumber)
     : _host(host), _hostRecord(hostRecord), _hostSerialNumber(serialNumber), _redirection(redirection),
       _socket(new TcpSocket(ioService)), _silenceTimer(ioService), _keepAliveTimer(ioService),
-      _state(NodeSessionState::instance()), _retired(ioService)
+      _multiPartTimer(ioService), _state(NodeSessionState::instance()), _retired(ioService)
 {
     _socket->subscribe(this);
+    useLibraryClock(_multiPart);
 }
 
 Node::Node(TcpSocket& accepted, UnicastRedirection& redirection, const ZynbusAddress& host,
            const NetworkInfo& hostRecord, const BLOCK& serialNumber)
     : _host(host), _hostRecord(hostRecord), _hostSerialNumber(serialNumber), _redirection(redirection),
       _socket(&accepted), _silenceTimer(accepted.getIoService()),
-      _keepAliveTimer(accepted.getIoService()), _state(NodeSessionState::instance()),
-      _retired(accepted.getIoService())
+      _keepAliveTimer(accepted.getIoService()), _multiPartTimer(accepted.getIoService()),
+      _state(NodeSessionState::instance()), _retired(accepted.getIoService())
 {
+    useLibraryClock(_multiPart);
     boost::system::error_code error;
     const auto remote = accepted.getSocket().remote_endpoint(error);
     if (!error && remote.address().is_v4())
@@ -39,6 +54,7 @@ Node::Node(TcpSocket& accepted, UnicastRedirection& redirection, const ZynbusAdd
 Node::~Node()
 {
     stopKeepAlives();
+    releaseMultiPart();
     _socket->unsubscribe(this);
     delete _socket;
     if (_replaced)
@@ -121,6 +137,7 @@ void Node::replaceSocket(TcpSocket& socket)
 {
     // One slot for a displaced connection: an older one still held there goes for good.
     releaseReplaced();
+    releaseMultiPart();
     _replaced = _socket;
     _socket = &socket;
     _ownConnection = false;
@@ -135,6 +152,7 @@ void Node::replaceSocket(TcpSocket& socket)
 void Node::stop(bool graceful)
 {
     stopKeepAlives();
+    releaseMultiPart();
     if (graceful)
         _state->onStop(this);
     else
@@ -173,6 +191,7 @@ void Node::socketClosed(Socket* socket)
     if (socket == _socket) {
         // Nothing of the dropped connection may leak into the next one.
         _socket->resetBuffers();
+        releaseMultiPart();
         const bool wasConnected = _connected;
         _connected = false;
         if (_sink && wasConnected)
@@ -200,13 +219,20 @@ void Node::messageReceived(const bytes& message, Socket*)
         helloReceived(message, false);
         break;
     case MSG_GOODBYE:
+        releaseMultiPart();
         _state->onGoodbye(this);
         break;
     default:
-        if (header.isMultipartMessage())
+        if (header.isMultipartMessage()) {
             _multiPart.handleMessage(this, header, message);
-        else
+            if (_multiPart.getOpenSequenceCount() != 0 && !_multiPartTimer.running) {
+                _multiPartTimer.subscribe(this);
+                _multiPartTimer.wait(MULTIPART_SWEEP_MS);
+                _multiPartTimer.running = true;
+            }
+        } else {
             _state->onDataMessage(this, message);
+        }
         break;
     }
 }
@@ -279,9 +305,20 @@ void Node::stopKeepAlives()
     _keepAliveTimer.unsubscribe(this);
 }
 
+void Node::releaseMultiPart()
+{
+    _multiPart.clear();
+    if (_multiPartTimer.running) {
+        _multiPartTimer.cancel();
+        _multiPartTimer.running = false;
+        _multiPartTimer.unsubscribe(this);
+    }
+}
+
 void Node::closeSession()
 {
     stopKeepAlives();
+    releaseMultiPart();
     setState(NodeSessionStateClosed::instance(), false);
     _socket->stop();
 }
@@ -290,6 +327,13 @@ void Node::onTimeout(const Timer& timer)
 {
     if (&timer == &_keepAliveTimer) {
         sendDiscoInfo(true);
+    } else if (&timer == &_multiPartTimer) {
+        _multiPart.expireStale();
+        if (_multiPart.getOpenSequenceCount() == 0) {
+            _multiPartTimer.cancel();
+            _multiPartTimer.running = false;
+            _multiPartTimer.unsubscribe(this);
+        }
     } else if (&timer == &_silenceTimer) {
         debugTrace("Node %u failed Keep Alive !\n", static_cast<unsigned int>(getNodeNumber()));
         _state->onTimeout(this);

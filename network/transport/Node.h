@@ -251,6 +251,9 @@ private:
     static void addTyped(ValueList& list, unsigned short id, unsigned char type, const STRING& value);
     void sendPending(ZynbusMessage& message);
     void closeSession();
+    // The parts of messages the ended connection or session had begun are not finished on
+    // another: their buffers go.
+    void releaseMultiPart();
     void releaseReplaced();
     // Queues bytes on the current connection, within the bound of what may wait for the
     // peer: a peer past it is dropped as when its keep-alive fails.
@@ -270,6 +273,8 @@ private:
     unsigned int _maxMessageSize = 0;
     Timer _silenceTimer;
     Timer _keepAliveTimer;
+    // Releases the multi-part sequences that have gone stale, while any is open.
+    Timer _multiPartTimer;
     unsigned short _keepAlivePeriod = 0;
     unsigned short _hostSessionNumber = 0;
     unsigned short _peerSessionNumber = 0;

@@ -27,10 +27,11 @@ Nodes::Nodes(io_service& ioService, MessageHandler& handler, UdpSocket& udpSocke
     : _ioService(ioService), _handler(handler), _udpSocket(udpSocket), _host(host), _hostRecord(hostRecord),
       _serialNumber(serialNumber), _redirection(udpSocket, serialNumber, host, hostRecord),
       _startup(ioService, udpSocket, host, hostRecord, serialNumber), _server(ioService), _searchTimer(ioService),
-      _searchPeriodically(searchPeriodically), _retired(ioService)
+      _searchPeriodically(searchPeriodically), _silentTimer(ioService), _retired(ioService)
 {
     if (_searchPeriodically)
         _searchTimer.subscribe(this);
+    _silentTimer.subscribe(this);
 }
 
 Nodes::~Nodes()
@@ -40,9 +41,11 @@ Nodes::~Nodes()
     _nodes.clear();
     if (_searchPeriodically)
         _searchTimer.unsubscribe(this);
+    _silentTimer.unsubscribe(this);
     for (TcpSocket* socket : _accepted)
         delete socket;
     _accepted.clear();
+    _acceptedAt.clear();
     _retired.deleteAll();
 }
 
@@ -60,6 +63,10 @@ void Nodes::onStart(const STRING& local)
         _searchTimer.wait(SEARCH_PERIOD_MS);
         _searchTimer.running = true;
     }
+    if (!_silentTimer.running) {
+        _silentTimer.wait(bounds::FIRST_MESSAGE_MS / 4);
+        _silentTimer.running = true;
+    }
 }
 
 void Nodes::onStop()
@@ -67,6 +74,10 @@ void Nodes::onStop()
     if (_searchTimer.running) {
         _searchTimer.cancel();
         _searchTimer.running = false;
+    }
+    if (_silentTimer.running) {
+        _silentTimer.cancel();
+        _silentTimer.running = false;
     }
     _startup.stop();
     _udpSocket.stop();
@@ -141,6 +152,7 @@ void Nodes::clear()
     for (TcpSocket* socket : _accepted)
         delete socket;
     _accepted.clear();
+    _acceptedAt.clear();
     _retired.deleteAll();
 }
 
@@ -214,6 +226,25 @@ void Nodes::onTimeout(const Timer& timer)
 {
     if (&timer == &_searchTimer)
         searchForAllNodes();
+    else if (&timer == &_silentTimer)
+        closeSilentConnections();
+}
+
+void Nodes::closeSilentConnections()
+{
+    // A connection that holds its place without a word would lock peers out at the bound
+    // of connections.
+    const LibraryClock::time_point limit = LibraryClock::now() - std::chrono::milliseconds(bounds::FIRST_MESSAGE_MS);
+    std::vector<TcpSocket*> silent;
+    for (TcpSocket* socket : _accepted) {
+        auto at = _acceptedAt.find(socket);
+        if (at != _acceptedAt.end() && at->second <= limit)
+            silent.push_back(socket);
+    }
+    for (TcpSocket* socket : silent) {
+        debugTrace("TCP connection closed: no message within %u s\n", bounds::FIRST_MESSAGE_MS / 1000);
+        retire(socket);
+    }
 }
 
 std::size_t Nodes::openConnections() const
@@ -253,6 +284,7 @@ void Nodes::socketAccepted(TcpSocket& socket)
         return;
     }
     _accepted.push_back(&socket);
+    _acceptedAt[&socket] = LibraryClock::now();
     socket.subscribe(this);
     socket.accept();
 }
@@ -277,8 +309,14 @@ void Nodes::socketClosed(Socket* socket)
 
 void Nodes::retire(TcpSocket* socket)
 {
-    _accepted.remove(socket);
+    forgetAccepted(socket);
     _retired.retire(socket, this);
+}
+
+void Nodes::forgetAccepted(TcpSocket* socket)
+{
+    _accepted.remove(socket);
+    _acceptedAt.erase(socket);
 }
 
 void Nodes::routeAcceptedMessage(const bytes& message, TcpSocket* socket)
@@ -306,7 +344,7 @@ void Nodes::routeAcceptedMessage(const bytes& message, TcpSocket* socket)
         retire(socket);
         return;
     }
-    _accepted.remove(socket);
+    forgetAccepted(socket);
     socket->unsubscribe(this);
     if (node) {
         node->uninitialize();

@@ -13,6 +13,7 @@
 #include "network/transport/UnicastRedirection.h"
 
 #include <list>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -81,6 +82,10 @@ private:
     void routeAcceptedMessage(const bytes& message, TcpSocket* socket);
     // Closes an accepted connection and deletes it once the current handler has returned.
     void retire(TcpSocket* socket);
+    // The accepted connection leaves the table's keeping (a node took it, or it is retired).
+    void forgetAccepted(TcpSocket* socket);
+    // Closes the accepted connections that have sent no complete message in their time.
+    void closeSilentConnections();
     void sendSearch(unsigned short node, bool bothBroadcasts);
 
     Node* findNode(unsigned short number) const;
@@ -108,6 +113,10 @@ private:
     bool _searchPeriodically;
     // Accepted connections before a peer node takes them; the table owns them.
     std::list<TcpSocket*> _accepted;
+    // When each of them was accepted.
+    std::map<TcpSocket*, LibraryClock::time_point> _acceptedAt;
+    // Looks for silent accepted connections while the table runs.
+    Timer _silentTimer;
     RetiredSockets _retired;
     mutable std::mutex _numbersMutex;
     std::vector<unsigned short> _numbers;

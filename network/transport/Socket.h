@@ -33,6 +33,8 @@ struct Datagram {
     bytes data;
     bool toAddress = false;
     unsigned int address = 0;
+    // Sends of it that failed for a passing reason.
+    unsigned int failures = 0;
 };
 
 class Socket {

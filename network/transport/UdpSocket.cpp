@@ -34,6 +34,7 @@ udp::endpoint endpointOf(unsigned int ipAddress)
 constexpr unsigned short UdpSocket::PORT;
 constexpr std::size_t UdpSocket::RECEIVE_BUFFER_SIZE;
 constexpr std::size_t UdpSocket::MAX_QUEUED;
+constexpr unsigned int UdpSocket::MAX_SEND_ATTEMPTS;
 
 // ---- states
 
@@ -164,33 +165,71 @@ void UdpSocket::onSendTo(const bytes& message, unsigned int ipAddress)
     }
 }
 
-void UdpSocket::sendDatagram(const Datagram& datagram)
+void UdpSocket::sendTo(const bytes& message, const udp::endpoint& destination)
 {
+    _socket.send_to(boost::asio::buffer(message), destination);
+}
+
+boost::system::error_code UdpSocket::sendDatagram(const Datagram& datagram)
+{
+    boost::system::error_code error;
     bool copyToRoutes = true;
-    namedStep("send_to", [&] {
+    try {
         if (!datagram.toAddress) {
-            _socket.send_to(boost::asio::buffer(datagram.data), _broadcastEndpoint);
+            sendTo(datagram.data, _broadcastEndpoint);
         } else {
-            _socket.send_to(boost::asio::buffer(datagram.data), endpointOf(datagram.address));
+            sendTo(datagram.data, endpointOf(datagram.address));
             const unsigned int mask = _networkInfo.getSubnetMask();
             copyToRoutes = (datagram.address & ~mask) == ~mask;
         }
-    });
-    if (copyToRoutes)
-        namedStep("send_to", [&] { sendToStaticRoutes(datagram.data); });
+    } catch (const boost::system::system_error& e) {
+        error = e.code();
+        // A broadcast that has no way out of this host still reaches the static routes; a
+        // send that may work next time goes again whole.
+        if (!isUnreachable(error))
+            return error;
+    }
+    if (copyToRoutes) {
+        try {
+            sendToStaticRoutes(datagram.data);
+        } catch (const boost::system::system_error& e) {
+            if (!error)
+                error = e.code();
+        }
+    }
+    return error;
+}
+
+bool UdpSocket::isUnreachable(const boost::system::error_code& error)
+{
+    namespace e = boost::asio::error;
+    return error == e::network_unreachable || error == e::host_unreachable || error == e::network_down ||
+           error == e::access_denied || error == e::no_permission || error == e::message_size;
 }
 
 void UdpSocket::writeData()
 {
-    // A datagram leaves the queue once sent. One whose send fails stays at the front and
-    // goes again, before the newer ones, with the next write; the socket restarts.
-    try {
-        while (!_datagrams.empty()) {
-            sendDatagram(_datagrams.front());
+    // A datagram leaves the queue once sent. One whose destination this host cannot reach
+    // (no route, the network down, not allowed, too long) would fail the same way at every
+    // write: it is dropped, and the datagrams behind it go on. One that fails for another
+    // reason stays at the front and goes again, before the newer ones, with the next write,
+    // while the socket restarts; after MAX_SEND_ATTEMPTS failures it is dropped too, so that
+    // it cannot hold the others back for ever.
+    while (!_datagrams.empty()) {
+        Datagram& datagram = _datagrams.front();
+        const boost::system::error_code error = sendDatagram(datagram);
+        if (!error) {
             _datagrams.pop_front();
+            continue;
         }
-    } catch (const NetworkException&) {
+        NetworkExceptionImpl failure(std::string("send_to: ") + error.message());
+        if (isUnreachable(error) || ++datagram.failures >= MAX_SEND_ATTEMPTS) {
+            debugTrace(" (datagram dropped)\n");
+            _datagrams.pop_front();
+            continue;
+        }
         communicationError();
+        return;
     }
 }
 
@@ -203,7 +242,7 @@ void UdpSocket::sendToStaticRoutes(const bytes& message)
 {
     std::lock_guard<std::mutex> lock(_routeMutex);
     for (const auto& route : _staticRoutes)
-        _socket.send_to(boost::asio::buffer(message), route);
+        sendTo(message, route);
 }
 
 bool UdpSocket::addStaticRoute(const STRING& address)

@@ -55,6 +55,8 @@ public:
     static constexpr std::size_t RECEIVE_BUFFER_SIZE = 65535;
     // Datagrams kept while the socket is stopped; older ones are dropped.
     static constexpr std::size_t MAX_QUEUED = 256;
+    // Sends of one datagram that may fail for a passing reason before it is dropped.
+    static constexpr unsigned int MAX_SEND_ATTEMPTS = 3;
 
     explicit UdpSocket(io_service& ioService);
     ~UdpSocket() override;
@@ -68,7 +70,10 @@ public:
     void onSend(const bytes& message) override;
     // To the address when it lies in the own subnet, else as onSend.
     virtual void onSendTo(const bytes& message, unsigned int ipAddress);
-    // Sends every queued datagram to its own destination.
+    // Sends every queued datagram to its own destination. One whose destination cannot be
+    // reached from this host is dropped and the others go on; one that fails for a passing
+    // reason stays at the front for the next write, at most MAX_SEND_ATTEMPTS times, and
+    // the socket restarts.
     void writeData() override;
     virtual void writeData(unsigned int ipAddress);
     void processData() override;
@@ -87,15 +92,24 @@ public:
 
     void setSocketState(UdpSocketState* next, bool trace);
     UdpSocketState* getState() const { return _state; }
+    // Whether a send failed in a way that sending again to the same destination cannot mend
+    // while the host's routes and addresses stay as they are.
+    static bool isUnreachable(const boost::system::error_code& error);
     std::size_t getQueuedDatagrams() const { return _datagrams.size(); }
     // Takes one received datagram: a complete message goes to the sink.
     void datagramReceived(const unsigned char* data, std::size_t count);
     bool readMessage();
     void receive();
 
+protected:
+    // One send of the bytes; a failure throws boost::system::system_error.
+    virtual void sendTo(const bytes& message, const boost::asio::ip::udp::endpoint& destination);
+
 private:
     void queue(const bytes& message, bool toAddress, unsigned int address);
-    void sendDatagram(const Datagram& datagram);
+    // Sends the datagram and its copies to the static routes; the error of the first
+    // failed send, or none.
+    boost::system::error_code sendDatagram(const Datagram& datagram);
     void onReceive(const boost::system::error_code& error, std::size_t count, const std::shared_ptr<bool>& alive,
                    const std::shared_ptr<bytes>& buffer);
 

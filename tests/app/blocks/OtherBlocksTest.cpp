@@ -203,34 +203,6 @@ TEST(LevelMeterBlock, SettingsAndLevel)
     testing::internal::GetCapturedStdout();
 }
 
-// A connect that fails part-way (the level meter's sensor of the wrong type, found after its
-// parameters and meter were looked up) binds nothing: a later sensor read and a setting send
-// nothing and raise nothing.
-TEST(LevelMeterBlock, AFailedConnectBindsNothing)
-{
-    DesignRig rig;
-    rig.addDAClass(daClass(115, "LevelMeter", { { 1, "leak" }, { 2, "hold" }, { 3, "level", "Long", 3, 1, true } }));
-    rig.addDesignVD();
-    rig.addPOClass(300, chainClass(300, "Holder", { { "Strip", "LevelMeter", "" } }));
-    rig.activate(DesignRig::design({ "Holder:42:Holder" }));
-    rig.router().idle(true);
-    rig.router().compile(rig.node());
-    auto& block = dynamic_cast<VornKelverstone::DAKelverstone&>(rig.block(42, "Strip"));
-    try {
-        block.connect(rig.dsp(1).rig.browser.get());
-        FAIL() << "connected";
-    } catch (const Vorn::VornException& e) {
-        EXPECT_NE(std::string::npos, std::string(e.what()).find("Incorrect control type")) << e.what();
-    }
-    rig.sim(1).ClearRequests();
-    const unsigned int level = (115u << 16) | 3u;
-    EXPECT_NO_THROW({
-        block.readSensor(level, { 2, 0 });
-        block.setParameterFromDouble((115u << 16) | 1u, 20, { 0, 0 });
-    });
-    EXPECT_TRUE(seen(rig.sim(1)).empty());
-}
-
 namespace {
 
 std::vector<Param> dynamicsParams(const std::vector<unsigned int>& written, unsigned int firstMeter, unsigned int width)
@@ -244,6 +216,66 @@ std::vector<Param> dynamicsParams(const std::vector<unsigned int>& written, unsi
     return params;
 }
 
+}
+
+// A sensor of the wrong type fails the connect after every path was looked up: the sensors
+// bound before it still read their meters, it and those after it read nothing and raise
+// nothing, and settings reach the module.
+TEST(TableBlocks, ASensorOfTheWrongTypeLeavesTheOnesBeforeItBound)
+{
+    std::vector<Param> compressor = dynamicsParams({ 1, 2, 3, 4, 5, 9, 10, 11, 12 }, 6, 1);
+    compressor[10].kind = "Long";  // "Threshold Meter" must be a byte
+    struct Case {
+        const char* what;
+        std::string classXml;
+        const char* typeName;
+        std::vector<std::pair<const char*, unsigned int>> meters;  // in sensor order
+        size_t bound;                                            // sensors before the failing one
+        std::pair<unsigned int, const char*> setting;
+    };
+    const Case cases[] = {
+        { "level meter", daClass(115, "LevelMeter", { { 1, "leak" }, { 2, "hold" }, { 3, "level", "Long", 3, 1, true } }),
+          "LevelMeter", { { "Level", 3 } }, 0, { 1, "db Leak Per Second" } },
+        { "compressor", daClass(103, "Compressor", compressor), "Compressor",
+          { { "Gain Reduction", 6 }, { "Threshold Meter", 7 }, { "Input Level", 8 } }, 1, { 12, "Release" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DesignRig rig;
+        rig.addDAClass(c.classXml);
+        rig.addDesignVD();
+        rig.addPOClass(300, chainClass(300, "Holder", { { "Strip", c.typeName, "" } }));
+        rig.activate(DesignRig::design({ "Holder:42:Holder" }));
+        rig.router().idle(true);
+        rig.router().compile(rig.node());
+        auto& block = dynamic_cast<VornKelverstone::DAKelverstone&>(rig.block(42, "Strip"));
+        try {
+            block.connect(rig.dsp(1).rig.browser.get());
+            ADD_FAILURE() << "connected";
+        } catch (const Vorn::VornException& e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find("Incorrect control type")) << e.what();
+        }
+        const unsigned int type = block.getType() << 16;
+        for (size_t i = 0; i < c.meters.size(); ++i) {
+            const std::string path = std::string("Design/Strip0100002A/") + c.meters[i].first;
+            ASSERT_TRUE(rig.sim(1).Framework().SetMeterValue(path, 0, 0, 7)) << path;
+            rig.sim(1).ClearRequests();
+            EXPECT_NO_THROW(block.readSensor(type | c.meters[i].second, { 0, 0 }));
+            const std::vector<MeterRead> read = meterReads(rig.sim(1));
+            if (i < c.bound) {
+                ASSERT_EQ(1u, read.size()) << path;
+                EXPECT_EQ(path, read[0].path);
+                EXPECT_DOUBLE_EQ(7, block.getParameterBase(type | c.meters[i].second).getValueAsDouble({ 0, 0 }));
+            } else {
+                EXPECT_TRUE(read.empty()) << path;
+            }
+        }
+        rig.sim(1).ClearRequests();
+        block.setParameterFromDouble(type | c.setting.first, 20, { 0, 0 });
+        const std::vector<SetRequest> sent = sets(rig.sim(1));
+        ASSERT_EQ(1u, sent.size());
+        EXPECT_EQ(std::string("Design/Strip0100002A/") + c.setting.second, sent[0].path);
+    }
 }
 
 TEST(CompressorBlock, SettingsAndMeters)

@@ -74,8 +74,9 @@ TEST_F(VantleNodeTest, OutOfRangeTriggersReachTheHandlerAndDoNothing)
     EXPECT_EQ(3u, VantleNode::currentConfiguration());
     EXPECT_EQ((std::vector<int> { 1, 1 }), manager.busyDuringSwitch) << "one switch only";
     EXPECT_NE(std::string::npos, printed.find("*****************Configuration Changing to: 9\n"
-                                              "*****************Configuration Completed Changing to: 9\n"))
+                                              "*****************Configuration Change to 9 Refused, Staying at: 3\n"))
         << printed;
+    EXPECT_EQ(3, unit.sv("Configuration")) << "reads the active configuration again";
     EXPECT_NE(std::string::npos, printed.find("Backing up System: 2\n")) << printed;
     EXPECT_EQ(std::string::npos, printed.find("Backing up System\n")) << printed;
     EXPECT_EQ(std::string::npos, printed.find("Shutting Down")) << printed;

@@ -50,6 +50,18 @@ struct ConsoleServerTest : ::testing::Test {
         web->setMultiDevice(true);
         web->addExtension(&sizes);
     }
+    // The plain-text server with logins required, at most `clients` connections of which
+    // `pending` may wait to log in; returns its port.
+    unsigned short startWithLogins(SecurityManager& security, unsigned int clients, unsigned int pending)
+    {
+        tree.addReader(security);
+        ConsoleServerSettings settings;
+        settings.maxClients = clients;
+        settings.maxPendingLogins = pending;
+        start(settings);
+        telnet->enableSecurity(&security);
+        return telnet->getPort();
+    }
     // Servers are destroyed on the dispatcher thread, as in the program.
     void stop()
     {
@@ -300,13 +312,7 @@ TEST_F(ConsoleServerTest, LoginWhenSecurityIsOn)
 TEST_F(ConsoleServerTest, ConnectionsThatDoNotLogInMakeWayAndTimeOut)
 {
     SecurityManager security;
-    tree.addReader(security);
-    ConsoleServerSettings settings;
-    settings.maxClients = 4;
-    settings.maxPendingLogins = 2;
-    start(settings);
-    telnet->enableSecurity(&security);
-    const unsigned short port = telnet->getPort();
+    const unsigned short port = startWithLogins(security, 4, 2);
     auto logIn = [](TcpPeer& peer) {
         peer.send("connect op secret\n");
         return peer.readUntil("\n");
@@ -333,11 +339,42 @@ TEST_F(ConsoleServerTest, ConnectionsThatDoNotLogInMakeWayAndTimeOut)
     telnet->sweepLogins(opened);
     second.send("lc\n");
     EXPECT_EQ("lc \"\\\\\"\n\tthis\nendlc\n", second.readUntil("endlc\n"));
-    telnet->sweepLogins(opened + std::chrono::milliseconds(settings.loginTimeoutMs + 1));
+    telnet->sweepLogins(opened + std::chrono::milliseconds(ConsoleServerSettings().loginTimeoutMs + 1));
     EXPECT_TRUE(idle[9]->closed());
     user.send("lc\n");
     EXPECT_EQ("lc \"\\\\\"\n\tthis\nendlc\n", user.readUntil("endlc\n"));
     EXPECT_TRUE(reapedTo(*telnet, 2));
+    stop();
+}
+
+// A server full of users and connections that wait to log in: each further user takes the
+// place of the oldest waiting connection, until every place is a user's.
+TEST_F(ConsoleServerTest, AFullServerMakesWayForUsers)
+{
+    SecurityManager security;
+    const unsigned short port = startWithLogins(security, 4, 3);
+    std::vector<std::unique_ptr<TcpPeer>> idle;
+    for (int i = 0; i < 2; ++i) {
+        idle.push_back(std::make_unique<TcpPeer>(port));
+        EXPECT_EQ("Zynbus Console\r\n", idle.back()->read(16)) << i;
+    }
+    std::vector<std::unique_ptr<TcpPeer>> users;
+    for (int i = 0; i < 4; ++i) {
+        users.push_back(std::make_unique<TcpPeer>(port));
+        TcpPeer& user = *users.back();
+        EXPECT_EQ("Zynbus Console\r\n", user.read(16)) << i;
+        user.send("connect op secret\n");
+        EXPECT_EQ("connect logged in as op\n", user.readUntil("\n")) << i;
+    }
+    EXPECT_TRUE(idle[0]->closed());
+    EXPECT_TRUE(idle[1]->closed());
+    // Full of users: a further connection is closed at once, and no user makes way.
+    TcpPeer beyond(port);
+    EXPECT_TRUE(beyond.closed());
+    for (auto& user : users) {
+        user->send("lc\n");
+        EXPECT_EQ("lc \"\\\\\"\n\tthis\nendlc\n", user->readUntil("endlc\n"));
+    }
     stop();
 }
 

@@ -437,6 +437,21 @@ TEST_F(ConsoleTest, BlockTransfers)
     run({ { "write Keep\\kept 0\n", "error could not write to block\n" },
           { "read Keep\\kept\n", "readr Keep\\kept 3\n" },
           { "\n", "old" } });
+    // A setting whose listener writes its default back when it is deleted: deleted all the
+    // same, and said to be.
+    struct Defaults : StorageListener {
+        MemDataBlockProvider* store = nullptr;
+        void onBlockDelete(const std::string& name) override { store->setBlockFromString(name, "default"); }
+    } defaults;
+    MemDataBlockProvider settings;
+    defaults.store = &settings;
+    settings.setBlockFromString("login", "mine");
+    settings.addListener(&defaults);
+    storage.addDataProvider("Set", &settings);
+    run({ { "write Set\\login 0\n", "writer Deleted\n" },
+          { "read Set\\login\n", "readr Set\\login 7\n" },
+          { "\n", "default" } });
+    settings.removeListener(&defaults);
     std::string big(2500, 'x');
     big[1999] = 'y';
     store.setBlockFromString("big", big);

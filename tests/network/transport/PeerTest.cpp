@@ -361,6 +361,108 @@ TEST_F(PeerTest, TheNodeTableKeepsItsBoundWithTheOldestDepartedGoingFirst)
 
 // Connections on port 3804 are bounded; one beyond is closed at once, and those within
 // the bound stay.
+// The first part of a message of 512 KiB cut for a peer that takes 32 KiB at a time.
+bytes firstPartOfALongMessage(unsigned short from)
+{
+    class Long : public ZynbusMessage {
+    public:
+        explicit Long(unsigned short from)
+            : ZynbusMessage(MessageHeader(0x0100, ZynbusAddressImpl(from), ZynbusAddressImpl(UNIT)))
+        {
+            updateMessageLength();
+        }
+        void encodePayload(bytes& out) const override { out.resize(out.size() + 512 * 1024, 7); }
+        void decodePayload(const bytes&) override {}
+        unsigned int calculatePayloadLength() const override { return 512 * 1024; }
+    };
+    struct FirstPart : MultiPartNode {
+        unsigned int getMaxMessageSize() const override { return 32768; }
+        void writePart(const bytes& part) override
+        {
+            if (first.empty())
+                first = part;
+        }
+        void onReassembledMessage(const bytes&) override {}
+        bytes first;
+    } node;
+    MultiPartMessageHandler().sendMessage(&node, Long(from));
+    return node.first;
+}
+
+// What a peer had begun of long messages goes when its connection or session ends, and, of
+// a peer that stays but never finishes, once the parts are stale.
+TEST_F(PeerTest, UnfinishedLongMessagesAreReleased)
+{
+    nettest::ManualTime time;
+    start();
+    auto held = [&](unsigned short number) {
+        return onNetworkThread([&] {
+            Node* node = impl->getNodes().getNode(ZynbusAddressImpl(number));
+            return node ? node->getMultiPartHandler().getHeldBytes() : 0;
+        });
+    };
+    {
+        SCOPED_TRACE("the peer closes its connection");
+        Peer peer(io, 3, "10.9.0.10");
+        ASSERT_TRUE(openSession(peer));
+        boost::asio::write(peer.socket, boost::asio::buffer(firstPartOfALongMessage(3)));
+        ASSERT_TRUE(eventually([&] { return held(3) > 512 * 1024; }));
+        peer.socket.close();
+        EXPECT_TRUE(eventually([&] { return held(3) == 0; }));
+    }
+    {
+        SCOPED_TRACE("the peer says goodbye");
+        Peer peer(io, 4, "10.9.0.11");
+        ASSERT_TRUE(openSession(peer));
+        boost::asio::write(peer.socket, boost::asio::buffer(firstPartOfALongMessage(4)));
+        ASSERT_TRUE(eventually([&] { return held(4) > 512 * 1024; }));
+        peer.send(Goodbye(ZynbusAddressImpl(4), ZynbusAddressImpl(UNIT), 4));
+        EXPECT_TRUE(eventually([&] { return held(4) == 0; }));
+    }
+    {
+        SCOPED_TRACE("the peer stays and never finishes");
+        // Without a session the node has no keep-alive that would end the connection.
+        Peer peer(io, 5, "10.9.0.12");
+        boost::asio::write(peer.socket, boost::asio::buffer(firstPartOfALongMessage(5)));
+        ASSERT_TRUE(eventually([&] { return held(0) > 512 * 1024; }));
+        time.advance(20000);
+        EXPECT_GT(held(0), 512u * 1024) << "released while it may still be finished";
+        for (int i = 0; i < 3; ++i)
+            time.advance(10000);
+        EXPECT_TRUE(eventually([&] { return held(0) == 0; }));
+        EXPECT_TRUE(onNetworkThread([&] { return impl->getNodes().getNode(ZynbusAddressImpl(0))->getSocket()->isOpen(); }));
+    }
+}
+
+// Connections that have not sent a whole message in their time are closed, a message begun
+// and never finished included, so that silent connections cannot hold every place.
+TEST_F(PeerTest, ConnectionsThatSendNoMessageAreClosedInTime)
+{
+    nettest::ManualTime time;
+    start();
+    tcp::socket silent(io);
+    silent.connect(tcp::endpoint(boost::asio::ip::make_address(nettest::HOST_IP), 3804));
+    tcp::socket halfway(io);
+    halfway.connect(tcp::endpoint(boost::asio::ip::make_address(nettest::HOST_IP), 3804));
+    const bytes begun = encodedOf(Hello(ZynbusAddressImpl(4), ZynbusAddressImpl(UNIT), 0x1234, 0x012F));
+    boost::asio::write(halfway, boost::asio::buffer(begun.data(), begun.size() - 1));
+    auto accepted = [&] { return onNetworkThread([&] { return impl->getNodes().getAcceptedCount(); }); };
+    ASSERT_TRUE(eventually([&] { return accepted() == 2; }));
+
+    for (int i = 0; i < 3; ++i)
+        time.advance(15000);
+    EXPECT_EQ(accepted(), 2u) << "closed before its time";
+    testing::internal::CaptureStdout();
+    time.advance(15000);
+    time.advance(15000);
+    const bool closed = eventually([&] { return accepted() == 0; });
+    const std::string trace = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(closed);
+    EXPECT_NE(trace.find("TCP connection closed: no message within 60 s\n"), std::string::npos) << trace;
+    EXPECT_TRUE(closedByLibrary(silent));
+    EXPECT_TRUE(closedByLibrary(halfway));
+}
+
 TEST_F(PeerTest, ConnectionsBeyondTheBoundAreClosedAtOnce)
 {
     start();

@@ -14,6 +14,23 @@ using nettest::Listener;
 
 namespace {
 
+// The unit's socket, whose next sends can be made to fail for a passing reason.
+class FlakySocket : public UdpSocket {
+public:
+    using UdpSocket::UdpSocket;
+    int failures = 0;
+
+protected:
+    void sendTo(const bytes& message, const boost::asio::ip::udp::endpoint& destination) override
+    {
+        if (failures > 0) {
+            --failures;
+            throw boost::system::system_error(boost::asio::error::no_buffer_space);
+        }
+        UdpSocket::sendTo(message, destination);
+    }
+};
+
 class UdpTest : public ::testing::Test {
 protected:
     UdpTest()
@@ -31,7 +48,7 @@ protected:
 
     io_service io;
     NetworkInfo record;
-    UdpSocket socket{io};
+    FlakySocket socket{io};
     nettest::RecordingSink sink;
     Listener limited{"255.255.255.255"};
     Listener subnet{"10.9.0.255"};
@@ -113,16 +130,14 @@ TEST_F(UdpTest, DatagramsWaitWhileStoppedEachForItsOwnDestination)
     EXPECT_EQ(unicast.take(1000), std::vector<bytes>{b});
 }
 
-TEST_F(UdpTest, AFailedDatagramStaysAtTheFrontAndGoesFirstWithTheNextWrite)
+TEST_F(UdpTest, ADatagramThatFailsForAPassingReasonGoesFirstWithTheNextWritesThenMakesWay)
 {
     startSocket();
     const bytes first = hello(1, 2), second = hello(1, 3);
-    // Without the default route the limited broadcast has nowhere to go.
-    ASSERT_EQ(0, std::system("ip route del default dev lo"));
+    socket.failures = 1;
     testing::internal::CaptureStdout();
     socket.onSend(first);
     const std::string trace = testing::internal::GetCapturedStdout();
-    ASSERT_EQ(0, std::system("ip route add default dev lo"));
     EXPECT_EQ(trace.rfind("send_to: ", 0), 0u) << trace;
     EXPECT_NE(trace.find("changed UDP socket state from Started to Stopped\n"), std::string::npos) << trace;
     EXPECT_NE(trace.find("Restarting UDP socket\n"), std::string::npos) << trace;
@@ -134,6 +149,18 @@ TEST_F(UdpTest, AFailedDatagramStaysAtTheFrontAndGoesFirstWithTheNextWrite)
     EXPECT_EQ(limited.take(1000), (std::vector<bytes>{first, second}));
     EXPECT_EQ(socket.getQueuedDatagrams(), 0u);
 
+    // One that keeps failing is dropped after its attempts; the ones behind it go.
+    const bytes stuck = hello(1, 4), third = hello(1, 5), fourth = hello(1, 6);
+    socket.failures = UdpSocket::MAX_SEND_ATTEMPTS;
+    testing::internal::CaptureStdout();
+    socket.onSend(stuck);
+    socket.onSend(third);
+    EXPECT_TRUE(limited.take().empty());
+    socket.onSend(fourth);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(limited.take(1000), (std::vector<bytes>{third, fourth}));
+    EXPECT_EQ(socket.getQueuedDatagrams(), 0u);
+
     // The reopened socket still receives.
     unicast.sendTo(second, nettest::HOST_IP);
     ASSERT_TRUE(nettest::runUntil(io, [&] {
@@ -142,6 +169,33 @@ TEST_F(UdpTest, AFailedDatagramStaysAtTheFrontAndGoesFirstWithTheNextWrite)
                 return true;
         return false;
     }));
+}
+
+// On a host without a default route the limited broadcast has nowhere to go, and never
+// will: it is dropped at once, still reaches the static routes, and holds back nothing
+// queued behind it; the socket is not restarted for it.
+TEST_F(UdpTest, ABroadcastWithNoWayOutIsDroppedAndHoldsNothingBack)
+{
+    ASSERT_TRUE(unicast.bound() && route.bound());
+    startSocket();
+    socket.addStaticRoute(STRING("127.0.0.5"));
+    const bytes broadcast = hello(1, 2), reply = hello(1, 3);
+    socket.stop();
+    socket.onSend(broadcast);
+    socket.onSendTo(reply, 0x0A090007);
+    ASSERT_EQ(0, std::system("ip route del default dev lo"));
+    testing::internal::CaptureStdout();
+    startSocket();
+    socket.onSend(broadcast);
+    socket.onSendTo(reply, 0x0A090007);
+    const std::string trace = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(0, std::system("ip route add default dev lo"));
+    EXPECT_NE(trace.find("send_to: Network is unreachable (datagram dropped)\n"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("Restarting UDP socket"), std::string::npos) << trace;
+    EXPECT_EQ(socket.getQueuedDatagrams(), 0u);
+    EXPECT_EQ(unicast.take(1000), (std::vector<bytes>{reply, reply}));
+    EXPECT_EQ(route.take(1000), (std::vector<bytes>{broadcast, broadcast}));
+    EXPECT_TRUE(limited.take().empty());
 }
 
 class RedirectionTest : public UdpTest {

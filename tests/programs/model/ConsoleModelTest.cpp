@@ -106,11 +106,32 @@ TEST_F(ConsoleModelTest, PlainTextAndUdp)
     EXPECT_EQ("readr config\\scratch 0\n", reply());
     peer.send("\n");
 
-    // Node controls out of their range reach the node as they are and do nothing: no
-    // configuration switch, no backup.
+    // The built-in login: deleting it brings the shipped one back, and the answer says the
+    // setting was deleted.
+    const std::string other = Vorn::SecurityManager::makeLoginSetting("other", "secret");
+    peer.send("write settings\\AdminLogin " + std::to_string(other.size()) + "\n");
+    EXPECT_EQ("writer OK\n", reply());
+    peer.send(other);
+    EXPECT_EQ("writer Received\n", reply());
+    peer.send("write settings\\AdminLogin 0\n");
+    EXPECT_EQ("writer Deleted\n", reply());
+    {
+        TcpPeer next(19272);
+        EXPECT_EQ("Zynbus Console\r\n", next.read(16));
+        next.send(login);
+        EXPECT_EQ(loggedIn, next.readUntil("\n"));
+    }
+
+    // Node controls out of their range reach the node and do nothing: no configuration
+    // switch, no backup. The configuration reads the active one again.
+    peer.send("get this\\Node\\SV\\Configuration\n");
+    const std::string active = reply();
+    EXPECT_EQ(0u, active.find("get \"\\\\this\\Node\\SV\\Configuration\" ")) << active;
     peer.send("set this\\Node\\SV\\Configuration 9\n");
     peer.readUntil("\n");
-    EXPECT_TRUE(unit.waitFor("*****************Configuration Completed Changing to: 9")) << unit.output();
+    EXPECT_TRUE(unit.waitFor("*****************Configuration Change to 9 Refused")) << unit.output();
+    peer.send("get this\\Node\\SV\\Configuration\n");
+    EXPECT_EQ(active, reply());
     peer.send("set this\\Node\\SV\\Backup 2\n");
     peer.readUntil("\n");
     EXPECT_TRUE(unit.waitFor("Backing up System: 2")) << unit.output();
@@ -152,6 +173,29 @@ TEST_F(ConsoleModelTest, StrangersShutNoUserOut)
         EXPECT_EQ("error login required\n", stranger.exchange(19272, "?"));
     }
     EXPECT_EQ("get \"\\\\Node\\SV\\Locate\" \"Off\"\n", udp.exchange(19272, "get Node\\SV\\Locate"));
+}
+
+// Connections waiting to log in make way for users when the server is full: with 16 of
+// them held, 32 users log in one after another and all stay in.
+TEST_F(ConsoleModelTest, AFullConsoleMakesWayForUsers)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    std::vector<std::unique_ptr<TcpPeer>> idle;
+    for (int i = 0; i < 16; ++i) {
+        idle.push_back(std::make_unique<TcpPeer>(19272));
+        EXPECT_EQ("Zynbus Console\r\n", idle.back()->read(16));
+    }
+    std::vector<std::unique_ptr<TcpPeer>> users;
+    for (int i = 0; i < 32; ++i) {
+        users.push_back(std::make_unique<TcpPeer>(19272));
+        EXPECT_EQ("Zynbus Console\r\n", users.back()->read(16)) << i;
+        users.back()->send(login);
+        EXPECT_EQ(loggedIn, users.back()->readUntil("\n")) << i;
+    }
+    for (auto& user : users) {
+        user->send(std::string("get ") + locate + "\n");
+        EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", user->readUntil("\n"));
+    }
 }
 
 TEST_F(ConsoleModelTest, WebsocketHandshakesAndFramings)
