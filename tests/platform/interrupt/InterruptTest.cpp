@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace interrupt = platform::interrupt;
 using namespace std::chrono_literals;
@@ -104,4 +109,68 @@ TEST(ThreadControl, PriorityRefusalIsReportedNotFatal)
         EXPECT_GT(platform::currentThreadId(), 0);
     });
     t.join();
+}
+
+std::vector<int> allowedProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> processors;
+    if (::pthread_getaffinity_np(::pthread_self(), sizeof set, &set) != 0)
+        return processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            processors.push_back(cpu);
+    return processors;
+}
+
+TEST(ThreadControl, RealTimeThreadsShareOneProcessorAsOnTheUnit)
+{
+    const std::vector<int> before = allowedProcessors();
+    ASSERT_FALSE(before.empty());
+    struct Seen {
+        bool raised = false;
+        int priority = -1;
+        std::vector<int> processors;
+    };
+    auto look = [](bool raised) {
+        return Seen { raised, platform::currentPriority(), allowedProcessors() };
+    };
+    // A thread raised to the main program's priority, a thread it starts (inheriting), that
+    // thread raised further, and a thread raised on its own elsewhere in the process.
+    Seen program, child, childRaised, other;
+    std::thread a([&] {
+        program = look(platform::setRoundRobinPriority(11));
+        std::thread c([&] {
+            child = look(program.raised);
+            childRaised = look(platform::setRoundRobinPriority(20));
+        });
+        c.join();
+    });
+    a.join();
+    std::thread b([&] { other = look(platform::setRoundRobinPriority(99)); });
+    b.join();
+
+    if (!program.raised) {
+        // Refused: nothing moves, nothing is chosen.
+        for (const Seen* seen : { &program, &child, &childRaised, &other }) {
+            EXPECT_FALSE(seen->raised);
+            EXPECT_EQ(seen->priority, 0);
+            EXPECT_EQ(seen->processors, before);
+        }
+        EXPECT_EQ(platform::realTimeProcessor(), -1);
+        return;
+    }
+    const int chosen = platform::realTimeProcessor();
+    EXPECT_NE(std::find(before.begin(), before.end(), chosen), before.end());
+    const std::vector<int> one { chosen };
+    EXPECT_EQ(program.priority, 11);
+    EXPECT_EQ(child.priority, 11);
+    EXPECT_EQ(childRaised.priority, 20);
+    EXPECT_EQ(other.priority, 99);
+    for (const Seen* seen : { &program, &child, &childRaised, &other })
+        EXPECT_EQ(seen->processors, one);
+    // The thread that started them is left as it was.
+    EXPECT_EQ(platform::currentPriority(), 0);
+    EXPECT_EQ(allowedProcessors(), before);
 }
