@@ -10,6 +10,8 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace interrupt = platform::interrupt;
 using namespace std::chrono_literals;
@@ -173,4 +175,29 @@ TEST(ThreadControl, RealTimeThreadsShareOneProcessorAsOnTheUnit)
     // The thread that started them is left as it was.
     EXPECT_EQ(platform::currentPriority(), 0);
     EXPECT_EQ(allowedProcessors(), before);
+}
+
+TEST(ThreadControl, ARefusedPriorityLeavesTheThreadOnItsProcessors)
+{
+    // A child process in a user namespace of its own has no right to real-time priorities,
+    // root or not; where no such namespace can be made, only root is granted them.
+    const std::vector<int> before = allowedProcessors();
+    const int chosen = platform::realTimeProcessor();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool ownNamespace = ::unshare(CLONE_NEWUSER) == 0;
+        if (!ownNamespace && ::geteuid() == 0)
+            ::_exit(2);   // cannot refuse here: nothing to check
+        const bool raised = platform::setRoundRobinPriority(11);
+        const bool kept = !raised && platform::currentPriority() == 0 && platform::realTimeProcessor() == chosen
+            && allowedProcessors() == before;
+        ::_exit(kept ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no user namespace to refuse the priority in";
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }
