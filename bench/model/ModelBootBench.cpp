@@ -9,6 +9,7 @@
 // Run as root, `model` takes the unit's priorities (main thread round-robin 11, the DSP
 // interrupt thread 20) as on the unit; elsewhere they are refused and it runs at normal
 // priority. Each benchmark's label says which of the two it measured.
+#include "bench/support/ModelPriority.h"
 #include "framework/config/Security.h"
 #include "tests/support/ModelProcess.h"
 
@@ -20,7 +21,6 @@
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -66,19 +66,6 @@ double cpuSeconds(int pid)
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// How the program's main thread is scheduled: the unit's priority, or normal.
-std::string priorityMode(int pid)
-{
-    sched_param param {};
-    if (::sched_getscheduler(pid) != SCHED_RR || ::sched_getparam(pid, &param) != 0)
-        return "normal priority (unit's priorities refused)";
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    ::sched_getaffinity(pid, sizeof set, &set);
-    return "main thread RR " + std::to_string(param.sched_priority) + " on " + std::to_string(CPU_COUNT(&set))
-        + " processor(s)";
-}
-
 void BM_BootToRunningModel(benchmark::State& state)
 {
     double cpu = 0;
@@ -93,7 +80,7 @@ void BM_BootToRunningModel(benchmark::State& state)
         }
         state.PauseTiming();
         cpu += cpuSeconds(unit.processId());
-        state.SetLabel(priorityMode(unit.processId()));
+        state.SetLabel(benchsupport::priorityMode(unit.processId()));
         unit.signal(SIGTERM);
         unit.waitForExit();
         state.ResumeTiming();
@@ -148,7 +135,7 @@ void BM_ConfigurationSwitch(benchmark::State& state)
         state.SkipWithError("model did not boot, or its console did not take the login");
         return;
     }
-    state.SetLabel(priorityMode(u.unit.processId()));
+    state.SetLabel(benchsupport::priorityMode(u.unit.processId()));
     double cpu = 0;
     for (auto _ : state) {
         const double before = cpuSeconds(u.unit.processId());
