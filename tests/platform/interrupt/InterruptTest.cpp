@@ -10,6 +10,9 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,18 +180,34 @@ TEST(ThreadControl, RealTimeThreadsShareOneProcessorAsOnTheUnit)
     EXPECT_EQ(allowedProcessors(), before);
 }
 
+// Takes from the calling thread the right to real-time priorities, root or not: no
+// CAP_SYS_NICE and no real-time limit. Returns false when that could not be done.
+bool dropRealTimeRights()
+{
+    const rlimit none { 0, 0 };
+    if (::setrlimit(RLIMIT_RTPRIO, &none) != 0)
+        return false;
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct data[2] {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const unsigned bit = 1u << (CAP_SYS_NICE % 32);
+    data[CAP_SYS_NICE / 32].effective &= ~bit;
+    data[CAP_SYS_NICE / 32].permitted &= ~bit;
+    data[CAP_SYS_NICE / 32].inheritable &= ~bit;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
 TEST(ThreadControl, ARefusedPriorityLeavesTheThreadOnItsProcessors)
 {
-    // A child process in a user namespace of its own has no right to real-time priorities,
-    // root or not; where no such namespace can be made, only root is granted them.
+    // In a child process, so that the rights this test takes away stay taken.
     const std::vector<int> before = allowedProcessors();
     const int chosen = platform::realTimeProcessor();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const bool ownNamespace = ::unshare(CLONE_NEWUSER) == 0;
-        if (!ownNamespace && ::geteuid() == 0)
-            ::_exit(2);   // cannot refuse here: nothing to check
+        if (!dropRealTimeRights())
+            ::_exit(2);
         const bool raised = platform::setRoundRobinPriority(11);
         const bool kept = !raised && platform::currentPriority() == 0 && platform::realTimeProcessor() == chosen
             && allowedProcessors() == before;
@@ -197,7 +216,5 @@ TEST(ThreadControl, ARefusedPriorityLeavesTheThreadOnItsProcessors)
     int status = 0;
     ASSERT_EQ(child, ::waitpid(child, &status, 0));
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2)
-        GTEST_SKIP() << "no user namespace to refuse the priority in";
-    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << (WEXITSTATUS(status) == 2 ? "the rights could not be dropped" : "");
 }
