@@ -1,11 +1,14 @@
 // One console command's round trip over TCP (a line in, interpreted on the dispatcher
 // thread, the reply out) beside a bare echo of one line over the loopback: the ratio of the
-// two is what the console transport adds.
+// two is what the console transport adds. Each also with the unit's priority: the server's
+// threads (the echo's far end) at model's round-robin 11 on the unit's one processor, as in
+// a running model, the client at normal priority as a peer on another host.
 #include "framework/console/ConsoleServer.h"
 #include "framework/objects/Device.h"
 #include "framework/objects/Node.h"
 #include "framework/objects/ZynObjectSettings.h"
 #include "framework/xml/StructureTreeBuilder.h"
+#include "platform/interrupt/ThreadControl.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read_until.hpp>
@@ -72,11 +75,33 @@ void ConsoleCommandRoundTrip(benchmark::State& state)
 }
 BENCHMARK(ConsoleCommandRoundTrip)->UseRealTime();
 
-void LoopbackEchoRoundTrip(benchmark::State& state)
+void labelPriority(benchmark::State& state, bool granted)
+{
+    state.SetLabel(granted ? "server RR 11 on one processor" : "priorities refused: normal priority");
+}
+
+// Made on a thread at model's priority: every thread of the server (dispatcher, manager,
+// clients) inherits it and its processor, as model's threads do.
+void ConsoleCommandRoundTripWithTheUnitsPriority(benchmark::State& state)
+{
+    std::unique_ptr<ConsoleUnit> unit;
+    bool granted = false;
+    std::thread([&] {
+        granted = platform::setRoundRobinPriority(11);
+        unit = std::make_unique<ConsoleUnit>();
+    }).join();
+    labelPriority(state, granted);
+    roundTrips(state, unit->server->getPort(), "lc\n", "endlc\n");
+}
+BENCHMARK(ConsoleCommandRoundTripWithTheUnitsPriority)->UseRealTime();
+
+void echoRoundTrips(benchmark::State& state, bool unitPriority)
 {
     boost::asio::io_context io;
     tcp::acceptor acceptor(io, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    std::promise<bool> granted;
     std::thread echo([&] {
+        granted.set_value(unitPriority && platform::setRoundRobinPriority(11));
         tcp::socket peer(io);
         acceptor.accept(peer);
         peer.set_option(tcp::no_delay(true));
@@ -93,11 +118,25 @@ void LoopbackEchoRoundTrip(benchmark::State& state)
                 return;
         }
     });
+    const bool raised = granted.get_future().get();
+    if (unitPriority)
+        labelPriority(state, raised);
     roundTrips(state, acceptor.local_endpoint().port(), "lc\n", "\n");
     acceptor.close();
     echo.join();
 }
+
+void LoopbackEchoRoundTrip(benchmark::State& state)
+{
+    echoRoundTrips(state, false);
+}
 BENCHMARK(LoopbackEchoRoundTrip)->UseRealTime();
+
+void LoopbackEchoRoundTripWithTheUnitsPriority(benchmark::State& state)
+{
+    echoRoundTrips(state, true);
+}
+BENCHMARK(LoopbackEchoRoundTripWithTheUnitsPriority)->UseRealTime();
 
 constexpr int Clients = 16;
 constexpr int RoundTripsEach = 200;

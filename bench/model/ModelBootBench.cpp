@@ -5,6 +5,11 @@
 //
 // The switch talks to the console's fixed port, so run the bench in a network namespace of
 // its own: tests/support/netns-run build/bench/bin/model_boot_bench
+//
+// Run as root, `model` takes the unit's priorities (main thread round-robin 11, the DSP
+// interrupt thread 20) as on the unit; elsewhere they are refused and it runs at normal
+// priority. Each benchmark's label says which of the two it measured.
+#include "bench/support/ModelPriority.h"
 #include "framework/config/Security.h"
 #include "tests/support/ModelProcess.h"
 
@@ -75,6 +80,7 @@ void BM_BootToRunningModel(benchmark::State& state)
         }
         state.PauseTiming();
         cpu += cpuSeconds(unit.processId());
+        state.SetLabel(benchsupport::priorityMode(unit.processId()));
         unit.signal(SIGTERM);
         unit.waitForExit();
         state.ResumeTiming();
@@ -129,6 +135,7 @@ void BM_ConfigurationSwitch(benchmark::State& state)
         state.SkipWithError("model did not boot, or its console did not take the login");
         return;
     }
+    state.SetLabel(benchsupport::priorityMode(u.unit.processId()));
     double cpu = 0;
     for (auto _ : state) {
         const double before = cpuSeconds(u.unit.processId());

@@ -4,8 +4,11 @@
 // bytes. And the load: 64 peers with 16 value subscriptions each, written round after round
 // for a minute, every update heard. One `model` serves every benchmark; it opens the
 // unit's fixed ports, so run the bench in a network namespace of its own
-// (tests/support/netns-run build/bench/bin/network_agent_bench).
+// (tests/support/netns-run build/bench/bin/network_agent_bench). Run as root, `model` has
+// the unit's priorities, and the echo is measured with its far end at model's priority as
+// well; the labels say which.
 #include "bench/support/LoopbackEcho.h"
+#include "bench/support/ModelPriority.h"
 #include "network/messages/MessageIds.h"
 #include "network/messages/SubscriptionMessages.h"
 #include "network/messages/ValueMessages.h"
@@ -96,6 +99,7 @@ void timeSetToUpdate(benchmark::State& state, bool percent)
         state.SkipWithError("model did not come up in configuration 3");
         return;
     }
+    state.SetLabel(benchsupport::priorityMode(u.model.processId()));
     const unsigned short sv = u.target.svs[percent ? 1 : 0];
     u.subscribe(sv, percent);
     u.listener->next(percent ? MSG_MULTI_SV_SET_PERCENT : MSG_MULTI_SV_SET);
@@ -134,6 +138,18 @@ void BM_BareLoopbackEchoOfTheSet(benchmark::State& state)
         echo.roundTrip(message);
 }
 BENCHMARK(BM_BareLoopbackEchoOfTheSet)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_BareLoopbackEchoOfTheSetWithTheUnitsPriority(benchmark::State& state)
+{
+    ValueList entries;
+    entries.add(SVInfo<unsigned char>(4, DT_UBYTE, 1));
+    const bytes message = encodedOf(MultiSVSet(ZynbusAddressImpl(3), ZynbusAddressImpl(1, 3, 32), entries));
+    benchsupport::LoopbackEcho echo(message.size(), true);
+    state.SetLabel(echo.granted ? "far end RR 11 on one processor" : "priorities refused: normal priority");
+    for (auto _ : state)
+        echo.roundTrip(message);
+}
+BENCHMARK(BM_BareLoopbackEchoOfTheSetWithTheUnitsPriority)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // 64 peers x 16 subscriptions for a minute; a round is one set of the 16 SVs and every
 // peer hearing all 16 new values.

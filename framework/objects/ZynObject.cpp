@@ -982,14 +982,15 @@ void ZynObject::applyPendingCallbacks()
     additions.swap(pendingCallbackAdds);
     std::list<ObjectCallback*> removals;
     removals.swap(pendingCallbackRemovals);
-    std::vector<ObjectCallback*> added;
+    // Each callback added, with the key it was filed under.
+    std::vector<ObjectCallbackContainer> added;
     for (ObjectCallbackContainer* container : additions) {
         if (!container->callback) {
             delete container;
             continue;
         }
         callbacks.insert(container);
-        added.push_back(container->callback);
+        added.push_back(*container);
     }
     if (!removals.empty()) {
         for (auto it = callbacks.begin(); it != callbacks.end();) {
@@ -1002,14 +1003,24 @@ void ZynObject::applyPendingCallbacks()
         }
     }
     resetCallbackRanges();
-    for (ObjectCallback* callback : added) {
-        // A callback removed by an earlier report of this round is not reported.
-        bool present = false;
+    // Whether the callback is still in the set: looked for under its own key, and in the
+    // whole set only when it is not there (a report of this round may have removed it, or
+    // removed it and added it again). A look at the whole set for every callback made
+    // binding an object's state variables quadratic in their number.
+    const auto registered = [this](ObjectCallbackContainer key) {
+        const auto range = callbacks.equal_range(&key);
+        for (auto it = range.first; it != range.second; ++it)
+            if ((*it)->callback == key.callback)
+                return true;
         for (ObjectCallbackContainer* container : callbacks)
-            if (container->callback == callback)
-                present = true;
-        if (present)
-            onCallbackChange(callback, callback->isEnabled());
+            if (container->callback == key.callback)
+                return true;
+        return false;
+    };
+    for (const ObjectCallbackContainer& entry : added) {
+        // A callback removed by an earlier report of this round is not reported.
+        if (registered(entry))
+            onCallbackChange(entry.callback, entry.callback->isEnabled());
     }
 }
 

@@ -88,6 +88,14 @@ int SqliteStatement::step()
     return sqlite3_step(stmt_);
 }
 
+void SqliteStatement::reset()
+{
+    if (!stmt_)
+        return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
 std::string SqliteStatement::columnText(int column)
 {
     const unsigned char* text = sqlite3_column_text(stmt_, column);

@@ -60,6 +60,9 @@ public:
 
     // Steps once: SQLITE_ROW, SQLITE_DONE or an error code.
     int step();
+    // Makes the statement ready to run again: its read or write is ended (no lock is
+    // left held) and its bindings are cleared.
+    void reset();
 
     // Columns of the current row.
     std::string columnText(int column);

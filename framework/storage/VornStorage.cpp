@@ -66,8 +66,18 @@ void flushFromDestructor(Flush flush)
 
 // --- SQLiteDataBlockProvider ---
 
+SqliteStatement& SQLiteDataBlockProvider::KeptStatement::get(sqlite3* db)
+{
+    if (!statement_ || !statement_->isPrepared())
+        statement_ = std::make_unique<SqliteStatement>(db, sql_);
+    return *statement_;
+}
+
 SQLiteDataBlockProvider::SQLiteDataBlockProvider(const std::string& path)
     : path_(path)
+    , read_(SELECT_DATA)
+    , store_(STORE)
+    , exists_(SELECT_NAME)
 {
     std::string message;
     if (db_.open(platform::hostPath(path_), message) != SQLITE_OK) {
@@ -96,7 +106,8 @@ void SQLiteDataBlockProvider::report(const char* format, int code) const
 
 int SQLiteDataBlockProvider::readBlock(const std::string& name, std::vector<unsigned char>& bytes)
 {
-    SqliteStatement read(db_.handle(), SELECT_DATA);
+    Use use(read_, db_.handle());
+    SqliteStatement& read = use.statement;
     if (!read.isPrepared()) {
         report(READ_FAILED, read.prepareResult());
         return read.prepareResult();
@@ -116,7 +127,8 @@ int SQLiteDataBlockProvider::readBlock(const std::string& name, std::vector<unsi
 
 int SQLiteDataBlockProvider::storeBlock(const std::string& name, const std::vector<unsigned char>& bytes)
 {
-    SqliteStatement store(db_.handle(), STORE);
+    Use use(store_, db_.handle());
+    SqliteStatement& store = use.statement;
     if (!store.isPrepared()) {
         report(STORE_FAILED, store.prepareResult());
         return store.prepareResult();
@@ -160,7 +172,8 @@ bool SQLiteDataBlockProvider::hasDataBlock(const std::string& name)
 {
     if (!isAcceptedName(name))
         return false;
-    SqliteStatement exists(db_.handle(), SELECT_NAME);
+    Use use(exists_, db_.handle());
+    SqliteStatement& exists = use.statement;
     if (!exists.isPrepared()) {
         report(EXISTS_FAILED, exists.prepareResult());
         return false;

@@ -128,10 +128,36 @@ private:
     // Ends the open transaction: COMMIT when `commit`, else ROLLBACK.
     bool endTransaction(bool commit);
 
+    // The statements run for every block (read, store, exists), prepared once and kept;
+    // one that failed to prepare is prepared again at its next use.
+    class KeptStatement {
+    public:
+        explicit KeptStatement(const char* sql) : sql_(sql) {}
+        // The prepared statement, reset after each use by its Use.
+        SqliteStatement& get(sqlite3* db);
+
+    private:
+        const char* sql_;
+        std::unique_ptr<SqliteStatement> statement_;
+    };
+    // One use of a kept statement: reset when it ends, so that no read stays open.
+    class Use {
+    public:
+        Use(KeptStatement& kept, sqlite3* db) : statement(kept.get(db)) {}
+        ~Use() { statement.reset(); }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        SqliteStatement& statement;
+    };
+
     SqliteConnection db_;
     std::string path_;
     int transactionDepth_ = 0;
     bool rollbackOnly_ = false;
+    // After the connection, so that they are finalised before it closes.
+    KeptStatement read_;
+    KeptStatement store_;
+    KeptStatement exists_;
 };
 
 }

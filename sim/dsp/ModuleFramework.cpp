@@ -555,7 +555,7 @@ Reply ModuleFramework::HandleLocked(Object* target, uint8_t type, const uint8_t*
         float value = in.f32();
         int32_t row = static_cast<int32_t>(in.u32());
         int32_t column = static_cast<int32_t>(in.u32());
-        in.address();
+        in.skipAddress();
         in.u8();
         if (in.bad)
             return malformed();
@@ -575,7 +575,7 @@ Reply ModuleFramework::HandleLocked(Object* target, uint8_t type, const uint8_t*
         ++target->writes;
         out.u8(1);
         out.f32(v);
-        return Reply{kSetValue, out.bytes};
+        return Reply{kSetValue, std::move(out.bytes)};
     }
 
     case 0x93:
@@ -590,7 +590,7 @@ Reply ModuleFramework::HandleLocked(Object* target, uint8_t type, const uint8_t*
         if (!slot)
             return failure("Coordinate out of range");
         out.f32(*slot);
-        return Reply{kFloat, out.bytes};
+        return Reply{kFloat, std::move(out.bytes)};
     }
 
     case 0x94:

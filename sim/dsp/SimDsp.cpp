@@ -138,7 +138,8 @@ void SimDsp::Handle(const std::vector<uint8_t>& frame)
     request.frame = frame;
     size_t i = 0;
     while (i < frame.size() && !(frame[i] & 0x80))
-        request.address.push_back(frame[i++]);
+        ++i;
+    request.address.assign(frame.begin(), frame.begin() + static_cast<long>(i));
     if (frame.size() - i >= 7) {
         ByteReader header(frame.data() + i, 7);
         request.type = header.u8();
@@ -151,7 +152,8 @@ void SimDsp::Handle(const std::vector<uint8_t>& frame)
     {
         std::lock_guard<std::mutex> lock(_mutex);
         ++_taken;
-        _requests.add(request);
+        if (_requests.on())
+            _requests.add(request);
         _changed.notify_all();
     }
     // A frame that does not add up is ignored, as the DSP's framework would.

@@ -1,5 +1,6 @@
 #pragma once
 // Little-endian byte writing and bounded reading for the simulated DSP's side of the link.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -9,6 +10,9 @@ namespace simdsp {
 
 class ByteWriter {
 public:
+    // Room for any reply of the value traffic, so that writing it byte by byte allocates once.
+    ByteWriter() { bytes.reserve(64); }
+
     void u8(uint8_t v) { bytes.push_back(v); }
     void u16(uint16_t v)
     {
@@ -91,9 +95,17 @@ public:
     {
         size_t n = u8();
         std::vector<uint8_t> a;
+        a.reserve(std::min(n, remaining()));
         for (size_t i = 0; i < n && !bad; ++i)
             a.push_back(u8());
         return a;
+    }
+    // An address read and dropped.
+    void skipAddress()
+    {
+        size_t n = u8();
+        for (size_t i = 0; i < n && !bad; ++i)
+            u8();
     }
     size_t remaining() const { return _size - _pos; }
 

@@ -119,6 +119,30 @@ TEST(Callbacks, RegistryChangesDuringAWalkWaitForItsEnd)
     EXPECT_TRUE(second.changes.empty());
 }
 
+TEST(Callbacks, ACallbackAddedInTheSameRoundAndRemovedByAnEarlierReportIsNotReported)
+{
+    Tree t;
+    Meddler first, second;
+    Recorder early, late;
+    t.strip->addCallback(&first);
+    t.strip->addCallback(&second);
+    first.toAdd = &early;
+    second.toAdd = &late;
+    size_t reportsBefore = t.device->callbackChanges.size();
+    t.device->onCallbackReport = [&](ObjectCallback* reported) {
+        if (reported == &early)
+            t.strip->removeCallback(&late);
+    };
+    t.sv(t.strip, 1).setValueFromUnits(1, Admin, true);
+    ASSERT_EQ(t.device->callbackChanges.size(), reportsBefore + 1);
+    EXPECT_EQ(t.device->callbackChanges.back().callback, &early);
+    t.device->onCallbackReport = nullptr;
+
+    t.sv(t.strip, 1).setValueFromUnits(2, Admin, true);
+    EXPECT_EQ(early.changes.size(), 1u);
+    EXPECT_TRUE(late.changes.empty());
+}
+
 TEST(Callbacks, OrderDisableAndCounts)
 {
     Tree t;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace Vorn::test {
@@ -89,6 +90,8 @@ public:
     void onCallbackChange(VD&, ZynObject&, ObjectCallback* callback, bool enabled, unsigned int count) override
     {
         callbackChanges.push_back({ callback, enabled, count });
+        if (onCallbackReport)
+            onCallbackReport(callback);
     }
     struct SvChange {
         ZynObject* object;
@@ -104,6 +107,8 @@ public:
     std::vector<unsigned short> svAttributeChanges;
     std::vector<unsigned int> parameterChanges;
     std::vector<CallbackChange> callbackChanges;
+    // Run with each callback change after it is recorded.
+    std::function<void(ObjectCallback*)> onCallbackReport;
 };
 
 inline TestStructure stripClass()

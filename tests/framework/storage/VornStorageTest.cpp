@@ -305,6 +305,10 @@ TEST_F(VornStorageTest, DownloadAndUploadTheWholeDatabase)
     store.setBlockFromString("a", "changed");
     store.deleteDataBlock("b");
     store.setBlockFromString("c", "3");
+    // Reads and writes have run on the connection before the upload replaces its content.
+    std::string text;
+    EXPECT_TRUE(store.getBlockAsString("a", text));
+    EXPECT_FALSE(store.hasDataBlock("b"));
     listener.events.clear();
 
     std::unique_ptr<Vorn::DataBlock> up = upload(store, image);
@@ -317,7 +321,7 @@ TEST_F(VornStorageTest, DownloadAndUploadTheWholeDatabase)
     EXPECT_EQ("a|X'31'\nb|X'32'\n", rows());
 
     // The store's own connection goes on working on the uploaded content.
-    std::string text;
+    EXPECT_TRUE(store.hasDataBlock("b"));
     EXPECT_TRUE(store.getBlockAsString("b", text));
     EXPECT_EQ("2", text);
     EXPECT_TRUE(store.setBlockFromString("d", "4"));

@@ -3,8 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
+
+#include <pthread.h>
+#include <sched.h>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace interrupt = platform::interrupt;
 using namespace std::chrono_literals;
@@ -104,4 +114,107 @@ TEST(ThreadControl, PriorityRefusalIsReportedNotFatal)
         EXPECT_GT(platform::currentThreadId(), 0);
     });
     t.join();
+}
+
+std::vector<int> allowedProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> processors;
+    if (::pthread_getaffinity_np(::pthread_self(), sizeof set, &set) != 0)
+        return processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            processors.push_back(cpu);
+    return processors;
+}
+
+TEST(ThreadControl, RealTimeThreadsShareOneProcessorAsOnTheUnit)
+{
+    const std::vector<int> before = allowedProcessors();
+    ASSERT_FALSE(before.empty());
+    struct Seen {
+        bool raised = false;
+        int priority = -1;
+        std::vector<int> processors;
+    };
+    auto look = [](bool raised) {
+        return Seen { raised, platform::currentPriority(), allowedProcessors() };
+    };
+    // A thread raised to the main program's priority, a thread it starts (inheriting), that
+    // thread raised further, and a thread raised on its own elsewhere in the process.
+    Seen program, child, childRaised, other;
+    std::thread a([&] {
+        program = look(platform::setRoundRobinPriority(11));
+        std::thread c([&] {
+            child = look(program.raised);
+            childRaised = look(platform::setRoundRobinPriority(20));
+        });
+        c.join();
+    });
+    a.join();
+    std::thread b([&] { other = look(platform::setRoundRobinPriority(99)); });
+    b.join();
+
+    if (!program.raised) {
+        // Refused: nothing moves, nothing is chosen.
+        for (const Seen* seen : { &program, &child, &childRaised, &other }) {
+            EXPECT_FALSE(seen->raised);
+            EXPECT_EQ(seen->priority, 0);
+            EXPECT_EQ(seen->processors, before);
+        }
+        EXPECT_EQ(platform::realTimeProcessor(), -1);
+        return;
+    }
+    const int chosen = platform::realTimeProcessor();
+    EXPECT_NE(std::find(before.begin(), before.end(), chosen), before.end());
+    const std::vector<int> one { chosen };
+    EXPECT_EQ(program.priority, 11);
+    EXPECT_EQ(child.priority, 11);
+    EXPECT_EQ(childRaised.priority, 20);
+    EXPECT_EQ(other.priority, 99);
+    for (const Seen* seen : { &program, &child, &childRaised, &other })
+        EXPECT_EQ(seen->processors, one);
+    // The thread that started them is left as it was.
+    EXPECT_EQ(platform::currentPriority(), 0);
+    EXPECT_EQ(allowedProcessors(), before);
+}
+
+// Takes from the calling thread the right to real-time priorities, root or not: no
+// CAP_SYS_NICE and no real-time limit. Returns false when that could not be done.
+bool dropRealTimeRights()
+{
+    const rlimit none { 0, 0 };
+    if (::setrlimit(RLIMIT_RTPRIO, &none) != 0)
+        return false;
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct data[2] {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const unsigned bit = 1u << (CAP_SYS_NICE % 32);
+    data[CAP_SYS_NICE / 32].effective &= ~bit;
+    data[CAP_SYS_NICE / 32].permitted &= ~bit;
+    data[CAP_SYS_NICE / 32].inheritable &= ~bit;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+TEST(ThreadControl, ARefusedPriorityLeavesTheThreadOnItsProcessors)
+{
+    // In a child process, so that the rights this test takes away stay taken.
+    const std::vector<int> before = allowedProcessors();
+    const int chosen = platform::realTimeProcessor();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!dropRealTimeRights())
+            ::_exit(2);
+        const bool raised = platform::setRoundRobinPriority(11);
+        const bool kept = !raised && platform::currentPriority() == 0 && platform::realTimeProcessor() == chosen
+            && allowedProcessors() == before;
+        ::_exit(kept ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << (WEXITSTATUS(status) == 2 ? "the rights could not be dropped" : "");
 }

@@ -8,8 +8,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sched.h>
 #include <sys/wait.h>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <regex>
 #include <string>
 #include <vector>
@@ -47,6 +50,19 @@ bool hasEvent(const std::vector<std::string>& entries, unsigned id, const std::s
             entry.find("Info=\"" + info) != std::string::npos)
             return true;
     return false;
+}
+
+std::set<int> allowedProcessors(pid_t thread)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::set<int> processors;
+    if (::sched_getaffinity(thread, sizeof set, &set) != 0)
+        return processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            processors.insert(cpu);
+    return processors;
 }
 
 // Boots to "Running Model" and ends the program with SIGTERM.
@@ -283,4 +299,50 @@ TEST(ModelBootTest, StatusFilesThatCannotBeWrittenAreReportedAndTheBootGoesOn)
     unit.signal(SIGINT);
     EXPECT_EQ(1, unit.waitForExit());
     EXPECT_TRUE(unit.saw("Rec signal 2")) << unit.output();
+}
+
+TEST(ModelBootTest, TheUnitsRealTimeThreadsRunOnOneProcessorAndTheSimulatorsWhereTheyMay)
+{
+    ModelProcess unit;
+    unit.start({ "-eth", "lo" }, true);
+    ASSERT_TRUE(unit.waitFor("Running Model")) << unit.output();
+    const std::set<int> ours = allowedProcessors(0);
+    std::map<int, int> threadsAtPriority;
+    std::set<int> realTimeProcessors;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(unit.processId()) + "/task")) {
+        const pid_t thread = std::stoi(entry.path().filename().string());
+        sched_param param {};
+        const int policy = ::sched_getscheduler(thread);
+        if (policy < 0 || ::sched_getparam(thread, &param) != 0)
+            continue;   // a thread that has just ended
+        const std::set<int> processors = allowedProcessors(thread);
+        if (policy == SCHED_RR) {
+            ++threadsAtPriority[param.sched_priority];
+            realTimeProcessors.insert(processors.begin(), processors.end());
+            EXPECT_EQ(1u, processors.size()) << "thread " << thread;
+        } else {
+            // The simulated hardware, started before the program raised its priority.
+            EXPECT_EQ(SCHED_OTHER, policy) << "thread " << thread;
+            EXPECT_EQ(ours, processors) << "thread " << thread;
+        }
+    }
+    const bool granted = unit.saw("Entered PortA_BIntThread") && !unit.saw("Cannot set round-robin priority");
+    if (granted) {
+        // The main thread and every thread it started at 11, the DSP interrupt thread at 20,
+        // the network activity scan at 99 (once it has raised itself, which the boot does
+        // not wait for): all on one processor of ours.
+        for (const auto& [priority, count] : threadsAtPriority)
+            EXPECT_TRUE(priority == 11 || priority == 20 || priority == 99) << priority << " x" << count;
+        EXPECT_EQ(1, threadsAtPriority[20]);
+        EXPECT_LE(threadsAtPriority[99], 1);
+        EXPECT_GE(threadsAtPriority[11], 2);
+        ASSERT_EQ(1u, realTimeProcessors.size());
+        EXPECT_EQ(1u, ours.count(*realTimeProcessors.begin()));
+        EXPECT_EQ(SCHED_RR, ::sched_getscheduler(unit.processId()));
+    } else {
+        EXPECT_TRUE(threadsAtPriority.empty());
+        EXPECT_TRUE(unit.saw("Cannot set round-robin priority 11: ")) << unit.output();
+    }
+    unit.signal(SIGTERM);
+    EXPECT_EQ(1, unit.waitForExit()) << unit.output();
 }
