@@ -219,21 +219,28 @@ TEST_F(ReadmeExamples, LoginAndSettingsChangeThroughTheConsole)
     stop(again);
 }
 
-// The README's sqlite3 line on a stopped unit, before its first start.
-TEST_F(ReadmeExamples, SettingOfAStoppedUnitThroughSqlite3)
+// Runs the shell lines of the README's one example of `kind` on the stopped `unit`, its root
+// in place of the one `make run` uses.
+void runOnStoppedUnit(const std::string& kind, ModelProcess& unit)
 {
-    const std::vector<std::string> stopped = readme::onlyExample("stopped");
-    ASSERT_EQ(1u, stopped.size());
-    ModelProcess unit;
-    std::string command = stopped[0];
+    std::string command;
+    for (const std::string& line : readme::onlyExample(kind))
+        command += line + "\n";
     const std::string runRoot = "build/run/root";
     const size_t at = command.find(runRoot);
-    ASSERT_NE(std::string::npos, at) << command;
+    ASSERT_NE(std::string::npos, at) << kind << ":\n" << command;
     command.replace(at, runRoot.size(), unit.root());
     int status = -1;
     const std::string output = readme::shell(command + " 2>&1", &status);
     ASSERT_EQ(0, status) << command << "\n" << output;
+}
 
+// The README's sqlite3 line on a stopped unit, before its first start.
+TEST_F(ReadmeExamples, SettingOfAStoppedUnitThroughSqlite3)
+{
+    ASSERT_EQ(1u, readme::onlyExample("stopped").size());
+    ModelProcess unit;
+    ASSERT_NO_FATAL_FAILURE(runOnStoppedUnit("stopped", unit));
     boot(unit);
     EXPECT_TRUE(letsInWithoutLogin());
     stop(unit);
@@ -242,18 +249,8 @@ TEST_F(ReadmeExamples, SettingOfAStoppedUnitThroughSqlite3)
 // The README's sqlite3 lines that put a new login into the store of a stopped unit.
 TEST_F(ReadmeExamples, LoginOfAStoppedUnitThroughSqlite3)
 {
-    std::string command;
-    for (const std::string& line : readme::onlyExample("stopped-login"))
-        command += line + "\n";
     ModelProcess unit;
-    const std::string runRoot = "build/run/root";
-    const size_t at = command.find(runRoot);
-    ASSERT_NE(std::string::npos, at) << command;
-    command.replace(at, runRoot.size(), unit.root());
-    int status = -1;
-    const std::string output = readme::shell(command + " 2>&1", &status);
-    ASSERT_EQ(0, status) << command << "\n" << output;
-
+    ASSERT_NO_FATAL_FAILURE(runOnStoppedUnit("stopped-login", unit));
     boot(unit);
     {
         Console console;
