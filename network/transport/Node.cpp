@@ -329,11 +329,8 @@ void Node::onTimeout(const Timer& timer)
         sendDiscoInfo(true);
     } else if (&timer == &_multiPartTimer) {
         _multiPart.expireStale();
-        if (_multiPart.getOpenSequenceCount() == 0) {
-            _multiPartTimer.cancel();
-            _multiPartTimer.running = false;
-            _multiPartTimer.unsubscribe(this);
-        }
+        if (_multiPart.getOpenSequenceCount() == 0)
+            releaseMultiPart();
     } else if (&timer == &_silenceTimer) {
         debugTrace("Node %u failed Keep Alive !\n", static_cast<unsigned int>(getNodeNumber()));
         _state->onTimeout(this);
