@@ -5,8 +5,8 @@
 // while the attachment is unmasked, the event is delivered once and the line is masked
 // until the thread unmasks it again; a line still asserted at that moment delivers the
 // next event at once. On the PC the lines are driven by simulated hardware (the pins
-// register file raises the line of PIO controllers A and B); a wait is a condition
-// variable with a time-out, and wake() ends a pending wait so a thread can be stopped.
+// register file raises the line of PIO controllers A and B); a wait is a sleep on a
+// futex with a time-out, and wake() ends a pending wait so a thread can be stopped.
 #include <chrono>
 
 namespace platform {
