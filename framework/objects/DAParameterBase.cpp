@@ -68,6 +68,17 @@ void DAParameterBase::addListener(DAParameterListener* listener)
 {
     removeListener(listener);
     listeners.push_back(listener);
+    interests.push_back(Interest { true, 0 });
+    anyElement.push_back(Registration { nextOrder++, listener });
+}
+
+void DAParameterBase::addListener(DAParameterListener* listener, const DAParameterIndex& only)
+{
+    removeListener(listener);
+    const unsigned long long key = elementKey(only);
+    listeners.push_back(listener);
+    interests.push_back(Interest { false, key });
+    oneElement[key].push_back(Registration { nextOrder++, listener });
 }
 
 void DAParameterBase::removeListener(DAParameterListener* listener)
@@ -75,30 +86,62 @@ void DAParameterBase::removeListener(DAParameterListener* listener)
     // The latest listeners are the likeliest to go first (a design is taken down in the
     // reverse order of its building).
     auto it = std::find(listeners.rbegin(), listeners.rend(), listener);
-    if (it != listeners.rend()) {
-        listeners.erase(std::next(it).base());
-        ++removals;
+    if (it == listeners.rend())
+        return;
+    const auto at = std::next(it).base();
+    const auto interest = interests.begin() + (at - listeners.begin());
+    const auto drop = [listener](std::vector<Registration>& registrations) {
+        registrations.erase(std::find_if(registrations.rbegin(), registrations.rend(),
+                                         [listener](const Registration& r) { return r.listener == listener; })
+                                .base()
+                            - 1);
+    };
+    if (interest->any) {
+        drop(anyElement);
+    } else {
+        auto bucket = oneElement.find(interest->key);
+        drop(bucket->second);
+        if (bucket->second.empty())
+            oneElement.erase(bucket);
     }
+    interests.erase(interest);
+    listeners.erase(at);
+    ++removals;
 }
 
 void DAParameterBase::callListeners(const DAParameterIndex& index, bool changed)
 {
     if (listeners.empty())
         return;
-    // A round calls the listeners there were when it started; one removed by an earlier
-    // one in the round is not called. Without a removal the list is the same as at the
-    // start, so only a round with removals looks each listener up.
+    // A round calls, in list order, the listeners there were when it started, less those
+    // that act on another element only; one removed by an earlier one in the round is not
+    // called. Without a removal the list is the same as at the start, so only a round with
+    // removals looks each listener up.
     const unsigned long long removalsBefore = removals;
+    static const std::vector<Registration> none;
+    const std::vector<Registration>* own = &none;
+    if (!oneElement.empty()) {
+        auto bucket = oneElement.find(elementKey(index));
+        if (bucket != oneElement.end())
+            own = &bucket->second;
+    }
+    const std::size_t count = anyElement.size() + own->size();
     constexpr std::size_t kept = 16;
     DAParameterListener* few[kept];
     std::vector<DAParameterListener*> many;
     DAParameterListener** current = few;
-    const std::size_t count = listeners.size();
-    if (count <= kept) {
-        std::copy(listeners.begin(), listeners.end(), few);
-    } else {
-        many = listeners;
+    if (count > kept) {
+        many.resize(count);
         current = many.data();
+    }
+    // The two lists merged by their places in the list of all.
+    auto a = anyElement.begin();
+    auto o = own->begin();
+    for (std::size_t n = 0; n < count; ++n) {
+        if (o == own->end() || (a != anyElement.end() && a->order < o->order))
+            current[n] = (a++)->listener;
+        else
+            current[n] = (o++)->listener;
     }
     for (std::size_t n = 0; n < count; ++n) {
         DAParameterListener* listener = current[n];

@@ -6,6 +6,7 @@
 #include "framework/core/ZynValue.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Vorn {
@@ -92,6 +93,10 @@ public:
 
     // Adding a listener again moves it to the end.
     void addListener(DAParameterListener* listener);
+    // The same for a listener whose onChange acts on one element only and does nothing for
+    // any other index: the rounds of the other elements pass it by, so that a parameter of
+    // many elements, each with a listener of its own, does not call them all for each one.
+    void addListener(DAParameterListener* listener, const DAParameterIndex& only);
     void removeListener(DAParameterListener* listener);
     // Calls every listener in order, on a copy of the list, so that a listener may add or
     // remove listeners from inside its call.
@@ -117,6 +122,25 @@ protected:
     ZynString heightOption;
     unsigned int portType = 0;
     std::vector<DAParameterListener*> listeners;
+    // The same listeners by the element they act on, each with its place in the list (a
+    // number that grows with each addition), so that a round finds its own at once.
+    struct Registration {
+        unsigned long long order;
+        DAParameterListener* listener;
+    };
+    static unsigned long long elementKey(const DAParameterIndex& index)
+    {
+        return (static_cast<unsigned long long>(index.column) << 32) | index.row;
+    }
+    std::vector<Registration> anyElement;
+    std::unordered_map<unsigned long long, std::vector<Registration>> oneElement;
+    // Beside each entry of `listeners`: whether it acts on any element, else the key of its one.
+    struct Interest {
+        bool any;
+        unsigned long long key;
+    };
+    std::vector<Interest> interests;
+    unsigned long long nextOrder = 0;
     // Listeners removed so far: a round of calls sees whether any went during it.
     unsigned long long removals = 0;
 };

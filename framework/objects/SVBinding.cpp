@@ -52,7 +52,8 @@ SVBinding::SVBinding(ScriptVariableContext* parent, SVBase& sv, DeviceAbstractio
     , hasScript(!info.script.empty())
     , isSensor(parameter.isSensor())
 {
-    parameter.addListener(this);
+    // Its onChange acts on its own element only.
+    parameter.addListener(this, info.index);
 }
 
 SVBinding::~SVBinding() { parameter.removeListener(this); }

@@ -49,7 +49,8 @@ public:
     virtual ~SVBinding();
     virtual void copyFromSV(SVBase& sv, bool changed);
     virtual void copyFromParameter(DAParameterBase& parameter);
-    void onChange(DAParameterBase& parameter, const DAParameterIndex& index, bool changed) override;
+    // Registered for its own element (addListener with the index), so not to be replaced.
+    void onChange(DAParameterBase& parameter, const DAParameterIndex& index, bool changed) final;
     virtual void startSensorRead();
 
     const SVBindingInfo& getInfo() const { return info; }

@@ -9,6 +9,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Vorn;
 using namespace Vorn::test;
@@ -139,6 +142,40 @@ TEST(DAParameter, ListenersChangedFromInsideARound)
         EXPECT_EQ(late.calls, 1) << count;
         EXPECT_EQ(listeners[1].calls, 1) << count;
     }
+}
+
+// A listener of one element is called, in its place in the list, for that element only;
+// adding it again without an element makes it a listener of all.
+TEST(DAParameter, ListenersOfOneElement)
+{
+    std::vector<std::string> log;
+    struct Listener : DAParameterListener {
+        Listener(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
+        void onChange(DAParameterBase&, const DAParameterIndex& index, bool) override
+        {
+            log.push_back(name + std::to_string(index.column) + std::to_string(index.row));
+        }
+        std::vector<std::string>& log;
+        std::string name;
+    } a(log, "a"), b(log, "b"), c(log, "c"), d(log, "d");
+    TestDAParameter p(FLOAT32, 7, "p", 0, 0, 4, 2, "", "", ZynValue(-10.0f), ZynValue(10.0f), ZynValue(0.0f));
+    p.addListener(&a);
+    p.addListener(&b, DAParameterIndex(1, 0));
+    p.addListener(&c, DAParameterIndex(2, 1));
+    p.addListener(&d);
+    EXPECT_EQ(p.getListeners(), (std::vector<DAParameterListener*> { &a, &b, &c, &d }));
+    p.setValueFromDouble(1, DAParameterIndex(1, 0));
+    p.setValueFromDouble(1, DAParameterIndex(2, 1));
+    p.setValueFromDouble(1, DAParameterIndex(0, 1));
+    EXPECT_EQ(log, (std::vector<std::string> { "a10", "b10", "d10", "a21", "c21", "d21", "a01", "d01" }));
+
+    log.clear();
+    p.addListener(&b);
+    p.removeListener(&a);
+    p.setValueFromDouble(2, DAParameterIndex(2, 1));
+    p.setValueFromDouble(2, DAParameterIndex(3, 1));
+    EXPECT_EQ(p.getListeners(), (std::vector<DAParameterListener*> { &c, &d, &b }));
+    EXPECT_EQ(log, (std::vector<std::string> { "c21", "d21", "b21", "d31", "b31" }));
 }
 
 TEST(DAParameter, DescriptionStreamFormAndCorruptSizes)
