@@ -88,29 +88,38 @@ void MemberInfo::getEnumString(unsigned int level, char* text, unsigned int leng
 
 void MemberInfo::assemble(ZynString& result, const bool on[GROUP_LEVELS], const ZynString& base) const
 {
-    ZynString prefix[4], prefixDelimiter[4], suffix[4], suffixSpace[4];
+    // Each level gives a prefix with its delimiter, or a suffix with its space, or nothing.
+    static const ZynString empty;
+    const ZynString* prefix[4] = { &empty, &empty, &empty, &empty };
+    const ZynString* prefixDelimiter[4] = { &empty, &empty, &empty, &empty };
+    const ZynString* suffix[4] = { &empty, &empty, &empty, &empty };
+    const ZynString* suffixSpace[4] = { &empty, &empty, &empty, &empty };
     for (unsigned int i = 0; i < 4; ++i) {
         if (!on[i])
             continue;
         if (!enums[i].empty()) {
             if (!valueNames[i].empty()) {
-                suffix[i] = valueNames[i];
-                suffixSpace[i] = spaces[i];
+                suffix[i] = &valueNames[i];
+                suffixSpace[i] = &spaces[i];
             }
         } else if (i == GROUP_NUMBER) {
-            suffix[i] = valueNames[i];
-            suffixSpace[i] = spaces[i];
+            suffix[i] = &valueNames[i];
+            suffixSpace[i] = &spaces[i];
         } else {
-            prefix[i] = valueNames[i];
-            prefixDelimiter[i] = delimiters[i];
+            prefix[i] = &valueNames[i];
+            prefixDelimiter[i] = &delimiters[i];
         }
     }
+    std::size_t size = base.size();
+    for (unsigned int i = 0; i < 4; ++i)
+        size += prefix[i]->size() + prefixDelimiter[i]->size() + suffix[i]->size() + suffixSpace[i]->size();
     std::string out;
+    out.reserve(size);
     for (unsigned int i = 0; i < 3; ++i)
-        out += prefix[i] + prefixDelimiter[i];
+        out.append(*prefix[i]).append(*prefixDelimiter[i]);
     out += base;
     for (int i = 3; i >= 0; --i)
-        out += suffixSpace[i] + suffix[i];
+        out.append(*suffixSpace[i]).append(*suffix[i]);
     result = ZynString(std::move(out));
 }
 
