@@ -976,6 +976,9 @@ void ZynObject::onCallbackIteratorDestroyed()
 
 void ZynObject::applyPendingCallbacks()
 {
+    // Most walks end with nothing to apply.
+    if (pendingCallbackAdds.empty() && pendingCallbackRemovals.empty())
+        return;
     // The lists are detached first, so that a report made while applying them may
     // register or remove callbacks safely.
     std::list<ObjectCallbackContainer*> additions;
