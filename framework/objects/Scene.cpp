@@ -2,6 +2,8 @@
 
 #include "framework/objects/SVBase.h"
 
+#include <utility>
+
 namespace Vorn {
 
 Scene::Scene(const ZynString& name, unsigned short number)
@@ -18,8 +20,9 @@ bool Scene::accepts(const SVBase& sv) const
 
 void Scene::addSV(SVBase& sv)
 {
+    // The state variables of an object come in address order: the end is the likeliest place.
     if (accepts(sv))
-        (*this)[sv.getLocalSVAddress()] = sv.getValueAsZynValue(Admin, true);
+        insert_or_assign(end(), sv.getLocalSVAddress(), sv.getValueAsZynValue(Admin, true));
 }
 
 void DefaultValuesScene::addSV(SVBase& sv)
@@ -51,7 +54,9 @@ void Scene::deserialize(ZynStream& stream)
         address.deserialize(stream);
         ZynValue value;
         value.deserialize(stream);
-        (*this)[address] = value;
+        // Written in address order: each entry goes at the end; a repeated address takes
+        // the later value, as before.
+        insert_or_assign(end(), address, std::move(value));
     }
 }
 

@@ -213,12 +213,14 @@ void ZynObject::addSV(SVBase* sv)
 
 void ZynObject::addSV(SVBase* sv, const ZynString& svName)
 {
-    if (svs.count(sv->getId()))
+    // One look-up each: the id's entry is taken back when the name is already there.
+    const auto added = svs.try_emplace(sv->getId(), sv);
+    if (!added.second)
         throw DuplicateSVException(sv->getId());
-    if (svNames.count(svName))
+    if (!svNames.try_emplace(svName, sv->getId()).second) {
+        svs.erase(added.first);
         throw DuplicateSVException(svName);
-    svs[sv->getId()] = sv;
-    svNames[svName] = sv->getId();
+    }
     lastSV = svs.end();
 }
 
