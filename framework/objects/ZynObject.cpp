@@ -59,6 +59,7 @@ ZynObject::~ZynObject()
     // Every callback still registered, pending ones included, is detached before anything
     // is deleted, so that its later destruction does not reach this object.
     std::vector<ObjectCallback*> held;
+    held.reserve(callbacks.size() + pendingCallbackAdds.size());
     for (ObjectCallbackContainer* container : callbacks) {
         if (container->callback)
             held.push_back(container->callback);
