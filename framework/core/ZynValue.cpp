@@ -237,9 +237,11 @@ ZynStream& operator>>(ZynStream& stream, ZynValue& value)
 struct ZynValueCodec {
     static ZynMemoryStream* directStream(ZynStream& stream)
     {
-        // The plain memory stream without the cost of a cast through the class tree.
-        auto* memory = typeid(stream) == typeid(ZynMemoryStream) ? static_cast<ZynMemoryStream*>(&stream)
-                                                                  : dynamic_cast<ZynMemoryStream*>(&stream);
+        // The plain memory stream without the cost of a cast through the class tree, nor
+        // of asking for its string mode: it keeps the base stream's, the plain bytes.
+        if (typeid(stream) == typeid(ZynMemoryStream))
+            return static_cast<ZynMemoryStream*>(&stream);
+        auto* memory = dynamic_cast<ZynMemoryStream*>(&stream);
         if (!memory)
             return nullptr;
         const unsigned int mode = stream.getProperty(PROPERTY_STRING_MODE_ID);
@@ -615,14 +617,19 @@ struct ZynValueCodec {
     template <typename Container>
     static void readCollection(ZynStream& stream, Container& values)
     {
-        unsigned int count;
-        try {
-            count = stream.readZynULong();
-        } catch (...) {
-            values.clear();
-            throw;
-        }
         ZynMemoryStream* memory = directStream(stream);
+        unsigned int count;
+        if (memory && memory->getSize() - memory->getReadPosition() >= 4) {
+            count = get32(memory->getData().data() + memory->getReadPosition());
+            memory->consume(4);
+        } else {
+            try {
+                count = stream.readZynULong();
+            } catch (...) {
+                values.clear();
+                throw;
+            }
+        }
         if (!memory) {
             readEach(stream, values, count);
             return;
