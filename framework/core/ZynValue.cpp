@@ -3,6 +3,7 @@
 #include "framework/core/ZynMemoryStream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -237,9 +238,11 @@ ZynStream& operator>>(ZynStream& stream, ZynValue& value)
 struct ZynValueCodec {
     static ZynMemoryStream* directStream(ZynStream& stream)
     {
-        // The plain memory stream without the cost of a cast through the class tree.
-        auto* memory = typeid(stream) == typeid(ZynMemoryStream) ? static_cast<ZynMemoryStream*>(&stream)
-                                                                  : dynamic_cast<ZynMemoryStream*>(&stream);
+        // The plain memory stream without the cost of a cast through the class tree, nor
+        // of asking for its string mode: it keeps the base stream's, the plain bytes.
+        if (typeid(stream) == typeid(ZynMemoryStream))
+            return static_cast<ZynMemoryStream*>(&stream);
+        auto* memory = dynamic_cast<ZynMemoryStream*>(&stream);
         if (!memory)
             return nullptr;
         const unsigned int mode = stream.getProperty(PROPERTY_STRING_MODE_ID);
@@ -270,12 +273,64 @@ struct ZynValueCodec {
         std::memcpy(p, &v, 8);
         return p + 8;
     }
-    static unsigned char* putDouble(unsigned char* p, double v)
+    static uint16_t get16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+    static uint32_t get32(const unsigned char* p)
     {
-        uint64_t bits;
-        std::memcpy(&bits, &v, 8);
-        return put64(p, bits);
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return __builtin_bswap32(v);
     }
+    static uint64_t get64(const unsigned char* p)
+    {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return __builtin_bswap64(v);
+    }
+
+    // The numbers: the thirteen types whose payload is as wide as the C++ type, the
+    // floating-point ones and Units, Percent and Error as the bits of their value.
+    template <typename T>
+    static constexpr bool isNumber = IsZynValueType<T>::value && std::is_trivially_copyable<T>::value;
+
+    template <typename T>
+    static unsigned char* encode(unsigned char* p, const T& v)
+    {
+        if constexpr (std::is_same<T, ZynUnits>::value || std::is_same<T, ZynPercent>::value) {
+            return encode(p, v.value);
+        } else if constexpr (std::is_same<T, ZynError>::value) {
+            return encode(p, v.code);
+        } else if constexpr (sizeof(T) == 1) {
+            *p = static_cast<unsigned char>(v);
+            return p + 1;
+        } else if constexpr (sizeof(T) == 2) {
+            return put16(p, static_cast<uint16_t>(v));
+        } else {
+            using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+            Bits bits;
+            std::memcpy(&bits, &v, sizeof(T));
+            return sizeof(T) == 4 ? put32(p, static_cast<uint32_t>(bits)) : put64(p, bits);
+        }
+    }
+    template <typename T>
+    static T decode(const unsigned char* p)
+    {
+        if constexpr (std::is_same<T, ZynUnits>::value || std::is_same<T, ZynPercent>::value) {
+            return T(decode<double>(p));
+        } else if constexpr (std::is_same<T, ZynError>::value) {
+            return T(decode<unsigned int>(p));
+        } else if constexpr (sizeof(T) == 1) {
+            return static_cast<T>(*p);
+        } else if constexpr (sizeof(T) == 2) {
+            return static_cast<T>(get16(p));
+        } else {
+            using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+            const Bits bits = sizeof(T) == 4 ? get32(p) : get64(p);
+            T v;
+            std::memcpy(&v, &bits, sizeof(T));
+            return v;
+        }
+    }
+
     // Copies n bytes, from `Word` to twice that, as two words that may overlap.
     template <typename Word>
     static void copyTwoWords(unsigned char* d, const unsigned char* s, std::size_t n)
@@ -307,6 +362,30 @@ struct ZynValueCodec {
     // The most a number takes with its type byte.
     static constexpr std::size_t widestNumber = 9;
 
+    // The loops below go from each value's code straight to the code of the next value's
+    // type, through a table of label addresses (a GNU extension that GCC and clang take):
+    // each type's code makes the jump from a place of its own, where the processor
+    // predicts it better than one jump that every value shares, and no check of the range
+    // of a switch comes first. (The build keeps GCC from merging those places again:
+    // -fno-crossjumping for this file.) The table's entries follow the data types in the
+    // order of their ids; `places` gives the entry of each type byte, 0 for a byte that is
+    // no data type.
+    static constexpr std::array<unsigned char, 256> places = [] {
+        std::array<unsigned char, 256> places {};
+        const unsigned char types[] = { BYTE, UBYTE, WORD, UWORD, LONG, ULONG, FLOAT32, FLOAT64,
+                                        BLOCK, STRING, LONG64, ULONG64, BIGBLOCK, UNITS, PERCENT, ERROR };
+        for (unsigned char i = 0; i < sizeof types; ++i)
+            places[types[i]] = static_cast<unsigned char>(i + 1);
+        return places;
+    }();
+#define VORN_CODEC_LABELS(prefix)                                                                                      \
+    {                                                                                                                  \
+        &&prefix##Other, &&prefix##Byte, &&prefix##UByte, &&prefix##Word, &&prefix##UWord, &&prefix##Long,            \
+            &&prefix##ULong, &&prefix##Float32, &&prefix##Float64, &&prefix##Block, &&prefix##String,                  \
+            &&prefix##Long64, &&prefix##ULong64, &&prefix##BigBlock, &&prefix##Units, &&prefix##Percent,              \
+            &&prefix##Error                                                                                            \
+    }
+
     // Writes the count and every value into the buffer in one pass; false (nothing
     // written) when some value must take the generic way. The buffer is grown once for
     // every value as the widest number; a text or block that does not fit the room left
@@ -324,19 +403,21 @@ struct ZynValueCodec {
         unsigned char* first = stream.extend(static_cast<unsigned int>(room));
         unsigned char* end = first + room;
         unsigned char* p = put32(first, static_cast<uint32_t>(count));
-        // The room kept for the values after the current one, at their widest: there are
-        // always at least that many bytes and the current value's widest number left.
-        std::size_t kept = count * widestNumber;
+        // The values not written yet, the current one included. The room kept for those
+        // after the current one, at their widest, is always there besides the current
+        // value's widest number.
+        std::size_t left = count;
         const auto fail = [&] {
             stream.truncate(start);
             return false;
         };
         // Makes sure of `size` bytes at p for a text or block, besides the room kept.
         const auto fits = [&](std::size_t size) {
-            const std::size_t left = static_cast<std::size_t>(end - p) - kept;
-            if (left >= size)
+            const std::size_t kept = (left - 1) * widestNumber;
+            const std::size_t free = static_cast<std::size_t>(end - p) - kept;
+            if (free >= size)
                 return true;
-            if (size - left > reach - room)
+            if (size - free > reach - room)
                 return false;
             const std::size_t used = static_cast<std::size_t>(p - first);
             const std::size_t grow = std::min(reach - room, size + kept);
@@ -346,52 +427,63 @@ struct ZynValueCodec {
             p = first + used;
             return true;
         };
-        for (const ZynValue& value : values) {
-            kept -= widestNumber;
-            *p = value.dataType;
-            switch (value.dataType) {
-            case BYTE: p[1] = static_cast<unsigned char>(held<signed char>(value)); p += 2; break;
-            case UBYTE: p[1] = held<unsigned char>(value); p += 2; break;
-            case WORD: p = put16(p + 1, static_cast<uint16_t>(held<short>(value))); break;
-            case UWORD: p = put16(p + 1, held<unsigned short>(value)); break;
-            case LONG: p = put32(p + 1, static_cast<uint32_t>(held<int>(value))); break;
-            case ULONG: p = put32(p + 1, held<unsigned int>(value)); break;
-            case ERROR: p = put32(p + 1, held<ZynError>(value).code); break;
-            case FLOAT32: {
-                uint32_t bits;
-                std::memcpy(&bits, &held<float>(value), 4);
-                p = put32(p + 1, bits);
-                break;
-            }
-            case FLOAT64: p = putDouble(p + 1, held<double>(value)); break;
-            case UNITS: p = putDouble(p + 1, held<ZynUnits>(value).value); break;
-            case PERCENT: p = putDouble(p + 1, held<ZynPercent>(value).value); break;
-            case LONG64: p = put64(p + 1, static_cast<uint64_t>(held<long long>(value))); break;
-            case ULONG64: p = put64(p + 1, held<unsigned long long>(value)); break;
-            case STRING: {
-                const ZynString& text = held<ZynString>(value);
-                if (!fits(5 + text.size()))
-                    return fail();
-                p = putBytes(put32(p + 1, static_cast<uint32_t>(text.size())), text.data(), text.size());
-                break;
-            }
-            case BLOCK: {
-                const ZynBlock& block = held<ZynBlock>(value);
-                if (block.size() > 0xFFFF || !fits(3 + block.size()))
-                    return fail();
-                p = putBytes(put16(p + 1, static_cast<uint16_t>(block.size())), block.data(), block.size());
-                break;
-            }
-            case BIGBLOCK: {
-                const ZynBigBlock& block = held<ZynBigBlock>(value);
-                if (block.size() > 0xFFFFFFFFu || !fits(5 + block.size()))
-                    return fail();
-                p = putBytes(put32(p + 1, static_cast<uint32_t>(block.size())), block.data(), block.size());
-                break;
-            }
-            default: return fail();
-            }
-        }
+        auto value = values.begin();
+        static const void* const code[] = VORN_CODEC_LABELS(put);
+#define VORN_PUT_NEXT                                                                                                  \
+    if (!--left)                                                                                                       \
+        goto done;                                                                                                     \
+    ++value;                                                                                                           \
+    goto* code[places[value->dataType]]
+#define VORN_PUT_NUMBER(label, T, type)                                                                                \
+    label:                                                                                                             \
+    *p = type;                                                                                                         \
+    p = encode(p + 1, held<T>(*value));                                                                                \
+    VORN_PUT_NEXT;
+        if (!left)
+            goto done;
+        goto* code[places[value->dataType]];
+        VORN_PUT_NUMBER(putByte, signed char, BYTE)
+        VORN_PUT_NUMBER(putUByte, unsigned char, UBYTE)
+        VORN_PUT_NUMBER(putWord, short, WORD)
+        VORN_PUT_NUMBER(putUWord, unsigned short, UWORD)
+        VORN_PUT_NUMBER(putLong, int, LONG)
+        VORN_PUT_NUMBER(putULong, unsigned int, ULONG)
+        VORN_PUT_NUMBER(putFloat32, float, FLOAT32)
+        VORN_PUT_NUMBER(putFloat64, double, FLOAT64)
+        VORN_PUT_NUMBER(putLong64, long long, LONG64)
+        VORN_PUT_NUMBER(putULong64, unsigned long long, ULONG64)
+        VORN_PUT_NUMBER(putUnits, ZynUnits, UNITS)
+        VORN_PUT_NUMBER(putPercent, ZynPercent, PERCENT)
+        VORN_PUT_NUMBER(putError, ZynError, ERROR)
+    putString: {
+        const ZynString& text = held<ZynString>(*value);
+        if (!fits(5 + text.size()))
+            return fail();
+        *p = STRING;
+        p = putBytes(put32(p + 1, static_cast<uint32_t>(text.size())), text.data(), text.size());
+    }
+        VORN_PUT_NEXT;
+    putBlock: {
+        const ZynBlock& block = held<ZynBlock>(*value);
+        if (block.size() > 0xFFFF || !fits(3 + block.size()))
+            return fail();
+        *p = BLOCK;
+        p = putBytes(put16(p + 1, static_cast<uint16_t>(block.size())), block.data(), block.size());
+    }
+        VORN_PUT_NEXT;
+    putBigBlock: {
+        const ZynBigBlock& block = held<ZynBigBlock>(*value);
+        if (block.size() > 0xFFFFFFFFu || !fits(5 + block.size()))
+            return fail();
+        *p = BIGBLOCK;
+        p = putBytes(put32(p + 1, static_cast<uint32_t>(block.size())), block.data(), block.size());
+    }
+        VORN_PUT_NEXT;
+    putOther:
+        return fail();
+#undef VORN_PUT_NUMBER
+#undef VORN_PUT_NEXT
+    done:
         stream.truncate(start + static_cast<unsigned int>(p - first));
         return true;
     }
@@ -405,27 +497,6 @@ struct ZynValueCodec {
         stream.writeZynULong(static_cast<unsigned int>(values.size()));
         for (const auto& v : values)
             v.serialize(stream);
-    }
-
-    static uint16_t get16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-    static uint32_t get32(const unsigned char* p)
-    {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return __builtin_bswap32(v);
-    }
-    static uint64_t get64(const unsigned char* p)
-    {
-        uint64_t v;
-        std::memcpy(&v, p, 8);
-        return __builtin_bswap64(v);
-    }
-    static double getDouble(const unsigned char* p)
-    {
-        const uint64_t bits = get64(p);
-        double v;
-        std::memcpy(&v, &bits, 8);
-        return v;
     }
 
     // Stores a number read into the value: in place when it holds that type already.
@@ -467,110 +538,51 @@ struct ZynValueCodec {
             value.set<T>(T(std::basic_string<Byte>(first, n)));
     }
 
-    // Reads one value from the bytes at p, which end at `end`, into `value`: the number of
-    // bytes read, or 0 (nothing read) when the value must take the generic way. Without
-    // `Checked` the caller has made sure of the widest number's bytes (widestNumber).
-    template <bool Checked>
-    static inline __attribute__((always_inline)) std::size_t readValue(const unsigned char* p, const unsigned char* end,
+    // Reads a text or block of type T, whose length field of `Length` follows the type
+    // byte at p, from the `available` bytes at p: the number of bytes read, or 0 (nothing
+    // read) when they are not all there. Without `checkHeader` the caller has made sure of
+    // the type byte and the length field.
+    template <typename T, typename Length, ZynDataType type, bool checkHeader>
+    static inline __attribute__((always_inline)) std::size_t readBytes(const unsigned char* p, std::size_t available,
                                                                        ZynValue& value)
     {
-        const std::size_t available = static_cast<std::size_t>(end - p);
-        if (Checked && available < 2)
+        constexpr std::size_t header = 1 + sizeof(Length);
+        if (checkHeader && available < header)
             return 0;
-        const unsigned char* payload = p + 1;
-        switch (p[0]) {
-        case BYTE: store(value, static_cast<signed char>(*payload)); return 2;
-        case UBYTE: store(value, static_cast<unsigned char>(*payload)); return 2;
-        case WORD:
-            if (Checked && available < 3)
-                return 0;
-            store(value, static_cast<short>(get16(payload)));
-            return 3;
-        case UWORD:
-            if (Checked && available < 3)
-                return 0;
-            store(value, static_cast<unsigned short>(get16(payload)));
-            return 3;
-        case LONG:
-            if (Checked && available < 5)
-                return 0;
-            store(value, static_cast<int>(get32(payload)));
-            return 5;
-        case ULONG:
-            if (Checked && available < 5)
-                return 0;
-            store(value, static_cast<unsigned int>(get32(payload)));
-            return 5;
-        case ERROR:
-            if (Checked && available < 5)
-                return 0;
-            store(value, ZynError(get32(payload)));
-            return 5;
-        case FLOAT32: {
-            if (Checked && available < 5)
-                return 0;
-            const uint32_t bits = get32(payload);
-            float f;
-            std::memcpy(&f, &bits, 4);
-            store(value, f);
-            return 5;
-        }
-        case FLOAT64:
-            if (Checked && available < 9)
-                return 0;
-            store(value, getDouble(payload));
-            return 9;
-        case LONG64:
-            if (Checked && available < 9)
-                return 0;
-            store(value, static_cast<long long>(get64(payload)));
-            return 9;
-        case ULONG64:
-            if (Checked && available < 9)
-                return 0;
-            store(value, static_cast<unsigned long long>(get64(payload)));
-            return 9;
-        case UNITS:
-            if (Checked && available < 9)
-                return 0;
-            store(value, ZynUnits(getDouble(payload)));
-            return 9;
-        case PERCENT:
-            if (Checked && available < 9)
-                return 0;
-            store(value, ZynPercent(getDouble(payload)));
-            return 9;
-        case STRING:
-        case BIGBLOCK: {
-            if (Checked && available < 5)
-                return 0;
-            const uint32_t n = get32(payload);
-            if (n > available - 5)
-                return 0;
-            if (p[0] == STRING)
-                storeBytes<ZynString, char, STRING>(value, payload + 4, n);
-            else
-                storeBytes<ZynBigBlock, unsigned char, BIGBLOCK>(value, payload + 4, n);
-            return 5 + std::size_t(n);
-        }
-        case BLOCK: {
-            if (Checked && available < 3)
-                return 0;
-            const uint16_t n = get16(payload);
-            if (n > available - 3)
-                return 0;
-            storeBytes<ZynBlock, unsigned char, BLOCK>(value, payload + 2, n);
-            return 3 + std::size_t(n);
-        }
-        default: return 0;
-        }
+        const std::size_t n = sizeof(Length) == 2 ? get16(p + 1) : get32(p + 1);
+        if (n > available - header)
+            return 0;
+        storeBytes<T, typename T::value_type, type>(value, p + header, n);
+        return header + n;
     }
 
-    // A value within the widest number's bytes of the end.
-    static __attribute__((noinline)) std::size_t readNearEnd(const unsigned char* p, const unsigned char* end,
+    // Reads one value from the bytes at p, which end at `end`, into `value`, with a check
+    // of each field: the number of bytes read, or 0 (nothing read) when the value must
+    // take the generic way.
+    static __attribute__((noinline)) std::size_t readChecked(const unsigned char* p, const unsigned char* end,
                                                              ZynValue& value)
     {
-        return readValue<true>(p, end, value);
+        const std::size_t available = static_cast<std::size_t>(end - p);
+        if (!available)
+            return 0;
+        return visitZynDataType(
+            p[0],
+            [&](auto* tag) -> std::size_t {
+                using T = std::remove_pointer_t<decltype(tag)>;
+                if constexpr (isNumber<T>) {
+                    if (available < 1 + sizeof(T))
+                        return 0;
+                    store(value, decode<T>(p + 1));
+                    return 1 + sizeof(T);
+                } else if constexpr (std::is_same<T, ZynBlock>::value) {
+                    return readBytes<T, uint16_t, BLOCK, true>(p, available, value);
+                } else if constexpr (std::is_same<T, ZynString>::value) {
+                    return readBytes<T, uint32_t, STRING, true>(p, available, value);
+                } else {
+                    return readBytes<T, uint32_t, BIGBLOCK, true>(p, available, value);
+                }
+            },
+            [] { return std::size_t(0); });
     }
 
     static __attribute__((noinline)) void dropDebugInfo(ZynValue& value)
@@ -581,32 +593,84 @@ struct ZynValueCodec {
 
     // Reads values into values[index] and on up to values[last] from the bytes at `at`,
     // which end at `end`, for as long as each can be read in place; `index` and `at` are
-    // left at the first value not read and its bytes, also when a read fails.
+    // left at the first value not read and its bytes, also when a read fails. A value
+    // that starts within the widest number's bytes of the end is read with a check of
+    // each field; the others only check the length of a text or block.
     static __attribute__((noinline)) void readRun(const unsigned char*& at, const unsigned char* end, ZynValue* values,
                                                   std::size_t& index, std::size_t last)
     {
         const unsigned char* p = at;
         ZynValue* value = values + index;
         ZynValue* const stop = values + last;
+        const unsigned char* const nearEnd
+            = static_cast<std::size_t>(end - p) >= widestNumber ? end - (widestNumber - 1) : p;
         try {
-            for (; value != stop; ++value) {
-                if (__builtin_expect(value->debugInfo != nullptr, 0))
-                    dropDebugInfo(*value);
-                const std::size_t used = static_cast<std::size_t>(end - p) >= widestNumber
-                    ? readValue<false>(p, end, *value)
-                    : readNearEnd(p, end, *value);
-                if (!used)
-                    break;
-                p += used;
-            }
+            static const void* const code[] = VORN_CODEC_LABELS(get);
+#define VORN_GET_THIS                                                                                                  \
+    if (__builtin_expect(value->debugInfo != nullptr, 0))                                                              \
+        dropDebugInfo(*value);                                                                                         \
+    if (__builtin_expect(p >= nearEnd, 0))                                                                             \
+        goto getChecked;                                                                                               \
+    goto* code[places[*p]]
+#define VORN_GET_NEXT                                                                                                  \
+    if (++value == stop)                                                                                               \
+        goto done;                                                                                                     \
+    VORN_GET_THIS
+#define VORN_GET_NUMBER(label, T)                                                                                      \
+    label:                                                                                                             \
+    store(*value, decode<T>(p + 1));                                                                                   \
+    p += 1 + sizeof(T);                                                                                                \
+    VORN_GET_NEXT;
+#define VORN_GET_BYTES(label, T, Length, type)                                                                         \
+    label : {                                                                                                          \
+        const std::size_t used = readBytes<T, Length, type, false>(p, static_cast<std::size_t>(end - p), *value);      \
+        if (!used)                                                                                                     \
+            goto done;                                                                                                 \
+        p += used;                                                                                                     \
+    }                                                                                                                  \
+    VORN_GET_NEXT;
+            if (value == stop)
+                goto done;
+            VORN_GET_THIS;
+            VORN_GET_NUMBER(getByte, signed char)
+            VORN_GET_NUMBER(getUByte, unsigned char)
+            VORN_GET_NUMBER(getWord, short)
+            VORN_GET_NUMBER(getUWord, unsigned short)
+            VORN_GET_NUMBER(getLong, int)
+            VORN_GET_NUMBER(getULong, unsigned int)
+            VORN_GET_NUMBER(getFloat32, float)
+            VORN_GET_NUMBER(getFloat64, double)
+            VORN_GET_NUMBER(getLong64, long long)
+            VORN_GET_NUMBER(getULong64, unsigned long long)
+            VORN_GET_NUMBER(getUnits, ZynUnits)
+            VORN_GET_NUMBER(getPercent, ZynPercent)
+            VORN_GET_NUMBER(getError, ZynError)
+            VORN_GET_BYTES(getString, ZynString, uint32_t, STRING)
+            VORN_GET_BYTES(getBlock, ZynBlock, uint16_t, BLOCK)
+            VORN_GET_BYTES(getBigBlock, ZynBigBlock, uint32_t, BIGBLOCK)
+        getChecked: {
+            const std::size_t used = readChecked(p, end, *value);
+            if (!used)
+                goto done;
+            p += used;
+        }
+            VORN_GET_NEXT;
+        getOther:
+            goto done;
+#undef VORN_GET_BYTES
+#undef VORN_GET_NUMBER
+#undef VORN_GET_NEXT
+#undef VORN_GET_THIS
         } catch (...) {
             at = p;
             index = static_cast<std::size_t>(value - values);
             throw;
         }
+    done:
         at = p;
         index = static_cast<std::size_t>(value - values);
     }
+#undef VORN_CODEC_LABELS
 
     // Reads the count and that many values into the collection, reusing the values it
     // already holds. The values completed before a failure stay; the failure propagates.
@@ -615,14 +679,19 @@ struct ZynValueCodec {
     template <typename Container>
     static void readCollection(ZynStream& stream, Container& values)
     {
-        unsigned int count;
-        try {
-            count = stream.readZynULong();
-        } catch (...) {
-            values.clear();
-            throw;
-        }
         ZynMemoryStream* memory = directStream(stream);
+        unsigned int count;
+        if (memory && memory->getSize() - memory->getReadPosition() >= 4) {
+            count = get32(memory->getData().data() + memory->getReadPosition());
+            memory->consume(4);
+        } else {
+            try {
+                count = stream.readZynULong();
+            } catch (...) {
+                values.clear();
+                throw;
+            }
+        }
         if (!memory) {
             readEach(stream, values, count);
             return;

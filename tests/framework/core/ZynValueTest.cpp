@@ -297,6 +297,9 @@ TEST(ZynValue, CollectionsInMemoryStreamsKeepTheValueByValueForm)
     std::list<ZynValue> list(2);
     s >> list;
     EXPECT_TRUE(std::equal(list.begin(), list.end(), values.begin(), values.end()));
+    ZynMemoryStream fromList;
+    fromList << list;
+    EXPECT_EQ(hex(fromList), hex(body));
 
     // A block too long for its length field is refused as before, after the values
     // ahead of it were written.
