@@ -124,7 +124,10 @@ std::vector<unsigned char> encodeScene(const Vorn::Scene& scene)
 
 bool decodeScene(const std::vector<unsigned char>& bytes, Vorn::Scene& scene, std::string* why)
 {
-    Vorn::Scene decoded(scene);
+    // Read beside the scene, which keeps its values if the bytes fail; the values it
+    // holds now are replaced anyway, so only its name, number and masks are taken along.
+    Vorn::Scene decoded(scene.getName(), scene.getNumber());
+    decoded.setSVFilterFlags(scene.getRequiredFlags(), scene.getExcludedFlags());
     try {
         Vorn::ZynMemoryStream stream(static_cast<unsigned int>(bytes.size()));
         if (!bytes.empty())

@@ -33,7 +33,9 @@ public:
     Scene() = default;
     Scene(const ZynString& name, unsigned short number);
     Scene(const Scene&) = default;
+    Scene(Scene&&) = default;
     Scene& operator=(const Scene&) = default;
+    Scene& operator=(Scene&&) = default;
     virtual ~Scene() = default;
 
     // Keeps the state variable's current value (read as the administrator, the owner told
