@@ -72,6 +72,9 @@ void CSPIPort::Close()
 bool CSPIPort::waitForHandshake()
 {
     auto busy = [this] { return _readActive.load() || _writeActive.load(); };
+    // The usual case: no handshake in progress, nothing to wait on.
+    if (!busy())
+        return isOpen();
     std::unique_lock<std::mutex> lock(_handshakeMutex);
     auto waited = std::chrono::milliseconds(0);
     while (busy() && isOpen()) {

@@ -2,6 +2,7 @@
 
 #include "platform/interrupt/Interrupt.h"
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <map>
@@ -29,6 +30,14 @@ struct Registers {
 struct File {
     std::mutex mutex;
     Registers regs[kControllers];
+    // The pin levels as last settled, read without the lock (the pin data register).
+    std::atomic<std::uint32_t> levels[kControllers];
+
+    File()
+    {
+        for (int c = 0; c < kControllers; ++c)
+            levels[c].store(regs[c].level);
+    }
     bool failMap = false;
     unsigned long maps = 0;
     // Observers are called without any lock held (an observer may drive pins itself);
@@ -61,9 +70,12 @@ void detectChanges(Registers& r, std::uint32_t before, std::uint32_t after)
     r.interruptStatus |= (changed & ~special) | (wanted & special);
 }
 
-// Drives the shared line of A and B from their pending, enabled events. Caller holds the lock.
-void updateLine(File& f)
+// After any change: publishes the levels and drives the shared line of A and B from their
+// pending, enabled events. Caller holds the lock.
+void settle(File& f)
 {
+    for (int c = 0; c < kControllers; ++c)
+        f.levels[c].store(f.regs[c].level, std::memory_order_release);
     bool asserted = (f.regs[A].interruptStatus & f.regs[A].interruptMask) != 0
         || (f.regs[B].interruptStatus & f.regs[B].interruptMask) != 0;
     interrupt::setLine(interrupt::kPioAB, asserted);
@@ -95,19 +107,20 @@ std::uint32_t Window::read(unsigned offset) const
     if (!valid())
         return 0;
     File& f = file();
+    // The line levels an interrupt thread checks on every event: no lock.
+    if (offset == kPinData)
+        return f.levels[controller_].load(std::memory_order_acquire);
     std::lock_guard<std::mutex> lock(f.mutex);
     Registers& r = f.regs[controller_];
     switch (offset) {
     case kOutputStatus:
         return r.output;
-    case kPinData:
-        return r.level;
     case kInterruptMask:
         return r.interruptMask;
     case kInterruptStatus: {
         std::uint32_t status = r.interruptStatus;
         r.interruptStatus = 0;
-        updateLine(f);
+        settle(f);
         return status;
     }
     case kAdditionalModesMask:
@@ -169,7 +182,7 @@ void Window::write(unsigned offset, std::uint32_t value) const
             break;
         }
         detectChanges(r, before, r.level);
-        updateLine(f);
+        settle(f);
         changed = before ^ r.level;
         now = r.level;
     }
@@ -211,7 +224,7 @@ void setInput(int controller, std::uint32_t mask, bool level)
         std::uint32_t before = r.level;
         r.level = level ? (r.level | mask) : (r.level & ~mask);
         detectChanges(r, before, r.level);
-        updateLine(f);
+        settle(f);
         changed = before ^ r.level;
         now = r.level;
     }
@@ -228,7 +241,38 @@ void glitch(int controller, std::uint32_t mask)
     std::uint32_t before = r.level;
     detectChanges(r, before, before ^ mask);
     detectChanges(r, before ^ mask, before);
-    updateLine(f);
+    settle(f);
+}
+
+bool signalUnlessPending(int controller, std::uint32_t mask)
+{
+    if (controller < 0 || controller >= kControllers)
+        return false;
+    File& f = file();
+    std::uint32_t changed = 0;
+    std::uint32_t now = 0;
+    {
+        std::lock_guard<std::mutex> lock(f.mutex);
+        Registers& r = f.regs[controller];
+        if (r.interruptStatus & mask)
+            return false;
+        std::uint32_t before = r.level;
+        std::uint32_t high = before & mask;
+        if (high) {
+            r.level &= ~high;
+            detectChanges(r, before, r.level);
+        }
+        std::uint32_t low = mask & ~high;
+        if (low) {
+            detectChanges(r, r.level, r.level ^ low);
+            detectChanges(r, r.level ^ low, r.level);
+        }
+        settle(f);
+        changed = before ^ r.level;
+        now = r.level;
+    }
+    notify(controller, changed, now);
+    return true;
 }
 
 std::uint32_t pendingEvents(int controller)
@@ -244,9 +288,7 @@ std::uint32_t levels(int controller)
 {
     if (controller < 0 || controller >= kControllers)
         return 0;
-    File& f = file();
-    std::lock_guard<std::mutex> lock(f.mutex);
-    return f.regs[controller].level;
+    return file().levels[controller].load(std::memory_order_acquire);
 }
 
 void pressResetButton(bool pressed)
@@ -266,7 +308,7 @@ void reset()
     for (Registers& r : f.regs)
         r = Registers();
     f.failMap = false;
-    updateLine(f);
+    settle(f);
 }
 
 void setMapFailure(bool fail)

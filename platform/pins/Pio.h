@@ -81,6 +81,10 @@ void setInput(int controller, std::uint32_t mask, bool level);
 // A glitch on the pins of `mask`: each changes level and back at once, so both edges
 // are seen by the interrupt logic while the level read afterwards is unchanged.
 void glitch(int controller, std::uint32_t mask);
+// A signal from a device that keeps its line low between signals: a falling edge on the
+// pins of `mask` (pins still high are driven low, low ones glitch), unless an event of
+// those pins is still pending; then nothing changes and false is returned.
+bool signalUnlessPending(int controller, std::uint32_t mask);
 // The present levels of a controller's pins.
 std::uint32_t levels(int controller);
 // The interrupt events recorded and not yet read (without clearing them).

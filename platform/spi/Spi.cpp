@@ -2,6 +2,8 @@
 
 #include "platform/interrupt/Interrupt.h"
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -34,16 +36,28 @@ namespace {
 
 struct Bus {
     bool present = true;
-    std::map<unsigned, Device*> peers;
+    // The peer of each device number: changed under `transfer` and the service lock, so
+    // either one is enough to read it.
+    std::array<Device*, kDeviceMask + 1> peers {};
     std::map<unsigned, Config> configs;
     // Held for a whole transfer: one transfer at a time on a bus.
     std::recursive_mutex transfer;
 };
 
+// An open handle and its bus, found without a lock: handle h lives in slot h % kSlots.
+// Handle numbers are never given twice, so a slot read again with the same number still
+// belongs to that handle; buses live as long as the process.
+struct Slot {
+    std::atomic<int> handle {0};
+    std::atomic<Bus*> bus {nullptr};
+};
+
+constexpr int kSlots = 1024;
+
 struct Service {
     std::mutex mutex;
     std::map<std::string, Bus> buses;
-    std::map<int, std::string> handles;
+    std::array<Slot, kSlots> slots;
     int nextHandle = 1;
 
     Service()
@@ -62,14 +76,17 @@ Service& service()
 // Finds the bus of a handle; null with errno set when the handle is not open.
 Bus* busOf(int handle)
 {
-    Service& s = service();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    auto it = s.handles.find(handle);
-    if (it == s.handles.end()) {
-        errno = EBADF;
-        return nullptr;
+    if (handle > 0) {
+        Slot& slot = service().slots[static_cast<std::size_t>(handle % kSlots)];
+        if (slot.handle.load(std::memory_order_acquire) == handle) {
+            Bus* bus = slot.bus.load(std::memory_order_acquire);
+            // Closed and the slot taken again meanwhile: the number is gone.
+            if (slot.handle.load(std::memory_order_acquire) == handle)
+                return bus;
+        }
     }
-    return &s.buses[it->second];
+    errno = EBADF;
+    return nullptr;
 }
 
 template <class Call>
@@ -83,14 +100,7 @@ int transfer(int handle, unsigned deviceWord, Call call)
     // at once would only find the bus held.
     interrupt::DeferredWakeups deferred;
     std::lock_guard<std::recursive_mutex> lock(bus->transfer);
-    Device* peer = nullptr;
-    {
-        Service& s = service();
-        std::lock_guard<std::mutex> guard(s.mutex);
-        auto it = bus->peers.find(deviceWord & kDeviceMask);
-        if (it != bus->peers.end())
-            peer = it->second;
-    }
+    Device* peer = bus->peers[deviceWord & kDeviceMask];
     if (!peer) {
         errno = ENODEV;
         return -1;
@@ -120,19 +130,29 @@ int open(const char* path)
         errno = ENODEV;
         return -1;
     }
-    int handle = s.nextHandle++;
-    s.handles[handle] = path;
-    return handle;
+    // The next number whose slot is free.
+    for (int tries = 0; tries < kSlots; ++tries) {
+        int handle = s.nextHandle++;
+        Slot& slot = s.slots[static_cast<std::size_t>(handle % kSlots)];
+        if (slot.handle.load(std::memory_order_relaxed) != 0)
+            continue;
+        slot.bus.store(&it->second, std::memory_order_release);
+        slot.handle.store(handle, std::memory_order_release);
+        return handle;
+    }
+    errno = EMFILE;
+    return -1;
 }
 
 int close(int handle)
 {
     Service& s = service();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.handles.erase(handle) == 0) {
+    if (handle <= 0 || s.slots[static_cast<std::size_t>(handle % kSlots)].handle.load() != handle) {
         errno = EBADF;
         return -1;
     }
+    s.slots[static_cast<std::size_t>(handle % kSlots)].handle.store(0, std::memory_order_release);
     return 0;
 }
 
@@ -142,14 +162,7 @@ int setConfig(int handle, unsigned device, const Config& config)
     if (!bus)
         return -1;
     std::lock_guard<std::recursive_mutex> lock(bus->transfer);
-    Device* peer = nullptr;
-    {
-        Service& s = service();
-        std::lock_guard<std::mutex> guard(s.mutex);
-        auto it = bus->peers.find(device & kDeviceMask);
-        if (it != bus->peers.end())
-            peer = it->second;
-    }
+    Device* peer = bus->peers[device & kDeviceMask];
     if (!peer) {
         errno = ENODEV;
         return -1;
@@ -217,7 +230,7 @@ void disconnect(const std::string& busPath, unsigned device)
     }
     std::lock_guard<std::recursive_mutex> lock(bus->transfer);
     std::lock_guard<std::mutex> guard(s.mutex);
-    bus->peers.erase(device & kDeviceMask);
+    bus->peers[device & kDeviceMask] = nullptr;
     bus->configs.erase(device & kDeviceMask);
 }
 

@@ -24,18 +24,27 @@ constexpr uint8_t kMeterInfo = 0xA5;
 constexpr uint8_t kProtocolInfo = 0x81;
 constexpr uint8_t kEcho = 0xAB;
 
-Reply failure(const std::string& reason)
+// Every address the framework hands out is at most three 7-bit groups: with its length in
+// the top byte, it packs into one key. Any other byte string is no object's address.
+bool addressKey(const uint8_t* address, size_t length, uint32_t* key)
 {
-    ByteWriter w;
-    w.text(reason);
-    return Reply{kFailure, w.bytes};
+    if (length > 3)
+        return false;
+    uint32_t k = static_cast<uint32_t>(length) << 24;
+    for (size_t i = 0; i < length; ++i) {
+        if (address[i] & 0x80)
+            return false;
+        k |= static_cast<uint32_t>(address[i]) << (8 * (2 - i));
+    }
+    *key = k;
+    return true;
 }
 
-Reply textReply(const std::string& text)
+uint32_t keyOf(const std::vector<uint8_t>& address)
 {
-    ByteWriter w;
-    w.text(text);
-    return Reply{kString, w.bytes};
+    uint32_t key = 0;
+    addressKey(address.data(), address.size(), &key);
+    return key;
 }
 
 // A continuation is the index of the next entry, as five 7-bit groups.
@@ -330,7 +339,7 @@ struct ModuleFramework::Object {
 ModuleFramework::ModuleFramework() : _root(new Object)
 {
     _root->className = "Root";
-    _byAddress[_root->address] = _root.get();
+    _byAddress[keyOf(_root->address)] = _root.get();
 
     for (const ModuleClass& moduleClass : defaultClasses())
         _classes[moduleClass.name] = moduleClass;
@@ -376,7 +385,7 @@ ModuleFramework::Object* ModuleFramework::NewObject(int kind, const std::string&
         object->address = {static_cast<uint8_t>((id >> 14) & 0x7F), static_cast<uint8_t>((id >> 7) & 0x7F),
                            static_cast<uint8_t>(id & 0x7F)};
     Object* raw = object.get();
-    _byAddress[raw->address] = raw;
+    _byAddress[keyOf(raw->address)] = raw;
     parent->children(kind).push_back(std::move(object));
     return raw;
 }
@@ -386,7 +395,7 @@ void ModuleFramework::Forget(Object* object)
     for (int k : {kModule, kParam, kMeter})
         for (auto& c : object->children(k))
             Forget(c.get());
-    _byAddress.erase(object->address);
+    _byAddress.erase(keyOf(object->address));
 }
 
 ModuleFramework::Object* ModuleFramework::Build(Object* parent, const std::string& name, const ModuleClass& moduleClass,
@@ -439,9 +448,12 @@ ModuleFramework::Object* ModuleFramework::Build(Object* parent, const std::strin
     return module;
 }
 
-ModuleFramework::Object* ModuleFramework::Find(const std::vector<uint8_t>& address) const
+ModuleFramework::Object* ModuleFramework::Find(const uint8_t* address, size_t length) const
 {
-    auto found = _byAddress.find(address);
+    uint32_t key;
+    if (!addressKey(address, length, &key))
+        return nullptr;
+    auto found = _byAddress.find(key);
     return found == _byAddress.end() ? nullptr : found->second;
 }
 
@@ -469,19 +481,42 @@ std::string ModuleFramework::PathOf(const Object* object) const
 
 Reply ModuleFramework::Handle(const std::vector<uint8_t>& address, uint8_t type, const uint8_t* payload, size_t size)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    Object* target = Find(address);
-    if (!target)
-        return failure("No object at this address");
-    return HandleLocked(target, type, payload, size);
+    ByteWriter out;
+    Reply reply;
+    reply.type = Handle(address.data(), address.size(), type, payload, size, out);
+    reply.payload = std::move(out.bytes);
+    return reply;
 }
 
-Reply ModuleFramework::HandleLocked(Object* target, uint8_t type, const uint8_t* payload, size_t size)
+uint8_t ModuleFramework::Handle(const uint8_t* address, size_t addressLength, uint8_t type, const uint8_t* payload,
+                                size_t size, ByteWriter& out)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    Object* target = Find(address, addressLength);
+    if (!target) {
+        out.text("No object at this address");
+        return kFailure;
+    }
+    return HandleLocked(target, type, payload, size, out);
+}
+
+uint8_t ModuleFramework::HandleLocked(Object* target, uint8_t type, const uint8_t* payload, size_t size,
+                                      ByteWriter& out)
 {
     ByteReader in(payload, size);
-    ByteWriter out;
+    // A failure answers only its reason, whatever was written before it.
+    const size_t answerStart = out.bytes.size();
+    auto fail = [&](const std::string& reason) {
+        out.bytes.resize(answerStart);
+        out.text(reason);
+        return kFailure;
+    };
+    auto textAnswer = [&](const std::string& text) {
+        out.text(text);
+        return kString;
+    };
     auto wants = [&](int kind) { return target->kind == kind; };
-    auto malformed = [&] { return failure("Malformed request"); };
+    auto malformed = [&] { return fail("Malformed request"); };
 
     switch (type) {
     case 0x80:  // protocol information
@@ -491,13 +526,13 @@ Reply ModuleFramework::HandleLocked(Object* target, uint8_t type, const uint8_t*
         out.u8(0x2A);
         out.u8(0x2A);
         out.u8(0x2A);
-        return Reply{kProtocolInfo, out.bytes};
+        return kProtocolInfo;
 
     case 0x83:
     case 0x84:
     case 0x85: {  // one page of a listing
         if (!wants(kModule))
-            return failure("Not a module");
+            return fail("Not a module");
         std::vector<uint8_t> continuation = in.address();
         if (in.bad)
             return malformed();
@@ -509,28 +544,28 @@ Reply ModuleFramework::HandleLocked(Object* target, uint8_t type, const uint8_t*
         for (size_t i = start; i < end; ++i)
             out.address(list[i]->address);
         out.address(end < list.size() ? encodeIndex(static_cast<uint32_t>(end)) : std::vector<uint8_t>{});
-        return Reply{kAddresses, out.bytes};
+        return kAddresses;
     }
 
     case 0x86:
     case 0x87:
     case 0x88:  // own name
         if (!wants(type - 0x86))
-            return failure("Wrong kind of object");
-        return textReply(target->name);
+            return fail("Wrong kind of object");
+        return textAnswer(target->name);
 
     case 0x89:
     case 0x8A:
     case 0x8B:  // path
         if (!wants(type - 0x89))
-            return failure("Wrong kind of object");
-        return textReply(PathOf(target));
+            return fail("Wrong kind of object");
+        return textAnswer(PathOf(target));
 
     case 0x8C:
     case 0x8D:
     case 0x8E: {  // address of a named child
         if (!wants(kModule))
-            return failure("Not a module");
+            return fail("Not a module");
         std::string name = in.text();
         if (in.bad)
             return malformed();
@@ -539,19 +574,19 @@ Reply ModuleFramework::HandleLocked(Object* target, uint8_t type, const uint8_t*
         if (found)
             out.address(found->address);
         out.address({});
-        return Reply{kAddresses, out.bytes};
+        return kAddresses;
     }
 
     case 0x8F:
     case 0x90:
     case 0x91:  // module watches
         if (!wants(kModule))
-            return failure("Not a module");
-        return Reply{kSuccess, {}};
+            return fail("Not a module");
+        return kSuccess;
 
     case 0x92: {  // set a value
         if (!wants(kParam))
-            return failure("Not a parameter");
+            return fail("Not a parameter");
         float value = in.f32();
         int32_t row = static_cast<int32_t>(in.u32());
         int32_t column = static_cast<int32_t>(in.u32());
@@ -563,7 +598,7 @@ Reply ModuleFramework::HandleLocked(Object* target, uint8_t type, const uint8_t*
         if (!slot || std::isnan(value)) {
             out.u8(0);
             out.f32(slot ? *slot : 0.0f);
-            return Reply{kSetValue, out.bytes};
+            return kSetValue;
         }
         const ControlSpec& s = target->spec;
         float v = std::min(s.maximum, std::max(s.minimum, value));
@@ -575,72 +610,72 @@ Reply ModuleFramework::HandleLocked(Object* target, uint8_t type, const uint8_t*
         ++target->writes;
         out.u8(1);
         out.f32(v);
-        return Reply{kSetValue, std::move(out.bytes)};
+        return kSetValue;
     }
 
     case 0x93:
     case 0x95: {  // read a value
         if (!wants(type == 0x93 ? kParam : kMeter))
-            return failure("Wrong kind of object");
+            return fail("Wrong kind of object");
         int32_t row = static_cast<int32_t>(in.u32());
         int32_t column = static_cast<int32_t>(in.u32());
         if (in.bad)
             return malformed();
         float* slot = target->at(row, column);
         if (!slot)
-            return failure("Coordinate out of range");
+            return fail("Coordinate out of range");
         out.f32(*slot);
-        return Reply{kFloat, std::move(out.bytes)};
+        return kFloat;
     }
 
     case 0x94:
     case 0x96: {  // text of a value
         if (!wants(type == 0x94 ? kParam : kMeter))
-            return failure("Wrong kind of object");
+            return fail("Wrong kind of object");
         float value = in.f32();
         int32_t row = static_cast<int32_t>(in.u32());
         int32_t column = static_cast<int32_t>(in.u32());
         if (in.bad)
             return malformed();
         if (!target->at(row, column))
-            return failure("Coordinate out of range");
+            return fail("Coordinate out of range");
         const ControlSpec& s = target->spec;
         if (s.numTicks > 1 && !s.tickTexts.empty() && s.maximum > s.minimum) {
             float position = (value - s.minimum) / (s.maximum - s.minimum) * static_cast<float>(s.numTicks - 1);
             long tick = std::lround(std::min(static_cast<float>(s.numTicks - 1), std::max(0.0f, position)));
             if (static_cast<size_t>(tick) < s.tickTexts.size())
-                return textReply(s.tickTexts[static_cast<size_t>(tick)]);
+                return textAnswer(s.tickTexts[static_cast<size_t>(tick)]);
         }
         char text[64];
         std::snprintf(text, sizeof text, "%.2f%s%s", static_cast<double>(value), s.units.empty() ? "" : " ",
                       s.units.c_str());
-        return textReply(text);
+        return textAnswer(text);
     }
 
     case 0x97:
     case 0x98:  // activity
         if (!wants(type == 0x97 ? kParam : kMeter))
-            return failure("Wrong kind of object");
+            return fail("Wrong kind of object");
         out.u8(1);
-        return Reply{kBool, out.bytes};
+        return kBool;
 
     case 0x99:
     case 0x9A: {  // text of a step
         if (!wants(type == 0x99 ? kParam : kMeter))
-            return failure("Wrong kind of object");
+            return fail("Wrong kind of object");
         int32_t tick = static_cast<int32_t>(in.u32());
         if (in.bad)
             return malformed();
         if (tick < 0 || static_cast<size_t>(tick) >= target->spec.tickTexts.size())
-            return failure("No such step");
-        return textReply(target->spec.tickTexts[static_cast<size_t>(tick)]);
+            return fail("No such step");
+        return textAnswer(target->spec.tickTexts[static_cast<size_t>(tick)]);
     }
 
     case 0x9B:
     case 0x9C: {  // information
         bool param = type == 0x9B;
         if (!wants(param ? kParam : kMeter))
-            return failure("Wrong kind of object");
+            return fail("Wrong kind of object");
         const ControlSpec& s = target->spec;
         out.f32(s.minimum);
         out.f32(s.maximum);
@@ -655,28 +690,28 @@ Reply ModuleFramework::HandleLocked(Object* target, uint8_t type, const uint8_t*
         out.text(s.units);
         out.u32(static_cast<uint32_t>(target->rows));
         out.u32(static_cast<uint32_t>(target->columns));
-        return Reply{param ? kParamInfo : kMeterInfo, out.bytes};
+        return param ? kParamInfo : kMeterInfo;
     }
 
     case 0xA6: {  // declare a processing object
         if (!wants(kModule))
-            return failure("Not a module");
+            return fail("Not a module");
         std::string className = in.text();
         std::string instance = in.text();
         if (in.bad)
             return malformed();
         if (!_classes.count(className))
-            return failure("Unknown module class " + className);
+            return fail("Unknown module class " + className);
         for (const PendingSpec& p : target->pending)
             if (p.instance == instance)
-                return failure("Duplicate instance " + instance);
+                return fail("Duplicate instance " + instance);
         target->pending.push_back(PendingSpec{className, instance, {}});
-        return Reply{kSuccess, {}};
+        return kSuccess;
     }
 
     case 0xA7: {  // a creation property of a declared object
         if (!wants(kModule))
-            return failure("Not a module");
+            return fail("Not a module");
         std::string instance = in.text();
         std::string name = in.text();
         int16_t propertyType = static_cast<int16_t>(in.u16());
@@ -694,15 +729,15 @@ Reply ModuleFramework::HandleLocked(Object* target, uint8_t type, const uint8_t*
         for (PendingSpec& p : target->pending) {
             if (p.instance == instance) {
                 p.properties[name] = value;
-                return Reply{kSuccess, {}};
+                return kSuccess;
             }
         }
-        return failure("Unknown instance " + instance);
+        return fail("Unknown instance " + instance);
     }
 
     case 0xA8: {  // a route
         if (!wants(kModule))
-            return failure("Not a module");
+            return fail("Not a module");
         Route r;
         r.source = in.text();
         r.sourcePin = in.u32();
@@ -712,29 +747,29 @@ Reply ModuleFramework::HandleLocked(Object* target, uint8_t type, const uint8_t*
         if (in.bad)
             return malformed();
         target->routes.push_back(r);
-        return Reply{kSuccess, {}};
+        return kSuccess;
     }
 
     case 0xA9:  // clear the configuration
         if (!wants(kModule))
-            return failure("Not a module");
+            return fail("Not a module");
         for (auto& m : target->modules)
             Forget(m.get());
         target->modules.clear();
         target->pending.clear();
         target->routes.clear();
-        return Reply{kSuccess, {}};
+        return kSuccess;
 
     case 0xAA: {  // rebuild from the download
         if (!wants(kModule))
-            return failure("Not a module");
+            return fail("Not a module");
         for (auto& m : target->modules)
             Forget(m.get());
         target->modules.clear();
         for (const PendingSpec& p : target->pending)
             Build(target, p.instance, _classes[p.className], p.properties);
         target->pending.clear();
-        return Reply{kSuccess, {}};
+        return kSuccess;
     }
 
     case 0xAB: {  // echo
@@ -744,11 +779,11 @@ Reply ModuleFramework::HandleLocked(Object* target, uint8_t type, const uint8_t*
         out.u8(static_cast<uint8_t>(count));
         for (size_t i = 0; i < count; ++i)
             out.u8(in.u8());
-        return Reply{kEcho, out.bytes};
+        return kEcho;
     }
 
     default:
-        return failure("Unknown request");
+        return fail("Unknown request");
     }
 }
 

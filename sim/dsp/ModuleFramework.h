@@ -8,9 +8,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace simdsp {
+
+class ByteWriter;
 
 // One parameter or meter of a module class. A name with "/" in it ("Sine/Frequency")
 // places the control in a submodule of that name, made with the module.
@@ -73,6 +76,10 @@ public:
 
     // Answers one request sent to `address`.
     Reply Handle(const std::vector<uint8_t>& address, uint8_t type, const uint8_t* payload, size_t size);
+    // The same answer appended to `out` (after what it holds): its payload is written there
+    // and its type returned.
+    uint8_t Handle(const uint8_t* address, size_t addressLength, uint8_t type, const uint8_t* payload, size_t size,
+                   ByteWriter& out);
 
     // Direct access for tests and tools. Paths are names joined by "/" from the root.
     // Builds a module of a class under a module, as a reconfigure would; false when the
@@ -106,7 +113,7 @@ private:
         std::map<std::string, float> properties;
     };
 
-    Object* Find(const std::vector<uint8_t>& address) const;
+    Object* Find(const uint8_t* address, size_t length) const;
     Object* FindPath(const std::string& path, int kind) const;
     // The element of a parameter or meter, or null; the caller holds the mutex.
     float* ElementAt(const std::string& path, int kind, int row, int column) const;
@@ -115,11 +122,12 @@ private:
     Object* Build(Object* parent, const std::string& name, const ModuleClass& cls,
                   const std::map<std::string, float>& properties);
     std::string PathOf(const Object* object) const;
-    Reply HandleLocked(Object* target, uint8_t type, const uint8_t* payload, size_t size);
+    uint8_t HandleLocked(Object* target, uint8_t type, const uint8_t* payload, size_t size, ByteWriter& out);
 
     mutable std::mutex _mutex;
     std::unique_ptr<Object> _root;
-    std::map<std::vector<uint8_t>, Object*> _byAddress;
+    // Objects by their packed address.
+    std::unordered_map<uint32_t, Object*> _byAddress;
     std::map<std::string, ModuleClass> _classes;
     uint32_t _nextId = 1;
     unsigned _pageSize = 8;

@@ -1,6 +1,7 @@
 #include "sim/dsp/SimDsp.h"
 
 #include <chrono>
+#include <optional>
 
 #include "sim/dsp/Wire.h"
 
@@ -39,10 +40,15 @@ void SimDsp::Receive(const char* frame, size_t length)
     // With nothing before it, no fault waiting and no step after each request, the frame is
     // answered on the caller's thread: the order is the same and no thread is woken.
     if (_frames.empty() && !_handling && _faults.empty() && !_afterRequest) {
+        const Frame parsed(bytes, length);
+        const Taken taken = Take(parsed);
         _handling = true;
         lock.unlock();
-        Handle(std::vector<uint8_t>(bytes, bytes + length));
+        if (parsed.wellFormed)
+            Answer(parsed, nullptr, taken.nothingHeld);
         lock.lock();
+        // A step set meanwhile follows this request, as on the reply thread.
+        RunStep(lock);
         _handling = false;
         // Frames that came meanwhile are the reply thread's.
         if (!_frames.empty())
@@ -115,57 +121,82 @@ bool SimDsp::SleepFor(int milliseconds)
 
 void SimDsp::Run()
 {
+    std::unique_lock<std::mutex> lock(_mutex);
     for (;;) {
-        std::vector<uint8_t> frame;
-        {
-            std::unique_lock<std::mutex> lock(_mutex);
-            _work.wait(lock, [&] { return _stopping || (!_frames.empty() && !_handling); });
-            if (_stopping)
-                return;
-            frame = std::move(_frames.front());
-            _frames.pop_front();
-            _handling = true;
-        }
-        Handle(frame);
-        std::lock_guard<std::mutex> lock(_mutex);
+        _work.wait(lock, [&] { return _stopping || (!_frames.empty() && !_handling); });
+        if (_stopping)
+            return;
+        const std::vector<uint8_t> bytes = std::move(_frames.front());
+        _frames.pop_front();
+        const Frame frame(bytes.data(), bytes.size());
+        Taken taken = Take(frame);
+        _handling = true;
+        lock.unlock();
+        if (frame.wellFormed)
+            Answer(frame, taken.fault ? &*taken.fault : nullptr, taken.nothingHeld);
+        lock.lock();
+        RunStep(lock);
         _handling = false;
     }
 }
 
-void SimDsp::Handle(const std::vector<uint8_t>& frame)
+SimDsp::Frame::Frame(const uint8_t* frame, size_t frameLength) : bytes(frame), length(frameLength)
+{
+    // The address runs up to the first byte with its top bit set: the request type.
+    while (addressLength < length && !(bytes[addressLength] & 0x80))
+        ++addressLength;
+    if (length - addressLength >= 7) {
+        ByteReader header(bytes + addressLength, 7);
+        type = header.u8();
+        size = header.u32();
+        serial = header.u16();
+        payload = bytes + addressLength + 7;
+        payloadLength = length - addressLength - 7;
+        wellFormed = payloadLength == size;
+    }
+}
+
+RecordedRequest SimDsp::Frame::Recorded() const
 {
     RecordedRequest request;
-    request.frame = frame;
-    size_t i = 0;
-    while (i < frame.size() && !(frame[i] & 0x80))
-        ++i;
-    request.address.assign(frame.begin(), frame.begin() + static_cast<long>(i));
-    if (frame.size() - i >= 7) {
-        ByteReader header(frame.data() + i, 7);
-        request.type = header.u8();
-        request.size = header.u32();
-        request.serial = header.u16();
-        i += 7;
-        request.payload.assign(frame.begin() + static_cast<long>(i), frame.end());
-        request.wellFormed = request.payload.size() == request.size;
+    request.frame.assign(bytes, bytes + length);
+    request.address.assign(bytes, bytes + addressLength);
+    request.type = type;
+    request.serial = serial;
+    request.size = size;
+    if (payload)
+        request.payload.assign(payload, payload + payloadLength);
+    request.wellFormed = wellFormed;
+    return request;
+}
+
+SimDsp::Taken SimDsp::Take(const Frame& frame)
+{
+    Taken taken;
+    ++_taken;
+    if (_requests.on())
+        _requests.add(frame.Recorded());
+    _changed.notify_all();
+    // A frame that does not add up is ignored, as the DSP's framework would: only an answer
+    // takes a fault.
+    if (frame.wellFormed && !_faults.empty()) {
+        taken.fault = std::move(_faults.front());
+        _faults.pop_front();
     }
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        ++_taken;
-        if (_requests.on())
-            _requests.add(request);
-        _changed.notify_all();
-    }
-    // A frame that does not add up is ignored, as the DSP's framework would.
-    if (request.wellFormed)
-        Answer(request);
-    std::function<void()> step;
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        step = _afterRequest;
-    }
-    if (step)
-        step();
+    // Only an answer holds bytes back, and answers are made one at a time: what is held now
+    // is what this answer finds.
+    taken.nothingHeld = _held.empty();
+    return taken;
+}
+
+void SimDsp::RunStep(std::unique_lock<std::mutex>& lock)
+{
+    if (!_afterRequest)
+        return;
+    std::function<void()> step = _afterRequest;
+    lock.unlock();
+    step();
+    lock.lock();
 }
 
 void SimDsp::SetAfterRequest(std::function<void()> step)
@@ -174,47 +205,42 @@ void SimDsp::SetAfterRequest(std::function<void()> step)
     _afterRequest = std::move(step);
 }
 
-void SimDsp::Answer(const RecordedRequest& request)
+void SimDsp::Answer(const Frame& frame, const Fault* fault, bool nothingHeld)
 {
-    Fault fault;
-    bool faulty = false;
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        if (!_faults.empty()) {
-            fault = _faults.front();
-            _faults.pop_front();
-            faulty = true;
-        }
-    }
-
-    Reply reply = _framework.Handle(request.address, request.type, request.payload.data(), request.payload.size());
-    uint16_t serial = request.serial;
+    // The answer's header goes in front of its payload once the payload's size is known.
+    constexpr size_t kHeader = 7;
+    ByteWriter& out = _answer;
+    out.bytes.assign(kHeader, 0);
+    uint8_t type = _framework.Handle(frame.bytes, frame.addressLength, frame.type, frame.payload,
+                                     frame.payloadLength, out);
+    uint16_t serial = frame.serial;
     std::vector<size_t> runs;
     std::vector<uint8_t> prefix;
-    if (faulty) {
-        switch (fault.kind) {
+    if (fault) {
+        switch (fault->kind) {
         case Fault::kNone:
             break;
         case Fault::kSilence:
             return;
-        case Fault::kFailure: {
-            ByteWriter w;
-            w.text(fault.reason);
-            reply = Reply{0x9E, w.bytes};
+        case Fault::kFailure:
+            out.bytes.resize(kHeader);
+            out.text(fault->reason);
+            type = 0x9E;
             break;
-        }
         case Fault::kWrongType:
-            reply = Reply{fault.type, fault.payload};
+            out.bytes.resize(kHeader);
+            out.bytes.insert(out.bytes.end(), fault->payload.begin(), fault->payload.end());
+            type = fault->type;
             break;
         case Fault::kWrongSerial:
             serial = static_cast<uint16_t>(serial + 1);
             break;
         case Fault::kLate:
-            if (!SleepFor(fault.delayMs))
+            if (!SleepFor(fault->delayMs))
                 return;
             break;
         case Fault::kJunk:
-            prefix = fault.bytes;
+            prefix = fault->bytes;
             break;
         case Fault::kBadHeader: {
             ByteWriter w;
@@ -225,26 +251,33 @@ void SimDsp::Answer(const RecordedRequest& request)
             return;
         }
         case Fault::kSplit:
-            runs = fault.runs;
+            runs = fault->runs;
             break;
         case Fault::kHoldForNext:
             break;
         }
     }
 
-    ByteWriter message;
-    message.bytes = prefix;
-    message.u8(reply.type);
-    message.u32(static_cast<uint32_t>(reply.payload.size()));
-    message.u16(serial);
-    message.bytes.insert(message.bytes.end(), reply.payload.begin(), reply.payload.end());
+    const uint32_t size = static_cast<uint32_t>(out.bytes.size() - kHeader);
+    uint8_t* header = out.bytes.data();
+    header[0] = type;
+    for (int i = 0; i < 4; ++i)
+        header[1 + i] = static_cast<uint8_t>(size >> (8 * i));
+    header[5] = static_cast<uint8_t>(serial);
+    header[6] = static_cast<uint8_t>(serial >> 8);
 
-    if (faulty && fault.kind == Fault::kHoldForNext) {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _held.insert(_held.end(), message.bytes.begin(), message.bytes.end());
+    if (!fault && nothingHeld) {
+        Deliver(out.bytes.data(), out.bytes.size(), runs);
         return;
     }
-    Emit(std::move(message.bytes), runs);
+    std::vector<uint8_t> message = std::move(prefix);
+    message.insert(message.end(), out.bytes.begin(), out.bytes.end());
+    if (fault && fault->kind == Fault::kHoldForNext) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _held.insert(_held.end(), message.begin(), message.end());
+        return;
+    }
+    Emit(std::move(message), runs);
 }
 
 void SimDsp::Emit(std::vector<uint8_t> bytes, const std::vector<size_t>& runs)
@@ -256,19 +289,24 @@ void SimDsp::Emit(std::vector<uint8_t> bytes, const std::vector<size_t>& runs)
             _held.clear();
         }
     }
+    Deliver(bytes.data(), bytes.size(), runs);
+}
+
+void SimDsp::Deliver(const uint8_t* bytes, size_t length, const std::vector<size_t>& runs)
+{
     std::lock_guard<std::mutex> sinkLock(_sinkMutex);
     if (!_sink)
         return;
     ReplySink& sink = _sink;
     size_t offset = 0;
     size_t run = 0;
-    while (offset < bytes.size()) {
+    while (offset < length) {
         size_t n = run < runs.size() ? runs[run++] : kMaxRun;
         if (n == 0 || n > kMaxRun)
             n = kMaxRun;
-        if (n > bytes.size() - offset)
-            n = bytes.size() - offset;
-        sink(reinterpret_cast<const char*>(bytes.data() + offset), n);
+        if (n > length - offset)
+            n = length - offset;
+        sink(reinterpret_cast<const char*>(bytes + offset), n);
         offset += n;
     }
 }

@@ -8,12 +8,14 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "sim/Record.h"
 #include "sim/dsp/ModuleFramework.h"
+#include "sim/dsp/Wire.h"
 
 namespace simdsp {
 
@@ -164,11 +166,41 @@ public:
     static constexpr size_t kRecordLimit = 16384;
 
 private:
+    // One frame as it arrived, read in place.
+    struct Frame {
+        const uint8_t* bytes = nullptr;
+        size_t length = 0;
+        size_t addressLength = 0;
+        uint8_t type = 0;
+        uint16_t serial = 0;
+        uint32_t size = 0;
+        const uint8_t* payload = nullptr;
+        size_t payloadLength = 0;
+        bool wellFormed = false;
+
+        Frame(const uint8_t* frame, size_t frameLength);
+        RecordedRequest Recorded() const;
+    };
+
+    // What a frame takes as its handling starts: its fault, if one waits, and whether an
+    // answer is held back.
+    struct Taken {
+        std::optional<Fault> fault;
+        bool nothingHeld = false;
+    };
+
     void Run();
-    // Records one frame and answers it; then the step after each request.
-    void Handle(const std::vector<uint8_t>& frame);
-    void Answer(const RecordedRequest& request);
+    // Counts and records a frame and takes its fault; caller holds the mutex.
+    Taken Take(const Frame& frame);
+    // The step after each request, when there is one: run with `lock` (on the mutex)
+    // released meanwhile.
+    void RunStep(std::unique_lock<std::mutex>& lock);
+    // The normal answer, built in place; `fault` (null for none) changes it. With nothing
+    // held back it goes straight to the sink.
+    void Answer(const Frame& frame, const Fault* fault, bool nothingHeld);
     void Emit(std::vector<uint8_t> bytes, const std::vector<size_t>& runs);
+    // Hands bytes to the sink in runs: of the sizes in `runs`, then of at most kMaxRun.
+    void Deliver(const uint8_t* bytes, size_t length, const std::vector<size_t>& runs);
     bool SleepFor(int milliseconds);
 
     ModuleFramework _framework;
@@ -183,6 +215,8 @@ private:
     sim::Record<RecordedRequest, kRecordLimit> _requests;
     size_t _taken = 0;
     std::vector<uint8_t> _held;
+    // The answer being built: used by the one frame being handled at a time.
+    ByteWriter _answer;
     std::mutex _sinkMutex;  // held while a run is delivered, so replacing the sink waits for it
     ReplySink _sink;
     std::function<void()> _afterRequest;

@@ -73,26 +73,43 @@ void SpiDsp::reply(const std::uint8_t* data, std::size_t length)
     std::lock_guard<std::mutex> lock(_mutex);
     if (_stopping || _state != State::Running)
         return;
+    std::size_t at = 0;
+    bool announced = false;
+    // With nothing queued or in flight the first run goes out at once when the line is free,
+    // without queueing it.
+    if (_runs.empty() && !_inFlight && length > 0) {
+        if (!pio::signalUnlessPending(pio::A, _line)) {
+            // The host has not taken the last edge yet: the announcing thread waits for it.
+            queue(data, length);
+            _changed.notify_all();
+            return;
+        }
+        at = std::min<std::size_t>(128, length);
+        _announced.assign(data, data + at);
+        _inFlight = true;
+        announced = true;
+    }
+    queue(data + at, length - at);
+    // Announced here when the line is free; else by the announcing thread once it is.
+    if (!announced && !announce() && !_inFlight)
+        _changed.notify_all();
+}
+
+void SpiDsp::queue(const std::uint8_t* data, std::size_t length)
+{
     for (std::size_t at = 0; at < length; at += 128) {
         std::size_t n = std::min<std::size_t>(128, length - at);
         _runs.emplace_back(data + at, data + at + n);
     }
-    // Announced here when the line is free; else by the announcing thread once it is.
-    if (!announce() && !_inFlight)
-        _changed.notify_all();
 }
 
 bool SpiDsp::announce()
 {
-    if (_state != State::Running || _inFlight || _runs.empty() || (pio::pendingEvents(pio::A) & _line))
+    if (_state != State::Running || _inFlight || _runs.empty() || !pio::signalUnlessPending(pio::A, _line))
         return false;
     _announced = std::move(_runs.front());
     _runs.pop_front();
     _inFlight = true;
-    if (pio::levels(pio::A) & _line)
-        driveLine(false);
-    else
-        pio::glitch(pio::A, _line);
     return true;
 }
 
@@ -181,7 +198,6 @@ bool SpiDsp::configure(const platform::spi::Config& config)
 int SpiDsp::write(unsigned deviceWord, const std::uint8_t* data, std::size_t length)
 {
     FrameHandler handler;
-    std::vector<std::uint8_t> frame;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         if (deviceWord & kFramedWrite) {
@@ -195,8 +211,8 @@ int SpiDsp::write(unsigned deviceWord, const std::uint8_t* data, std::size_t len
                 errno = EIO;
                 return -1;
             }
-            frame.assign(data + 4, data + length);
-            _frames.add(frame);
+            if (_frames.on())
+                _frames.add(std::vector<std::uint8_t>(data + 4, data + length));
             handler = _handler;
         } else if (deviceWord & kContinuation) {
             if (_state != State::Booting) {
@@ -228,8 +244,10 @@ int SpiDsp::write(unsigned deviceWord, const std::uint8_t* data, std::size_t len
             return static_cast<int>(length);
         }
     }
+    // The frame is handed over where the host wrote it: the transfer, and with it the
+    // host's buffer, lasts until this returns.
     if (handler)
-        handler(frame.data(), frame.size());
+        handler(data + 4, length - 4);
     return static_cast<int>(length);
 }
 

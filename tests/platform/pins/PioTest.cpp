@@ -108,3 +108,30 @@ TEST_F(Pio, ObserversSeeOutputChanges)
     a.write(pio::kClearOutput, 0x80000);
     EXPECT_EQ(seen, (std::vector<std::uint32_t> {0x80000, 0x80000}));
 }
+
+TEST_F(Pio, ASignalIsAFallingEdgeOnlyOnceTheLastOneWasRead)
+{
+    const std::uint32_t line = 0x8000;
+    pio::Window a = pio::map(pio::windowAddress(pio::A), pio::kWindowSize);
+    a.write(pio::kAdditionalModesEnable, line);
+    a.write(pio::kFallingLowSelect, line);
+    std::vector<std::uint32_t> seen;
+    int id = pio::addObserver([&](int controller, std::uint32_t changed, std::uint32_t) {
+        if (controller == pio::A)
+            seen.push_back(changed);
+    });
+
+    // A line still high is driven low, and observers see it.
+    EXPECT_TRUE(pio::signalUnlessPending(pio::A, line));
+    EXPECT_EQ(a.read(pio::kPinData) & line, 0u);
+    EXPECT_EQ(seen, std::vector<std::uint32_t> {line});
+    // That edge is not read yet: the next signal changes nothing.
+    EXPECT_FALSE(pio::signalUnlessPending(pio::A, line));
+    EXPECT_EQ(a.read(pio::kInterruptStatus), line);
+    // Once read, a low line glitches: one more falling edge, the level stays low.
+    EXPECT_TRUE(pio::signalUnlessPending(pio::A, line));
+    EXPECT_EQ(pio::pendingEvents(pio::A), line);
+    EXPECT_EQ(pio::levels(pio::A) & line, 0u);
+    EXPECT_EQ(seen.size(), 1u);
+    pio::removeObserver(id);
+}

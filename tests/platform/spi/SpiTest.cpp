@@ -80,3 +80,41 @@ TEST(Spi, RoutesEachDeviceWordToItsPeer)
     EXPECT_EQ(spi::write(h, 3, frame, 2), -1);
     spi::close(h);
 }
+
+TEST(Spi, AHandleIsNeverGivenTwiceAndOpenHandlesAreBounded)
+{
+    Recorder peer;
+    spi::connect(spi::kBus0, 2, &peer);
+    const std::uint8_t frame[] = {7};
+
+    int first = spi::open(spi::kBus0);
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(spi::close(first), 0);
+    // Every later handle is another number: the closed one stays closed.
+    std::vector<int> open;
+    for (int i = 0; i < 1024; ++i) {
+        int h = spi::open(spi::kBus0);
+        ASSERT_GT(h, 0);
+        ASSERT_NE(h, first);
+        open.push_back(h);
+    }
+    EXPECT_EQ(spi::open(spi::kBus0), -1);
+    EXPECT_EQ(errno, EMFILE);
+    EXPECT_EQ(spi::write(first, 2, frame, 1), -1);
+    EXPECT_EQ(errno, EBADF);
+    for (int h : open)
+        ASSERT_EQ(spi::write(h, 2, frame, 1), 1);
+
+    // A freed slot is taken again under a new number.
+    ASSERT_EQ(spi::close(open[5]), 0);
+    int again = spi::open(spi::kBus0);
+    ASSERT_GT(again, 0);
+    EXPECT_NE(again, open[5]);
+    EXPECT_EQ(spi::write(open[5], 2, frame, 1), -1);
+    EXPECT_EQ(spi::write(again, 2, frame, 1), 1);
+
+    open[5] = again;
+    for (int h : open)
+        spi::close(h);
+    spi::disconnect(spi::kBus0, 2);
+}
