@@ -23,6 +23,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -137,17 +139,24 @@ void BM_ConfigurationSwitch(benchmark::State& state)
     }
     state.SetLabel(benchsupport::priorityMode(u.unit.processId()));
     double cpu = 0;
+    double slowest = 0;
     for (auto _ : state) {
         const double before = cpuSeconds(u.unit.processId());
+        const auto started = std::chrono::steady_clock::now();
         u.command("set this\\Node\\SV\\Configuration " + std::to_string(next));
         if (!u.unit.waitFor("Config " + std::to_string(next) + " now active")) {
             state.SkipWithError("the switch did not end");
             break;
         }
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+        slowest = std::max(slowest, took.count());
         cpu += cpuSeconds(u.unit.processId()) - before;
         next = next == 2 ? 3 : 2;
     }
     state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    // The slowest switch of the run: a configuration's first visit, which makes its default
+    // presets, is the slowest.
+    state.counters["slowest_ms"] = slowest;
 }
 BENCHMARK(BM_ConfigurationSwitch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
