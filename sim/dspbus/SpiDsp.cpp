@@ -73,34 +73,13 @@ void SpiDsp::reply(const std::uint8_t* data, std::size_t length)
     std::lock_guard<std::mutex> lock(_mutex);
     if (_stopping || _state != State::Running)
         return;
-    std::size_t at = 0;
-    bool announced = false;
-    // With nothing queued or in flight the first run goes out at once when the line is free,
-    // without queueing it.
-    if (_runs.empty() && !_inFlight && length > 0) {
-        if (!pio::signalUnlessPending(pio::A, _line)) {
-            // The host has not taken the last edge yet: the announcing thread waits for it.
-            queue(data, length);
-            _changed.notify_all();
-            return;
-        }
-        at = std::min<std::size_t>(128, length);
-        _announced.assign(data, data + at);
-        _inFlight = true;
-        announced = true;
-    }
-    queue(data + at, length - at);
-    // Announced here when the line is free; else by the announcing thread once it is.
-    if (!announced && !announce() && !_inFlight)
-        _changed.notify_all();
-}
-
-void SpiDsp::queue(const std::uint8_t* data, std::size_t length)
-{
     for (std::size_t at = 0; at < length; at += 128) {
         std::size_t n = std::min<std::size_t>(128, length - at);
         _runs.emplace_back(data + at, data + at + n);
     }
+    // Announced here when the line is free; else by the announcing thread once it is.
+    if (!announce() && !_inFlight)
+        _changed.notify_all();
 }
 
 bool SpiDsp::announce()

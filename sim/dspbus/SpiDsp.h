@@ -82,8 +82,6 @@ private:
     // Announces the next run when the DSP runs, no run is in flight and the host has
     // taken the edges before; caller holds the mutex.
     bool announce();
-    // Queues bytes as runs of at most 128 bytes; caller holds the mutex.
-    void queue(const std::uint8_t* data, std::size_t length);
     void driveLine(bool high);
 
     const unsigned _device;
