@@ -100,12 +100,18 @@ void SVDefinitionBase::expand(ZynObjectStructure* structure, ExpandInfo info, Me
         return;
     const unsigned short svId = static_cast<unsigned short>(info.svId + id);
     const ZynString fullName = fullNameOf(memberInfo, name);
-    const ZynString fullAlias = fullNameOf(memberInfo, internalGetAlias());
-    const ZynString passedAlias = alias ? fullAlias : ZynString();
+    // The member level is left holding the alias (empty without one), as the children see it.
+    ZynString passedAlias;
+    if (alias)
+        passedAlias = fullNameOf(memberInfo, *alias);
+    else
+        memberInfo.setName(GROUP_MEMBER, ZynString());
     structure->onSV(true, svId, fullName, passedAlias, this, memberInfo);
-    MemberInfo local(memberInfo);
-    for (StructureNode* child : getChildrenMap())
-        expandChild(child, structure, info, local);
+    if (!getChildrenMap().empty()) {
+        MemberInfo local(memberInfo);
+        for (StructureNode* child : getChildrenMap())
+            expandChild(child, structure, info, local);
+    }
     structure->onSV(false, svId, fullName, passedAlias, this, memberInfo);
 }
 
