@@ -127,7 +127,8 @@ struct ConsoleUnit {
 };
 
 // One switch an iteration, to configuration 2, then 3, then 2 again and so on: from the
-// console's set to "Config N now active".
+// console's set to "Config N now active". The unit is shared by the repetitions, so only the
+// first repetition meets each configuration's first visit.
 void BM_ConfigurationSwitch(benchmark::State& state)
 {
     static std::unique_ptr<ConsoleUnit> shared(new ConsoleUnit);
@@ -159,6 +160,43 @@ void BM_ConfigurationSwitch(benchmark::State& state)
     state.counters["slowest_ms"] = slowest;
 }
 BENCHMARK(BM_ConfigurationSwitch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A configuration's first visit, which also makes its default presets: each iteration boots
+// a unit of its own (not timed) and switches it once, to configuration 2 and 3 in turn.
+void BM_ConfigurationFirstVisit(benchmark::State& state)
+{
+    int next = 2;
+    double cpu = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto u = std::make_unique<ConsoleUnit>();
+        if (!u->ready) {
+            state.SkipWithError("model did not boot, or its console did not take the login");
+            break;
+        }
+        state.SetLabel(benchsupport::priorityMode(u->unit.processId()));
+        const double before = cpuSeconds(u->unit.processId());
+        state.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
+        u->command("set this\\Node\\SV\\Configuration " + std::to_string(next));
+        const bool ended = u->unit.waitFor("Config " + std::to_string(next) + " now active");
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+        state.PauseTiming();
+        if (!ended) {
+            state.SkipWithError("the switch did not end");
+            break;
+        }
+        slowest = std::max(slowest, took.count());
+        cpu += cpuSeconds(u->unit.processId()) - before;
+        u.reset();
+        next = next == 2 ? 3 : 2;
+        state.ResumeTiming();
+    }
+    state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["slowest_ms"] = slowest;
+}
+BENCHMARK(BM_ConfigurationFirstVisit)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
 void BM_TinyXmlParseOfTheSameFiles(benchmark::State& state)
 {
