@@ -675,9 +675,13 @@ bool TindershotModuleBrowser::SetValue(ParamID param, float value, Coordinate co
     if (!valueSet)
         return false;
     // Walk copies: the sets stay intact whatever a listener does from within its call.
-    std::set<IModuleBrowserListener*> general = _listeners.Listeners();
-    for (IModuleBrowserListener* listener : general)
-        listener->OnParamChanged(this, param, coord, now, tag);
+    if (!_listeners.Empty()) {
+        std::set<IModuleBrowserListener*> general = _listeners.Listeners();
+        for (IModuleBrowserListener* listener : general)
+            listener->OnParamChanged(this, param, coord, now, tag);
+    }
+    if (_paramRelays.empty())
+        return true;
     auto relay = _paramRelays.find(param);
     if (relay != _paramRelays.end()) {
         std::set<IModuleBrowserListener*> own = relay->second->Listeners();
