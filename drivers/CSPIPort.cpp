@@ -76,6 +76,9 @@ bool CSPIPort::waitForHandshake()
     if (!busy())
         return isOpen();
     std::unique_lock<std::mutex> lock(_handshakeMutex);
+    // Counted before the flags are looked at again under the lock: the edge that ends the
+    // handshake then either is seen here or sees this writer and wakes it.
+    WaitingWriter waiting(_waitingWriters);
     auto waited = std::chrono::milliseconds(0);
     while (busy() && isOpen()) {
         if (waited >= _handshakeLimit) {
@@ -129,9 +132,12 @@ void CSPIPort::Process(const unsigned& interruptStatus)
         return;
     }
     if (_readActive) {
-        std::lock_guard<std::mutex> lock(_handshakeMutex);
         _readActive = false;
-        _handshakeDone.notify_all();
+        // Only a writer held back by this handshake needs waking; the usual exchange has none.
+        if (_waitingWriters.load() > 0) {
+            std::lock_guard<std::mutex> lock(_handshakeMutex);
+            _handshakeDone.notify_all();
+        }
         return;
     }
     _readActive = true;

@@ -60,5 +60,12 @@ private:
     std::mutex _writeMutex;               // one frame being built and sent at a time
     std::mutex _handshakeMutex;           // with the condition: wakes a waiting writer
     std::condition_variable _handshakeDone;
+    // Writers waiting on the condition.
+    std::atomic<int> _waitingWriters {0};
+    struct WaitingWriter {
+        explicit WaitingWriter(std::atomic<int>& count) : count(count) { ++count; }
+        ~WaitingWriter() { --count; }
+        std::atomic<int>& count;
+    };
     std::chrono::milliseconds _handshakeLimit {5000};
 };

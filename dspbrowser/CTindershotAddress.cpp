@@ -51,12 +51,18 @@ CTindershotAddress::CTindershotAddress(const Kelverstone::String& hex)
 
 CTindershotAddress::CTindershotAddress(unsigned value)
 {
-    *this += value;
+    // The five groups alone, as `*this += value` on an empty address gives them: every set
+    // request carries one.
+    char groups[5];
+    encodeValue(value, groups);
+    _count = 5;
+    for (unsigned i = 0; i < 5; ++i)
+        _bytes[4 - i] = static_cast<unsigned char>(groups[i]);
 }
 
 CTindershotAddress::CTindershotAddress(const void* pointer)
+    : CTindershotAddress(static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer) & 0xFFFFFFFFu))
 {
-    *this += pointer;
 }
 
 void CTindershotAddress::InitFromBytes(const char* bytes, unsigned count)

@@ -3,24 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-uint32_t getLE32(const unsigned char* in)
-{
-    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]) << 16 |
-           static_cast<uint32_t>(in[3]) << 24;
-}
-}
-
-// One spare byte behind the largest message keeps a text at the very end terminated.
-RxMessageStream::RxMessageStream() : _buffer(new char[kCapacity + 1]())
-{
-}
-
-RxMessageStream::~RxMessageStream()
-{
-    delete[] _buffer;
-}
-
 void RxMessageStream::Clear()
 {
     _readPosition = 0;
@@ -92,55 +74,6 @@ unsigned RxMessageStream::Write(char const* bytes, unsigned count)
             _valid = true;
     }
     return taken;
-}
-
-bool RxMessageStream::take(void* destination, unsigned count)
-{
-    if (_end - _readPosition < count) {
-        std::memset(destination, 0, count);
-        _readPosition = _end;
-        _overrun = true;
-        return false;
-    }
-    std::memcpy(destination, _buffer + _readPosition, count);
-    _readPosition += count;
-    return true;
-}
-
-char RxMessageStream::ReadByte()
-{
-    char b;
-    take(&b, 1);
-    return b;
-}
-
-bool RxMessageStream::ReadBool()
-{
-    return ReadByte() != 0;
-}
-
-short RxMessageStream::ReadInt16()
-{
-    unsigned char b[2];
-    take(b, 2);
-    return static_cast<short>(static_cast<uint16_t>(b[0] | b[1] << 8));
-}
-
-int RxMessageStream::ReadInt32()
-{
-    unsigned char b[4];
-    take(b, 4);
-    return static_cast<int>(getLE32(b));
-}
-
-float RxMessageStream::ReadFloat()
-{
-    unsigned char b[4];
-    take(b, 4);
-    uint32_t bits = getLE32(b);
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
 }
 
 Coordinate RxMessageStream::ReadCoordinate()

@@ -3,6 +3,7 @@
 // bytes, 7-byte header, payload), then reads its little-endian fields. Every read stays
 // inside the bytes held.
 #include <cstdint>
+#include <cstring>
 
 #include "dspbrowser/CTindershotAddress.h"
 #include "dspbrowser/IModuleBrowser.h"
@@ -16,8 +17,8 @@ public:
     static constexpr unsigned char kFirstType = 0x80;
     static constexpr unsigned char kLastType = 0xAB;
 
-    RxMessageStream();
-    ~RxMessageStream();
+    // The buffer is left as it is, also by `new RxMessageStream()`: only the bytes held are read.
+    RxMessageStream() {}
     RxMessageStream(const RxMessageStream&) = delete;
     RxMessageStream& operator=(const RxMessageStream&) = delete;
 
@@ -27,11 +28,36 @@ public:
     bool IsAsynchronous() const { return false; }
     void Clear();
 
-    char ReadByte();
-    bool ReadBool();
-    short ReadInt16();
-    int ReadInt32();
-    float ReadFloat();
+    // The fixed-width fields, read in place: every response has a few of them. A field
+    // that is not all held reads as 0 and marks the overrun.
+    char ReadByte()
+    {
+        char b;
+        take(&b, 1);
+        return b;
+    }
+    bool ReadBool() { return ReadByte() != 0; }
+    short ReadInt16()
+    {
+        unsigned char b[2];
+        take(b, 2);
+        return static_cast<short>(static_cast<uint16_t>(b[0] | b[1] << 8));
+    }
+    int ReadInt32()
+    {
+        unsigned char b[4];
+        take(b, 4);
+        return static_cast<int>(getLE32(b));
+    }
+    float ReadFloat()
+    {
+        unsigned char b[4];
+        take(b, 4);
+        uint32_t bits = getLE32(b);
+        float value;
+        std::memcpy(&value, &bits, 4);
+        return value;
+    }
     Coordinate ReadCoordinate();
     // The NUL-terminated text at the read position, inside the buffer. A text without a
     // NUL before the end of the held bytes ends there.
@@ -63,9 +89,28 @@ public:
     void SetLink(RxMessageStream* link) { _link = link; }
 
 private:
-    bool take(void* destination, unsigned count);
+    static uint32_t getLE32(const unsigned char* in)
+    {
+        return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]) << 16 |
+               static_cast<uint32_t>(in[3]) << 24;
+    }
+    bool take(void* destination, unsigned count)
+    {
+        if (_end - _readPosition < count) {
+            std::memset(destination, 0, count);
+            _readPosition = _end;
+            _overrun = true;
+            return false;
+        }
+        std::memcpy(destination, _buffer + _readPosition, count);
+        _readPosition += count;
+        return true;
+    }
 
-    char* _buffer;
+    // Inside the stream, so that a received message costs one allocation. One spare byte
+    // behind the largest message keeps a text at the very end terminated. Only the bytes
+    // held (up to _end) are ever read.
+    char _buffer[kCapacity + 1];
     unsigned _readPosition = 0;
     unsigned _end = 0;
     unsigned _start = 0;

@@ -112,6 +112,7 @@ TindershotModuleBrowser::~TindershotModuleBrowser()
         Lock lock(_mutex);
         delete _rxMessage;
         _rxMessage = nullptr;
+        delete _spareMessage.exchange(nullptr);
         NullLog log;
         for (RxMessageQueue* queue : {&_asyncQueue, &_responseQueue}) {
             RxMessageStream* message = nullptr;
@@ -143,7 +144,7 @@ void TindershotModuleBrowser::OnDataReceived(char const* data, unsigned long len
     unsigned long offset = 0;
     while (offset < length) {
         if (!_rxMessage)
-            _rxMessage = new RxMessageStream;
+            _rxMessage = NewMessage();
         unsigned long chunk = length - offset;
         if (chunk > 0xFFFFFFFFul)
             chunk = 0xFFFFFFFFul;
@@ -156,6 +157,20 @@ void TindershotModuleBrowser::OnDataReceived(char const* data, unsigned long len
             break;
         }
     }
+}
+
+RxMessageStream* TindershotModuleBrowser::NewMessage()
+{
+    RxMessageStream* message = _spareMessage.exchange(nullptr, std::memory_order_acquire);
+    if (!message)
+        return new RxMessageStream;
+    message->Clear();
+    return message;
+}
+
+void TindershotModuleBrowser::RecycleMessage(RxMessageStream* message) const
+{
+    delete _spareMessage.exchange(message, std::memory_order_acq_rel);
 }
 
 // ---- the exchange ----------------------------------------------------------------------
@@ -246,7 +261,7 @@ typename T::ResponseType* TindershotModuleBrowser::SendRequest(CTindershotAddres
         }
         R* response = nullptr;
         rc = ParseResponse<R>(message, &response, &log);
-        delete message;
+        RecycleMessage(message);
         if (rc != kSuccess) {
             std::printf("TindershotModuleBrowser::Result error: %d\n", static_cast<int>(rc));
             std::fflush(stdout);
@@ -675,9 +690,13 @@ bool TindershotModuleBrowser::SetValue(ParamID param, float value, Coordinate co
     if (!valueSet)
         return false;
     // Walk copies: the sets stay intact whatever a listener does from within its call.
-    std::set<IModuleBrowserListener*> general = _listeners.Listeners();
-    for (IModuleBrowserListener* listener : general)
-        listener->OnParamChanged(this, param, coord, now, tag);
+    if (!_listeners.Empty()) {
+        std::set<IModuleBrowserListener*> general = _listeners.Listeners();
+        for (IModuleBrowserListener* listener : general)
+            listener->OnParamChanged(this, param, coord, now, tag);
+    }
+    if (_paramRelays.empty())
+        return true;
     auto relay = _paramRelays.find(param);
     if (relay != _paramRelays.end()) {
         std::set<IModuleBrowserListener*> own = relay->second->Listeners();

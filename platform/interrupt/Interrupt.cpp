@@ -160,7 +160,10 @@ WaitResult wait(int id, std::chrono::milliseconds timeout)
 {
     Controller& c = controller();
     std::unique_lock<std::mutex> lock(c.mutex);
-    auto deadline = std::chrono::steady_clock::now() + timeout;
+    // Taken at the first sleep: an event already pending, the usual case for a busy line,
+    // needs no clock.
+    std::chrono::steady_clock::time_point deadline {};
+    bool deadlineSet = false;
     for (;;) {
         auto it = c.attachments.find(id);
         if (it == c.attachments.end())
@@ -173,6 +176,10 @@ WaitResult wait(int id, std::chrono::milliseconds timeout)
         if (a.pending) {
             a.pending = false;
             return WaitResult::Event;
+        }
+        if (!deadlineSet) {
+            deadline = std::chrono::steady_clock::now() + timeout;
+            deadlineSet = true;
         }
         const std::uint32_t seen = c.generation.load();
         c.sleepers.fetch_add(1);

@@ -75,19 +75,29 @@ void SpiDsp::reply(const std::uint8_t* data, std::size_t length)
         return;
     for (std::size_t at = 0; at < length; at += 128) {
         std::size_t n = std::min<std::size_t>(128, length - at);
-        _runs.emplace_back(data + at, data + at + n);
+        // Announced here when nothing waits before it and the line is free; else queued
+        // for the announcing thread, which announces it once the line is.
+        if (!_runs.empty() || !announce(data + at, n))
+            _runs.emplace_back(data + at, data + at + n);
     }
-    // Announced here when the line is free; else by the announcing thread once it is.
-    if (!announce() && !_inFlight)
+    if (!_runs.empty() && !_inFlight)
         _changed.notify_all();
 }
 
 bool SpiDsp::announce()
 {
-    if (_state != State::Running || _inFlight || _runs.empty() || !pio::signalUnlessPending(pio::A, _line))
+    if (_runs.empty() || !announce(_runs.front().data(), _runs.front().size()))
         return false;
-    _announced = std::move(_runs.front());
     _runs.pop_front();
+    return true;
+}
+
+bool SpiDsp::announce(const std::uint8_t* data, std::size_t length)
+{
+    if (_state != State::Running || _inFlight || !pio::signalUnlessPending(pio::A, _line))
+        return false;
+    std::memcpy(_announced.data(), data, length);
+    _announcedLength = length;
     _inFlight = true;
     return true;
 }
@@ -98,7 +108,7 @@ void SpiDsp::setReset(bool held)
     if (held) {
         _state = State::Reset;
         _runs.clear();
-        _announced.clear();
+        _announcedLength = 0;
         _inFlight = false;
         driveLine(true);
     } else if (_state == State::Reset) {
@@ -238,11 +248,11 @@ int SpiDsp::read(unsigned deviceWord, std::uint8_t* data, std::size_t capacity)
         return -1;
     }
     ++_reads;
-    if (!_inFlight || _announced.empty())
+    if (!_inFlight || _announcedLength == 0)
         return 0;
-    std::size_t n = std::min(capacity, _announced.size());
+    std::size_t n = std::min(capacity, _announcedLength);
     std::memcpy(data, _announced.data(), n);
-    _announced.clear();
+    _announcedLength = 0;
     _inFlight = false;
     // The second edge closes the read; the next run waits until the host has taken it.
     pio::glitch(pio::A, _line);

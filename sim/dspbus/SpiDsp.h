@@ -14,6 +14,7 @@
 #include "platform/spi/Spi.h"
 #include "sim/Record.h"
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -79,9 +80,11 @@ public:
 private:
     // Announces queued runs the host cannot announce at once, as the line frees.
     void run();
-    // Announces the next run when the DSP runs, no run is in flight and the host has
-    // taken the edges before; caller holds the mutex.
+    // Announces the next queued run when the DSP runs, no run is in flight and the host
+    // has taken the edges before; caller holds the mutex.
     bool announce();
+    // Announces `length` (1 to 128) bytes under the same conditions; caller holds the mutex.
+    bool announce(const std::uint8_t* data, std::size_t length);
     void driveLine(bool high);
 
     const unsigned _device;
@@ -93,8 +96,11 @@ private:
     std::vector<std::uint8_t> _image;
     std::vector<std::size_t> _bootTransfers;
     Record<std::vector<std::uint8_t>, kFrameLimit> _frames;
+    // Runs waiting for the line; a run that finds it free is announced at once, without
+    // being queued.
     std::deque<std::vector<std::uint8_t>> _runs;
-    std::vector<std::uint8_t> _announced;
+    std::array<std::uint8_t, 128> _announced {};
+    std::size_t _announcedLength = 0;
     bool _inFlight = false;
     int _reads = 0;
     bool _stopping = false;

@@ -141,6 +141,8 @@ TEST_F(BrowserCore, FailureAndWrongTypeAnswersFailTheExchange)
     const Case cases[] = {
         {Fault::Failure("no such thing"), "TindershotModuleBrowser::Result error: 4\n"},
         {Fault::WrongType(0x9D), "TindershotModuleBrowser::Result error: 3\n"},
+        // A set answer cut short: its bool, no value. The next answer is read clean of it.
+        {Fault::Custom(0xA3, {1}), "TindershotModuleBrowser::Result error: 3\n"},
     };
     for (const Case& c : cases) {
         dsp().InjectFault(c.fault);
