@@ -112,7 +112,6 @@ TindershotModuleBrowser::~TindershotModuleBrowser()
         Lock lock(_mutex);
         delete _rxMessage;
         _rxMessage = nullptr;
-        delete _spareMessage.exchange(nullptr);
         NullLog log;
         for (RxMessageQueue* queue : {&_asyncQueue, &_responseQueue}) {
             RxMessageStream* message = nullptr;
@@ -144,7 +143,7 @@ void TindershotModuleBrowser::OnDataReceived(char const* data, unsigned long len
     unsigned long offset = 0;
     while (offset < length) {
         if (!_rxMessage)
-            _rxMessage = NewMessage();
+            _rxMessage = new RxMessageStream;
         unsigned long chunk = length - offset;
         if (chunk > 0xFFFFFFFFul)
             chunk = 0xFFFFFFFFul;
@@ -157,20 +156,6 @@ void TindershotModuleBrowser::OnDataReceived(char const* data, unsigned long len
             break;
         }
     }
-}
-
-RxMessageStream* TindershotModuleBrowser::NewMessage()
-{
-    RxMessageStream* message = _spareMessage.exchange(nullptr, std::memory_order_acquire);
-    if (!message)
-        return new RxMessageStream;
-    message->Clear();
-    return message;
-}
-
-void TindershotModuleBrowser::RecycleMessage(RxMessageStream* message) const
-{
-    delete _spareMessage.exchange(message, std::memory_order_acq_rel);
 }
 
 // ---- the exchange ----------------------------------------------------------------------
@@ -261,7 +246,7 @@ typename T::ResponseType* TindershotModuleBrowser::SendRequest(CTindershotAddres
         }
         R* response = nullptr;
         rc = ParseResponse<R>(message, &response, &log);
-        RecycleMessage(message);
+        delete message;
         if (rc != kSuccess) {
             std::printf("TindershotModuleBrowser::Result error: %d\n", static_cast<int>(rc));
             std::fflush(stdout);

@@ -173,12 +173,6 @@ private:
     void UpdateMeterInfoCache(MeterID meter) const;
     unsigned ResponseWait() const;
     void NoteCallingThread() const;
-    // A stream for the next received message: the spare one when there is one (the port's
-    // reader thread).
-    RxMessageStream* NewMessage();
-    // Keeps a response's stream, once read, as the spare for the next message, instead of
-    // freeing it on the requesting thread for the reader thread to allocate again.
-    void RecycleMessage(RxMessageStream* message) const;
 
     String _name;
     IPort* _port;
@@ -192,8 +186,6 @@ private:
     mutable std::recursive_mutex _mutex;
     mutable TxMessageStream _txStream;
     RxMessageStream* _rxMessage = nullptr;
-    // At most one stream kept between a read response and the next received message.
-    mutable std::atomic<RxMessageStream*> _spareMessage {nullptr};
     mutable RxMessageQueue _asyncQueue;
     mutable RxMessageQueue _responseQueue;
     std::atomic<int> _maxResponseWaitTime{kDefaultResponseWaitMs};
