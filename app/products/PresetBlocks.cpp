@@ -59,37 +59,12 @@ unsigned short presetNumber(double units)
 
 bool readBlock(Vorn::DataBlockProvider& provider, const std::string& name, std::vector<unsigned char>& bytes)
 {
-    try {
-        if (!provider.hasDataBlock(name))
-            return false;
-        std::unique_ptr<Vorn::DataBlock> block(provider.requestDataBlockForReading(name));
-        if (!block)
-            return false;
-        std::vector<unsigned char> data(block->getSize());
-        unsigned int done = 0;
-        while (done < data.size()) {
-            unsigned int got = block->readData(data.data() + done, static_cast<unsigned int>(data.size() - done));
-            if (got == 0)
-                return false;
-            done += got;
-        }
-        bytes.swap(data);
-        return true;
-    } catch (const Vorn::VornException&) {
-        return false;
-    }
+    return provider.readWholeBlock(name, bytes);
 }
 
 bool writeBlock(Vorn::DataBlockProvider& provider, const std::string& name, const std::vector<unsigned char>& bytes)
 {
-    std::unique_ptr<Vorn::DataBlock> block(provider.requestDataBlockForWriting(name));
-    if (!block)
-        return false;
-    // Written also when empty, so that an empty block replaces what was stored.
-    static const unsigned char none = 0;
-    block->writeData(bytes.empty() ? &none : bytes.data(), static_cast<unsigned int>(bytes.size()));
-    block->flush();
-    return !block->hasFailed();
+    return provider.writeWholeBlock(name, bytes);
 }
 
 bool storePreset(Vorn::DataBlockProvider* provider, const std::string& name, const std::vector<unsigned char>& bytes)
