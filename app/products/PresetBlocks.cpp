@@ -23,24 +23,45 @@ const Vorn::LocalSVAddress VERSION_ADDRESS(255, 255, 255);
 
 std::string sessionText(double session)
 {
+    // A whole number below a million prints as its digits; the stream does the rest (a
+    // fraction, an exponent, a negative zero).
+    if (session >= 0.0 && session < 1e6 && !std::signbit(session) && session == std::floor(session))
+        return std::to_string(static_cast<unsigned int>(session));
     std::ostringstream text;
     text << session;
     return text.str();
 }
 
+namespace {
+
+// PRESET_FILES_PATH "Config_" c "/", the start of every block name of configuration c.
+std::string configurationPath(unsigned int configuration)
+{
+    std::string name = PRESET_FILES_PATH;
+    name += "Config_";
+    name += std::to_string(configuration);
+    name += '/';
+    return name;
+}
+
+}
+
 std::string sessionBlockName(unsigned int configuration, unsigned short number)
 {
-    std::ostringstream name;
-    name << PRESET_FILES_PATH << "Config_" << configuration << "/" << "SessionPreset_" << number;
-    return name.str();
+    std::string name = configurationPath(configuration);
+    name += "SessionPreset_";
+    name += std::to_string(number);
+    return name;
 }
 
 std::string sceneBlockName(unsigned int configuration, const std::string& session, unsigned short number)
 {
-    std::ostringstream name;
-    name << PRESET_FILES_PATH << "Config_" << configuration << "/" << "Session_" << session << "/"
-         << "ScenePreset_" << number;
-    return name.str();
+    std::string name = configurationPath(configuration);
+    name += "Session_";
+    name += session;
+    name += "/ScenePreset_";
+    name += std::to_string(number);
+    return name;
 }
 
 std::string sceneBlockName(unsigned int configuration, unsigned short session, unsigned short number)
