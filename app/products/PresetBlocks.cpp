@@ -113,9 +113,11 @@ bool loadPreset(Vorn::DataBlockProvider* provider, const std::string& name, std:
 
 std::vector<unsigned char> encodeScene(const Vorn::Scene& scene)
 {
-    Vorn::ZynMemoryStream stream(100);
+    // Room for the name and the header, and for entries of a few bytes each, so that the
+    // buffer seldom grows while it is written.
+    Vorn::ZynMemoryStream stream(static_cast<unsigned int>(100 + scene.getName().size() + 16 * scene.size()));
     scene.serialize(stream);
-    return stream.getData();
+    return stream.takeData();
 }
 
 bool decodeScene(const std::vector<unsigned char>& bytes, Vorn::Scene& scene, std::string* why)
