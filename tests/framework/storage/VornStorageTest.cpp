@@ -443,6 +443,10 @@ TEST_F(VornStorageTest, AStoreThatCannotBeOpenedRefusesEverything)
     std::list<std::string> names{"stale"};
     store.listBlocks(names);
     EXPECT_THAT(names, IsEmpty());
+    std::vector<unsigned char> bytes{7};
+    EXPECT_FALSE(store.readWholeBlock("a", bytes));
+    EXPECT_FALSE(store.writeWholeBlock("a", bytes));
+    EXPECT_EQ(std::vector<unsigned char>{7}, bytes);
     EXPECT_THAT(listener.events, IsEmpty());
     std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_THAT(printed, StartsWith("Can't open database: unable to open database file\n"));
