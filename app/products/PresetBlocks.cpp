@@ -23,24 +23,45 @@ const Vorn::LocalSVAddress VERSION_ADDRESS(255, 255, 255);
 
 std::string sessionText(double session)
 {
+    // A whole number below a million prints as its digits; the stream does the rest (a
+    // fraction, an exponent, a negative zero).
+    if (session >= 0.0 && session < 1e6 && !std::signbit(session) && session == std::floor(session))
+        return std::to_string(static_cast<unsigned int>(session));
     std::ostringstream text;
     text << session;
     return text.str();
 }
 
+namespace {
+
+// PRESET_FILES_PATH "Config_" c "/", the start of every block name of configuration c.
+std::string configurationPath(unsigned int configuration)
+{
+    std::string name = PRESET_FILES_PATH;
+    name += "Config_";
+    name += std::to_string(configuration);
+    name += '/';
+    return name;
+}
+
+}
+
 std::string sessionBlockName(unsigned int configuration, unsigned short number)
 {
-    std::ostringstream name;
-    name << PRESET_FILES_PATH << "Config_" << configuration << "/" << "SessionPreset_" << number;
-    return name.str();
+    std::string name = configurationPath(configuration);
+    name += "SessionPreset_";
+    name += std::to_string(number);
+    return name;
 }
 
 std::string sceneBlockName(unsigned int configuration, const std::string& session, unsigned short number)
 {
-    std::ostringstream name;
-    name << PRESET_FILES_PATH << "Config_" << configuration << "/" << "Session_" << session << "/"
-         << "ScenePreset_" << number;
-    return name.str();
+    std::string name = configurationPath(configuration);
+    name += "Session_";
+    name += session;
+    name += "/ScenePreset_";
+    name += std::to_string(number);
+    return name;
 }
 
 std::string sceneBlockName(unsigned int configuration, unsigned short session, unsigned short number)
@@ -59,37 +80,12 @@ unsigned short presetNumber(double units)
 
 bool readBlock(Vorn::DataBlockProvider& provider, const std::string& name, std::vector<unsigned char>& bytes)
 {
-    try {
-        if (!provider.hasDataBlock(name))
-            return false;
-        std::unique_ptr<Vorn::DataBlock> block(provider.requestDataBlockForReading(name));
-        if (!block)
-            return false;
-        std::vector<unsigned char> data(block->getSize());
-        unsigned int done = 0;
-        while (done < data.size()) {
-            unsigned int got = block->readData(data.data() + done, static_cast<unsigned int>(data.size() - done));
-            if (got == 0)
-                return false;
-            done += got;
-        }
-        bytes.swap(data);
-        return true;
-    } catch (const Vorn::VornException&) {
-        return false;
-    }
+    return provider.readWholeBlock(name, bytes);
 }
 
 bool writeBlock(Vorn::DataBlockProvider& provider, const std::string& name, const std::vector<unsigned char>& bytes)
 {
-    std::unique_ptr<Vorn::DataBlock> block(provider.requestDataBlockForWriting(name));
-    if (!block)
-        return false;
-    // Written also when empty, so that an empty block replaces what was stored.
-    static const unsigned char none = 0;
-    block->writeData(bytes.empty() ? &none : bytes.data(), static_cast<unsigned int>(bytes.size()));
-    block->flush();
-    return !block->hasFailed();
+    return provider.writeWholeBlock(name, bytes);
 }
 
 bool storePreset(Vorn::DataBlockProvider* provider, const std::string& name, const std::vector<unsigned char>& bytes)
@@ -117,9 +113,11 @@ bool loadPreset(Vorn::DataBlockProvider* provider, const std::string& name, std:
 
 std::vector<unsigned char> encodeScene(const Vorn::Scene& scene)
 {
-    Vorn::ZynMemoryStream stream(100);
+    // Room for the name and the header, and for entries of a few bytes each, so that the
+    // buffer seldom grows while it is written.
+    Vorn::ZynMemoryStream stream(static_cast<unsigned int>(100 + scene.getName().size() + 16 * scene.size()));
     scene.serialize(stream);
-    return stream.getData();
+    return stream.takeData();
 }
 
 bool decodeScene(const std::vector<unsigned char>& bytes, Vorn::Scene& scene, std::string* why)

@@ -381,11 +381,9 @@ void PresetStorage::rotateAndWrite(const Vorn::Scene& scene, const std::string& 
 }
 
 template <typename Member>
-void PresetStorage::applyScene(const Vorn::Scene& scene, Member member, bool validation)
+void PresetStorage::applyScene(Vorn::Scene entries, Member member, bool validation)
 {
     Vorn::Node& node = *getDevice().getNode();
-    // A set may rebuild what is being recalled (a configuration switch): walk a copy.
-    const Vorn::Scene entries(scene);
     struct Restore {
         Vorn::Node& node;
         bool on;
@@ -696,7 +694,7 @@ void PresetStorage::recallScenePreset(unsigned short n)
             _currentConfiguration, presets::sessionText(unitsOf(*this, _currentSessionPresetId)), n);
         Vorn::Scene scene(name, n);
         readSceneFromDisk(scene, name);
-        applyScene(scene, [this](const Vorn::LocalSVAddress& a) { return isSceneMember(a); }, true);
+        applyScene(std::move(scene), [this](const Vorn::LocalSVAddress& a) { return isSceneMember(a); }, true);
         if (_scenePresetsObject) {
             _scenePresetsObject->setSVValue<unsigned short>(_currentScenePresetId, n);
             _scenePresetsObject->setSVValue<unsigned char>(_sceneChangedId, 0);
@@ -757,11 +755,11 @@ void PresetStorage::copyScenes(unsigned short fromSession, unsigned short toSess
 {
     reportFailure("Copying Scene Preset Failed: ", [&] {
         presets::inTransaction(_storageProvider, [&] {
+            std::vector<unsigned char> bytes;
             for (unsigned short k = 1; k <= 30; ++k) {
                 const std::string from = presets::sceneBlockName(_currentConfiguration, fromSession, k);
                 const std::string to = presets::sceneBlockName(_currentConfiguration, toSession, k);
                 // A preset is copied as stored; a missing one becomes an empty scene.
-                std::vector<unsigned char> bytes;
                 if (!presets::readBlock(*_storageProvider, from, bytes))
                     bytes = presets::encodeScene(Vorn::Scene("Temp", 0));
                 if (!presets::writeBlock(*_storageProvider, to, bytes))
@@ -812,7 +810,7 @@ void PresetStorage::recallSessionPreset(unsigned short n)
             if (read && !writeSceneToDisk(scene, name))
                 throw Vorn::VornException("Session preset not stored: " + name);
         }
-        applyScene(scene, [this](const Vorn::LocalSVAddress& a) { return isSessionMember(a); }, true);
+        applyScene(std::move(scene), [this](const Vorn::LocalSVAddress& a) { return isSessionMember(a); }, true);
         if (_scenePresetsObject) {
             const unsigned short scene = _scenePresetsObject->getSVValue<unsigned short>(_currentScenePresetId);
             _scenePresetsObject->setSVValue<unsigned short>(_recallScenePresetId, scene);

@@ -163,9 +163,10 @@ private:
     void storeSceneIn(const std::string& session, unsigned short n);
     // Applies a stored scene: every entry that passes `member` and names a live state variable,
     // with notification; with `validation` off the node's validation is suspended meanwhile.
-    // Entries that do not resolve or whose set fails are skipped.
+    // Entries that do not resolve or whose set fails are skipped. The scene is walked as
+    // given here: a set may rebuild a scene the store keeps, so one of those comes as a copy.
     template <typename Member>
-    void applyScene(const Vorn::Scene& scene, Member member, bool validation);
+    void applyScene(Vorn::Scene scene, Member member, bool validation);
     // Writes `scene` as `name` through a temporary block, keeping the block stored before
     // under `previous`. Throws when a step fails; the last saved generation stays readable.
     void rotateAndWrite(const Vorn::Scene& scene, const std::string& name, const std::string& previous);

@@ -114,23 +114,24 @@ void ZynMemoryStream::writeZynUByte(unsigned char value)
 
 void ZynMemoryStream::writeZynUWord(unsigned short value)
 {
-    unsigned char* p = extend(2);
-    p[0] = static_cast<unsigned char>(value >> 8);
-    p[1] = static_cast<unsigned char>(value);
+    const unsigned char bytes[2] = { static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value) };
+    append(bytes);
 }
 
 void ZynMemoryStream::writeZynULong(unsigned int value)
 {
-    unsigned char* p = extend(4);
+    unsigned char bytes[4];
     for (int i = 3; i >= 0; --i, value >>= 8)
-        p[i] = static_cast<unsigned char>(value);
+        bytes[i] = static_cast<unsigned char>(value);
+    append(bytes);
 }
 
 void ZynMemoryStream::writeZynULong64(unsigned long long value)
 {
-    unsigned char* p = extend(8);
+    unsigned char bytes[8];
     for (int i = 7; i >= 0; --i, value >>= 8)
-        p[i] = static_cast<unsigned char>(value);
+        bytes[i] = static_cast<unsigned char>(value);
+    append(bytes);
 }
 
 unsigned char* ZynMemoryStream::extend(unsigned int length)

@@ -3,7 +3,9 @@
 // with a property header at its start.
 #include "framework/core/ZynStream.h"
 
+#include <cstddef>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace Vorn {
@@ -68,8 +70,22 @@ public:
     void deserialize(ZynStream& in, unsigned int count);
 
     const std::vector<unsigned char>& getData() const { return data; }
+    // Hands the held bytes over, leaving the stream empty and rewound; the counters stay.
+    std::vector<unsigned char> takeData()
+    {
+        readPosition = 0;
+        return std::move(data);
+    }
 
 private:
+    // Adds the bytes at the end, counted as written: copied straight in, where extend()
+    // would first fill the new room with zeros.
+    template <std::size_t N>
+    void append(const unsigned char (&bytes)[N])
+    {
+        data.insert(data.end(), bytes, bytes + N);
+        writeCounter += N;
+    }
     // Takes `width` bytes at the read position, or moves to the end and throws.
     const unsigned char* take(unsigned int width);
 

@@ -232,6 +232,41 @@ DataBlock* DataBlockProvider::requestListingBlock()
     return new MemDataBlock(nullptr, ZynString(), &listing_, false);
 }
 
+bool DataBlockProvider::readWholeBlock(const std::string& name, std::vector<unsigned char>& bytes)
+{
+    try {
+        if (!hasDataBlock(name))
+            return false;
+        std::unique_ptr<DataBlock> block(requestDataBlockForReading(name));
+        if (!block)
+            return false;
+        std::vector<unsigned char> data(block->getSize());
+        unsigned int done = 0;
+        while (done < data.size()) {
+            unsigned int got = block->readData(data.data() + done, static_cast<unsigned int>(data.size() - done));
+            if (got == 0)
+                return false;
+            done += got;
+        }
+        bytes.swap(data);
+        return true;
+    } catch (const VornException&) {
+        return false;
+    }
+}
+
+bool DataBlockProvider::writeWholeBlock(const std::string& name, const std::vector<unsigned char>& bytes)
+{
+    std::unique_ptr<DataBlock> block(requestDataBlockForWriting(name));
+    if (!block)
+        return false;
+    // Written also when empty, so that an empty block replaces what was stored.
+    static const unsigned char none = 0;
+    block->writeData(bytes.empty() ? &none : bytes.data(), static_cast<unsigned int>(bytes.size()));
+    block->flush();
+    return !block->hasFailed();
+}
+
 bool DataBlockProvider::lock()
 {
     if (locked_)

@@ -135,6 +135,14 @@ public:
     // A block holding every name followed by a line feed. It reads the provider's
     // listing buffer, which the next listing rewrites.
     virtual DataBlock* requestListingBlock();
+    // The whole stored block into `bytes`; false, with `bytes` unchanged, when the block is
+    // missing, refused or cannot be read. Here it asks whether the block is there, opens it
+    // and reads it; a store that can do this in one step does.
+    virtual bool readWholeBlock(const std::string& name, std::vector<unsigned char>& bytes);
+    // Stores `bytes` as the whole block, telling the listeners what closing a written block
+    // tells them; false when the block was refused or the write did not take effect (what
+    // was stored before is then kept). Here through a block opened for writing.
+    virtual bool writeWholeBlock(const std::string& name, const std::vector<unsigned char>& bytes);
 
     // Sets the flag and returns true when unlocked; returns false when locked.
     // While locked, requests give null and deletes and renames do nothing.

@@ -119,6 +119,8 @@ int SQLiteDataBlockProvider::readBlock(const std::string& name, std::vector<unsi
         std::size_t size = read.columnBytes(0);
         if (data && size > 0)
             bytes.assign(data, data + size);
+        else
+            bytes.clear();
     } else if (rc != SQLITE_DONE) {
         report(READ_FAILED, rc);
     }
@@ -139,6 +141,32 @@ int SQLiteDataBlockProvider::storeBlock(const std::string& name, const std::vect
     if (rc != SQLITE_DONE)
         report(STORE_FAILED, rc);
     return rc;
+}
+
+bool SQLiteDataBlockProvider::storeAndTell(const std::string& name, const std::vector<unsigned char>& bytes)
+{
+    if (storeBlock(name, bytes) != SQLITE_DONE)
+        return false;
+    fireBlockWrite(name);
+    return true;
+}
+
+bool SQLiteDataBlockProvider::readWholeBlock(const std::string& name, std::vector<unsigned char>& bytes)
+{
+    if (name.empty() || name == "*")
+        return DataBlockProvider::readWholeBlock(name, bytes);
+    if (locked_ || !isAcceptedName(name))
+        return false;
+    return readBlock(name, bytes) == SQLITE_ROW;
+}
+
+bool SQLiteDataBlockProvider::writeWholeBlock(const std::string& name, const std::vector<unsigned char>& bytes)
+{
+    if (name.empty())
+        return DataBlockProvider::writeWholeBlock(name, bytes);
+    if (locked_ || !isAcceptedName(name))
+        return false;
+    return storeAndTell(name, bytes);
 }
 
 Vorn::DataBlock* SQLiteDataBlockProvider::requestDataBlockForReading(const std::string& name)
@@ -328,11 +356,8 @@ void SQLiteDataBlock::flush()
     if (!written_)
         return;
     written_ = 0;
-    if (sqlProvider_->storeBlock(blockName_, bytes_) != SQLITE_DONE) {
+    if (!sqlProvider_->storeAndTell(blockName_, bytes_))
         failed_ = true;
-        return;
-    }
-    sqlProvider_->fireBlockWrite(blockName_);
 }
 
 // --- SQLiteProviderBlock ---

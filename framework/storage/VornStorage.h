@@ -98,6 +98,11 @@ public:
     bool hasDataBlock(const std::string& name) override;
     void listBlocks(std::list<std::string>& names) override;
     bool isTransactional() override;
+    // A single block in one statement: read without asking first whether it is there, and
+    // stored without opening a block (which would read the stored bytes only to drop them).
+    // The whole database and the listing go through their blocks.
+    bool readWholeBlock(const std::string& name, std::vector<unsigned char>& bytes) override;
+    bool writeWholeBlock(const std::string& name, const std::vector<unsigned char>& bytes) override;
     // BEGIN IMMEDIATE / COMMIT / ROLLBACK on the connection, counted for nesting. A
     // rollback tells the listeners onProviderWrite: what they were told inside the
     // transaction did not last.
@@ -116,11 +121,14 @@ private:
     friend class SQLiteDataBlock;
     friend class SQLiteProviderBlock;
 
-    // Result codes: SQLITE_ROW when a row was read into `bytes`, SQLITE_DONE when
-    // there is none, else the failure (already reported).
+    // Result codes: SQLITE_ROW when a row was read into `bytes` (which then holds its bytes
+    // alone), SQLITE_DONE when there is none, else the failure (already reported); but for
+    // a row, `bytes` is left as it was.
     int readBlock(const std::string& name, std::vector<unsigned char>& bytes);
     // SQLITE_DONE when stored, else the failure (already reported).
     int storeBlock(const std::string& name, const std::vector<unsigned char>& bytes);
+    // Stores the block and, when it was stored, tells onBlockWrite; true when stored.
+    bool storeAndTell(const std::string& name, const std::vector<unsigned char>& bytes);
     // Prints one line: the format gets SQLite's text for `code` and the
     // connection's extended result code.
     void report(const char* format, int code) const;

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <sstream>
+
 #include <boost/asio/io_context.hpp>
 
 using presettest::PresetUnit;
@@ -470,6 +474,25 @@ TEST(PresetStore, StripTables)
     EXPECT_TRUE(PresetStorage::isSubStrip("Sub_Strip_4"));
     for (const char* name : { "mono_strip_1", "Mono_Strip_21", "Sub_Strip_5", "TalentStrip_23_24" })
         EXPECT_FALSE(PresetStorage::isMainStrip(name) || PresetStorage::isSubStrip(name)) << name;
+}
+
+// Block names are built by hand; a session number in them reads as the standard stream
+// prints the double (the whole numbers as their digits, and the rest as the stream has it).
+TEST(PresetStore, BlockNamesAndSessionNumbersAsText)
+{
+    EXPECT_EQ(prefix + "Config_3/Session_2/ScenePreset_17", presets::sceneBlockName(3, 2, 17));
+    EXPECT_EQ(prefix + "Config_3/Session_2.5/ScenePreset_0", presets::sceneBlockName(3, "2.5", 0));
+    EXPECT_EQ(prefix + "Config_4294967295/Session_65535/ScenePreset_65535",
+              presets::sceneBlockName(4294967295u, 65535, 65535));
+    EXPECT_EQ(prefix + "Config_3/SessionPreset_2", presets::sessionBlockName(3, 2));
+    EXPECT_EQ(prefix + "Config_0/SessionPreset_65535", presets::sessionBlockName(0, 65535));
+
+    for (double v : { 0.0, -0.0, 1.0, 30.0, 65535.0, 999999.0, 1e6, 1234567.0, 4294967296.0, 2.5, 0.1, 29.9999999,
+                      -3.0, 1e-7, 1e300, std::numeric_limits<double>::infinity(), std::nan("") }) {
+        std::ostringstream stream;
+        stream << v;
+        EXPECT_EQ(stream.str(), presets::sessionText(v)) << v;
+    }
 }
 
 TEST(PresetStore, CommandsBeforeBindingAndTheTimer)

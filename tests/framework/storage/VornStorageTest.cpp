@@ -443,6 +443,10 @@ TEST_F(VornStorageTest, AStoreThatCannotBeOpenedRefusesEverything)
     std::list<std::string> names{"stale"};
     store.listBlocks(names);
     EXPECT_THAT(names, IsEmpty());
+    std::vector<unsigned char> bytes{7};
+    EXPECT_FALSE(store.readWholeBlock("a", bytes));
+    EXPECT_FALSE(store.writeWholeBlock("a", bytes));
+    EXPECT_EQ(std::vector<unsigned char>{7}, bytes);
     EXPECT_THAT(listener.events, IsEmpty());
     std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_THAT(printed, StartsWith("Can't open database: unable to open database file\n"));
@@ -493,4 +497,84 @@ TEST_F(VornStorageTest, TransactionsStoreAllOrNothingAndNest)
     EXPECT_EQ("a|X'41'\nb|X'4B'\n", rows());
     EXPECT_TRUE(store.setBlockFromString("e", "E"));
     EXPECT_EQ("a|X'41'\nb|X'4B'\ne|X'45'\n", rows());
+}
+
+// A whole block read or written in one statement answers as the block opened, read or
+// written and closed does: the same result, bytes, rows and listener events, for stored,
+// empty, missing, reserved and refused names, with the store locked and while another
+// connection holds the database.
+TEST_F(VornStorageTest, WholeBlocksInOneStatementAnswerAsTheirBlocksDo)
+{
+    SQLiteDataBlockProvider store(path);
+    store.addListener(&listener);
+    ASSERT_TRUE(store.setBlockFromString("full", "abc"));
+    ASSERT_TRUE(store.setBlockFromString("*", "star"));
+    ASSERT_TRUE(store.Vorn::DataBlockProvider::writeWholeBlock("empty", {}));
+    listener.events.clear();
+    const std::string withNul("full\0x", 6);
+    const std::vector<std::string> names { "full", "empty", "missing", "*", "", withNul };
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(host.c_str(), &other));
+    enum class State { Open, Locked, Busy };
+    for (State state : { State::Open, State::Locked, State::Busy }) {
+        SCOPED_TRACE(static_cast<int>(state));
+        if (state == State::Locked) {
+            ASSERT_TRUE(store.lock());
+        }
+        if (state == State::Busy) {
+            store.unlock();
+            ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr));
+        }
+        testing::internal::CaptureStderr();
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            std::vector<unsigned char> fast { 9 };
+            std::vector<unsigned char> slow { 9 };
+            const bool fastRead = store.readWholeBlock(name, fast);
+            EXPECT_EQ(store.Vorn::DataBlockProvider::readWholeBlock(name, slow), fastRead);
+            EXPECT_EQ(slow, fast);
+            if (state == State::Open && name == "full") {
+                EXPECT_TRUE(fastRead && storagetest::bytesOf(fast) == "abc");
+            }
+            if (state == State::Open && name == "empty") {
+                EXPECT_TRUE(fastRead && fast.empty());
+            }
+            if (name == "missing" || state == State::Busy) {
+                EXPECT_TRUE(!fastRead && fast == std::vector<unsigned char> { 9 });
+            }
+        }
+        testing::internal::GetCapturedStderr();
+
+        // The whole database is written through its block, as before: not tried here.
+        for (const std::string& name : { std::string("new"), std::string("full"), std::string("*"), withNul }) {
+            SCOPED_TRACE(name);
+            const std::vector<unsigned char> bytes { 'x', 0, 'y' };
+            const std::string before = state == State::Busy ? std::string() : rows();
+            testing::internal::CaptureStderr();
+            listener.events.clear();
+            const bool fastWrite = store.writeWholeBlock(name, bytes);
+            const std::vector<std::string> fastEvents = listener.events;
+            const std::string fastRows = state == State::Busy ? std::string() : rows();
+            listener.events.clear();
+            EXPECT_EQ(store.Vorn::DataBlockProvider::writeWholeBlock(name, bytes), fastWrite);
+            EXPECT_EQ(listener.events, fastEvents);
+            testing::internal::GetCapturedStderr();
+            if (state != State::Busy) {
+                EXPECT_EQ(rows(), fastRows);
+            }
+            const bool stored = state == State::Open && name != withNul;
+            EXPECT_EQ(stored, fastWrite);
+            EXPECT_EQ(stored ? std::vector<std::string> { "write " + name } : std::vector<std::string> {}, fastEvents);
+            if (!stored && state != State::Busy) {
+                EXPECT_EQ(before, fastRows);
+            }
+            if (stored) {
+                EXPECT_THAT(fastRows, HasSubstr(name + "|X'780079'\n"));
+            }
+        }
+    }
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr));
+    sqlite3_close(other);
+    EXPECT_THAT(rows(), HasSubstr("full|X'780079'\n"));
 }
