@@ -126,43 +126,9 @@ struct ConsoleUnit {
     bool ready = false;
 };
 
-// One switch an iteration, to configuration 2, then 3, then 2 again and so on: from the
-// console's set to "Config N now active". The unit is shared by the repetitions, so only the
-// first repetition meets each configuration's first visit.
-void BM_ConfigurationSwitch(benchmark::State& state)
-{
-    static std::unique_ptr<ConsoleUnit> shared(new ConsoleUnit);
-    static int next = 2;
-    ConsoleUnit& u = *shared;
-    if (!u.ready) {
-        state.SkipWithError("model did not boot, or its console did not take the login");
-        return;
-    }
-    state.SetLabel(benchsupport::priorityMode(u.unit.processId()));
-    double cpu = 0;
-    double slowest = 0;
-    for (auto _ : state) {
-        const double before = cpuSeconds(u.unit.processId());
-        const auto started = std::chrono::steady_clock::now();
-        u.command("set this\\Node\\SV\\Configuration " + std::to_string(next));
-        if (!u.unit.waitFor("Config " + std::to_string(next) + " now active")) {
-            state.SkipWithError("the switch did not end");
-            break;
-        }
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-        slowest = std::max(slowest, took.count());
-        cpu += cpuSeconds(u.unit.processId()) - before;
-        next = next == 2 ? 3 : 2;
-    }
-    state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
-    // The slowest switch of the run: a configuration's first visit, which makes its default
-    // presets, is the slowest.
-    state.counters["slowest_ms"] = slowest;
-}
-BENCHMARK(BM_ConfigurationSwitch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
 // A configuration's first visit, which also makes its default presets: each iteration boots
-// a unit of its own (not timed) and switches it once, to configuration 2 and 3 in turn.
+// a unit of its own (not timed) and switches it once, to configuration 2 and 3 in turn. It
+// runs before the switch benchmark, whose unit keeps the console's port to the end.
 void BM_ConfigurationFirstVisit(benchmark::State& state)
 {
     int next = 2;
@@ -197,6 +163,41 @@ void BM_ConfigurationFirstVisit(benchmark::State& state)
     state.counters["slowest_ms"] = slowest;
 }
 BENCHMARK(BM_ConfigurationFirstVisit)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+
+// One switch an iteration, to configuration 2, then 3, then 2 again and so on: from the
+// console's set to "Config N now active". The unit is shared by the repetitions, so only the
+// first repetition meets each configuration's first visit.
+void BM_ConfigurationSwitch(benchmark::State& state)
+{
+    static std::unique_ptr<ConsoleUnit> shared(new ConsoleUnit);
+    static int next = 2;
+    ConsoleUnit& u = *shared;
+    if (!u.ready) {
+        state.SkipWithError("model did not boot, or its console did not take the login");
+        return;
+    }
+    state.SetLabel(benchsupport::priorityMode(u.unit.processId()));
+    double cpu = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        const double before = cpuSeconds(u.unit.processId());
+        const auto started = std::chrono::steady_clock::now();
+        u.command("set this\\Node\\SV\\Configuration " + std::to_string(next));
+        if (!u.unit.waitFor("Config " + std::to_string(next) + " now active")) {
+            state.SkipWithError("the switch did not end");
+            break;
+        }
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+        slowest = std::max(slowest, took.count());
+        cpu += cpuSeconds(u.unit.processId()) - before;
+        next = next == 2 ? 3 : 2;
+    }
+    state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    // The slowest switch of the run: a configuration's first visit, which makes its default
+    // presets, is the slowest.
+    state.counters["slowest_ms"] = slowest;
+}
+BENCHMARK(BM_ConfigurationSwitch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_TinyXmlParseOfTheSameFiles(benchmark::State& state)
 {
