@@ -51,13 +51,11 @@ CTindershotAddress::CTindershotAddress(const Kelverstone::String& hex)
 
 CTindershotAddress::CTindershotAddress(unsigned value)
 {
-    // The five groups alone, as `*this += value` on an empty address gives them: every set
-    // request carries one.
+    // The five groups alone, as `*this += value` on an empty address gives them, without
+    // serialising the empty address first: every set request carries one.
     char groups[5];
     encodeValue(value, groups);
-    _count = 5;
-    for (unsigned i = 0; i < 5; ++i)
-        _bytes[4 - i] = static_cast<unsigned char>(groups[i]);
+    InitFromBytes(groups, 5);
 }
 
 CTindershotAddress::CTindershotAddress(const void* pointer)

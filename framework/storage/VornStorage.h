@@ -121,9 +121,9 @@ private:
     friend class SQLiteDataBlock;
     friend class SQLiteProviderBlock;
 
-    // Result codes: SQLITE_ROW when a row was read into `bytes` (which then holds its bytes
-    // alone), SQLITE_DONE when there is none, else the failure (already reported); but for
-    // a row, `bytes` is left as it was.
+    // Result codes: SQLITE_ROW when a row was read, `bytes` then holding its bytes alone;
+    // SQLITE_DONE when there is none, else the failure (already reported), `bytes` then left
+    // as it was.
     int readBlock(const std::string& name, std::vector<unsigned char>& bytes);
     // SQLITE_DONE when stored, else the failure (already reported).
     int storeBlock(const std::string& name, const std::vector<unsigned char>& bytes);
