@@ -3,6 +3,7 @@
 #include "app/products/ProductClasses.h"
 #include "app/products/PresetClasses.h"
 #include "diag/DspcmdSocketServer.h"
+#include "platform/core/Memory.h"
 #include "platform/core/Paths.h"
 #include "programs/model/ModelMain.h"
 
@@ -11,6 +12,8 @@
 
 int main(int argc, char** argv)
 {
+    // A configuration is built as one burst of objects: its pages come large.
+    platform::useLargePagesForHeap();
     std::string error;
     if (!platform::takeRootOption(argc, argv, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
