@@ -4,7 +4,9 @@
 // boot: both counted in wall time and in the CPU time of the program ("cpu_s").
 //
 // The switch talks to the console's fixed port, so run the bench in a network namespace of
-// its own: tests/support/netns-run build/bench/bin/model_boot_bench
+// its own: tests/support/netns-run build/bench/bin/model_boot_bench. Every `model` it starts
+// runs in that namespace, the boots too: a namespace made for each boot would put its own
+// making (tens of milliseconds) into the boot's time.
 //
 // Run as root, `model` takes the unit's priorities (main thread round-robin 11, the DSP
 // interrupt thread 20) as on the unit; elsewhere they are refused and it runs at normal
@@ -75,7 +77,7 @@ void BM_BootToRunningModel(benchmark::State& state)
         state.PauseTiming();
         testsupport::ModelProcess unit;
         state.ResumeTiming();
-        unit.start({ "-eth", "lo" }, true);
+        unit.start({ "-eth", "lo" });
         if (!unit.waitFor("Running Model")) {
             state.SkipWithError("model did not boot");
             break;
