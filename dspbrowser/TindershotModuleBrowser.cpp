@@ -1,5 +1,7 @@
 #include "dspbrowser/TindershotModuleBrowser.h"
 
+#include "platform/interrupt/ThreadControl.h"
+
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -52,6 +54,7 @@ void TindershotModuleBrowser::RxMessageQueue::AddMessage(RxMessageStream* messag
         else
             _head = message;
         _tail = message;
+        _nonEmpty.store(true, std::memory_order_release);
     }
     _condition.notify_one();
 }
@@ -66,6 +69,10 @@ IModuleBrowser::RC TindershotModuleBrowser::RxMessageQueue::GetMessageUntil(Cloc
                                                                             unsigned int timeout,
                                                                             RxMessageStream** message, ILog* log)
 {
+    // The reply comes from the interrupt thread; on a processor of its own it comes within
+    // microseconds, and watching for it spares a sleep and a wake-up across processors.
+    if (platform::handOffsCrossProcessors() && !platform::onProcessorOfItsOwn())
+        platform::spinBriefly([this] { return _nonEmpty.load(std::memory_order_acquire); });
     std::unique_lock<std::mutex> lock(_mutex);
     if (!_condition.wait_until(lock, deadline, [this] { return _head != nullptr; })) {
         std::printf("TindershotModuleBrowser::Timed out waiting for response:%u\n", timeout);
@@ -77,8 +84,10 @@ IModuleBrowser::RC TindershotModuleBrowser::RxMessageQueue::GetMessageUntil(Cloc
     }
     RxMessageStream* first = _head;
     _head = first->GetLink();
-    if (!_head)
+    if (!_head) {
         _tail = nullptr;
+        _nonEmpty.store(false, std::memory_order_relaxed);
+    }
     first->SetLink(nullptr);
     *message = first;
     return IModuleBrowser::kSuccess;

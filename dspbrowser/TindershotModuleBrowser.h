@@ -59,6 +59,8 @@ public:
         std::mutex _mutex;
         RxMessageStream* _head = nullptr;
         RxMessageStream* _tail = nullptr;
+        // Whether _head is set, for a waiter watching without the lock.
+        std::atomic<bool> _nonEmpty { false };
     };
 
     TindershotModuleBrowser(Kelverstone::String const& name, IPort* port);

@@ -1,5 +1,7 @@
 #include "platform/interrupt/Interrupt.h"
 
+#include "platform/interrupt/ThreadControl.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -182,6 +184,16 @@ WaitResult wait(int id, std::chrono::milliseconds timeout)
             deadlineSet = true;
         }
         const std::uint32_t seen = c.generation.load();
+        if (onProcessorOfItsOwn()) {
+            // The event comes from a thread on another processor, in a burst within
+            // microseconds: watched for, it needs neither a sleep nor a wake-up.
+            lock.unlock();
+            const bool moved =
+                spinBriefly([&c, seen] { return c.generation.load(std::memory_order_acquire) != seen; });
+            lock.lock();
+            if (moved)
+                continue;
+        }
         c.sleepers.fetch_add(1);
         lock.unlock();
         const bool inTime = sleep(c, seen, deadline);

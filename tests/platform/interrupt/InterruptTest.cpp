@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -84,6 +86,39 @@ TEST(Interrupt, DeferredWakeupsRecordAtOnceAndWakeTheWaiterWhenTheLastEnds)
     }
     // The waiter, asleep or not yet waiting, gets its event without its time-out.
     waiter.join();
+}
+
+TEST(Interrupt, AWaiterOnAProcessorOfItsOwnTakesEveryEventInTurnAndStillTimesOut)
+{
+    // The DSP's pattern: the line rises, the interrupt thread takes the event, lowers the
+    // line and unmasks, and the next rise comes only after. Where the host allows, the
+    // waiter runs as the interrupt thread does, watching for events before it sleeps.
+    Attached a(45);
+    constexpr int kRounds = 2000;
+    std::atomic<int> taken { 0 };
+    std::atomic<bool> watching { false };
+    std::thread waiter([&] {
+        watching = platform::setRoundRobinPriority(20) && platform::takeProcessorOfItsOwn();
+        for (int i = 0; i < kRounds; ++i) {
+            if (interrupt::wait(a.id, 10s) != interrupt::WaitResult::Event)
+                break;
+            interrupt::setLine(45, false);
+            interrupt::unmask(a.id);
+            taken.store(i + 1);
+        }
+        EXPECT_EQ(interrupt::wait(a.id, 5ms), interrupt::WaitResult::TimedOut);
+        EXPECT_EQ(interrupt::wait(a.id, 10s), interrupt::WaitResult::Woken);
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        interrupt::setLine(45, true);
+        while (taken.load() == i)
+            std::this_thread::yield();
+    }
+    std::this_thread::sleep_for(20ms);
+    interrupt::wake(a.id);
+    waiter.join();
+    EXPECT_EQ(taken.load(), kRounds);
+    RecordProperty("watching", watching ? "yes" : "no");
 }
 
 TEST(Interrupt, DetachedOrFailedAttachments)
@@ -178,6 +213,49 @@ TEST(ThreadControl, RealTimeThreadsShareOneProcessorAsOnTheUnit)
     // The thread that started them is left as it was.
     EXPECT_EQ(platform::currentPriority(), 0);
     EXPECT_EQ(allowedProcessors(), before);
+}
+
+TEST(ThreadControl, OneRealTimeThreadAtATimeTakesAProcessorOfItsOwn)
+{
+    const std::vector<int> before = allowedProcessors();
+    // Not a real-time thread: it stays where it is.
+    std::thread([] { EXPECT_FALSE(platform::takeProcessorOfItsOwn()); }).join();
+    bool raised = false;
+    std::thread([&] { raised = platform::setRoundRobinPriority(11); }).join();
+    if (!raised) {
+        EXPECT_FALSE(platform::handOffsCrossProcessors());
+        return;
+    }
+    const int chosen = platform::realTimeProcessor();
+    const bool spare = before.size() > 1;
+    std::promise<void> tookIt, triedAgain;
+    std::thread owner([&] {
+        ASSERT_TRUE(platform::setRoundRobinPriority(20));
+        EXPECT_EQ(platform::takeProcessorOfItsOwn(), spare);
+        EXPECT_EQ(platform::onProcessorOfItsOwn(), spare);
+        const std::vector<int> here = allowedProcessors();
+        ASSERT_EQ(here.size(), 1u);
+        EXPECT_EQ(here[0] != chosen, spare);
+        EXPECT_NE(std::find(before.begin(), before.end(), here[0]), before.end());
+        tookIt.set_value();
+        triedAgain.get_future().wait();
+    });
+    tookIt.get_future().wait();
+    EXPECT_EQ(platform::handOffsCrossProcessors(), spare);
+    // A second one while the first holds it gets none.
+    std::thread([] {
+        ASSERT_TRUE(platform::setRoundRobinPriority(20));
+        EXPECT_FALSE(platform::takeProcessorOfItsOwn());
+        EXPECT_FALSE(platform::onProcessorOfItsOwn());
+    }).join();
+    triedAgain.set_value();
+    owner.join();
+    // Given back when its thread ends.
+    EXPECT_FALSE(platform::handOffsCrossProcessors());
+    std::thread([&] {
+        ASSERT_TRUE(platform::setRoundRobinPriority(20));
+        EXPECT_EQ(platform::takeProcessorOfItsOwn(), spare);
+    }).join();
 }
 
 // Takes from the calling thread the right to real-time priorities, root or not: no

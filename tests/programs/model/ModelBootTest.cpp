@@ -301,7 +301,7 @@ TEST(ModelBootTest, StatusFilesThatCannotBeWrittenAreReportedAndTheBootGoesOn)
     EXPECT_TRUE(unit.saw("Rec signal 2")) << unit.output();
 }
 
-TEST(ModelBootTest, TheUnitsRealTimeThreadsRunOnOneProcessorAndTheSimulatorsWhereTheyMay)
+TEST(ModelBootTest, TheUnitsRealTimeThreadsRunOnOneProcessorTheInterruptThreadOnItsOwnAndTheSimulatorsWhereTheyMay)
 {
     ModelProcess unit;
     unit.start({ "-eth", "lo" }, true);
@@ -309,6 +309,7 @@ TEST(ModelBootTest, TheUnitsRealTimeThreadsRunOnOneProcessorAndTheSimulatorsWher
     const std::set<int> ours = allowedProcessors(0);
     std::map<int, int> threadsAtPriority;
     std::set<int> realTimeProcessors;
+    std::set<int> interruptProcessors;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(unit.processId()) + "/task")) {
         const pid_t thread = std::stoi(entry.path().filename().string());
         sched_param param {};
@@ -318,7 +319,8 @@ TEST(ModelBootTest, TheUnitsRealTimeThreadsRunOnOneProcessorAndTheSimulatorsWher
         const std::set<int> processors = allowedProcessors(thread);
         if (policy == SCHED_RR) {
             ++threadsAtPriority[param.sched_priority];
-            realTimeProcessors.insert(processors.begin(), processors.end());
+            (param.sched_priority == 20 ? interruptProcessors : realTimeProcessors)
+                .insert(processors.begin(), processors.end());
             EXPECT_EQ(1u, processors.size()) << "thread " << thread;
         } else {
             // The simulated hardware, started before the program raised its priority.
@@ -328,9 +330,10 @@ TEST(ModelBootTest, TheUnitsRealTimeThreadsRunOnOneProcessorAndTheSimulatorsWher
     }
     const bool granted = unit.saw("Entered PortA_BIntThread") && !unit.saw("Cannot set round-robin priority");
     if (granted) {
-        // The main thread and every thread it started at 11, the DSP interrupt thread at 20,
-        // the network activity scan at 99 (once it has raised itself, which the boot does
-        // not wait for): all on one processor of ours.
+        // The main thread and every thread it started at 11 and the network activity scan at
+        // 99 (once it has raised itself, which the boot does not wait for): all on one
+        // processor of ours. The DSP interrupt thread at 20: on another of ours when there
+        // is one, else on the same.
         for (const auto& [priority, count] : threadsAtPriority)
             EXPECT_TRUE(priority == 11 || priority == 20 || priority == 99) << priority << " x" << count;
         EXPECT_EQ(1, threadsAtPriority[20]);
@@ -338,6 +341,12 @@ TEST(ModelBootTest, TheUnitsRealTimeThreadsRunOnOneProcessorAndTheSimulatorsWher
         EXPECT_GE(threadsAtPriority[11], 2);
         ASSERT_EQ(1u, realTimeProcessors.size());
         EXPECT_EQ(1u, ours.count(*realTimeProcessors.begin()));
+        ASSERT_EQ(1u, interruptProcessors.size());
+        EXPECT_EQ(1u, ours.count(*interruptProcessors.begin()));
+        if (ours.size() > 1)
+            EXPECT_NE(*interruptProcessors.begin(), *realTimeProcessors.begin());
+        else
+            EXPECT_EQ(*interruptProcessors.begin(), *realTimeProcessors.begin());
         EXPECT_EQ(SCHED_RR, ::sched_getscheduler(unit.processId()));
     } else {
         EXPECT_TRUE(threadsAtPriority.empty());
