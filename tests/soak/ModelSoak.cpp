@@ -151,8 +151,13 @@ TEST(ModelSoak, HostilePeersOnEveryPortWhileAUserKeepsLoggingIn)
                 } catch (const std::exception&) {
                 }
             }
-            UdpPeer udp;
-            in = in && udp.exchange(19272, "connect admin pw\nget Node\\SV\\Locate").find("get ") != std::string::npos;
+            // A datagram may be dropped beside the flood of others on the same port: a few tries.
+            bool answered = false;
+            for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
+                UdpPeer udp;
+                answered = udp.exchange(19272, "connect admin pw\nget Node\\SV\\Locate").find("get ") != std::string::npos;
+            }
+            in = in && answered;
             (in ? served : refused) += 1;
 
             const long kb = residentKb(unit.processId());

@@ -148,13 +148,13 @@ void UdpPeer::send(unsigned short port, const std::string& datagram, const std::
 
 std::string UdpPeer::receive()
 {
+    // Straight from the socket: the receive time-out holds there, where asio's blocking
+    // receive would wait on after it without end.
     char buffer[65536];
-    boost::asio::ip::udp::endpoint from;
-    boost::system::error_code error;
-    const size_t got = socket.receive_from(boost::asio::buffer(buffer), from, 0, error);
-    if (error)
+    const ssize_t got = ::recv(socket.native_handle(), buffer, sizeof buffer, 0);
+    if (got < 0)
         return "<timeout>";
-    return std::string(buffer, got);
+    return std::string(buffer, static_cast<size_t>(got));
 }
 
 std::string UdpPeer::exchange(unsigned short port, const std::string& datagram, const std::string& host)
