@@ -70,15 +70,20 @@ void detectChanges(Registers& r, std::uint32_t before, std::uint32_t after)
     r.interruptStatus |= (changed & ~special) | (wanted & special);
 }
 
-// After any change: publishes the levels and drives the shared line of A and B from their
-// pending, enabled events. Caller holds the lock.
-void settle(File& f)
+// Drives the shared line of A and B from their pending, enabled events. Caller holds the lock.
+void driveLine(File& f)
 {
-    for (int c = 0; c < kControllers; ++c)
-        f.levels[c].store(f.regs[c].level, std::memory_order_release);
     bool asserted = (f.regs[A].interruptStatus & f.regs[A].interruptMask) != 0
         || (f.regs[B].interruptStatus & f.regs[B].interruptMask) != 0;
     interrupt::setLine(interrupt::kPioAB, asserted);
+}
+
+// After a change of a controller's registers: publishes its levels and drives the line.
+// Caller holds the lock.
+void settle(File& f, int controller)
+{
+    f.levels[controller].store(f.regs[controller].level, std::memory_order_release);
+    driveLine(f);
 }
 
 void notify(int controller, std::uint32_t changed, std::uint32_t levels)
@@ -120,7 +125,7 @@ std::uint32_t Window::read(unsigned offset) const
     case kInterruptStatus: {
         std::uint32_t status = r.interruptStatus;
         r.interruptStatus = 0;
-        settle(f);
+        driveLine(f);
         return status;
     }
     case kAdditionalModesMask:
@@ -182,7 +187,7 @@ void Window::write(unsigned offset, std::uint32_t value) const
             break;
         }
         detectChanges(r, before, r.level);
-        settle(f);
+        settle(f, controller_);
         changed = before ^ r.level;
         now = r.level;
     }
@@ -224,7 +229,7 @@ void setInput(int controller, std::uint32_t mask, bool level)
         std::uint32_t before = r.level;
         r.level = level ? (r.level | mask) : (r.level & ~mask);
         detectChanges(r, before, r.level);
-        settle(f);
+        settle(f, controller);
         changed = before ^ r.level;
         now = r.level;
     }
@@ -241,7 +246,7 @@ void glitch(int controller, std::uint32_t mask)
     std::uint32_t before = r.level;
     detectChanges(r, before, before ^ mask);
     detectChanges(r, before ^ mask, before);
-    settle(f);
+    driveLine(f);
 }
 
 bool signalUnlessPending(int controller, std::uint32_t mask)
@@ -267,7 +272,7 @@ bool signalUnlessPending(int controller, std::uint32_t mask)
             detectChanges(r, r.level, r.level ^ low);
             detectChanges(r, r.level ^ low, r.level);
         }
-        settle(f);
+        settle(f, controller);
         changed = before ^ r.level;
         now = r.level;
     }
@@ -308,7 +313,9 @@ void reset()
     for (Registers& r : f.regs)
         r = Registers();
     f.failMap = false;
-    settle(f);
+    for (int c = 0; c < kControllers; ++c)
+        f.levels[c].store(f.regs[c].level, std::memory_order_release);
+    driveLine(f);
 }
 
 void setMapFailure(bool fail)
