@@ -1,5 +1,6 @@
 #include "platform/pins/Pio.h"
 
+#include "platform/interrupt/FutexLock.h"
 #include "platform/interrupt/Interrupt.h"
 
 #include <atomic>
@@ -28,7 +29,7 @@ struct Registers {
 };
 
 struct File {
-    std::mutex mutex;
+    FutexLock mutex;
     Registers regs[kControllers];
     // The pin levels as last settled, read without the lock (the pin data register).
     std::atomic<std::uint32_t> levels[kControllers];
@@ -115,7 +116,7 @@ std::uint32_t Window::read(unsigned offset) const
     // The line levels an interrupt thread checks on every event: no lock.
     if (offset == kPinData)
         return f.levels[controller_].load(std::memory_order_acquire);
-    std::lock_guard<std::mutex> lock(f.mutex);
+    std::lock_guard<FutexLock> lock(f.mutex);
     Registers& r = f.regs[controller_];
     switch (offset) {
     case kOutputStatus:
@@ -147,7 +148,7 @@ void Window::write(unsigned offset, std::uint32_t value) const
     std::uint32_t changed = 0;
     std::uint32_t now = 0;
     {
-        std::lock_guard<std::mutex> lock(f.mutex);
+        std::lock_guard<FutexLock> lock(f.mutex);
         Registers& r = f.regs[controller_];
         std::uint32_t before = r.level;
         switch (offset) {
@@ -197,7 +198,7 @@ void Window::write(unsigned offset, std::uint32_t value) const
 Window map(std::uint64_t physical, std::size_t length)
 {
     File& f = file();
-    std::lock_guard<std::mutex> lock(f.mutex);
+    std::lock_guard<FutexLock> lock(f.mutex);
     if (f.failMap || length > kWindowSize || physical < kBaseAddress) {
         errno = f.failMap ? ENOMEM : EINVAL;
         return Window();
@@ -224,7 +225,7 @@ void setInput(int controller, std::uint32_t mask, bool level)
     std::uint32_t changed = 0;
     std::uint32_t now = 0;
     {
-        std::lock_guard<std::mutex> lock(f.mutex);
+        std::lock_guard<FutexLock> lock(f.mutex);
         Registers& r = f.regs[controller];
         std::uint32_t before = r.level;
         r.level = level ? (r.level | mask) : (r.level & ~mask);
@@ -241,7 +242,7 @@ void glitch(int controller, std::uint32_t mask)
     if (controller < 0 || controller >= kControllers)
         return;
     File& f = file();
-    std::lock_guard<std::mutex> lock(f.mutex);
+    std::lock_guard<FutexLock> lock(f.mutex);
     Registers& r = f.regs[controller];
     std::uint32_t before = r.level;
     detectChanges(r, before, before ^ mask);
@@ -257,7 +258,7 @@ bool signalUnlessPending(int controller, std::uint32_t mask)
     std::uint32_t changed = 0;
     std::uint32_t now = 0;
     {
-        std::lock_guard<std::mutex> lock(f.mutex);
+        std::lock_guard<FutexLock> lock(f.mutex);
         Registers& r = f.regs[controller];
         if (r.interruptStatus & mask)
             return false;
@@ -285,7 +286,7 @@ std::uint32_t pendingEvents(int controller)
     if (controller < 0 || controller >= kControllers)
         return 0;
     File& f = file();
-    std::lock_guard<std::mutex> lock(f.mutex);
+    std::lock_guard<FutexLock> lock(f.mutex);
     return f.regs[controller].interruptStatus;
 }
 
@@ -309,7 +310,7 @@ void pressSystemButton(bool pressed)
 void reset()
 {
     File& f = file();
-    std::lock_guard<std::mutex> lock(f.mutex);
+    std::lock_guard<FutexLock> lock(f.mutex);
     for (Registers& r : f.regs)
         r = Registers();
     f.failMap = false;
@@ -321,14 +322,14 @@ void reset()
 void setMapFailure(bool fail)
 {
     File& f = file();
-    std::lock_guard<std::mutex> lock(f.mutex);
+    std::lock_guard<FutexLock> lock(f.mutex);
     f.failMap = fail;
 }
 
 unsigned long mapCount()
 {
     File& f = file();
-    std::lock_guard<std::mutex> lock(f.mutex);
+    std::lock_guard<FutexLock> lock(f.mutex);
     return f.maps;
 }
 
