@@ -1,10 +1,13 @@
+#include "platform/interrupt/FutexLock.h"
 #include "platform/interrupt/Interrupt.h"
 #include "platform/interrupt/ThreadControl.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -99,6 +102,102 @@ TEST(Interrupt, DetachedOrFailedAttachments)
     interrupt::detach(id);
     EXPECT_EQ(interrupt::attachments(42), 0);
     EXPECT_EQ(interrupt::wait(id, 10ms), interrupt::WaitResult::Failed);
+}
+
+TEST(Interrupt, AStaleIdDoesNotReachTheAttachmentThatTookItsPlace)
+{
+    // Attachments come and go in a small table: the ids of gone ones must stay dead even
+    // where a newer attachment sits in the same place.
+    std::vector<int> gone;
+    for (int i = 0; i < 70; ++i) {
+        int id = interrupt::attachEvent(45, 0);
+        ASSERT_GE(id, 0);
+        gone.push_back(id);
+        interrupt::detach(id);
+    }
+    Attached now(45);
+    for (int id : gone) {
+        ASSERT_NE(id, now.id);
+        interrupt::wake(id);
+        interrupt::unmask(id);
+        EXPECT_EQ(interrupt::wait(id, 0ms), interrupt::WaitResult::Failed);
+    }
+    EXPECT_EQ(interrupt::wait(now.id, 10ms), interrupt::WaitResult::TimedOut);
+    interrupt::setLine(45, true);
+    EXPECT_EQ(interrupt::wait(now.id, 1s), interrupt::WaitResult::Event);
+    EXPECT_EQ(interrupt::attachments(45), 1);
+}
+
+TEST(Interrupt, NoEventIsLostBetweenARaisingThreadAndASleepingWaiter)
+{
+    // The hand-off of every DSP reply: one thread raises the line, the other sleeps until it
+    // does, lowers it and unmasks. A lost wake-up shows as a wait that times out.
+    Attached a(46);
+    constexpr int kRounds = 2000;
+    std::atomic<int> taken { 0 };
+    std::thread raiser([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            while (taken.load() < i)
+                std::this_thread::yield();
+            interrupt::setLine(46, true);
+        }
+    });
+    int events = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        if (interrupt::wait(a.id, 10s) != interrupt::WaitResult::Event)
+            break;
+        ++events;
+        interrupt::setLine(46, false);
+        interrupt::unmask(a.id);
+        taken.store(i + 1);
+    }
+    taken.store(kRounds);
+    raiser.join();
+    EXPECT_EQ(events, kRounds);
+    EXPECT_EQ(interrupt::wait(a.id, 0ms), interrupt::WaitResult::TimedOut);
+}
+
+TEST(FutexLock, ExcludesAndHandsOverUnderContention)
+{
+    platform::FutexLock lock;
+    platform::RecursiveFutexLock recursive;
+    long counted = 0;
+    long recounted = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                {
+                    std::lock_guard<platform::FutexLock> guard(lock);
+                    ++counted;
+                }
+                std::lock_guard<platform::RecursiveFutexLock> outer(recursive);
+                std::lock_guard<platform::RecursiveFutexLock> inner(recursive);
+                ++recounted;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(counted, 4 * 20000);
+    EXPECT_EQ(recounted, 4 * 20000);
+
+    // Held twice by one thread, it is free to others only after both releases.
+    recursive.lock();
+    recursive.lock();
+    auto freeElsewhere = [&] {
+        bool taken = false;
+        std::thread other([&] {
+            taken = recursive.try_lock();
+            if (taken)
+                recursive.unlock();
+        });
+        other.join();
+        return taken;
+    };
+    recursive.unlock();
+    EXPECT_FALSE(freeElsewhere());
+    recursive.unlock();
+    EXPECT_TRUE(freeElsewhere());
 }
 
 TEST(ThreadControl, PriorityRefusalIsReportedNotFatal)
