@@ -83,6 +83,23 @@ std::atomic<std::uint64_t>* slotOf(Controller& c, int id)
     return &c.slots[id & (kSlots - 1)];
 }
 
+// Sets and clears flags of the attachment `id` in one step; false, changing nothing, when
+// no such attachment is there. `before` receives the word as it was.
+bool changeFlags(Controller& c, int id, std::uint64_t set, std::uint64_t clear, std::uint64_t* before = nullptr)
+{
+    std::atomic<std::uint64_t>* slot = slotOf(c, id);
+    if (!slot)
+        return false;
+    std::uint64_t a = slot->load();
+    do {
+        if (idOf(a) != id)
+            return false;
+    } while (!slot->compare_exchange_weak(a, (a | set) & ~clear));
+    if (before)
+        *before = a;
+    return true;
+}
+
 // The DeferredWakeups alive on this thread, and whether a wake-up waits for the last one.
 thread_local int deferring = 0;
 thread_local bool wakeOwed = false;
@@ -261,18 +278,13 @@ WaitResult wait(int id, std::chrono::milliseconds timeout)
 void unmask(int id)
 {
     Controller& c = controller();
-    std::atomic<std::uint64_t>* slot = slotOf(c, id);
-    if (!slot)
+    std::uint64_t a = 0;
+    if (!changeFlags(c, id, 0, kMasked, &a))
         return;
-    std::uint64_t a = slot->load();
-    do {
-        if (idOf(a) != id)
-            return;
-    } while (!slot->compare_exchange_weak(a, a & ~kMasked));
     // The line is looked at after the unmask, and a raising of the line looks at the
     // attachments after it: one of the two delivers the event.
     const int line = lineOf(a);
-    if (!c.asserted[line].load() || !deliverTo(*slot, line, id))
+    if (!c.asserted[line].load() || !deliverTo(*slotOf(c, id), line, id))
         return;
     changed(c);
     delivered(c);
@@ -281,14 +293,8 @@ void unmask(int id)
 void wake(int id)
 {
     Controller& c = controller();
-    std::atomic<std::uint64_t>* slot = slotOf(c, id);
-    if (!slot)
+    if (!changeFlags(c, id, kWoken, 0))
         return;
-    std::uint64_t a = slot->load();
-    do {
-        if (idOf(a) != id)
-            return;
-    } while (!slot->compare_exchange_weak(a, a | kWoken));
     changed(c);
     wakeSleepers(c);
 }
