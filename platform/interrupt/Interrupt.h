@@ -28,7 +28,7 @@ enum class WaitResult {
 };
 
 // Attaches an event on `line` for the calling thread. Returns an attachment id >= 0, or
-// -1 when the line does not exist or attaching was made to fail.
+// -1 when the line does not exist, attaching was made to fail or 64 attachments are live.
 int attachEvent(int line, unsigned flags);
 // Removes an attachment; a thread waiting on it returns Failed.
 void detach(int id);

@@ -1,5 +1,6 @@
 #include "platform/pins/Pio.h"
 
+#include "platform/interrupt/FutexLock.h"
 #include "platform/interrupt/Interrupt.h"
 
 #include <atomic>
@@ -28,7 +29,7 @@ struct Registers {
 };
 
 struct File {
-    std::mutex mutex;
+    FutexLock mutex;
     Registers regs[kControllers];
     // The pin levels as last settled, read without the lock (the pin data register).
     std::atomic<std::uint32_t> levels[kControllers];
@@ -70,15 +71,20 @@ void detectChanges(Registers& r, std::uint32_t before, std::uint32_t after)
     r.interruptStatus |= (changed & ~special) | (wanted & special);
 }
 
-// After any change: publishes the levels and drives the shared line of A and B from their
-// pending, enabled events. Caller holds the lock.
-void settle(File& f)
+// Drives the shared line of A and B from their pending, enabled events. Caller holds the lock.
+void driveLine(File& f)
 {
-    for (int c = 0; c < kControllers; ++c)
-        f.levels[c].store(f.regs[c].level, std::memory_order_release);
     bool asserted = (f.regs[A].interruptStatus & f.regs[A].interruptMask) != 0
         || (f.regs[B].interruptStatus & f.regs[B].interruptMask) != 0;
     interrupt::setLine(interrupt::kPioAB, asserted);
+}
+
+// After a change of a controller's registers: publishes its levels and drives the line.
+// Caller holds the lock.
+void settle(File& f, int controller)
+{
+    f.levels[controller].store(f.regs[controller].level, std::memory_order_release);
+    driveLine(f);
 }
 
 void notify(int controller, std::uint32_t changed, std::uint32_t levels)
@@ -110,7 +116,7 @@ std::uint32_t Window::read(unsigned offset) const
     // The line levels an interrupt thread checks on every event: no lock.
     if (offset == kPinData)
         return f.levels[controller_].load(std::memory_order_acquire);
-    std::lock_guard<std::mutex> lock(f.mutex);
+    std::lock_guard<FutexLock> lock(f.mutex);
     Registers& r = f.regs[controller_];
     switch (offset) {
     case kOutputStatus:
@@ -120,7 +126,7 @@ std::uint32_t Window::read(unsigned offset) const
     case kInterruptStatus: {
         std::uint32_t status = r.interruptStatus;
         r.interruptStatus = 0;
-        settle(f);
+        driveLine(f);
         return status;
     }
     case kAdditionalModesMask:
@@ -142,7 +148,7 @@ void Window::write(unsigned offset, std::uint32_t value) const
     std::uint32_t changed = 0;
     std::uint32_t now = 0;
     {
-        std::lock_guard<std::mutex> lock(f.mutex);
+        std::lock_guard<FutexLock> lock(f.mutex);
         Registers& r = f.regs[controller_];
         std::uint32_t before = r.level;
         switch (offset) {
@@ -182,7 +188,7 @@ void Window::write(unsigned offset, std::uint32_t value) const
             break;
         }
         detectChanges(r, before, r.level);
-        settle(f);
+        settle(f, controller_);
         changed = before ^ r.level;
         now = r.level;
     }
@@ -192,7 +198,7 @@ void Window::write(unsigned offset, std::uint32_t value) const
 Window map(std::uint64_t physical, std::size_t length)
 {
     File& f = file();
-    std::lock_guard<std::mutex> lock(f.mutex);
+    std::lock_guard<FutexLock> lock(f.mutex);
     if (f.failMap || length > kWindowSize || physical < kBaseAddress) {
         errno = f.failMap ? ENOMEM : EINVAL;
         return Window();
@@ -219,12 +225,12 @@ void setInput(int controller, std::uint32_t mask, bool level)
     std::uint32_t changed = 0;
     std::uint32_t now = 0;
     {
-        std::lock_guard<std::mutex> lock(f.mutex);
+        std::lock_guard<FutexLock> lock(f.mutex);
         Registers& r = f.regs[controller];
         std::uint32_t before = r.level;
         r.level = level ? (r.level | mask) : (r.level & ~mask);
         detectChanges(r, before, r.level);
-        settle(f);
+        settle(f, controller);
         changed = before ^ r.level;
         now = r.level;
     }
@@ -236,12 +242,12 @@ void glitch(int controller, std::uint32_t mask)
     if (controller < 0 || controller >= kControllers)
         return;
     File& f = file();
-    std::lock_guard<std::mutex> lock(f.mutex);
+    std::lock_guard<FutexLock> lock(f.mutex);
     Registers& r = f.regs[controller];
     std::uint32_t before = r.level;
     detectChanges(r, before, before ^ mask);
     detectChanges(r, before ^ mask, before);
-    settle(f);
+    driveLine(f);
 }
 
 bool signalUnlessPending(int controller, std::uint32_t mask)
@@ -252,7 +258,7 @@ bool signalUnlessPending(int controller, std::uint32_t mask)
     std::uint32_t changed = 0;
     std::uint32_t now = 0;
     {
-        std::lock_guard<std::mutex> lock(f.mutex);
+        std::lock_guard<FutexLock> lock(f.mutex);
         Registers& r = f.regs[controller];
         if (r.interruptStatus & mask)
             return false;
@@ -267,7 +273,7 @@ bool signalUnlessPending(int controller, std::uint32_t mask)
             detectChanges(r, r.level, r.level ^ low);
             detectChanges(r, r.level ^ low, r.level);
         }
-        settle(f);
+        settle(f, controller);
         changed = before ^ r.level;
         now = r.level;
     }
@@ -280,7 +286,7 @@ std::uint32_t pendingEvents(int controller)
     if (controller < 0 || controller >= kControllers)
         return 0;
     File& f = file();
-    std::lock_guard<std::mutex> lock(f.mutex);
+    std::lock_guard<FutexLock> lock(f.mutex);
     return f.regs[controller].interruptStatus;
 }
 
@@ -304,24 +310,26 @@ void pressSystemButton(bool pressed)
 void reset()
 {
     File& f = file();
-    std::lock_guard<std::mutex> lock(f.mutex);
+    std::lock_guard<FutexLock> lock(f.mutex);
     for (Registers& r : f.regs)
         r = Registers();
     f.failMap = false;
-    settle(f);
+    for (int c = 0; c < kControllers; ++c)
+        f.levels[c].store(f.regs[c].level, std::memory_order_release);
+    driveLine(f);
 }
 
 void setMapFailure(bool fail)
 {
     File& f = file();
-    std::lock_guard<std::mutex> lock(f.mutex);
+    std::lock_guard<FutexLock> lock(f.mutex);
     f.failMap = fail;
 }
 
 unsigned long mapCount()
 {
     File& f = file();
-    std::lock_guard<std::mutex> lock(f.mutex);
+    std::lock_guard<FutexLock> lock(f.mutex);
     return f.maps;
 }
 

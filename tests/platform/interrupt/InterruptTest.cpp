@@ -1,3 +1,4 @@
+#include "platform/interrupt/FutexLock.h"
 #include "platform/interrupt/Interrupt.h"
 #include "platform/interrupt/ThreadControl.h"
 
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -88,39 +90,6 @@ TEST(Interrupt, DeferredWakeupsRecordAtOnceAndWakeTheWaiterWhenTheLastEnds)
     waiter.join();
 }
 
-TEST(Interrupt, AWaiterOnAProcessorOfItsOwnTakesEveryEventInTurnAndStillTimesOut)
-{
-    // The DSP's pattern: the line rises, the interrupt thread takes the event, lowers the
-    // line and unmasks, and the next rise comes only after. Where the host allows, the
-    // waiter runs as the interrupt thread does, watching for events before it sleeps.
-    Attached a(45);
-    constexpr int kRounds = 2000;
-    std::atomic<int> taken { 0 };
-    std::atomic<bool> watching { false };
-    std::thread waiter([&] {
-        watching = platform::setRoundRobinPriority(20) && platform::takeProcessorOfItsOwn();
-        for (int i = 0; i < kRounds; ++i) {
-            if (interrupt::wait(a.id, 10s) != interrupt::WaitResult::Event)
-                break;
-            interrupt::setLine(45, false);
-            interrupt::unmask(a.id);
-            taken.store(i + 1);
-        }
-        EXPECT_EQ(interrupt::wait(a.id, 5ms), interrupt::WaitResult::TimedOut);
-        EXPECT_EQ(interrupt::wait(a.id, 10s), interrupt::WaitResult::Woken);
-    });
-    for (int i = 0; i < kRounds; ++i) {
-        interrupt::setLine(45, true);
-        while (taken.load() == i)
-            std::this_thread::yield();
-    }
-    std::this_thread::sleep_for(20ms);
-    interrupt::wake(a.id);
-    waiter.join();
-    EXPECT_EQ(taken.load(), kRounds);
-    RecordProperty("watching", watching ? "yes" : "no");
-}
-
 TEST(Interrupt, DetachedOrFailedAttachments)
 {
     interrupt::setAttachFailure(true);
@@ -134,6 +103,128 @@ TEST(Interrupt, DetachedOrFailedAttachments)
     interrupt::detach(id);
     EXPECT_EQ(interrupt::attachments(42), 0);
     EXPECT_EQ(interrupt::wait(id, 10ms), interrupt::WaitResult::Failed);
+}
+
+TEST(Interrupt, AStaleIdDoesNotReachTheAttachmentThatTookItsPlace)
+{
+    // Attachments come and go in a small table: the ids of gone ones must stay dead even
+    // where a newer attachment sits in the same place.
+    std::vector<int> gone;
+    for (int i = 0; i < 70; ++i) {
+        int id = interrupt::attachEvent(45, 0);
+        ASSERT_GE(id, 0);
+        gone.push_back(id);
+        interrupt::detach(id);
+    }
+    Attached now(45);
+    for (int id : gone) {
+        ASSERT_NE(id, now.id);
+        interrupt::wake(id);
+        interrupt::unmask(id);
+        EXPECT_EQ(interrupt::wait(id, 0ms), interrupt::WaitResult::Failed);
+    }
+    EXPECT_EQ(interrupt::wait(now.id, 10ms), interrupt::WaitResult::TimedOut);
+    interrupt::setLine(45, true);
+    EXPECT_EQ(interrupt::wait(now.id, 1s), interrupt::WaitResult::Event);
+    EXPECT_EQ(interrupt::attachments(45), 1);
+}
+
+namespace {
+
+// The hand-off of every DSP reply: one thread raises the line, the waiter takes the event,
+// lowers the line and unmasks, and the next rise comes only after. A lost wake-up shows as
+// a wait that times out. The waiter sleeps between events, or, run as the DSP interrupt
+// thread runs where the host allows (round-robin 20 on a processor of its own), watches for
+// them before it sleeps.
+void takeEveryEventInTurn(int line, bool asInterruptThread)
+{
+    Attached a(line);
+    constexpr int kRounds = 2000;
+    std::atomic<int> taken { 0 };
+    std::atomic<bool> idle { false };
+    std::thread waiter([&] {
+        if (asInterruptThread && platform::setRoundRobinPriority(20))
+            platform::takeProcessorOfItsOwn();
+        int events = 0;
+        for (int i = 0; i < kRounds; ++i) {
+            if (interrupt::wait(a.id, 10s) != interrupt::WaitResult::Event)
+                break;
+            ++events;
+            interrupt::setLine(line, false);
+            interrupt::unmask(a.id);
+            taken.store(i + 1);
+        }
+        EXPECT_EQ(events, kRounds);
+        taken.store(kRounds);
+        // With nothing more the wait times out, and a wake ends the next one.
+        EXPECT_EQ(interrupt::wait(a.id, 5ms), interrupt::WaitResult::TimedOut);
+        idle.store(true);
+        EXPECT_EQ(interrupt::wait(a.id, 10s), interrupt::WaitResult::Woken);
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        while (taken.load() < i)
+            std::this_thread::yield();
+        interrupt::setLine(line, true);
+    }
+    while (!idle.load())
+        std::this_thread::yield();
+    interrupt::wake(a.id);
+    waiter.join();
+}
+
+}
+
+TEST(Interrupt, NoEventIsLostBetweenARaisingThreadAndASleepingWaiter)
+{
+    takeEveryEventInTurn(46, false);
+}
+
+TEST(Interrupt, NoEventIsLostBetweenARaisingThreadAndAWatchingWaiter)
+{
+    takeEveryEventInTurn(47, true);
+}
+
+TEST(FutexLock, ExcludesAndHandsOverUnderContention)
+{
+    platform::FutexLock lock;
+    platform::RecursiveFutexLock recursive;
+    long counted = 0;
+    long recounted = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                {
+                    std::lock_guard<platform::FutexLock> guard(lock);
+                    ++counted;
+                }
+                std::lock_guard<platform::RecursiveFutexLock> outer(recursive);
+                std::lock_guard<platform::RecursiveFutexLock> inner(recursive);
+                ++recounted;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(counted, 4 * 20000);
+    EXPECT_EQ(recounted, 4 * 20000);
+
+    // Held twice by one thread, it is free to others only after both releases.
+    recursive.lock();
+    recursive.lock();
+    auto freeElsewhere = [&] {
+        bool taken = false;
+        std::thread other([&] {
+            taken = recursive.try_lock();
+            if (taken)
+                recursive.unlock();
+        });
+        other.join();
+        return taken;
+    };
+    recursive.unlock();
+    EXPECT_FALSE(freeElsewhere());
+    recursive.unlock();
+    EXPECT_TRUE(freeElsewhere());
 }
 
 TEST(ThreadControl, PriorityRefusalIsReportedNotFatal)
