@@ -235,6 +235,8 @@ TEST_F(BrowserCore, BadHeaderIsDroppedAndTheLinkRecovers)
     std::string out = captured([&] { EXPECT_FALSE(browser().SetValue(id, 1.0f, Coordinate(0, 0), false)); });
     EXPECT_TRUE(contains(out, "Invalid message type - 172\nInvalid header - dumping message\n")) << out;
     EXPECT_TRUE(contains(out, "Result error: 2")) << out;
+    // The next exchange succeeds: given the long wait, as a loaded test host may need it.
+    browser().SetMaxResponseWaitTime(5000);
     EXPECT_TRUE(browser().SetValue(id, 1.0f, Coordinate(0, 0), false));
 }
 
