@@ -321,13 +321,16 @@ TEST(ThreadControl, OneRealTimeThreadAtATimeTakesAProcessorOfItsOwn)
     const bool spare = before.size() > 1;
     std::promise<void> tookIt, triedAgain;
     std::thread owner([&] {
-        ASSERT_TRUE(platform::setRoundRobinPriority(20));
+        // Whatever it finds, it signals and waits its turn: the test thread waits on it.
+        EXPECT_TRUE(platform::setRoundRobinPriority(20));
         EXPECT_EQ(platform::takeProcessorOfItsOwn(), spare);
         EXPECT_EQ(platform::onProcessorOfItsOwn(), spare);
         const std::vector<int> here = allowedProcessors();
-        ASSERT_EQ(here.size(), 1u);
-        EXPECT_EQ(here[0] != chosen, spare);
-        EXPECT_NE(std::find(before.begin(), before.end(), here[0]), before.end());
+        EXPECT_EQ(here.size(), 1u);
+        if (here.size() == 1) {
+            EXPECT_EQ(here[0] != chosen, spare);
+            EXPECT_NE(std::find(before.begin(), before.end(), here[0]), before.end());
+        }
         tookIt.set_value();
         triedAgain.get_future().wait();
     });
