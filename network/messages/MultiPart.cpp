@@ -3,6 +3,7 @@
 #include "network/messages/ValueCodec.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -13,10 +14,12 @@ const char* const MULTIPART_DATA_TOO_LARGE = "Multipart message data larger the 
 const char* const MULTIPART_INCOMPLETE = "Multipart message is incomplete";
 const char* const MULTIPART_BAD_HEADER = "Multipart message header does not match its bytes";
 const char* const MULTIPART_TOO_LARGE = "Multipart message larger than the reassembly limit";
+const char* const MULTIPART_MEMORY_FULL = "Multipart reassembly memory full";
 
 constexpr std::size_t MultiPartMessageHandler::MAX_REASSEMBLED_SIZE;
 constexpr std::size_t MultiPartMessageHandler::MAX_OPEN_SEQUENCES;
 constexpr std::chrono::seconds MultiPartMessageHandler::SEQUENCE_TIMEOUT;
+constexpr std::size_t MultiPartMessageSequence::MAX_HELD_BYTES;
 
 namespace {
 
@@ -30,7 +33,42 @@ bool follows(unsigned short seq, unsigned short start)
     return distance != 0 && distance < 0x8000;
 }
 
+// Bytes the unfinished sequences of every handler hold together.
+std::atomic<std::size_t> heldByAll{0};
+
 } // namespace
+
+std::size_t MultiPartMessageSequence::getHeldBytesOfAll()
+{
+    return heldByAll.load();
+}
+
+MultiPartMessageSequence::~MultiPartMessageSequence()
+{
+    heldByAll -= _held;
+}
+
+void MultiPartMessageSequence::reserve(std::size_t size)
+{
+    if (size <= _held)
+        return;
+    // Doubling keeps the copies of a message that arrives in many small parts few; never
+    // beyond the message's own size.
+    const std::size_t target = std::min(_total, std::max(size, 2 * _held));
+    const std::size_t more = target - _held;
+    std::size_t before = heldByAll.load();
+    do {
+        if (before + more > MAX_HELD_BYTES)
+            throw MultiPartException(_key, MULTIPART_MEMORY_FULL);
+    } while (!heldByAll.compare_exchange_weak(before, before + more));
+    try {
+        _buffer.reserve(target);
+    } catch (const std::bad_alloc&) {
+        heldByAll -= more;
+        throw MultiPartException(_key, MULTIPART_MEMORY_FULL);
+    }
+    _held = target;
+}
 
 unsigned int MultiPartMessageSequence::keyOf(const MessageHeader& header)
 {
@@ -59,7 +97,7 @@ std::size_t MultiPartMessageSequence::multipartFieldOffset(const MessageHeader& 
 
 MultiPartMessageSequence::MultiPartMessageSequence(const MessageHeader& header, const bytes& part,
                                                    std::size_t maxSize, Clock::time_point now)
-    : _filled(0), _key(keyOf(header)), _start(header.getMultipartStartSequenceNumber()), _lastActivity(now)
+    : _key(keyOf(header)), _start(header.getMultipartStartSequenceNumber()), _lastActivity(now)
 {
     const std::size_t fieldAt = multipartFieldOffset(header, part);
     const std::size_t headerLength = header.getHeaderLength();
@@ -71,17 +109,12 @@ MultiPartMessageSequence::MultiPartMessageSequence(const MessageHeader& header, 
     if (data > header.getMultipartBytesRemaining())
         throw MultiPartException(_key, MULTIPART_DATA_TOO_LARGE);
 
-    try {
-        _buffer.assign(static_cast<std::size_t>(total), 0);
-    } catch (const std::bad_alloc&) {
-        throw MultiPartException(_key, MULTIPART_TOO_LARGE);
-    }
+    _total = static_cast<std::size_t>(total);
+    reserve(part.size() - MULTIPART_FIELD);
     // The part without its multi-part field: basic header and error part, then the session
     // number (if any) and the data.
-    std::memcpy(_buffer.data(), part.data(), fieldAt);
-    std::memcpy(_buffer.data() + fieldAt, part.data() + fieldAt + MULTIPART_FIELD,
-                part.size() - fieldAt - MULTIPART_FIELD);
-    _filled = part.size() - MULTIPART_FIELD;
+    _buffer.assign(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(fieldAt));
+    _buffer.insert(_buffer.end(), part.begin() + static_cast<std::ptrdiff_t>(fieldAt + MULTIPART_FIELD), part.end());
 
     // A fresh basic header: version, header length, message length, addresses, id, flags.
     bytes fresh;
@@ -100,10 +133,12 @@ bool MultiPartMessageSequence::addDataToMessage(const MessageHeader& header, con
 {
     multipartFieldOffset(header, part);
     const std::size_t data = part.size() - header.getHeaderLength();
-    if (data > _buffer.size() - _filled)
+    if (data > _total - _buffer.size())
         throw MultiPartException(_key, MULTIPART_DATA_TOO_LARGE);
-    std::memcpy(_buffer.data() + _filled, part.data() + header.getHeaderLength(), data);
-    _filled += data;
+    if (data == 0)
+        return isComplete();
+    reserve(_buffer.size() + data);
+    _buffer.insert(_buffer.end(), part.begin() + static_cast<std::ptrdiff_t>(header.getHeaderLength()), part.end());
     _lastActivity = now;
     return isComplete();
 }

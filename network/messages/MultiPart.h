@@ -40,22 +40,36 @@ extern const char* const MULTIPART_DATA_TOO_LARGE;
 extern const char* const MULTIPART_INCOMPLETE;
 extern const char* const MULTIPART_BAD_HEADER;
 extern const char* const MULTIPART_TOO_LARGE;
+extern const char* const MULTIPART_MEMORY_FULL;
 
-// One message being reassembled.
+// One message being reassembled. Its buffer grows with the parts that arrive, not with the
+// size the first part announces; every unfinished sequence of the process together holds at
+// most MAX_HELD_BYTES.
 class MultiPartMessageSequence {
 public:
     using Clock = std::chrono::steady_clock;
+
+    // What all sequences of the process may hold at once; a part that would take more is
+    // refused and its sequence dropped.
+    static constexpr std::size_t MAX_HELD_BYTES = 16 * 1024 * 1024;
 
     // Opens a sequence from its first part; refuses a part whose header does not describe its
     // bytes, a message larger than `maxSize` and a first part larger than its message.
     MultiPartMessageSequence(const MessageHeader& header, const bytes& part, std::size_t maxSize,
                              Clock::time_point now);
+    ~MultiPartMessageSequence();
+    MultiPartMessageSequence(const MultiPartMessageSequence&) = delete;
+    MultiPartMessageSequence& operator=(const MultiPartMessageSequence&) = delete;
 
-    // Appends a later part's data; true when the message is complete.
+    // Appends a later part's data; true when the message is complete. A part without data
+    // leaves the time of the last activity as it was.
     bool addDataToMessage(const MessageHeader& header, const bytes& part, Clock::time_point now);
     const bytes& getfinalBuffer() const;
-    std::size_t getBufferSize() const { return _buffer.size(); }
-    bool isComplete() const { return _filled == _buffer.size(); }
+    // Bytes the sequence holds.
+    std::size_t getBufferSize() const { return _held; }
+    bool isComplete() const { return _buffer.size() == _total; }
+    // Bytes all sequences of the process hold.
+    static std::size_t getHeldBytesOfAll();
 
     unsigned int getKey() const { return _key; }
     unsigned short getStartSequenceNumber() const { return _start; }
@@ -67,8 +81,14 @@ public:
     static std::size_t multipartFieldOffset(const MessageHeader& header, const bytes& part);
 
 private:
+    // Makes room for `size` bytes in the buffer within the process's bound.
+    void reserve(std::size_t size);
+
     bytes _buffer;
-    std::size_t _filled;
+    // Size of the reassembled message.
+    std::size_t _total = 0;
+    // Bytes counted against the process's bound.
+    std::size_t _held = 0;
     unsigned int _key;
     unsigned short _start;
     Clock::time_point _lastActivity;

@@ -269,3 +269,80 @@ TEST_F(MultiPartReceive, AFirstPartCarryingEverythingIsDeliveredAtOnce)
     ASSERT_EQ(node.delivered.size(), 1u);
     EXPECT_EQ(node.delivered[0].size(), 45u);
 }
+
+namespace {
+
+// The parts of a message of `size` payload bytes cut for a peer that takes `max` at a time.
+std::vector<bytes> cut(std::size_t size, unsigned int max)
+{
+    RecordingNode node(max);
+    MultiPartMessageHandler().sendMessage(&node, Payload(size));
+    return node.parts;
+}
+
+} // namespace
+
+// A sequence holds what has arrived of it, not what its first part announces, and a part
+// that brings no data does not keep it from going stale.
+TEST_F(MultiPartReceive, ASequenceHoldsWhatHasArrived)
+{
+    RecordingNode node(100);
+    MultiPartMessageHandler handler;
+    auto now = std::chrono::steady_clock::time_point();
+    handler.setClock([&now] { return now; });
+    std::vector<bytes> parts = cut(MultiPartMessageHandler::MAX_REASSEMBLED_SIZE - 100, 120);
+    handler.handleMessage(&node, MessageHeader(parts[0]), parts[0]);
+    ASSERT_EQ(handler.getOpenSequenceCount(), 1u);
+    EXPECT_LE(handler.getHeldBytes(), 256u);
+    for (int i = 1; i < 1000; ++i)
+        handler.handleMessage(&node, MessageHeader(parts[i]), parts[i]);
+    EXPECT_LE(handler.getHeldBytes(), 2u * 1000 * 120);
+    EXPECT_GE(handler.getHeldBytes(), 1000u * 80);
+
+    // A part of the same sequence with no data, every 20 s.
+    bytes empty = parts[1000];
+    const std::size_t headerLength = MessageHeader(empty).getHeaderLength();
+    empty.resize(headerLength);
+    empty[2] = static_cast<unsigned char>(headerLength >> 24);
+    empty[3] = static_cast<unsigned char>(headerLength >> 16);
+    empty[4] = static_cast<unsigned char>(headerLength >> 8);
+    empty[5] = static_cast<unsigned char>(headerLength);
+    now += std::chrono::seconds(20);
+    handler.handleMessage(&node, MessageHeader(empty), empty);
+    now += std::chrono::seconds(20);
+    handler.handleMessage(&node, MessageHeader(empty), empty);
+    EXPECT_EQ(handler.getOpenSequenceCount(), 0u) << "kept alive by parts without data";
+    EXPECT_TRUE(node.delivered.empty());
+    EXPECT_EQ(output(), "");
+}
+
+// Every unfinished sequence of the process together stays within its bound: a part beyond
+// it is refused and its sequence dropped, and what is released can be used again.
+TEST_F(MultiPartReceive, AllSequencesTogetherStayWithinTheirBound)
+{
+    const std::vector<bytes> parts = cut(MultiPartMessageHandler::MAX_REASSEMBLED_SIZE - 100, 64 * 1024);
+    ASSERT_GT(parts.size(), 2u);
+    RecordingNode node(100);
+    std::vector<std::unique_ptr<MultiPartMessageHandler>> peers;
+    const std::size_t enough = MultiPartMessageSequence::MAX_HELD_BYTES / MultiPartMessageHandler::MAX_REASSEMBLED_SIZE + 2;
+    for (std::size_t i = 0; i < enough; ++i) {
+        peers.push_back(std::make_unique<MultiPartMessageHandler>());
+        for (std::size_t p = 0; p + 1 < parts.size(); ++p)
+            peers.back()->handleMessage(&node, MessageHeader(parts[p]), parts[p]);
+        EXPECT_LE(MultiPartMessageSequence::getHeldBytesOfAll(), MultiPartMessageSequence::MAX_HELD_BYTES);
+    }
+    EXPECT_NE(output().find("Multipart reassembly memory full"), std::string::npos);
+    EXPECT_EQ(peers.front()->getOpenSequenceCount(), 1u);
+    EXPECT_EQ(peers.back()->getOpenSequenceCount(), 0u);
+    EXPECT_GT(MultiPartMessageSequence::getHeldBytesOfAll(), MultiPartMessageSequence::MAX_HELD_BYTES / 2);
+
+    // The first peers finish or go; the last one's message then goes through whole.
+    peers.front()->handleMessage(&node, MessageHeader(parts.back()), parts.back());
+    EXPECT_EQ(node.delivered.size(), 1u);
+    peers.erase(peers.begin() + 1, peers.end() - 1);
+    for (const bytes& part : parts)
+        peers.back()->handleMessage(&node, MessageHeader(part), part);
+    EXPECT_EQ(node.delivered.size(), 2u);
+    peers.clear();
+    EXPECT_EQ(MultiPartMessageSequence::getHeldBytesOfAll(), 0u);
+}

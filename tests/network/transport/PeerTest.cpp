@@ -406,7 +406,7 @@ TEST_F(PeerTest, UnfinishedLongMessagesAreReleased)
         Peer peer(io, 3, "10.9.0.10");
         ASSERT_TRUE(openSession(peer));
         boost::asio::write(peer.socket, boost::asio::buffer(firstPartOfALongMessage(3)));
-        ASSERT_TRUE(eventually([&] { return held(3) > 512 * 1024; }));
+        ASSERT_TRUE(eventually([&] { return held(3) > 0; }));
         peer.socket.close();
         EXPECT_TRUE(eventually([&] { return held(3) == 0; }));
     }
@@ -415,7 +415,7 @@ TEST_F(PeerTest, UnfinishedLongMessagesAreReleased)
         Peer peer(io, 4, "10.9.0.11");
         ASSERT_TRUE(openSession(peer));
         boost::asio::write(peer.socket, boost::asio::buffer(firstPartOfALongMessage(4)));
-        ASSERT_TRUE(eventually([&] { return held(4) > 512 * 1024; }));
+        ASSERT_TRUE(eventually([&] { return held(4) > 0; }));
         peer.send(Goodbye(ZynbusAddressImpl(4), ZynbusAddressImpl(UNIT), 4));
         EXPECT_TRUE(eventually([&] { return held(4) == 0; }));
     }
@@ -424,9 +424,9 @@ TEST_F(PeerTest, UnfinishedLongMessagesAreReleased)
         // Without a session the node has no keep-alive that would end the connection.
         Peer peer(io, 5, "10.9.0.12");
         boost::asio::write(peer.socket, boost::asio::buffer(firstPartOfALongMessage(5)));
-        ASSERT_TRUE(eventually([&] { return held(0) > 512 * 1024; }));
+        ASSERT_TRUE(eventually([&] { return held(0) > 0; }));
         time.advance(20000);
-        EXPECT_GT(held(0), 512u * 1024) << "released while it may still be finished";
+        EXPECT_GT(held(0), 0u) << "released while it may still be finished";
         for (int i = 0; i < 3; ++i)
             time.advance(10000);
         EXPECT_TRUE(eventually([&] { return held(0) == 0; }));
