@@ -385,7 +385,7 @@ void Nodes::routeUdpMessage(const bytes& message)
         helloReceived(message, false);
         return;
     case MSG_GOODBYE:
-        goodbyeReceived(message);
+        goodbyeReceived(message, _udpSocket.getSenderAddress());
         return;
     default:
         break;
@@ -403,14 +403,17 @@ void Nodes::helloReceived(const bytes& message, bool isError)
         node->helloReceived(message, isError);
 }
 
-void Nodes::goodbyeReceived(const bytes& message)
+void Nodes::goodbyeReceived(const bytes& message, unsigned int from)
 {
     const Goodbye goodbye(message);
-    // Only a peer may say goodbye for itself.
+    // Only a peer may say goodbye for itself, and only from where it is known: the numbers
+    // in a datagram are whatever its sender wrote.
     if (goodbye.getNodeAddress() != goodbye.getSourceAddress().getNode())
         return;
     Node* node = findNode(goodbye.getNodeAddress());
     if (!node)
+        return;
+    if (node->getPeerNetworkInfo().getIpAddress() != from)
         return;
     const unsigned short number = node->getNodeNumber();
     node->stop(false);

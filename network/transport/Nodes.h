@@ -69,7 +69,9 @@ public:
     void initializeNode(Node* node, const DiscoInfo& disco);
     void newNodeDiscovered(const DiscoInfo& disco);
     void helloReceived(const bytes& message, bool isError);
-    void goodbyeReceived(const bytes& message);
+    // A Goodbye by UDP from the IPv4 address `from`: it ends the session of the node it names
+    // only when that node is known at that address.
+    void goodbyeReceived(const bytes& message, unsigned int from);
 
     const UnicastRedirection& getUnicastRedirection() const { return _redirection; }
     StartupSequence& getStartupSequence() { return _startup; }

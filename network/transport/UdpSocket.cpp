@@ -316,7 +316,8 @@ void UdpSocket::onReceive(const boost::system::error_code& error, std::size_t co
     }
     _receiving = false;
     if (!error && count > 0 && _senderEndpoint.address() != _localEndpoint.address()) {
-        datagramReceived(buffer->data(), count);
+        const boost::asio::ip::address from = _senderEndpoint.address();
+        datagramReceived(buffer->data(), count, from.is_v4() ? from.to_v4().to_uint() : 0);
     }
     // Every other outcome (an empty datagram, a passing receive error) keeps the socket
     // listening, unless the handling above stopped it.
@@ -324,10 +325,12 @@ void UdpSocket::onReceive(const boost::system::error_code& error, std::size_t co
         receive();
 }
 
-void UdpSocket::datagramReceived(const unsigned char* data, std::size_t count)
+void UdpSocket::datagramReceived(const unsigned char* data, std::size_t count, unsigned int from)
 {
     _message.assign(data, data + count);
+    _sender = from;
     _state->onRead(this);
+    _sender = 0;
     _message.clear();
 }
 

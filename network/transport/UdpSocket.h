@@ -96,8 +96,12 @@ public:
     // while the host's routes and addresses stay as they are.
     static bool isUnreachable(const boost::system::error_code& error);
     std::size_t getQueuedDatagrams() const { return _datagrams.size(); }
-    // Takes one received datagram: a complete message goes to the sink.
-    void datagramReceived(const unsigned char* data, std::size_t count);
+    // The IPv4 address (host order) the datagram being handed to the sink came from; 0
+    // outside that hand-over.
+    unsigned int getSenderAddress() const { return _sender; }
+    // Takes one received datagram from the IPv4 address `from`: a complete message goes to
+    // the sink.
+    void datagramReceived(const unsigned char* data, std::size_t count, unsigned int from = 0);
     bool readMessage();
     void receive();
 
@@ -125,6 +129,7 @@ private:
     std::mutex _routeMutex;
     // A receive is outstanding.
     bool _receiving = false;
+    unsigned int _sender = 0;
 };
 
 } // namespace zynbuslibrary

@@ -119,8 +119,15 @@ TEST_F(PeerTest, UdpGoodbyeOnlyForItself)
     peer.handshake(0x1234);
     peer.receive();
     peer.receive();
+    // Another peer's number, or the right one from another address: the session stays.
+    Listener elsewhere("10.9.0.11");
+    elsewhere.sendTo(encodedOf(Goodbye(ZynbusAddressImpl(3), ZynbusAddressImpl(UNIT), 3)), nettest::HOST_IP);
     Listener udp("10.9.0.10");
     udp.sendTo(encodedOf(Goodbye(ZynbusAddressImpl(4), ZynbusAddressImpl(UNIT), 3)), nettest::HOST_IP);
+    udp.sendTo(encodedOf(AddressUsed(ZynbusAddressImpl(3), ZynbusAddressImpl(UNIT))), nettest::HOST_IP);
+    ASSERT_TRUE(eventually([&] { return recorder.count("address used 3") == 1; }));
+    EXPECT_EQ(nodeCount(), 1u);
+    EXPECT_EQ(recorder.count("removing 3"), 0);
     udp.sendTo(encodedOf(Goodbye(ZynbusAddressImpl(3), ZynbusAddressImpl(UNIT), 3)), nettest::HOST_IP);
     ASSERT_TRUE(eventually([&] { return nodeCount() == 0; }));
     ASSERT_TRUE(eventually([&] { return recorder.count("removing 3") == 1; }));
@@ -198,8 +205,8 @@ TEST_F(PeerTest, SixtyFourPeersComeAndGo)
         p->send(talk);
     }
     ASSERT_TRUE(eventually([&] { return recorder.count("data") == 64; })) << recorder.count("data");
-    Listener udp("10.9.0.2");
     for (auto& p : peers) {
+        Listener udp(p->address.c_str());
         udp.sendTo(encodedOf(Goodbye(ZynbusAddressImpl(p->node), ZynbusAddressImpl(UNIT), p->node)),
                    nettest::HOST_IP);
         p->socket.close();
