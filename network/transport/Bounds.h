@@ -21,6 +21,12 @@ constexpr std::size_t CONNECTIONS = 128;
 // it was accepted is closed; the check runs every quarter of the time, so it goes within
 // 75 s.
 constexpr unsigned int FIRST_MESSAGE_MS = 60000;
+// A connection accepted on port 3804 whose peer has not identified itself (its DiscoInfo
+// has not been taken) this long after it was accepted is closed, whatever it sent; the check
+// runs with the one above, so it goes within 75 s. While every connection place is taken,
+// the oldest such connection makes way for a new one; an identified peer is never closed for
+// either.
+constexpr unsigned int IDENTIFY_MS = 60000;
 // Peer nodes in the table. A new peer takes the place of the oldest node whose peer has
 // departed (no connection, no session); while every node is in use, it is refused.
 constexpr std::size_t NODES = 256;

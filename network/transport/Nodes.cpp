@@ -46,6 +46,7 @@ Nodes::~Nodes()
         delete socket;
     _accepted.clear();
     _acceptedAt.clear();
+    _unidentified.clear();
     _retired.deleteAll();
 }
 
@@ -134,6 +135,7 @@ void Nodes::sendOurGoodbyes()
 void Nodes::removeNode(Node* node)
 {
     _nodes.remove(node);
+    _unidentified.erase(node);
     publishNodeNumbers();
     node->unsubscribe(this);
     delete node;
@@ -143,6 +145,7 @@ void Nodes::clear()
 {
     std::list<Node*> nodes;
     nodes.swap(_nodes);
+    _unidentified.clear();
     publishNodeNumbers();
     for (Node* node : nodes) {
         _handler.removingNode(node->getNodeNumber());
@@ -245,6 +248,58 @@ void Nodes::closeSilentConnections()
         debugTrace("TCP connection closed: no message within %u s\n", bounds::FIRST_MESSAGE_MS / 1000);
         retire(socket);
     }
+    // Nor may one that talks but never says who it is: its node has no keep-alive that would
+    // end it.
+    const LibraryClock::time_point identifyLimit = LibraryClock::now() - std::chrono::milliseconds(bounds::IDENTIFY_MS);
+    std::vector<Node*> unidentified;
+    for (auto it = _unidentified.begin(); it != _unidentified.end();) {
+        if (it->first->isInitialized()) {
+            it = _unidentified.erase(it);
+            continue;
+        }
+        if (it->second <= identifyLimit)
+            unidentified.push_back(it->first);
+        ++it;
+    }
+    for (Node* node : unidentified) {
+        debugTrace("TCP connection closed: no DiscoInfo within %u s\n", bounds::IDENTIFY_MS / 1000);
+        closeUnidentified(node);
+    }
+}
+
+void Nodes::closeUnidentified(Node* node)
+{
+    node->stop(false);
+    removeNode(node);
+}
+
+bool Nodes::makeWayForConnection()
+{
+    TcpSocket* oldestSocket = nullptr;
+    Node* oldestNode = nullptr;
+    LibraryClock::time_point oldest = LibraryClock::time_point::max();
+    for (TcpSocket* socket : _accepted) {
+        auto at = _acceptedAt.find(socket);
+        if (at != _acceptedAt.end() && at->second < oldest) {
+            oldest = at->second;
+            oldestSocket = socket;
+        }
+    }
+    for (const auto& entry : _unidentified) {
+        if (!entry.first->isInitialized() && entry.first->getSocket()->isOpen() && entry.second < oldest) {
+            oldest = entry.second;
+            oldestNode = entry.first;
+            oldestSocket = nullptr;
+        }
+    }
+    if (oldestNode)
+        closeUnidentified(oldestNode);
+    else if (oldestSocket)
+        retire(oldestSocket);
+    else
+        return false;
+    debugTrace("TCP connection closed: makes way for a new one\n");
+    return true;
 }
 
 std::size_t Nodes::openConnections() const
@@ -276,7 +331,7 @@ bool Nodes::roomForNode()
 
 void Nodes::socketAccepted(TcpSocket& socket)
 {
-    if (openConnections() >= bounds::CONNECTIONS) {
+    if (openConnections() >= bounds::CONNECTIONS && !makeWayForConnection()) {
         // Refused at once: what the connection would hold is never taken.
         boost::system::error_code ignored;
         socket.getSocket().close(ignored);
@@ -344,6 +399,10 @@ void Nodes::routeAcceptedMessage(const bytes& message, TcpSocket* socket)
         retire(socket);
         return;
     }
+    LibraryClock::time_point acceptedAt = LibraryClock::now();
+    auto at = _acceptedAt.find(socket);
+    if (at != _acceptedAt.end())
+        acceptedAt = at->second;
     forgetAccepted(socket);
     socket->unsubscribe(this);
     if (node) {
@@ -364,6 +423,8 @@ void Nodes::routeAcceptedMessage(const bytes& message, TcpSocket* socket)
         node->subscribe(this);
         node->acceptSocket();
     }
+    // Its peer has its time from the connection's acceptance to identify itself.
+    _unidentified[node] = acceptedAt;
     publishNodeNumbers();
     node->messageReceived(message, socket);
 }

@@ -78,6 +78,9 @@ public:
     TcpServer& getTcpServer() { return _server; }
     // Connections accepted that no peer node has taken yet.
     std::size_t getAcceptedCount() const { return _accepted.size(); }
+    // Connections on port 3804 now open: accepted ones and those of the nodes. Network
+    // thread only.
+    std::size_t openConnections() const;
 
 private:
     void routeUdpMessage(const bytes& message);
@@ -86,8 +89,14 @@ private:
     void retire(TcpSocket* socket);
     // The accepted connection leaves the table's keeping (a node took it, or it is retired).
     void forgetAccepted(TcpSocket* socket);
-    // Closes the accepted connections that have sent no complete message in their time.
+    // Closes the accepted connections that have sent no complete message, or whose peer has
+    // not identified itself, in their time.
     void closeSilentConnections();
+    // Closes the connection accepted longest ago whose peer has not identified itself, to make
+    // way for a new one. False when there is none.
+    bool makeWayForConnection();
+    // Closes the connection of a node whose peer never identified itself, and removes the node.
+    void closeUnidentified(Node* node);
     void sendSearch(unsigned short node, bool bothBroadcasts);
 
     Node* findNode(unsigned short number) const;
@@ -95,8 +104,6 @@ private:
     // Makes room for one more node within the table's bound: removes the oldest node whose
     // peer has departed. False when every node is in use.
     bool roomForNode();
-    // Connections on port 3804 now open: accepted ones and those of the nodes.
-    std::size_t openConnections() const;
     // Copies the table's node numbers for readers on other threads.
     void publishNodeNumbers();
 
@@ -117,6 +124,9 @@ private:
     std::list<TcpSocket*> _accepted;
     // When each of them was accepted.
     std::map<TcpSocket*, LibraryClock::time_point> _acceptedAt;
+    // Nodes that took an accepted connection and whose peer has not identified itself yet,
+    // with the time the connection was accepted.
+    std::map<Node*, LibraryClock::time_point> _unidentified;
     // Looks for silent accepted connections while the table runs.
     Timer _silentTimer;
     RetiredSockets _retired;

@@ -366,8 +366,6 @@ TEST_F(PeerTest, TheNodeTableKeepsItsBoundWithTheOldestDepartedGoingFirst)
     EXPECT_EQ(recorder.count("removing " + std::to_string(first + 41)), 0);
 }
 
-// Connections on port 3804 are bounded; one beyond is closed at once, and those within
-// the bound stay.
 // The first part of a message of 512 KiB cut for a peer that takes 32 KiB at a time.
 bytes firstPartOfALongMessage(unsigned short from)
 {
@@ -470,29 +468,107 @@ TEST_F(PeerTest, ConnectionsThatSendNoMessageAreClosedInTime)
     EXPECT_TRUE(closedByLibrary(halfway));
 }
 
-TEST_F(PeerTest, ConnectionsBeyondTheBoundAreClosedAtOnce)
+// A message of a bare header (25 bytes) with an id nobody knows.
+bytes bareHeader()
+{
+    MessageHeader header(0x7777, ZynbusAddressImpl(5), ZynbusAddressImpl(UNIT));
+    header.setMessageLength(header.getHeaderLength());
+    bytes out;
+    header.encode(out);
+    return out;
+}
+
+// A connection whose peer talks but never identifies itself with a DiscoInfo is closed in
+// its time, whatever it sent; an identified peer that keeps its session stays.
+TEST_F(PeerTest, ConnectionsWhosePeerNeverIdentifiesItselfAreClosedInTime)
+{
+    nettest::ManualTime time;
+    start();
+    Peer identified(io, 3, "10.9.0.10");
+    ASSERT_TRUE(openSession(identified));
+    // One opens a session with a Hello alone; one sends a message of a bare header.
+    Peer helloOnly(io, 4, "10.9.0.11");
+    helloOnly.send(Hello(ZynbusAddressImpl(4), ZynbusAddressImpl(UNIT), 0x1234, 0x012F));
+    EXPECT_EQ(MessageHeader(helloOnly.receive()).getMessageId(), MSG_HELLO);
+    tcp::socket bare(io);
+    bare.connect(tcp::endpoint(boost::asio::ip::make_address(nettest::HOST_IP), 3804));
+    const bytes header = bareHeader();
+    ASSERT_EQ(header.size(), 25u);
+    boost::asio::write(bare, boost::asio::buffer(header));
+    ASSERT_TRUE(eventually([&] { return nodeCount() == 3; }));
+
+    const timeval limit{10, 0};
+    ::setsockopt(identified.socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    // The identified peer's sign of life, taken before the time moves on: the answer to the
+    // request behind it has come.
+    auto keepAlive = [&] {
+        identified.send(DiscoInfo(ZynbusAddressImpl(3), ZynbusAddressImpl(UNIT), BLOCK(),
+                                  NetworkInfo(false, MAC, identified.ip(), nettest::MASK, 0), 10000));
+        identified.send(GetNetworkInfo(ZynbusAddressImpl(3), ZynbusAddressImpl(UNIT), BLOCK()));
+        while (MessageHeader(identified.receive()).getMessageId() != MSG_GET_NETWORK_INFO) {
+        }
+    };
+    for (int i = 0; i < 3; ++i) {
+        keepAlive();
+        time.advance(15000);
+    }
+    EXPECT_EQ(nodeCount(), 3u) << "closed before its time";
+    testing::internal::CaptureStdout();
+    keepAlive();
+    time.advance(15000);
+    keepAlive();
+    time.advance(15000);
+    const bool closed = eventually([&] { return nodeCount() == 1; });
+    const std::string trace = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(closed);
+    EXPECT_NE(trace.find("TCP connection closed: no DiscoInfo within 60 s\n"), std::string::npos) << trace;
+    EXPECT_TRUE(closedByLibrary(helloOnly.socket));
+    EXPECT_TRUE(closedByLibrary(bare));
+    EXPECT_EQ(onNetworkThread([&] { return impl->getNodes().getNode(ZynbusAddressImpl(3))->getState(); }),
+              NodeSessionStateStarted::instance());
+}
+
+// While every place is taken, the oldest connection whose peer has not identified itself makes
+// way for a new one; identified peers keep theirs, and when they hold every place a new
+// connection is closed at once.
+TEST_F(PeerTest, AtTheBoundOfConnectionsTheOldestUnidentifiedMakesWay)
 {
     start();
-    std::vector<std::unique_ptr<tcp::socket>> open;
-    for (std::size_t i = 0; i < bounds::CONNECTIONS; ++i) {
-        open.push_back(std::make_unique<tcp::socket>(io));
-        open.back()->connect(tcp::endpoint(boost::asio::ip::make_address(nettest::HOST_IP), 3804));
+    std::vector<std::unique_ptr<Peer>> peers;
+    auto identify = [&](unsigned short number) {
+        peers.push_back(std::make_unique<Peer>(io, number, "10.9.0." + std::to_string(number)));
+        return openSession(*peers.back());
+    };
+    auto open = [&] { return onNetworkThread([&] { return impl->getNodes().openConnections(); }); };
+    ASSERT_TRUE(identify(2));
+    // The others: a first message of a bare header, or none at all.
+    const bytes header = bareHeader();
+    std::vector<std::unique_ptr<tcp::socket>> unidentified;
+    for (std::size_t i = 1; i < bounds::CONNECTIONS; ++i) {
+        unidentified.push_back(std::make_unique<tcp::socket>(io));
+        unidentified.back()->connect(tcp::endpoint(boost::asio::ip::make_address(nettest::HOST_IP), 3804));
+        if (i % 2)
+            boost::asio::write(*unidentified.back(), boost::asio::buffer(header));
     }
-    ASSERT_TRUE(eventually([&] {
-        return onNetworkThread([&] { return impl->getNodes().getAcceptedCount(); }) == bounds::CONNECTIONS;
-    }));
+    ASSERT_TRUE(eventually([&] { return open() == bounds::CONNECTIONS; })) << open();
+
+    // New peers take the places of the oldest unidentified, one each.
+    for (unsigned short number = 3; number < 6; ++number) {
+        SCOPED_TRACE(number);
+        ASSERT_TRUE(identify(number));
+        EXPECT_TRUE(closedByLibrary(*unidentified[number - 3]));
+    }
+    EXPECT_EQ(open(), bounds::CONNECTIONS);
+    // The identified fill every place.
+    unidentified.clear();
+    ASSERT_TRUE(eventually([&] { return open() == 4; })) << open();
+    for (unsigned short number = 10; peers.size() < bounds::CONNECTIONS; ++number)
+        ASSERT_TRUE(identify(number)) << number;
     tcp::socket beyond(io);
     beyond.connect(tcp::endpoint(boost::asio::ip::make_address(nettest::HOST_IP), 3804));
     EXPECT_TRUE(closedByLibrary(beyond));
-    EXPECT_EQ(onNetworkThread([&] { return impl->getNodes().getAcceptedCount(); }), bounds::CONNECTIONS);
-    // One that leaves makes room for the next.
-    open.front()->close();
-    ASSERT_TRUE(eventually([&] {
-        return onNetworkThread([&] { return impl->getNodes().getAcceptedCount(); }) == bounds::CONNECTIONS - 1;
-    }));
-    Peer peer(io, 3, "10.9.0.10");
-    peer.handshake(0x1234);
-    EXPECT_TRUE(Hello(peer.receive()).getHeader().isInformationMessage());
+    EXPECT_EQ(open(), bounds::CONNECTIONS);
+    EXPECT_EQ(recorder.count("disconnected 2"), 0);
 }
 
 } // namespace
