@@ -56,17 +56,41 @@ Peer::Peer(const std::string& ip, unsigned short node)
     udp::socket udpPeer(io, udp::v4());
     udpPeer.set_option(boost::asio::socket_base::reuse_address(true));
     udpPeer.bind(udp::endpoint(address, 3804));
-    udpPeer.send_to(boost::asio::buffer(encodedOf(
-                        DiscoInfo(ZynbusAddressImpl(node), ZynbusAddressImpl(0xFFFF), BLOCK(), record, 10000))),
-        udp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 3804));
-    bytes reply(2048);
-    pollfd p { udpPeer.native_handle(), POLLIN, 0 };
-    const ssize_t got = ::poll(&p, 1, 20000) > 0 ? ::recv(udpPeer.native_handle(), reply.data(), reply.size(), 0) : 0;
-    if (got <= 0) {
+    // A datagram may be lost (a busy host drops what its buffers cannot take): the query is
+    // sent again every 2 s until the answer comes, as a peer on the network does.
+    const bytes query
+        = encodedOf(DiscoInfo(ZynbusAddressImpl(node), ZynbusAddressImpl(0xFFFF), BLOCK(), record, 10000));
+    const udp::endpoint unitEndpoint(boost::asio::ip::make_address("127.0.0.1"), 3804);
+    bytes reply;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto resend = std::chrono::steady_clock::now();
+    while (reply.empty() && std::chrono::steady_clock::now() < deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= resend) {
+            udpPeer.send_to(boost::asio::buffer(query), unitEndpoint);
+            resend = now + std::chrono::seconds(2);
+        }
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(resend - now).count();
+        pollfd p { udpPeer.native_handle(), POLLIN, 0 };
+        if (::poll(&p, 1, static_cast<int>(std::max<long long>(1, wait))) <= 0)
+            continue;
+        bytes datagram(2048);
+        const ssize_t got = ::recv(udpPeer.native_handle(), datagram.data(), datagram.size(), 0);
+        if (got < 6)
+            continue;
+        datagram.resize(static_cast<std::size_t>(got));
+        try {
+            const MessageHeader header(datagram);
+            if (header.getMessageId() == MSG_DISCO_INFO && header.isInformationMessage()
+                && header.getDestinationAddress().getNode() == node)
+                reply = datagram;
+        } catch (const Exception&) {
+        }
+    }
+    if (reply.empty()) {
         failure = "no answer to discovery";
         return;
     }
-    reply.resize(static_cast<std::size_t>(got));
     const DiscoInfo answer(reply);
     unit = answer.getNodeAddress();
     serial = answer.getSerialNumber();
