@@ -7,6 +7,7 @@
 
 #include <list>
 #include <memory>
+#include <vector>
 
 namespace zynbuslibrary {
 
@@ -35,6 +36,11 @@ struct Datagram {
     unsigned int address = 0;
     // Sends of it that failed for a passing reason.
     unsigned int failures = 0;
+    // What a write that failed for a passing reason has done already, so that the next one
+    // does not send it twice: its own destination served or given up, and the static routes
+    // (IPv4, host order) served or given up.
+    bool destinationDone = false;
+    std::vector<unsigned int> routesDone;
 };
 
 class Socket {

@@ -3,6 +3,8 @@
 #include "network/messages/MessageHeader.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 
 namespace zynbuslibrary {
 
@@ -144,7 +146,11 @@ void UdpSocket::queue(const bytes& message, bool toAddress, unsigned int address
         debugTrace("UDP socket queue full: oldest datagram dropped\n");
         _datagrams.pop_front();
     }
-    _datagrams.push_back(Datagram{message, toAddress, address});
+    Datagram datagram;
+    datagram.data = message;
+    datagram.toAddress = toAddress;
+    datagram.address = address;
+    _datagrams.push_back(std::move(datagram));
 }
 
 void UdpSocket::onSend(const bytes& message)
@@ -170,51 +176,98 @@ void UdpSocket::sendTo(const bytes& message, const udp::endpoint& destination)
     _socket.send_to(boost::asio::buffer(message), destination);
 }
 
-boost::system::error_code UdpSocket::sendDatagram(const Datagram& datagram)
+bool UdpSocket::sendOnce(const bytes& message, const udp::endpoint& destination, boost::system::error_code& passing)
 {
-    boost::system::error_code error;
-    bool copyToRoutes = true;
     try {
-        if (!datagram.toAddress) {
-            sendTo(datagram.data, _broadcastEndpoint);
-        } else {
-            sendTo(datagram.data, endpointOf(datagram.address));
-            const unsigned int mask = _networkInfo.getSubnetMask();
-            copyToRoutes = (datagram.address & ~mask) == ~mask;
-        }
+        sendTo(message, destination);
+        return true;
     } catch (const boost::system::system_error& e) {
-        error = e.code();
-        // A broadcast that has no way out of this host still reaches the static routes; a
-        // send that may work next time goes again whole.
-        if (!isUnreachable(error))
-            return error;
-    }
-    if (copyToRoutes) {
-        try {
-            sendToStaticRoutes(datagram.data);
-        } catch (const boost::system::system_error& e) {
-            if (!error)
-                error = e.code();
+        if (isUnreachable(e.code())) {
+            traceFailure(destination, e.code(), "datagram dropped");
+            return true;
         }
+        traceFailure(destination, e.code(), "to be sent again");
+        if (!passing)
+            passing = e.code();
+        return false;
     }
-    return error;
+}
+
+boost::system::error_code UdpSocket::sendDatagram(Datagram& datagram)
+{
+    boost::system::error_code passing;
+    if (!datagram.destinationDone)
+        datagram.destinationDone =
+            sendOnce(datagram.data, datagram.toAddress ? endpointOf(datagram.address) : _broadcastEndpoint, passing);
+    // A broadcast, limited or of the own subnet, is copied to the static routes; a datagram
+    // to one address is not, whatever became of it.
+    const unsigned int mask = _networkInfo.getSubnetMask();
+    if (datagram.toAddress && (datagram.address & ~mask) != ~mask)
+        return passing;
+    std::lock_guard<std::mutex> lock(_routeMutex);
+    for (const auto& route : _staticRoutes) {
+        const unsigned int address = route.address().to_v4().to_uint();
+        if (std::find(datagram.routesDone.begin(), datagram.routesDone.end(), address) != datagram.routesDone.end())
+            continue;
+        if (sendOnce(datagram.data, route, passing))
+            datagram.routesDone.push_back(address);
+    }
+    return passing;
+}
+
+void UdpSocket::traceFailure(const udp::endpoint& destination, const boost::system::error_code& error,
+                             const char* outcome)
+{
+    const auto key = std::make_pair(destination.address().to_v4().to_uint(), error.value());
+    const LibraryClock::time_point now = LibraryClock::now();
+    const auto period = std::chrono::milliseconds(SEND_TRACE_PERIOD_MS);
+    auto traced = _tracedFailures.find(key);
+    if (traced != _tracedFailures.end() && now - traced->second.named < period) {
+        ++traced->second.since;
+        return;
+    }
+    if (traced == _tracedFailures.end()) {
+        // Destinations come and go (answers go to whoever asked): the ones quiet for a period
+        // are forgotten, and all when that is not enough.
+        if (_tracedFailures.size() >= 256) {
+            for (auto it = _tracedFailures.begin(); it != _tracedFailures.end();)
+                it = now - it->second.named >= period ? _tracedFailures.erase(it) : std::next(it);
+            if (_tracedFailures.size() >= 256)
+                _tracedFailures.clear();
+        }
+        traced = _tracedFailures.emplace(key, TracedFailure()).first;
+    }
+    const unsigned int since = traced->second.since;
+    traced->second.named = now;
+    traced->second.since = 0;
+    const std::string address = destination.address().to_string();
+    if (since == 0)
+        debugTrace("send_to: %s: %s, %s\n", error.message().c_str(), address.c_str(), outcome);
+    else
+        debugTrace("send_to: %s: %s, %s (%u more since the last line)\n", error.message().c_str(), address.c_str(),
+                   outcome, since);
 }
 
 bool UdpSocket::isUnreachable(const boost::system::error_code& error)
 {
     namespace e = boost::asio::error;
-    return error == e::network_unreachable || error == e::host_unreachable || error == e::network_down ||
-           error == e::access_denied || error == e::no_permission || error == e::message_size;
+    // A shortage passes; a socket that broke is mended by opening it again.
+    const bool passing = error == e::no_buffer_space || error == e::no_memory || error == e::would_block ||
+                         error == e::try_again || error == e::interrupted;
+    const bool ofTheSocket = error == e::bad_descriptor || error == e::not_socket || error == e::shut_down ||
+                             error == e::broken_pipe || error == e::not_connected;
+    return !passing && !ofTheSocket;
 }
 
 void UdpSocket::writeData()
 {
-    // A datagram leaves the queue once sent. One whose destination this host cannot reach
-    // (no route, the network down, not allowed, too long) would fail the same way at every
-    // write: it is dropped, and the datagrams behind it go on. One that fails for another
-    // reason stays at the front and goes again, before the newer ones, with the next write,
-    // while the socket restarts; after MAX_SEND_ATTEMPTS failures it is dropped too, so that
-    // it cannot hold the others back for ever.
+    // A datagram leaves the queue once every destination of it is served or given up. A
+    // destination this host cannot reach (no route, a blackhole, not allowed, too long) would
+    // fail the same way at every write: it is given up at once, and the rest go on. A send
+    // that fails for another reason keeps the datagram at the front, to go again before the
+    // newer ones, with the next write, only where it has not gone yet, while the socket
+    // restarts; after MAX_SEND_ATTEMPTS such failures it is dropped, so that it cannot hold
+    // the others back for ever.
     while (!_datagrams.empty()) {
         Datagram& datagram = _datagrams.front();
         const boost::system::error_code error = sendDatagram(datagram);
@@ -222,9 +275,8 @@ void UdpSocket::writeData()
             _datagrams.pop_front();
             continue;
         }
-        NetworkExceptionImpl failure(std::string("send_to: ") + error.message());
-        if (isUnreachable(error) || ++datagram.failures >= MAX_SEND_ATTEMPTS) {
-            debugTrace(" (datagram dropped)\n");
+        if (++datagram.failures >= MAX_SEND_ATTEMPTS) {
+            debugTrace("send_to: %s, datagram dropped after %u attempts\n", error.message().c_str(), MAX_SEND_ATTEMPTS);
             _datagrams.pop_front();
             continue;
         }
@@ -241,8 +293,17 @@ void UdpSocket::writeData(unsigned int)
 void UdpSocket::sendToStaticRoutes(const bytes& message)
 {
     std::lock_guard<std::mutex> lock(_routeMutex);
-    for (const auto& route : _staticRoutes)
-        sendTo(message, route);
+    boost::system::error_code first;
+    for (const auto& route : _staticRoutes) {
+        try {
+            sendTo(message, route);
+        } catch (const boost::system::system_error& e) {
+            if (!first)
+                first = e.code();
+        }
+    }
+    if (first)
+        throw boost::system::system_error(first);
 }
 
 bool UdpSocket::addStaticRoute(const STRING& address)

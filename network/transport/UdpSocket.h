@@ -8,6 +8,7 @@
 
 #include <boost/asio/ip/udp.hpp>
 
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -70,10 +71,12 @@ public:
     void onSend(const bytes& message) override;
     // To the address when it lies in the own subnet, else as onSend.
     virtual void onSendTo(const bytes& message, unsigned int ipAddress);
-    // Sends every queued datagram to its own destination. One whose destination cannot be
-    // reached from this host is dropped and the others go on; one that fails for a passing
-    // reason stays at the front for the next write, at most MAX_SEND_ATTEMPTS times, and
-    // the socket restarts.
+    // Sends every queued datagram to its own destination and, for a broadcast, to the static
+    // routes, each at most once. A destination that a send cannot reach while the host stays
+    // as it is (no route, a blackhole, not allowed, too long...) is given up at once and the
+    // rest go on; one that fails for a passing reason keeps the datagram at the front for the
+    // next write, which sends it only where it has not gone yet, at most MAX_SEND_ATTEMPTS
+    // times, and the socket restarts.
     void writeData() override;
     virtual void writeData(unsigned int ipAddress);
     void processData() override;
@@ -87,13 +90,18 @@ public:
     bool deleteStaticRoute(const STRING& address);
     void clearStaticRoutes();
     std::size_t getStaticRouteCount();
-    // Sends the bytes once to every static route; a failed send ends the walk.
+    // Sends the bytes once to every static route; every route is tried, and the first
+    // failure is thrown at the end of the walk.
     void sendToStaticRoutes(const bytes& message);
+    // How often a failed destination is named in the trace: once per destination and error
+    // in this period, with the count of the failures in between.
+    static constexpr unsigned int SEND_TRACE_PERIOD_MS = 60000;
 
     void setSocketState(UdpSocketState* next, bool trace);
     UdpSocketState* getState() const { return _state; }
-    // Whether a send failed in a way that sending again to the same destination cannot mend
-    // while the host's routes and addresses stay as they are.
+    // Whether a send failed in a way that neither sending again nor reopening the socket
+    // mends while the host's routes and addresses stay as they are: every error but those of
+    // a passing shortage or of the socket itself.
     static bool isUnreachable(const boost::system::error_code& error);
     std::size_t getQueuedDatagrams() const { return _datagrams.size(); }
     // The IPv4 address (host order) the datagram being handed to the sink came from; 0
@@ -111,9 +119,17 @@ protected:
 
 private:
     void queue(const bytes& message, bool toAddress, unsigned int address);
-    // Sends the datagram and its copies to the static routes; the error of the first
-    // failed send, or none.
-    boost::system::error_code sendDatagram(const Datagram& datagram);
+    // Sends the datagram where it has not gone yet: its destination and, for a broadcast,
+    // the static routes. Destinations that cannot be reached are given up; the error of the
+    // first send that failed for a passing reason, or none.
+    boost::system::error_code sendDatagram(Datagram& datagram);
+    // One send to one destination; false when it failed for a passing reason, whose error is
+    // then kept in `passing` unless one is kept already.
+    bool sendOnce(const bytes& message, const boost::asio::ip::udp::endpoint& destination,
+                  boost::system::error_code& passing);
+    // Names a failed destination in the trace, once per destination and error per period.
+    void traceFailure(const boost::asio::ip::udp::endpoint& destination, const boost::system::error_code& error,
+                      const char* outcome);
     void onReceive(const boost::system::error_code& error, std::size_t count, const std::shared_ptr<bool>& alive,
                    const std::shared_ptr<bytes>& buffer);
 
@@ -129,6 +145,12 @@ private:
     std::mutex _routeMutex;
     // A receive is outstanding.
     bool _receiving = false;
+    // Of each destination and error traced: when it was last named and the failures since.
+    struct TracedFailure {
+        LibraryClock::time_point named;
+        unsigned int since = 0;
+    };
+    std::map<std::pair<unsigned int, int>, TracedFailure> _tracedFailures;
     unsigned int _sender = 0;
 };
 

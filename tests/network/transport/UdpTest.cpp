@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
+#include <map>
+#include <string>
 
 using namespace zynbuslibrary;
 using nettest::hello;
@@ -14,11 +17,13 @@ using nettest::Listener;
 
 namespace {
 
-// The unit's socket, whose next sends can be made to fail for a passing reason.
+// The unit's socket, whose next sends can be made to fail for a passing reason, and whose
+// sends to one address can be made to fail with given errors, one per send.
 class FlakySocket : public UdpSocket {
 public:
     using UdpSocket::UdpSocket;
     int failures = 0;
+    std::map<std::string, std::deque<boost::system::error_code>> failAt;
 
 protected:
     void sendTo(const bytes& message, const boost::asio::ip::udp::endpoint& destination) override
@@ -26,6 +31,12 @@ protected:
         if (failures > 0) {
             --failures;
             throw boost::system::system_error(boost::asio::error::no_buffer_space);
+        }
+        auto errors = failAt.find(destination.address().to_string());
+        if (errors != failAt.end() && !errors->second.empty()) {
+            const boost::system::error_code error = errors->second.front();
+            errors->second.pop_front();
+            throw boost::system::system_error(error);
         }
         UdpSocket::sendTo(message, destination);
     }
@@ -138,8 +149,8 @@ TEST_F(UdpTest, ADatagramThatFailsForAPassingReasonGoesFirstWithTheNextWritesThe
     testing::internal::CaptureStdout();
     socket.onSend(first);
     const std::string trace = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(trace.rfind("send_to: ", 0), 0u) << trace;
-    EXPECT_NE(trace.find("changed UDP socket state from Started to Stopped\n"), std::string::npos) << trace;
+    EXPECT_EQ(trace.rfind("send_to: No buffer space available: 255.255.255.255, to be sent again\n"
+                          "changed UDP socket state from Started to Stopped\n", 0), 0u) << trace;
     EXPECT_NE(trace.find("Restarting UDP socket\n"), std::string::npos) << trace;
     EXPECT_EQ(socket.getState(), UdpSocketStateStarted::instance());
     EXPECT_EQ(socket.getQueuedDatagrams(), 1u);
@@ -190,12 +201,91 @@ TEST_F(UdpTest, ABroadcastWithNoWayOutIsDroppedAndHoldsNothingBack)
     socket.onSendTo(reply, 0x0A090007);
     const std::string trace = testing::internal::GetCapturedStdout();
     ASSERT_EQ(0, std::system("ip route add default dev lo"));
-    EXPECT_NE(trace.find("send_to: Network is unreachable (datagram dropped)\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("send_to: Network is unreachable: 255.255.255.255, datagram dropped\n"), std::string::npos)
+        << trace;
     EXPECT_EQ(trace.find("Restarting UDP socket"), std::string::npos) << trace;
     EXPECT_EQ(socket.getQueuedDatagrams(), 0u);
     EXPECT_EQ(unicast.take(1000), (std::vector<bytes>{reply, reply}));
     EXPECT_EQ(route.take(1000), (std::vector<bytes>{broadcast, broadcast}));
     EXPECT_TRUE(limited.take().empty());
+}
+
+// Each datagram reaches each of its destinations at most once, and every reachable one at
+// least once, whatever fails beside it; an error that no restart can mend (a blackhole route
+// answers EINVAL) restarts nothing.
+TEST_F(UdpTest, EachDestinationOnceWhateverFailsBesideIt)
+{
+    Listener second{"127.0.0.6"};
+    ASSERT_TRUE(limited.bound() && unicast.bound() && route.bound() && second.bound());
+    startSocket();
+    socket.addStaticRoute(STRING("127.0.0.5"));
+    socket.addStaticRoute(STRING("127.0.0.6"));
+    namespace e = boost::asio::error;
+    const boost::system::error_code blackhole(EINVAL, boost::system::system_category());
+    struct Case {
+        const char* what;
+        unsigned int address;
+        const char* failing; // for good
+        boost::system::error_code error;
+        const char* failingOnce; // for a passing reason, or none
+        int limited, unicast, route, second;
+        bool restarts;
+    };
+    const Case cases[] = {
+        {"a unicast that cannot be reached", 0x0A090007, "10.9.0.7", e::host_unreachable, nullptr, 0, 0, 0, 0, false},
+        {"a first route that cannot be reached", 0xFFFFFFFF, "127.0.0.5", e::network_unreachable, nullptr, 1, 0, 0, 1, false},
+        {"a route that fails once", 0xFFFFFFFF, nullptr, {}, "127.0.0.6", 1, 0, 1, 1, true},
+        {"a broadcast into a blackhole", 0xFFFFFFFF, "255.255.255.255", blackhole, nullptr, 0, 0, 1, 1, false},
+        {"a route that fails once beside a blackhole", 0xFFFFFFFF, "255.255.255.255", blackhole, "127.0.0.5", 0, 0, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        socket.failAt.clear();
+        if (c.failing)
+            socket.failAt[c.failing].push_back(c.error);
+        if (c.failingOnce)
+            socket.failAt[c.failingOnce].push_back(e::no_buffer_space);
+        const bytes sent = hello(1, 2), next = hello(1, 3);
+        testing::internal::CaptureStdout();
+        socket.onSendTo(sent, c.address);
+        // The next write sends what is left of it first.
+        socket.failAt.clear();
+        socket.onSendTo(next, 0x0A090007);
+        const std::string trace = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(trace.find("Restarting UDP socket") != std::string::npos, c.restarts) << trace;
+        auto count = [&](Listener& at, int expected) {
+            int n = 0;
+            for (const bytes& d : at.take(expected ? 1000 : 100))
+                n += d == sent;
+            return n;
+        };
+        EXPECT_EQ(count(limited, c.limited), c.limited);
+        EXPECT_EQ(count(route, c.route), c.route);
+        EXPECT_EQ(count(second, c.second), c.second);
+        std::vector<bytes> atUnicast = unicast.take(1000);
+        ASSERT_FALSE(atUnicast.empty());
+        EXPECT_EQ(atUnicast.back(), next);
+        EXPECT_EQ(static_cast<int>(atUnicast.size()) - 1, c.unicast);
+        EXPECT_EQ(socket.getQueuedDatagrams(), 0u);
+    }
+}
+
+// A destination that keeps failing is named once per period, with the count of the failures
+// in between, each time on a line of its own.
+TEST_F(UdpTest, ADestinationThatKeepsFailingIsNamedOncePerPeriod)
+{
+    nettest::ManualTime time;
+    startSocket();
+    const boost::system::error_code blackhole(EINVAL, boost::system::system_category());
+    socket.failAt["255.255.255.255"].assign(101, blackhole);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 100; ++i)
+        socket.onSend(hello(1, 2));
+    time.advance(UdpSocket::SEND_TRACE_PERIOD_MS);
+    socket.onSend(hello(1, 2));
+    const std::string trace = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(trace, "send_to: Invalid argument: 255.255.255.255, datagram dropped\n"
+                     "send_to: Invalid argument: 255.255.255.255, datagram dropped (99 more since the last line)\n");
 }
 
 class RedirectionTest : public UdpTest {

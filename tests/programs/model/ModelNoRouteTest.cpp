@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <future>
 
 using namespace zynbuslibrary;
@@ -20,14 +21,9 @@ namespace {
 const unsigned char MAC[6] = {0, 1, 2, 3, 4, 5};
 constexpr unsigned short PEER = 3;
 
-TEST(ModelNoRouteTest, DiscoveryIsAnsweredEveryTimeWhileBroadcastsFail)
+// A peer at 127.0.0.5 asks the unit three times; every query is answered.
+void discoveryIsAnswered(ModelProcess& unit)
 {
-    ModelProcess unit;
-    unit.start({"-eth", "lo"});
-    ASSERT_TRUE(unit.waitForAll({"Running Model", "Control network on 127.0.0.1 port 3804"})) << unit.output();
-    // The start-up announcement has no way out.
-    ASSERT_TRUE(unit.waitToSee("send_to: Network is unreachable")) << unit.output();
-
     boost::asio::io_context io;
     const unsigned int peerIp = boost::asio::ip::make_address_v4("127.0.0.5").to_uint();
     udp::socket peer(io, udp::v4());
@@ -51,9 +47,39 @@ TEST(ModelNoRouteTest, DiscoveryIsAnsweredEveryTimeWhileBroadcastsFail)
         EXPECT_TRUE(answer.getHeader().isInformationMessage());
         EXPECT_EQ(answer.getDestinationAddress().getNode(), PEER);
     }
+}
 
+TEST(ModelNoRouteTest, DiscoveryIsAnsweredEveryTimeWhileBroadcastsFail)
+{
+    ModelProcess unit;
+    unit.start({"-eth", "lo"});
+    ASSERT_TRUE(unit.waitForAll({"Running Model", "Control network on 127.0.0.1 port 3804"})) << unit.output();
+    // The start-up announcement has no way out.
+    ASSERT_TRUE(unit.waitToSee("send_to: Network is unreachable")) << unit.output();
+    discoveryIsAnswered(unit);
     unit.signal(SIGTERM);
     unit.waitForExit();
+}
+
+// A default route into a blackhole fails every broadcast with "Invalid argument", which no
+// restart of the socket mends: the socket is not restarted for it, each failure is named on
+// a line of its own, and what is sent to the peers still goes out.
+TEST(ModelNoRouteTest, ABlackholeDefaultRouteRestartsNothing)
+{
+    ASSERT_EQ(0, std::system("ip route add blackhole default"));
+    ModelProcess unit;
+    unit.start({"-eth", "lo"});
+    ASSERT_TRUE(unit.waitForAll({"Running Model", "Control network on 127.0.0.1 port 3804"})) << unit.output();
+    ASSERT_TRUE(unit.waitToSee("send_to: Invalid argument: 255.255.255.255, datagram dropped")) << unit.output();
+    discoveryIsAnswered(unit);
+    unit.signal(SIGTERM);
+    unit.waitForExit();
+    EXPECT_FALSE(unit.saw("Restarting UDP socket")) << unit.output();
+    for (const std::string& line : unit.lines()) {
+        if (line.find("send_to") != std::string::npos) {
+            EXPECT_EQ(line.find("changed UDP socket state"), std::string::npos) << line;
+        }
+    }
 }
 
 } // namespace
