@@ -114,7 +114,12 @@ void Peer::keepAlive()
 
 void Peer::send(const ZynbusMessage& message)
 {
-    boost::asio::write(session, boost::asio::buffer(encodedOf(message)));
+    sendBytes(encodedOf(message));
+}
+
+void Peer::sendBytes(const bytes& data)
+{
+    boost::asio::write(session, boost::asio::buffer(data));
 }
 
 bool Peer::extract(bytes& message)

@@ -32,6 +32,8 @@ public:
     explicit Peer(const std::string& ip = "127.0.0.5", unsigned short node = 3);
 
     void send(const zynbuslibrary::ZynbusMessage& message);
+    // Bytes as they are, whatever they hold.
+    void sendBytes(const bytes& data);
     // A sign of life (a DiscoInfo over the session), as a peer sends every 10 s: the unit
     // closes the session of a peer silent for 25 s.
     void keepAlive();
