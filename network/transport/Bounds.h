@@ -15,7 +15,8 @@ constexpr unsigned int MESSAGE_BYTES = 128 * 1024;
 // reading) is dropped as when its keep-alive fails.
 constexpr std::size_t QUEUED_WRITE_BYTES = 512 * 1024;
 // TCP connections on port 3804 at once, accepted or opened; a further accepted connection
-// is closed at once.
+// takes the place of the oldest one whose peer has not identified itself (see IDENTIFY_MS),
+// and is closed at once when there is none.
 constexpr std::size_t CONNECTIONS = 128;
 // A connection accepted on port 3804 that has not sent one complete message this long after
 // it was accepted is closed; the check runs every quarter of the time, so it goes within
