@@ -298,7 +298,6 @@ bool Nodes::makeWayForConnection()
         retire(oldestSocket);
     else
         return false;
-    debugTrace("TCP connection closed: makes way for a new one\n");
     return true;
 }
 
