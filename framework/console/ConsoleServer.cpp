@@ -90,12 +90,16 @@ ConsoleServerSettings readConsoleServerSettings(DataBlockProvider* settings)
 void HandlerInfo::runHandler(DispatcherBase*, bool removed)
 {
     if (!removed) {
+        if (client)
+            client->lineStarting();
         try {
             consoleServer->getLineHandler()(targetConsole, lineBuffer);
         } catch (const std::exception& e) {
             std::cerr << "console line failed: " << e.what() << std::endl;
             lineBuffer->clear();
         }
+        if (client)
+            client->lineFinished();
     }
     std::lock_guard<std::mutex> lock(*posterMutex);
     *finished = true;
@@ -186,14 +190,34 @@ bool SocketConsole::handOver(std::string& line, std::condition_variable& done)
     if (clientEnded)
         return false;
     bool finished = false;
-    manager->getDispatcher().post(new HandlerInfo(manager, this, &line, &clientMutex, &done, &finished));
+    manager->getDispatcher().post(new HandlerInfo(manager, this, &line, &clientMutex, &done, &finished, this));
     // Only the item itself releases the wait: run, or taken off the queue by stop. Until
     // then it points at this line.
     done.wait(lock, [&] { return finished; });
-    // The line has run (and the input thread waited for it): its login, if any, is seen.
-    if (&done == &inputDone && loginPending && getUserId() != 0)
-        loginPending = false;
     return !clientEnded.load();
+}
+
+void SocketConsole::lineStarting()
+{
+    std::lock_guard<std::mutex> lock(loginMutex);
+    lineRunning = true;
+}
+
+void SocketConsole::lineFinished()
+{
+    std::lock_guard<std::mutex> lock(loginMutex);
+    lineRunning = false;
+    if (loginPending && getUserId() != 0)
+        loginPending = false;
+}
+
+bool SocketConsole::dropIfWaiting()
+{
+    std::lock_guard<std::mutex> lock(loginMutex);
+    if (!loginPending || lineRunning || isDead() || isDropped())
+        return false;
+    drop();
+    return true;
 }
 
 void SocketConsole::drop()
@@ -216,25 +240,20 @@ void SocketConsole::ended()
 
 void SocketConsole::inputThread()
 {
-    bool failed = false;
     try {
         if (plainText)
             plainTextInput();
         else
             websocketInput();
     } catch (const std::exception&) {
-        // The peer closed or broke the connection, stop closed it, or a limit was passed.
-        failed = true;
+        // The peer closed, shut its sending side or broke the connection, stop closed it,
+        // or a limit was passed.
     }
-    if (!failed && !running.load() && !clientEnded.load()) {
-        // "exit": the output thread sends what is queued, the reply included, and ends
-        // the client.
-        std::lock_guard<std::mutex> lock(clientMutex);
-        inputFinished = true;
-        queueReady.notify_all();
-        return;
-    }
-    ended();
+    // The output thread sends what is queued, every reply to a line received included, and
+    // then ends the client (at once when it has ended already).
+    std::lock_guard<std::mutex> lock(clientMutex);
+    inputFinished = true;
+    queueReady.notify_all();
 }
 
 void SocketConsole::plainTextInput()
@@ -315,7 +334,10 @@ void SocketConsole::websocketNewInputThread(const std::string& version, const st
                                             std::map<std::string, std::string>& headers)
 {
     newFraming = true;
-    const std::string response = websocket::newHandshakeResponse(version, headers["Sec-WebSocket-Key"]);
+    // A browser that asks for the console's subprotocol fails the connection unless the
+    // answer names it.
+    const std::string response = websocket::newHandshakeResponse(
+        version, headers["Sec-WebSocket-Key"], websocket::offersSubprotocol(headers, "console") ? "console" : "");
     std::cout << "Sending response" << std::endl << response << std::flush;
     writeDirect(response);
     std::string payload;
@@ -391,7 +413,7 @@ void SocketConsole::outputThread()
                 writing.unlock();
                 lock.lock();
             }
-            if (clientEnded.load() || (!running.load() && inputFinished))
+            if (clientEnded.load() || inputFinished)
                 break;
             queueReady.wait(lock);
         }
@@ -553,24 +575,26 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
         return;
     try {
         size_t live = 0;
-        SocketConsole* oldestPending = nullptr;
-        size_t pending = 0;
+        std::vector<SocketConsole*> waiting;
         for (const auto& client : consoles) {
             if (client->isDead() || client->isDropped())
                 continue;
             ++live;
-            if (client->isLoginPending()) {
-                if (!oldestPending)
-                    oldestPending = client.get();
-                ++pending;
-            }
+            if (client->isLoginPending())
+                waiting.push_back(client.get());
         }
-        if (securityManager && oldestPending && (pending >= settings.maxPendingLogins || live >= settings.maxClients)) {
+        if (securityManager && !waiting.empty()
+            && (waiting.size() >= settings.maxPendingLogins || live >= settings.maxClients)) {
             // Connections that have not logged in make room for the newest connection, when
             // too many of them wait or the server is full: they can neither hold the places
-            // of logged-in users nor keep a user from logging in.
-            oldestPending->drop();
-            --live;
+            // of logged-in users nor keep a user from logging in. The oldest goes whose line
+            // is not running at this moment (a running line may be its login).
+            for (SocketConsole* client : waiting) {
+                if (client->dropIfWaiting()) {
+                    --live;
+                    break;
+                }
+            }
         }
         if (live >= settings.maxClients) {
             boost::system::error_code ignored;
@@ -615,8 +639,8 @@ void ConsoleManager::sweepLogins(std::chrono::steady_clock::time_point now)
     const auto limit = now - std::chrono::milliseconds(settings.loginTimeoutMs);
     std::lock_guard<std::mutex> lock(managerMutex);
     for (const auto& client : consoles)
-        if (client->isLoginPending() && !client->isDead() && !client->isDropped() && client->openedAt() <= limit)
-            client->drop();
+        if (client->openedAt() <= limit)
+            client->dropIfWaiting();
 }
 
 void ConsoleManager::runHandler(DispatcherBase*, bool removed)

@@ -67,6 +67,27 @@ std::string TcpPeer::readUntil(const std::string& marker)
     }
 }
 
+std::string TcpPeer::readToClose()
+{
+    for (;;) {
+        char buffer[65536];
+        boost::system::error_code error;
+        const size_t got = socket.read_some(boost::asio::buffer(buffer), error);
+        if (error || got == 0)
+            break;
+        pending.append(buffer, got);
+    }
+    std::string out;
+    out.swap(pending);
+    return out;
+}
+
+void TcpPeer::shutdownSend()
+{
+    boost::system::error_code ignored;
+    socket.shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+}
+
 bool TcpPeer::closed()
 {
     if (!pending.empty())

@@ -31,6 +31,10 @@ public:
     std::string readUntil(const std::string& marker);
     // True when the server closes the connection (before any further byte arrives).
     bool closed();
+    // Everything until the server closes the connection.
+    std::string readToClose();
+    // Shuts the sending side: the server reads the end of the input.
+    void shutdownSend();
     // A websocket text frame from the client, masked.
     void sendFrame(const std::string& text);
     // One text frame of the newer framing from the server; its head bytes go to `head`.
