@@ -465,17 +465,22 @@ void ConsoleManager::construct(int portNumber, bool udpEnabled)
     const boost::asio::ip::address address = boost::asio::ip::make_address(settings.bindAddress);
     const auto number = static_cast<unsigned short>(portNumber);
     acceptor = std::make_unique<boost::asio::ip::tcp::acceptor>(*ioService);
-    const boost::asio::ip::tcp::endpoint endpoint(address, number);
-    acceptor->open(endpoint.protocol());
-    // A restarted unit binds again at once, while connections of its last run linger.
-    acceptor->set_option(boost::asio::socket_base::reuse_address(true));
-    acceptor->bind(endpoint);
-    acceptor->listen(128);
-    port = acceptor->local_endpoint().port();
     udpSocket = std::make_unique<boost::asio::ip::udp::socket>(*ioService);
-    const boost::asio::ip::udp::endpoint udpEndpoint(address, port);
-    udpSocket->open(udpEndpoint.protocol());
-    udpSocket->bind(udpEndpoint);
+    try {
+        const boost::asio::ip::tcp::endpoint endpoint(address, number);
+        acceptor->open(endpoint.protocol());
+        // A restarted unit binds again at once, while connections of its last run linger.
+        acceptor->set_option(boost::asio::socket_base::reuse_address(true));
+        acceptor->bind(endpoint);
+        acceptor->listen(128);
+        port = acceptor->local_endpoint().port();
+        const boost::asio::ip::udp::endpoint udpEndpoint(address, port);
+        udpSocket->open(udpEndpoint.protocol());
+        udpSocket->bind(udpEndpoint);
+    } catch (const boost::system::system_error& e) {
+        // Names the port that cannot be had, beside the system's reason.
+        throw boost::system::system_error(e.code(), "port " + std::to_string(portNumber));
+    }
     retryTimer = std::make_unique<boost::asio::steady_timer>(*ioService);
     loginTimer = std::make_unique<boost::asio::steady_timer>(*ioService);
     startListen();
