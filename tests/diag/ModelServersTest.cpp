@@ -68,6 +68,15 @@ TEST(ModelServers, EveryDspIsServedWhileModelRuns)
     EXPECT_EQ(count(reloaded, "param \""), 3u) << reloaded;
     EXPECT_NE(watcher->readUntil("param \"Sample Rate\" @ [0,0] = " + code + " ").find("@ [0,0] = " + code),
               std::string::npos);
+    // A preset saved or loaded, and a file echoed, answer as successes.
+    dsp1->send("-rc savepreset top.xml\n");
+    EXPECT_EQ(dsp1->readUntil("\r\n"), "00: \r\n");
+    dsp1->send("-rc loadpreset top.xml\n");
+    const std::string loaded = dsp1->readUntil("00: \r\n");
+    EXPECT_EQ(loaded.size() - 6, loaded.find("00: \r\n")) << loaded;
+    unit.write("/mnt/nandfs/usr/dspcmd/echo.txt", "checked echo");
+    dsp1->send("-rc echofile echo.txt\n");
+    EXPECT_EQ(dsp1->readUntil("\r\n"), "00: checked echo\r\n");
     dsp1->send("-rc load ../../usr/settings.db\n");
     EXPECT_EQ(dsp1->readUntil("\r\n").rfind("80: invalid file name", 0), 0u);
 
@@ -87,6 +96,13 @@ TEST(ModelServers, EveryDspIsServedWhileModelRuns)
         flooder->send(std::string(100000, 'x'));
         flooder->readToClose();
         EXPECT_TRUE(flooder->closedByServer());
+    }
+    // A client that sends its line and shuts its sending side gets the answer.
+    for (int i = 0; i < 10; ++i) {
+        Client half(kPorts[0]);
+        half.send("-rc echo 5\n");
+        half.shutdownSend();
+        EXPECT_EQ(half.readToClose(), "Started Dspcmd processor\r\n00: 5\r\n") << i;
     }
     auto next = connect(kPorts[0]);
     next->send("-rc params\n");
