@@ -126,10 +126,11 @@ SocketConsole::~SocketConsole()
 
 void SocketConsole::start()
 {
-    outputThreadHandle = std::thread([this] { outputThread(); });
-    inputThreadHandle = std::thread([this] { inputThread(); });
+    // The greeting is queued first: it comes before the reply to any line.
     if (plainText)
         outputString("Zynbus Console\r\n");
+    outputThreadHandle = std::thread([this] { outputThread(); });
+    inputThreadHandle = std::thread([this] { inputThread(); });
 }
 
 void SocketConsole::stop(bool)

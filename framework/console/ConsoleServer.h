@@ -119,7 +119,7 @@ public:
                   bool plainText);
     ~SocketConsole() override;
 
-    // Starts the output and input threads; a plain-text client is greeted.
+    // Starts the output and input threads; a plain-text client is greeted before any reply.
     void start();
     // Ends the client: its console interprets "exit", its queued lines are dropped, the
     // connection is closed; returns when both threads have ended.
