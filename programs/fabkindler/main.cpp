@@ -7,10 +7,7 @@
 int main(int argc, char** argv)
 {
     int status = 0;
-    if (!programstart::start("fabkindler", argc, argv,
-                             std::string("Usage: fabkindler -root DIR\n") + programstart::kRootUsage
-                                 + "\t-help\t\tShow this help message\n",
-                             status))
+    if (!programstart::start("fabkindler", argc, argv, programstart::rootOnlyUsage("fabkindler"), status))
         return status;
     return fabkindler::runLoader(fabkindler::LoaderSettings {}, std::cout, std::cerr);
 }

@@ -8,7 +8,8 @@
 int main(int argc, char** argv)
 {
     int status = 0;
-    if (!programstart::start("pixelherald", argc, argv, std::string(pixelherald::UsageText()) + programstart::kRootUsage, status))
+    const std::string usage = std::string(pixelherald::UsageText()) + programstart::kRootUsage;
+    if (!programstart::start("pixelherald", argc, argv, usage, status))
         return status;
     return pixelherald::Run(argc, argv);
 }

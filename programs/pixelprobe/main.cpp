@@ -7,7 +7,8 @@
 int main(int argc, char** argv)
 {
     int status = 0;
-    if (!programstart::start("pixelprobe", argc, argv, std::string(pixelprobe::UsageText()) + programstart::kRootUsage, status))
+    const std::string usage = std::string(pixelprobe::UsageText()) + programstart::kRootUsage;
+    if (!programstart::start("pixelprobe", argc, argv, usage, status))
         return status;
     return pixelprobe::Run(argc, argv);
 }

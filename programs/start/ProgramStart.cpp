@@ -9,6 +9,11 @@ namespace programstart {
 
 const char* const kRootUsage = "\t-root DIR\tFolder that stands for the unit's file system (required on the PC)\n";
 
+std::string rootOnlyUsage(const char* program)
+{
+    return std::string("Usage: ") + program + " -root DIR\n" + kRootUsage + "\t-help\t\tShow this help message\n";
+}
+
 bool start(const char* program, int& argc, char** argv, const std::string& usage, int& status)
 {
     std::string error;

@@ -10,6 +10,8 @@ namespace programstart {
 
 // The usage line of the root, for each program's usage text.
 extern const char* const kRootUsage;
+// The usage of a program whose only options are "-root" and "-help".
+std::string rootOnlyUsage(const char* program);
 
 // True when the program goes on with the arguments left; false when it ends now with
 // `status`.

@@ -15,10 +15,7 @@ int cardInserted = 1;
 int main(int argc, char** argv)
 {
     int status = 0;
-    if (!programstart::start("tethermux", argc, argv,
-                             std::string("Usage: tethermux -root DIR\n") + programstart::kRootUsage
-                                 + "\t-help\t\tShow this help message\n",
-                             status))
+    if (!programstart::start("tethermux", argc, argv, programstart::rootOnlyUsage("tethermux"), status))
         return status;
 
     // The cable's socket goes with the process: the signals that end it are held back on

@@ -44,6 +44,9 @@ public:
     void close();
 
 private:
+    // One receive appended to what is pending; false when the connection ended or failed.
+    bool receive();
+
     boost::asio::io_context io;
     boost::asio::ip::tcp::socket socket { io };
     std::string pending;
