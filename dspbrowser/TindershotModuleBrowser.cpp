@@ -93,18 +93,6 @@ IModuleBrowser::RC TindershotModuleBrowser::RxMessageQueue::GetMessageUntil(Cloc
     return IModuleBrowser::kSuccess;
 }
 
-void TindershotModuleBrowser::RxMessageQueue::Clear()
-{
-    std::lock_guard<std::mutex> lock(_mutex);
-    while (_head) {
-        RxMessageStream* next = _head->GetLink();
-        delete _head;
-        _head = next;
-    }
-    _tail = nullptr;
-    _nonEmpty.store(false, std::memory_order_relaxed);
-}
-
 // ---- construction ----------------------------------------------------------------------
 
 namespace {
@@ -133,9 +121,12 @@ TindershotModuleBrowser::~TindershotModuleBrowser()
         Lock lock(_mutex);
         delete _rxMessage;
         _rxMessage = nullptr;
-        // Dropped without a wait: an empty queue is no time-out.
-        _asyncQueue.Clear();
-        _responseQueue.Clear();
+        NullLog log;
+        for (RxMessageQueue* queue : {&_asyncQueue, &_responseQueue}) {
+            RxMessageStream* message = nullptr;
+            while (queue->GetMessage(0, &message, &log) == kSuccess)
+                delete message;
+        }
         delete _paramInfo;
         _paramInfo = nullptr;
         delete _meterInfo;

@@ -53,8 +53,6 @@ public:
         // waits on. `timeout` is the wait the caller asked for, as printed on a time-out.
         IModuleBrowser::RC GetMessageUntil(Clock::time_point deadline, unsigned int timeout,
                                            RxMessageStream** message, ILog* log);
-        // Deletes every message queued, without waiting.
-        void Clear();
 
     private:
         std::condition_variable _condition;

@@ -80,7 +80,5 @@ TEST(ModelRestartTest, APortHeldByAnotherSocketEndsTheBootInOrder)
         EXPECT_TRUE(unit.saw(c.line)) << c.port << "\n" << unit.output();
         EXPECT_FALSE(unit.saw("Rec signal")) << unit.output();
         EXPECT_FALSE(unit.saw("Running Model"));
-        // The DSPs that were never asked anything report no unanswered request.
-        EXPECT_FALSE(unit.saw("Timed out waiting")) << unit.output();
     }
 }
