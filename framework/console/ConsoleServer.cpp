@@ -152,6 +152,7 @@ void SocketConsole::stop(bool)
         queueReady.notify_all();
         inputDone.notify_all();
         chunkDone.notify_all();
+        transferDone.notify_all();
     }
     if (inputThreadHandle.joinable())
         inputThreadHandle.join();
@@ -172,6 +173,7 @@ void SocketConsole::outputString(const std::string& text)
         queueReady.notify_all();
         inputDone.notify_all();
         chunkDone.notify_all();
+        transferDone.notify_all();
         try {
             socket->close();
         } catch (const std::exception&) {
@@ -236,6 +238,7 @@ void SocketConsole::ended()
     clientEnded = true;
     std::lock_guard<std::mutex> lock(clientMutex);
     queueReady.notify_all();
+    transferDone.notify_all();
     manager->getDispatcher().post(manager);
 }
 
@@ -274,7 +277,15 @@ void SocketConsole::plainTextInput()
         rawInput = getWriteRemaining();
         if (!line.empty())
             outputString(line);
+        if (getReadRemaining() != 0)
+            awaitTransfer();
     }
+}
+
+void SocketConsole::awaitTransfer()
+{
+    std::unique_lock<std::mutex> lock(clientMutex);
+    transferDone.wait(lock, [this] { return getReadRemaining() == 0 || !keepGoing(); });
 }
 
 void SocketConsole::websocketInput()
@@ -405,6 +416,8 @@ void SocketConsole::outputThread()
                             block -= std::min<unsigned int>(block, static_cast<unsigned int>(chunk.size()));
                         }
                         stream->flush();
+                        std::lock_guard<std::mutex> sent(clientMutex);
+                        transferDone.notify_all();
                     }
                 } else {
                     std::string frame = newFraming ? websocket::newFrame(text) : websocket::oldFrame(text);

@@ -158,6 +158,9 @@ private:
     void handLinesOver(const std::string& payload);
     // Hands one line over and queues its reply; false when the console stops.
     bool handLineOver(std::string& line);
+    // After a "read": waits until the output thread has sent the block, so that the next
+    // line is a command and not taken as a request for the block's next bytes.
+    void awaitTransfer();
     // Closes the connection; the client then ends as when its peer closes.
     void drop();
     // Writes the handshake response (or a closing byte) beside the output thread.
@@ -179,6 +182,8 @@ private:
     bool lineRunning = false;
     std::condition_variable inputDone;
     std::condition_variable chunkDone;
+    // Signalled when the output thread has sent a block after its "readr" line.
+    std::condition_variable transferDone;
     std::condition_variable queueReady;
     std::mutex writeMutex;
     std::unique_ptr<BoostSocket> socket;

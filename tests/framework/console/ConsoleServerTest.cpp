@@ -137,6 +137,14 @@ TEST_F(ConsoleServerTest, PlainTextClients)
     peer.send("read Mem\\blk\n");
     EXPECT_EQ("readr Mem\\blk 2500\n", peer.readUntil("\n"));
     EXPECT_EQ(block, peer.read(2500));
+    // A line sent right behind the "read" is a command of its own, not a request for the
+    // block's bytes: it waits until the block has gone.
+    for (int i = 0; i < 20; ++i) {
+        peer.send(std::string("read Mem\\blk\nget ") + mutePath + "\n");
+        EXPECT_EQ("readr Mem\\blk 2500\n", peer.readUntil("\n")) << i;
+        EXPECT_EQ(block, peer.read(2500)) << i;
+        EXPECT_EQ("get \"\\\\this\\Main\\Strip\\SV\\Mute\" \"On\"\n", peer.readUntil("\n")) << i;
+    }
     peer.send("ls this\\Main\\Strip\\SV\\Mute\\EN\n");
     EXPECT_EQ("ls \"\\\\this\\Main\\Strip\\SV\\Mute\\EN\"\n\t.. : \n\tOff : 0\n\tOn : 1\nendls\n", peer.readUntil("endls\n"));
 
