@@ -68,15 +68,6 @@ TEST(ModelServers, EveryDspIsServedWhileModelRuns)
     EXPECT_EQ(count(reloaded, "param \""), 3u) << reloaded;
     EXPECT_NE(watcher->readUntil("param \"Sample Rate\" @ [0,0] = " + code + " ").find("@ [0,0] = " + code),
               std::string::npos);
-    // A preset saved or loaded, and a file echoed, answer as successes.
-    dsp1->send("-rc savepreset top.xml\n");
-    EXPECT_EQ(dsp1->readUntil("\r\n"), "00: \r\n");
-    dsp1->send("-rc loadpreset top.xml\n");
-    const std::string loaded = dsp1->readUntil("00: \r\n");
-    EXPECT_EQ(loaded.size() - 6, loaded.find("00: \r\n")) << loaded;
-    unit.write("/mnt/nandfs/usr/dspcmd/echo.txt", "checked echo");
-    dsp1->send("-rc echofile echo.txt\n");
-    EXPECT_EQ(dsp1->readUntil("\r\n"), "00: checked echo\r\n");
     dsp1->send("-rc load ../../usr/settings.db\n");
     EXPECT_EQ(dsp1->readUntil("\r\n").rfind("80: invalid file name", 0), 0u);
 
@@ -109,6 +100,17 @@ TEST(ModelServers, EveryDspIsServedWhileModelRuns)
     EXPECT_EQ(next->readUntil("\r\n"), "00: \"Idle\" \"Mute\" \"Sample Rate\"\r\n");
     watcher->send("-rc getid\n");
     EXPECT_EQ(watcher->readUntil("00: \r\n"), "00: \r\n");
+
+    // A preset saved or loaded, and a file echoed, answer as successes (the load's change
+    // lines come first).
+    dsp1->send("-rc savepreset top.xml\n");
+    EXPECT_EQ(dsp1->readUntil("\r\n"), "00: \r\n");
+    dsp1->send("-rc loadpreset top.xml\n");
+    const std::string loaded = dsp1->readUntil("00: \r\n");
+    EXPECT_EQ(loaded.size() - 6, loaded.find("00: \r\n")) << loaded;
+    unit.write("/mnt/nandfs/usr/dspcmd/echo.txt", "checked echo");
+    dsp1->send("-rc echofile echo.txt\n");
+    EXPECT_EQ(dsp1->readUntil("\r\n"), "00: checked echo\r\n");
 
     unit.signal(SIGTERM);
     EXPECT_EQ(1, unit.waitForExit()) << unit.output();
