@@ -67,10 +67,9 @@ void Dspcmd::AddCommands()
     c.AddHelpText("dspcmd returns 0 on success and non-zero on failure.");
     c.AddHelpText("The return string starts with the return code encoded as a two character hexadecimal string. A "
                   "colon and a space will follow. The payload of the output depends on the command executed. The "
-                  "return string will end with the End of Transmission (EOT) character. A complete response will "
-                  "look like:");
+                  "return string will end with a line feed. A complete response will look like:");
     c.AddHelpExample("rc: <command-specific payload>\\n");
-    c.AddHelpText("where rc is the two digit hex return code, and \\x04 represents the terminating EOT byte. On "
+    c.AddHelpText("where rc is the two digit hex return code, and \\n represents the terminating line feed. On "
                   "success, the return code string will be 00. On failure, the return code string will be "
                   "non-zero, and will look like this:");
     c.AddHelpExample("fc: <human-readable error message>\\n");
@@ -78,7 +77,7 @@ void Dspcmd::AddCommands()
     c.AddHelpTopic("Context");
     c.AddHelpText("The following are used to set the context for the command. If no context is specified, the "
                   "default context is the empty module path, module \"\".");
-    c.AddArgHandler(new Flag("quit", "q", "QuitCloses the console", this, &Dspcmd::Quit));
+    c.AddArgHandler(new Flag("quit", "q", "Closes the console", this, &Dspcmd::Quit));
     c.AddArgHandler(new Str("module", "", "\"path/to/module\"", "Specify the module path for this operation.", this,
                             &Dspcmd::SetModulePath));
     c.AddArgHandler(new Str("param", "", "\"path/to/param\"", "Specify the parameter path for this operation.", this,
@@ -154,7 +153,7 @@ void Dspcmd::AddCommands()
     c.AddArgHandler(new Str("echofile", "", "<filename>",
                             std::string("Sends the contents of a file to the DSP and requests that the DSP send back "
                                         "the same data. The response will contain the data sent back by the DSP") +
-                                kFormatLead + "00: data(int)\\n",
+                                kFormatLead + "00: data\\n",
                             this, &Dspcmd::EchoFile));
     c.AddArgHandler(new Str("savepreset", "save", "<filename>",
                             "Save a preset file (i.e. the param state) for the module (and sub-modules) to "
@@ -192,8 +191,6 @@ int Dspcmd::Run(const std::string& line, std::string& out)
     target = kModule;
     coord = Coordinate(0, 0);
     moduleId = IModuleBrowser::ModuleID();
-    // An echoed file withholds the reply of its own line only.
-    echoFileFlag = 0;
     // The browser's waits are per calling thread: this connection's --timeout applies to
     // the requests of its own lines (made on its input thread) and to no other user's.
     if (timeoutMs >= 0)
@@ -203,10 +200,15 @@ int Dspcmd::Run(const std::string& line, std::string& out)
     tokenise(line, words);
     const int r = commands.Handle(words);
 
-    if (!verbose && !reply.written)
-        reply.Error(str(logText.str()));
-    if (!echoFileFlag)
-        out = S(reply.entryText.str().c_str()).c_str();
+    // A line whose commands made no entry answers with what they logged: as a failure when
+    // one of them failed, else as a success (a saved or loaded preset, a set value).
+    if (!verbose && !reply.written) {
+        if (r == IArgHandler::kError)
+            reply.Error(str(logText.str()));
+        else
+            reply.Write(str(logText.str()));
+    }
+    out = S(reply.entryText.str().c_str()).c_str();
     return r;
 }
 

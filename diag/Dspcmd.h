@@ -106,7 +106,6 @@ protected:
     Coordinate coord;
     IModuleBrowser* browser;
     unsigned dspNumber = 0;
-    int echoFileFlag = 0;
     int timeoutMs = -1;  // this connection's --timeout; -1: the browser's own wait
 
 private:

@@ -198,8 +198,8 @@ IArgHandler::Code Dspcmd::EchoFile(const std::string& name)
         log.Write(str("couldn't open " + name));
         return IArgHandler::kError;
     }
-    echoFileFlag = 1;
     unsigned counter = 0;
+    std::string echoed;
     char chunk[kEchoChunk];
     for (;;) {
         file.read(chunk, kEchoChunk);
@@ -215,10 +215,12 @@ IArgHandler::Code Dspcmd::EchoFile(const std::string& name)
         if (m > kEchoChunk)
             m = kEchoChunk;
         std::cerr << "received " << m << " bytes from the DSP.\n";
-        log.Out().write(answer, m);
+        echoed.append(answer, m);
         if (!file)
             break;
     }
+    // The reply is the data the DSP sent back.
+    reply.Write(str(echoed));
     return IArgHandler::kContinue;
 }
 

@@ -145,7 +145,7 @@ void SocketServer::Start()
         _boundPort = _acceptor->local_endpoint().port();
         _cleanupThread = std::make_unique<std::thread>([this] { deadConsoleThread(); });
         _listenThread = std::make_unique<std::thread>([this] { listenThread(); });
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         _stopRequested = 1;
         notifyCleanup();
         if (_cleanupThread) {
@@ -154,7 +154,8 @@ void SocketServer::Start()
         }
         _acceptor.reset();
         _started = 0;
-        throw SocketException();
+        const auto* system = dynamic_cast<const boost::system::system_error*>(&e);
+        throw SocketException(system ? system->code().message() : std::string(e.what()));
     }
 }
 

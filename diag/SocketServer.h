@@ -21,6 +21,8 @@
 class SocketException : public std::exception {
 public:
     SocketException() : _message("Socket exception") {}
+    // With the reason, such as the system's text for a port that cannot be bound.
+    explicit SocketException(std::string message) : _message(std::move(message)) {}
     const char* what() const noexcept override { return _message.c_str(); }
 
 private:
@@ -103,7 +105,7 @@ public:
     SocketServer& operator=(const SocketServer&) = delete;
 
     // Binds and listens on the port and starts the threads; throws SocketException when
-    // the port cannot be opened or bound. Clients can connect once it returns. Does
+    // the port cannot be opened or bound, with the system's reason ("Address already in use"). Clients can connect once it returns. Does
     // nothing on a started server.
     void Start();
     // Stops accepting, stops and deletes every connection in the order of acceptance.

@@ -135,9 +135,14 @@ void TextSocketServer::TextClientConnection::inputThread()
             outputString(_processor->ProcessCommand(EditLine(raw)));
         }
     } catch (...) {
-        // The client went away, a read failed or the processor gave up: the connection ends.
+        // The client went away, a read failed or the processor gave up: the connection ends
+        // once the replies already queued are sent.
     }
-    markDead();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _inputEnded = true;
+    }
+    _condition.notify_all();
 }
 
 void TextSocketServer::TextClientConnection::outputThread()
@@ -145,9 +150,9 @@ void TextSocketServer::TextClientConnection::outputThread()
     std::unique_lock<std::mutex> lock(_mutex);
     try {
         for (;;) {
-            // Checked before every wait: stop() and the input thread's end set the flag
+            // Checked before every wait: stop() and the input thread's end set their flags
             // under this mutex, so their wake-up cannot be missed.
-            if (!_processor->isOpen() || _dead || _overflowed)
+            if (_dead || _overflowed)
                 break;
             if (!_queue.empty()) {
                 std::string entry = std::move(_queue.front());
@@ -158,6 +163,10 @@ void TextSocketServer::TextClientConnection::outputThread()
                 lock.lock();
                 continue;
             }
+            // Everything queued is sent: a connection whose input has ended (also after the
+            // processor finished, once its last reply is queued) ends now.
+            if (_inputEnded)
+                break;
             _condition.wait(lock);
         }
     } catch (...) {
@@ -165,5 +174,5 @@ void TextSocketServer::TextClientConnection::outputThread()
     }
     if (lock.owns_lock())
         lock.unlock();
-    notifyServer();
+    markDead();
 }

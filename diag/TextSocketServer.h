@@ -29,8 +29,8 @@ public:
     virtual std::string OnStopping() = 0;
     // Handles one received line (with its line feed) and returns the reply text.
     virtual std::string ProcessCommand(const std::string& line) = 0;
-    // False once the processor has finished; the connection then ends. Asked from both
-    // of the connection's threads.
+    // False once the processor has finished; the connection then ends once the reply to
+    // the last line is sent. Asked from the connection's input thread.
     virtual bool isOpen() = 0;
     // The connection's channel for unsolicited text (null: none).
     virtual void SetAsyncMessageSender(IAsyncMessageSender* sender) = 0;
@@ -88,6 +88,10 @@ public:
 
         std::deque<std::string> _queue;
         std::size_t _queuedBytes = 0;
+        // Set when the input thread has ended (the client shut its sending side, a read
+        // failed, a line was too long or the processor finished): the output thread sends
+        // what is queued and then ends the connection.
+        bool _inputEnded = false;
         // Set when the queue passed its bound: the socket is shut down and nothing more is
         // queued.
         bool _overflowed = false;

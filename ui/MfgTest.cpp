@@ -203,8 +203,8 @@ std::string mfgTestCommandProcessor::runCPUTest()
         shm_unlink(name);
         return "Failed\n";
     }
-    std::printf("successfully created shared memory object at vaddr=%%x\n%lu\n",
-                static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(mapped)));
+    const auto address = static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(mapped));
+    std::printf("successfully created shared memory object at vaddr=0x%lx\n%lu\n", address, address);
     std::printf("Testing %zu\n", size);
     auto* bytes = static_cast<unsigned char*>(mapped);
     for (std::size_t i = 0; i < size; ++i)

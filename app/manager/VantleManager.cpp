@@ -361,13 +361,17 @@ unsigned short VantleManager::initializeDeviceAndNode(unsigned short nodeAddress
 {
     std::cout << "Initializing Device and Node" << std::endl;
     initializeStorage();
-    if (nodeAddress == 0) {
+    const bool drawn = nodeAddress == 0;
+    if (drawn) {
         std::srand(static_cast<unsigned int>(std::time(nullptr)));
         nodeAddress = randomNodeAddress([] { return std::rand(); });
     }
     reportOnFailure("Error reading Wall Controller identity: ", "Error reading identity", 0x8006, true, [&] {
         std::cout << "Reading identity" << std::endl;
         if (!settingsStore->hasDataBlock("NodeAddress")) {
+            // The address printed as calculated (0: no hardware address) is not the one used.
+            if (drawn)
+                std::cout << "Node address 0 replaced by the random address " << nodeAddress << std::endl;
             settingsStore->setBlockFromString("NodeAddress", std::to_string(nodeAddress));
         } else {
             std::string stored;

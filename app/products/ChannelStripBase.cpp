@@ -87,12 +87,30 @@ void ChannelStripBase::onSVChange(Vorn::SVBase& sv, bool changed, const Vorn::Gl
             sv.setValueFromZynValue(Vorn::ZynValue(acceptedTuningName), Vorn::Admin, false);
             throw;
         }
-        acceptedTuningName = tuningName;
     }
     ZynObject::onSVChange(sv, changed, origin);
     switch (sv.getId()) {
     case TUNING_NAME_SV:
-        readTuningFromFile(tuningName);
+        if (restoringTuning)
+            break;
+        try {
+            readTuningFromFile(tuningName);
+        } catch (const Vorn::VornException&) {
+            // A tuning that cannot be loaded is refused: the name goes back to the tuning in
+            // effect, and those told of the refused name are told of that one.
+            if (tuningName != std::string(acceptedTuningName)) {
+                restoringTuning = true;
+                try {
+                    sv.setValueFromZynValue(Vorn::ZynValue(acceptedTuningName), Vorn::Admin, true);
+                } catch (...) {
+                    restoringTuning = false;
+                    throw;
+                }
+                restoringTuning = false;
+            }
+            throw;
+        }
+        acceptedTuningName = tuningName;
         break;
     case DISTANCE_SV:
         updateDelay();

@@ -88,8 +88,10 @@ protected:
 
     unsigned int daChannel = 0;
     SpeakerTuning tuning;
-    // The last tuning name taken (the class default until a name is set).
+    // The name of the tuning in effect (the class default until a tuning is loaded).
     Vorn::ZynString acceptedTuningName;
+    // Set while a refused tuning name is put back: the tuning in effect stays as it is.
+    bool restoringTuning = false;
 };
 
 template <typename Work>

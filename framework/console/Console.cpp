@@ -464,10 +464,6 @@ ZynString Console::parseCommand(const ZynString& line)
         return writeStep(line);
     if (readRemaining)
         return readStep();
-    if (transferBlock) {
-        transferBlock.reset();
-        return ZynString();
-    }
     for (ConsoleExtension* extension : extensions)
         if (extension->handleLine(this, line, response))
             return response;
@@ -784,6 +780,9 @@ void Console::startRead()
     }
     readRemaining = transferBlock->getSize();
     response = "readr " + tokens[1].str() + " " + toString(readRemaining.load());
+    // An empty (or missing) block has nothing to transfer: the next line is a command.
+    if (readRemaining == 0)
+        transferBlock.reset();
 }
 
 void Console::startWrite()
@@ -840,8 +839,13 @@ ZynString Console::readStep()
     chunk.resize(std::min<size_t>(got, chunk.size()));
     readRemaining -= static_cast<unsigned int>(chunk.size());
     // A block that delivers fewer bytes than it announced ends the transfer.
-    if (readRemaining == 0 || got == 0)
+    if (readRemaining == 0 || got == 0) {
         endTransfer();
+        // A text without a line end of its own gets one, so that the next answer starts a
+        // line (settings are stored without one).
+        if (!chunk.empty() && chunk.back() != '\n')
+            chunk += '\n';
+    }
     return chunk;
 }
 

@@ -90,12 +90,16 @@ ConsoleServerSettings readConsoleServerSettings(DataBlockProvider* settings)
 void HandlerInfo::runHandler(DispatcherBase*, bool removed)
 {
     if (!removed) {
+        if (client)
+            client->lineStarting();
         try {
             consoleServer->getLineHandler()(targetConsole, lineBuffer);
         } catch (const std::exception& e) {
             std::cerr << "console line failed: " << e.what() << std::endl;
             lineBuffer->clear();
         }
+        if (client)
+            client->lineFinished();
     }
     std::lock_guard<std::mutex> lock(*posterMutex);
     *finished = true;
@@ -122,10 +126,11 @@ SocketConsole::~SocketConsole()
 
 void SocketConsole::start()
 {
-    outputThreadHandle = std::thread([this] { outputThread(); });
-    inputThreadHandle = std::thread([this] { inputThread(); });
+    // The greeting is queued first: it comes before the reply to any line.
     if (plainText)
         outputString("Zynbus Console\r\n");
+    outputThreadHandle = std::thread([this] { outputThread(); });
+    inputThreadHandle = std::thread([this] { inputThread(); });
 }
 
 void SocketConsole::stop(bool)
@@ -147,6 +152,7 @@ void SocketConsole::stop(bool)
         queueReady.notify_all();
         inputDone.notify_all();
         chunkDone.notify_all();
+        transferDone.notify_all();
     }
     if (inputThreadHandle.joinable())
         inputThreadHandle.join();
@@ -167,6 +173,7 @@ void SocketConsole::outputString(const std::string& text)
         queueReady.notify_all();
         inputDone.notify_all();
         chunkDone.notify_all();
+        transferDone.notify_all();
         try {
             socket->close();
         } catch (const std::exception&) {
@@ -186,14 +193,34 @@ bool SocketConsole::handOver(std::string& line, std::condition_variable& done)
     if (clientEnded)
         return false;
     bool finished = false;
-    manager->getDispatcher().post(new HandlerInfo(manager, this, &line, &clientMutex, &done, &finished));
+    manager->getDispatcher().post(new HandlerInfo(manager, this, &line, &clientMutex, &done, &finished, this));
     // Only the item itself releases the wait: run, or taken off the queue by stop. Until
     // then it points at this line.
     done.wait(lock, [&] { return finished; });
-    // The line has run (and the input thread waited for it): its login, if any, is seen.
-    if (&done == &inputDone && loginPending && getUserId() != 0)
-        loginPending = false;
     return !clientEnded.load();
+}
+
+void SocketConsole::lineStarting()
+{
+    std::lock_guard<std::mutex> lock(loginMutex);
+    lineRunning = true;
+}
+
+void SocketConsole::lineFinished()
+{
+    std::lock_guard<std::mutex> lock(loginMutex);
+    lineRunning = false;
+    if (loginPending && getUserId() != 0)
+        loginPending = false;
+}
+
+bool SocketConsole::dropIfWaiting()
+{
+    std::lock_guard<std::mutex> lock(loginMutex);
+    if (!loginPending || lineRunning || isDead() || isDropped())
+        return false;
+    drop();
+    return true;
 }
 
 void SocketConsole::drop()
@@ -211,30 +238,26 @@ void SocketConsole::ended()
     clientEnded = true;
     std::lock_guard<std::mutex> lock(clientMutex);
     queueReady.notify_all();
+    transferDone.notify_all();
     manager->getDispatcher().post(manager);
 }
 
 void SocketConsole::inputThread()
 {
-    bool failed = false;
     try {
         if (plainText)
             plainTextInput();
         else
             websocketInput();
     } catch (const std::exception&) {
-        // The peer closed or broke the connection, stop closed it, or a limit was passed.
-        failed = true;
+        // The peer closed, shut its sending side or broke the connection, stop closed it,
+        // or a limit was passed.
     }
-    if (!failed && !running.load() && !clientEnded.load()) {
-        // "exit": the output thread sends what is queued, the reply included, and ends
-        // the client.
-        std::lock_guard<std::mutex> lock(clientMutex);
-        inputFinished = true;
-        queueReady.notify_all();
-        return;
-    }
-    ended();
+    // The output thread sends what is queued, every reply to a line received included, and
+    // then ends the client (at once when it has ended already).
+    std::lock_guard<std::mutex> lock(clientMutex);
+    inputFinished = true;
+    queueReady.notify_all();
 }
 
 void SocketConsole::plainTextInput()
@@ -254,7 +277,15 @@ void SocketConsole::plainTextInput()
         rawInput = getWriteRemaining();
         if (!line.empty())
             outputString(line);
+        if (getReadRemaining() != 0)
+            awaitTransfer();
     }
+}
+
+void SocketConsole::awaitTransfer()
+{
+    std::unique_lock<std::mutex> lock(clientMutex);
+    transferDone.wait(lock, [this] { return getReadRemaining() == 0 || !keepGoing(); });
 }
 
 void SocketConsole::websocketInput()
@@ -315,7 +346,10 @@ void SocketConsole::websocketNewInputThread(const std::string& version, const st
                                             std::map<std::string, std::string>& headers)
 {
     newFraming = true;
-    const std::string response = websocket::newHandshakeResponse(version, headers["Sec-WebSocket-Key"]);
+    // A browser that asks for the console's subprotocol fails the connection unless the
+    // answer names it.
+    const std::string response = websocket::newHandshakeResponse(
+        version, headers["Sec-WebSocket-Key"], websocket::offersSubprotocol(headers, "console") ? "console" : "");
     std::cout << "Sending response" << std::endl << response << std::flush;
     writeDirect(response);
     std::string payload;
@@ -382,6 +416,8 @@ void SocketConsole::outputThread()
                             block -= std::min<unsigned int>(block, static_cast<unsigned int>(chunk.size()));
                         }
                         stream->flush();
+                        std::lock_guard<std::mutex> sent(clientMutex);
+                        transferDone.notify_all();
                     }
                 } else {
                     std::string frame = newFraming ? websocket::newFrame(text) : websocket::oldFrame(text);
@@ -391,7 +427,7 @@ void SocketConsole::outputThread()
                 writing.unlock();
                 lock.lock();
             }
-            if (clientEnded.load() || (!running.load() && inputFinished))
+            if (clientEnded.load() || inputFinished)
                 break;
             queueReady.wait(lock);
         }
@@ -443,17 +479,22 @@ void ConsoleManager::construct(int portNumber, bool udpEnabled)
     const boost::asio::ip::address address = boost::asio::ip::make_address(settings.bindAddress);
     const auto number = static_cast<unsigned short>(portNumber);
     acceptor = std::make_unique<boost::asio::ip::tcp::acceptor>(*ioService);
-    const boost::asio::ip::tcp::endpoint endpoint(address, number);
-    acceptor->open(endpoint.protocol());
-    // A restarted unit binds again at once, while connections of its last run linger.
-    acceptor->set_option(boost::asio::socket_base::reuse_address(true));
-    acceptor->bind(endpoint);
-    acceptor->listen(128);
-    port = acceptor->local_endpoint().port();
     udpSocket = std::make_unique<boost::asio::ip::udp::socket>(*ioService);
-    const boost::asio::ip::udp::endpoint udpEndpoint(address, port);
-    udpSocket->open(udpEndpoint.protocol());
-    udpSocket->bind(udpEndpoint);
+    try {
+        const boost::asio::ip::tcp::endpoint endpoint(address, number);
+        acceptor->open(endpoint.protocol());
+        // A restarted unit binds again at once, while connections of its last run linger.
+        acceptor->set_option(boost::asio::socket_base::reuse_address(true));
+        acceptor->bind(endpoint);
+        acceptor->listen(128);
+        port = acceptor->local_endpoint().port();
+        const boost::asio::ip::udp::endpoint udpEndpoint(address, port);
+        udpSocket->open(udpEndpoint.protocol());
+        udpSocket->bind(udpEndpoint);
+    } catch (const boost::system::system_error& e) {
+        // Names the port that cannot be had, beside the system's reason.
+        throw boost::system::system_error(e.code(), "port " + std::to_string(portNumber));
+    }
     retryTimer = std::make_unique<boost::asio::steady_timer>(*ioService);
     loginTimer = std::make_unique<boost::asio::steady_timer>(*ioService);
     startListen();
@@ -553,24 +594,26 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
         return;
     try {
         size_t live = 0;
-        SocketConsole* oldestPending = nullptr;
-        size_t pending = 0;
+        std::vector<SocketConsole*> waiting;
         for (const auto& client : consoles) {
             if (client->isDead() || client->isDropped())
                 continue;
             ++live;
-            if (client->isLoginPending()) {
-                if (!oldestPending)
-                    oldestPending = client.get();
-                ++pending;
-            }
+            if (client->isLoginPending())
+                waiting.push_back(client.get());
         }
-        if (securityManager && oldestPending && (pending >= settings.maxPendingLogins || live >= settings.maxClients)) {
+        if (securityManager && !waiting.empty()
+            && (waiting.size() >= settings.maxPendingLogins || live >= settings.maxClients)) {
             // Connections that have not logged in make room for the newest connection, when
             // too many of them wait or the server is full: they can neither hold the places
-            // of logged-in users nor keep a user from logging in.
-            oldestPending->drop();
-            --live;
+            // of logged-in users nor keep a user from logging in. The oldest goes whose line
+            // is not running at this moment (a running line may be its login).
+            for (SocketConsole* client : waiting) {
+                if (client->dropIfWaiting()) {
+                    --live;
+                    break;
+                }
+            }
         }
         if (live >= settings.maxClients) {
             boost::system::error_code ignored;
@@ -615,8 +658,8 @@ void ConsoleManager::sweepLogins(std::chrono::steady_clock::time_point now)
     const auto limit = now - std::chrono::milliseconds(settings.loginTimeoutMs);
     std::lock_guard<std::mutex> lock(managerMutex);
     for (const auto& client : consoles)
-        if (client->isLoginPending() && !client->isDead() && !client->isDropped() && client->openedAt() <= limit)
-            client->drop();
+        if (client->openedAt() <= limit)
+            client->dropIfWaiting();
 }
 
 void ConsoleManager::runHandler(DispatcherBase*, bool removed)

@@ -79,21 +79,25 @@ struct ConsoleServerSettings {
 // "ConsoleAllowedOrigins" (one origin a line); what is missing keeps its default.
 ConsoleServerSettings readConsoleServerSettings(DataBlockProvider* settings);
 
+class SocketConsole;
+
 // The work item that carries one line to the line handler and wakes its poster.
 class HandlerInfo : public DispatchHandler {
 public:
+    // `client`: the connection whose console runs the line (null for a UDP line).
     HandlerInfo(ConsoleManager* server, Console* console, std::string* line, std::mutex* mutex,
-                std::condition_variable* done, bool* finished)
+                std::condition_variable* done, bool* finished, SocketConsole* client = nullptr)
         : consoleServer(server)
         , targetConsole(console)
         , lineBuffer(line)
         , posterMutex(mutex)
         , posterDone(done)
         , finished(finished)
+        , client(client)
     {
     }
     // Runs the line handler (unless removed), then wakes the poster. A handler that throws
-    // leaves an empty reply.
+    // leaves an empty reply. A connection's login counts from the moment its line has run.
     void runHandler(DispatcherBase* dispatcher, bool removed) override;
     bool needsDelete() override { return true; }
     bool isOwnedBy(void* owner) override { return owner == targetConsole; }
@@ -105,6 +109,7 @@ private:
     std::mutex* posterMutex;
     std::condition_variable* posterDone;
     bool* finished;
+    SocketConsole* client;
 };
 
 // One connected client: a console joined to a TCP connection.
@@ -114,7 +119,7 @@ public:
                   bool plainText);
     ~SocketConsole() override;
 
-    // Starts the output and input threads; a plain-text client is greeted.
+    // Starts the output and input threads; a plain-text client is greeted before any reply.
     void start();
     // Ends the client: its console interprets "exit", its queued lines are dropped, the
     // connection is closed; returns when both threads have ended.
@@ -123,8 +128,14 @@ public:
     // The connection must log in before anything else (set before start).
     void requireLogin() { loginPending = true; }
     bool isLoginPending() const { return loginPending.load(); }
-    // Closes the connection; the client then ends as when its peer closes.
-    void drop();
+    // A line of this connection starts and ends on the dispatcher thread; a login it made
+    // ends the wait for it.
+    void lineStarting();
+    void lineFinished();
+    // Closes the connection if it still waits to log in and no line of it is running (a
+    // line may be its login): the server's choice of a waiting connection to close and
+    // the login never cross. True when it was closed.
+    bool dropIfWaiting();
     bool isDropped() const { return dropped.load(); }
     std::chrono::steady_clock::time_point openedAt() const { return opened; }
     // Queues a copy of the text for the output thread; never waits for the connection.
@@ -147,6 +158,11 @@ private:
     void handLinesOver(const std::string& payload);
     // Hands one line over and queues its reply; false when the console stops.
     bool handLineOver(std::string& line);
+    // After a "read": waits until the output thread has sent the block, so that the next
+    // line is a command and not taken as a request for the block's next bytes.
+    void awaitTransfer();
+    // Closes the connection; the client then ends as when its peer closes.
+    void drop();
     // Writes the handshake response (or a closing byte) beside the output thread.
     void writeDirect(const std::string& bytes);
     // Marks the client ended and asks the server to reap it.
@@ -156,10 +172,18 @@ private:
     ConsoleManager* manager;
     std::mutex clientMutex;
     std::atomic<bool> clientEnded { false };
-    // The input thread has left after "exit"; guarded by clientMutex.
+    // The input thread has left ("exit", the peer shut its sending side or closed, a limit
+    // passed): the output thread sends what is queued and ends the client. Guarded by
+    // clientMutex.
     bool inputFinished = false;
+    // Guards the end of the wait for a login against the choice of a connection to close.
+    std::mutex loginMutex;
+    // A line of this connection is running on the dispatcher thread; guarded by loginMutex.
+    bool lineRunning = false;
     std::condition_variable inputDone;
     std::condition_variable chunkDone;
+    // Signalled when the output thread has sent a block after its "readr" line.
+    std::condition_variable transferDone;
     std::condition_variable queueReady;
     std::mutex writeMutex;
     std::unique_ptr<BoostSocket> socket;

@@ -90,11 +90,34 @@ std::string acceptValue(const std::string& key)
     return base64_encode(bytes, 20);
 }
 
-std::string newHandshakeResponse(const std::string& version, const std::string& key)
+bool offersSubprotocol(const Headers& headers, const std::string& subprotocol)
 {
-    return version + " 101 WebSocket Protocol Handshake\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-           "Sec-WebSocket-Accept: "
-        + acceptValue(key) + "\r\n\r\n";
+    const std::string offered = header(headers, "Sec-WebSocket-Protocol");
+    size_t start = 0;
+    while (start <= offered.size()) {
+        size_t end = offered.find(',', start);
+        if (end == std::string::npos)
+            end = offered.size();
+        const size_t first = offered.find_first_not_of(" \t", start);
+        if (first != std::string::npos && first < end) {
+            const size_t last = offered.find_last_not_of(" \t", end - 1);
+            if (offered.compare(first, last - first + 1, subprotocol) == 0)
+                return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string newHandshakeResponse(const std::string& version, const std::string& key, const std::string& subprotocol)
+{
+    std::string response = version
+        + " 101 WebSocket Protocol Handshake\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+          "Sec-WebSocket-Accept: "
+        + acceptValue(key) + "\r\n";
+    if (!subprotocol.empty())
+        response += "Sec-WebSocket-Protocol: " + subprotocol + "\r\n";
+    return response + "\r\n";
 }
 
 namespace {

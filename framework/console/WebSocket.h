@@ -30,7 +30,12 @@ bool originAllowed(const Headers& headers, const std::vector<std::string>& allow
 
 // The accept value of a newer handshake's key: base64 of the SHA-1 of key and identifier.
 std::string acceptValue(const std::string& key);
-std::string newHandshakeResponse(const std::string& version, const std::string& key);
+// Whether the client offers the subprotocol among those of its "Sec-WebSocket-Protocol"
+// header (names separated by commas).
+bool offersSubprotocol(const Headers& headers, const std::string& subprotocol);
+// The newer handshake's response; a non-empty subprotocol is named as the one chosen.
+std::string newHandshakeResponse(const std::string& version, const std::string& key,
+                                 const std::string& subprotocol = std::string());
 
 // The older handshake's number of one key: its digits divided by its spaces. False for a
 // key without a space, which has no quotient.

@@ -31,8 +31,12 @@ void request(ZynMemoryStream& in)
     websocket::originAllowed(headers, {});
     websocket::originAllowed(headers, { "http://a" });
     if (headers.count("Sec-WebSocket-Key")) {
-        const std::string response = websocket::newHandshakeResponse("HTTP/1.1", headers["Sec-WebSocket-Key"]);
+        const bool console = websocket::offersSubprotocol(headers, "console");
+        const std::string response =
+            websocket::newHandshakeResponse("HTTP/1.1", headers["Sec-WebSocket-Key"], console ? "console" : "");
         fuzzcheck::check(response.find("Sec-WebSocket-Accept: ") != std::string::npos, "accept header");
+        fuzzcheck::check(console == (response.find("Sec-WebSocket-Protocol: console\r\n") != std::string::npos),
+                         "subprotocol answered only when offered");
         return;
     }
     unsigned char body[8];

@@ -1,15 +1,13 @@
 // fabkindler: keeps the digital audio board's firmware at the version the unit expects.
 #include "programs/fabkindler/Loader.h"
-#include "platform/core/Paths.h"
+#include "programs/start/ProgramStart.h"
 
 #include <iostream>
 
 int main(int argc, char** argv)
 {
-    std::string error;
-    if (!platform::takeRootOption(argc, argv, error)) {
-        std::cerr << "fabkindler: " << error << "\n";
-        return 1;
-    }
+    int status = 0;
+    if (!programstart::start("fabkindler", argc, argv, programstart::rootOnlyUsage("fabkindler"), status))
+        return status;
     return fabkindler::runLoader(fabkindler::LoaderSettings {}, std::cout, std::cerr);
 }

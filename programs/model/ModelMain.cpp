@@ -139,7 +139,8 @@ void sigSegv_handler(int signal)
     ssize_t written = ::write(STDOUT_FILENO, text, length);
     (void)written;
     platform::removeDeviceNodes();
-    ::_exit(1);
+    // Ctrl-C is the stop the user asked for, not a failure; every other signal is one.
+    ::_exit(signal == SIGINT ? 0 : 1);
 }
 
 void asioThreadFunction(boost::asio::io_context* service)

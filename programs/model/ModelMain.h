@@ -23,8 +23,9 @@ int Run(int argc, char** argv);
 // (of `adapter`, the -eth one) and version files.
 void initDrivers(bool load, const std::string& adapter);
 
-// Writes "Rec signal N" with write() and ends the process with _exit(1): nothing else is
-// safe in a signal handler.
+// Writes "Rec signal N" with write() and ends the process with _exit: status 0 for SIGINT
+// (Ctrl-C, the user's stop), 1 for every other signal. Nothing else is safe in a signal
+// handler.
 void sigSegv_handler(int signal);
 
 // Runs the service until it is stopped; an error of the run is thrown.

@@ -9,21 +9,26 @@
 
 namespace pixelherald {
 
+const char* UsageText()
+{
+    return "usage is pixelherald [layout [bitmap [line1 ... line8]]]\n"
+           " no arguments: initialises and clears the panel\n"
+           " layout 0: bitmap, lines 1-4 small beside it\n"
+           " layout 1: bitmap, line 1 large, line 2 small, line 3 smallest beside it\n"
+           " layout 2: bitmap, lines 1-2 centred beside it, line 3 centred below\n"
+           " layout 3: lines 1-8 small, no bitmap\n"
+           " layout 4: lines 1-4 large and centred, no bitmap\n"
+           " layout 5: bitmap, lines 1-2 centred under it\n"
+           " layout 6-255: welcome screen\n"
+           " bitmap 0: Boot picture\n"
+           " bitmap 1: Logo\n";
+}
+
 namespace {
 
 void Usage()
 {
-    std::fprintf(stderr, "usage is pixelherald [layout [bitmap [line1 ... line8]]]\n");
-    std::fprintf(stderr, " no arguments: initialises and clears the panel\n");
-    std::fprintf(stderr, " layout 0: bitmap, lines 1-4 small beside it\n");
-    std::fprintf(stderr, " layout 1: bitmap, line 1 large, line 2 small, line 3 smallest beside it\n");
-    std::fprintf(stderr, " layout 2: bitmap, lines 1-2 centred beside it, line 3 centred below\n");
-    std::fprintf(stderr, " layout 3: lines 1-8 small, no bitmap\n");
-    std::fprintf(stderr, " layout 4: lines 1-4 large and centred, no bitmap\n");
-    std::fprintf(stderr, " layout 5: bitmap, lines 1-2 centred under it\n");
-    std::fprintf(stderr, " layout 6-255: welcome screen\n");
-    std::fprintf(stderr, " bitmap 0: Boot picture\n");
-    std::fprintf(stderr, " bitmap 1: Logo\n");
+    std::fputs(UsageText(), stderr);
 }
 
 }

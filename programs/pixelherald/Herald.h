@@ -4,4 +4,6 @@
 // Returns the exit status.
 namespace pixelherald {
 int Run(int argc, char** argv);
+// The usage text Run prints for "-help".
+const char* UsageText();
 }

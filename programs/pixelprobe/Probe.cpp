@@ -9,19 +9,24 @@
 
 namespace pixelprobe {
 
+const char* UsageText()
+{
+    return "usage is pixelprobe testIndex ClockRateMhz bitmap\n"
+           " testIndex 0: Scrolls through some test screens\n"
+           " testIndex 1: Draws bitmap and inverse as fast as possible\n"
+           " testIndex 2: Clear and then Fill as fast as possible\n"
+           " testIndex 3: Draws bitmap and continues to flush as fast as possible\n"
+           " ClockRateMhz : 1-20 valid 1-20Mhz SPI clock transfer rate\n"
+           " bitmap 0: Checkerboard\n"
+           " bitmap 1: Smaller Checkerboard\n"
+           " bitmap 2: Ovals\n";
+}
+
 namespace {
 
 void Usage()
 {
-    std::fprintf(stderr, "usage is pixelprobe testIndex ClockRateMhz bitmap\n");
-    std::fprintf(stderr, " testIndex 0: Scrolls through some test screens\n");
-    std::fprintf(stderr, " testIndex 1: Draws bitmap and inverse as fast as possible\n");
-    std::fprintf(stderr, " testIndex 2: Clear and then Fill as fast as possible\n");
-    std::fprintf(stderr, " testIndex 3: Draws bitmap and continues to flush as fast as possible\n");
-    std::fprintf(stderr, " ClockRateMhz : 1-20 valid 1-20Mhz SPI clock transfer rate\n");
-    std::fprintf(stderr, " bitmap 0: Checkerboard\n");
-    std::fprintf(stderr, " bitmap 1: Smaller Checkerboard\n");
-    std::fprintf(stderr, " bitmap 2: Ovals\n");
+    std::fputs(UsageText(), stderr);
 }
 
 unsigned char Number(const char* text)

@@ -1,16 +1,14 @@
 // pixelprobe: LCD test patterns at a chosen bus clock, drawn until the program is stopped.
-#include "platform/core/Paths.h"
 #include "programs/pixelprobe/Probe.h"
+#include "programs/start/ProgramStart.h"
 
-#include <cstdio>
 #include <string>
 
 int main(int argc, char** argv)
 {
-    std::string error;
-    if (!platform::takeRootOption(argc, argv, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    int status = 0;
+    const std::string usage = std::string(pixelprobe::UsageText()) + programstart::kRootUsage;
+    if (!programstart::start("pixelprobe", argc, argv, usage, status))
+        return status;
     return pixelprobe::Run(argc, argv);
 }

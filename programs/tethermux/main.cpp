@@ -2,7 +2,7 @@
 // USB cable browses and transfers files, reads properties, launches processes and shuts
 // the unit down; all the work happens on the threads of the link and the connection.
 #include "platform/core/DeviceNodes.h"
-#include "platform/core/Paths.h"
+#include "programs/start/ProgramStart.h"
 #include "programs/tethermux/Startup.h"
 
 #include <cstdio>
@@ -14,11 +14,9 @@ int cardInserted = 1;
 
 int main(int argc, char** argv)
 {
-    std::string error;
-    if (!platform::takeRootOption(argc, argv, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return -1;
-    }
+    int status = 0;
+    if (!programstart::start("tethermux", argc, argv, programstart::rootOnlyUsage("tethermux"), status))
+        return status;
 
     // The cable's socket goes with the process: the signals that end it are held back on
     // every thread and taken here once the bridge runs.

@@ -55,6 +55,8 @@ public:
         return take();
     }
     bool closedByServer() const { return _closed; }
+    // Shuts the sending side: the server reads the end of the input, the answers still come.
+    void shutdownSend() { ::shutdown(_fd, SHUT_WR); }
     void close()
     {
         if (_fd >= 0)

@@ -111,7 +111,7 @@ TEST_F(DspcmdTest, RepliesToContextAndQueryLines)
         {"param Amp/Gain ticktext", "error: ticktext requires 1 additional argument.\n\n"},
         {"at 1", "error: at requires 2 additional arguments.\n\n"},
         {"--version", "dspcmd 2011JUN20 edition\nRelease Build\n\n"},
-        {"-rc --version get", "80: dspcmd 2011JUN20 edition\nRelease Build\n\n"},
+        {"-rc --version get", "00: dspcmd 2011JUN20 edition\nRelease Build\n\n"},
         {"-rc mid 0102030405060708090a0b", "80: id \"0102030405060708090a0b\" is longer than 20 hexadecimal digits\n"},
         {"-rc --timeout 0", "80: invalid timeout 0 (1 to 604800000 milliseconds)\n"},
         {"--timeout 500 -rc id", "00: \n"},
@@ -135,6 +135,8 @@ TEST_F(DspcmdTest, ContextWordsSelectIdsAndElements)
     // The set makes no entry of its own; its value comes back as a change line.
     EXPECT_EQ(run("pid " + gain + " set 1.5"), "\n");
     EXPECT_EQ(value("Mix/Gain"), 1.5f);
+    // With return codes, a success reads as one.
+    EXPECT_EQ(run("-rc pid " + gain + " set 1.25"), "00: \n");
     EXPECT_EQ(run("-rc pid 7f7f set 1"), "80: param set failed\n");
 }
 
@@ -158,7 +160,7 @@ TEST_F(DspcmdTest, ChangesReachEveryClientOfTheBrowser)
     EXPECT_EQ(otherLines.size(), 2u);
 }
 
-TEST_F(DspcmdTest, EchoNamesItsDspAndEchoFileWithholdsOnlyItsOwnReply)
+TEST_F(DspcmdTest, EchoNamesItsDspAndEchoFileAnswersWithTheEchoedData)
 {
     testing::internal::CaptureStderr();
     std::string reply;
@@ -169,7 +171,7 @@ TEST_F(DspcmdTest, EchoNamesItsDspAndEchoFileWithholdsOnlyItsOwnReply)
 
     root.write("/mnt/nandfs/usr/dspcmd/echo.bin", std::string(250, 'e'));
     testing::internal::CaptureStderr();
-    EXPECT_EQ(run("-rc echofile echo.bin"), "(untouched)");
+    EXPECT_EQ(run("-rc echofile echo.bin"), "00: " + std::string(250, 'e') + "\n");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("echo message #3:\nsending  10 bytes to the DSP.\nreceived 10 bytes"), std::string::npos);
     EXPECT_EQ(rig.dsp.RequestCount() > 3, true);
@@ -191,6 +193,7 @@ TEST_F(DspcmdTest, PresetOfAMatrixSavesSixCoordsAndLoadsElsewhere)
 {
     EXPECT_EQ(run("param Mix/Gain at 0 1 set -1 at 1 2 set -12"), "\n");
     EXPECT_EQ(run("module Mix savepreset mix.xml"), "\n");
+    EXPECT_EQ(run("-rc module Mix savepreset mix.xml"), "00: \n");
     const std::string saved = root.read("/mnt/nandfs/usr/dspcmd/mix.xml");
     ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", 0), 0u);
@@ -204,7 +207,7 @@ TEST_F(DspcmdTest, PresetOfAMatrixSavesSixCoordsAndLoadsElsewhere)
     }
     takeLines();
 
-    EXPECT_EQ(run("module Copy loadpreset mix.xml"), "\n");
+    EXPECT_EQ(run("-rc module Copy loadpreset mix.xml"), "00: \n");
     EXPECT_EQ(value("Copy/Gain", 0, 1), -1.0f);
     EXPECT_EQ(value("Copy/Gain", 1, 2), -12.0f);
     const auto changes = takeLines();
@@ -272,6 +275,13 @@ TEST_F(DspcmdTest, HelpPageAndVerboseMode)
     EXPECT_NE(help.find("    getid (or id)\n        Get the ID for the context. On success, the return\n"
                         "        string format will be:\n        \n        \t00: <id>\\n\n"),
               std::string::npos);
+    // The page promises what the server sends: a line feed ends each answer, and echofile
+    // answers with its data.
+    EXPECT_NE(help.find("    quit (or q)\n        Closes the console\n"), std::string::npos);
+    EXPECT_NE(help.find("represents the terminating line feed."), std::string::npos);
+    EXPECT_NE(help.find("\t00: data\\n\n"), std::string::npos);
+    for (const char* wrong : {"EOT", "x04", "QuitCloses", "data(int)"})
+        EXPECT_EQ(help.find(wrong), std::string::npos) << wrong;
 
     // In verbose mode a line without an entry sends nothing, in this and later lines.
     testing::internal::CaptureStderr();

@@ -88,11 +88,29 @@ TEST(ModelServers, EveryDspIsServedWhileModelRuns)
         flooder->readToClose();
         EXPECT_TRUE(flooder->closedByServer());
     }
+    // A client that sends its line and shuts its sending side gets the answer.
+    for (int i = 0; i < 10; ++i) {
+        Client half(kPorts[0]);
+        half.send("-rc echo 5\n");
+        half.shutdownSend();
+        EXPECT_EQ(half.readToClose(), "Started Dspcmd processor\r\n00: 5\r\n") << i;
+    }
     auto next = connect(kPorts[0]);
     next->send("-rc params\n");
     EXPECT_EQ(next->readUntil("\r\n"), "00: \"Idle\" \"Mute\" \"Sample Rate\"\r\n");
     watcher->send("-rc getid\n");
     EXPECT_EQ(watcher->readUntil("00: \r\n"), "00: \r\n");
+
+    // A preset saved or loaded, and a file echoed, answer as successes (the load's change
+    // lines come first).
+    dsp1->send("-rc savepreset top.xml\n");
+    EXPECT_EQ(dsp1->readUntil("\r\n"), "00: \r\n");
+    dsp1->send("-rc loadpreset top.xml\n");
+    const std::string loaded = dsp1->readUntil("00: \r\n");
+    EXPECT_EQ(loaded.size() - 6, loaded.find("00: \r\n")) << loaded;
+    unit.write("/mnt/nandfs/usr/dspcmd/echo.txt", "checked echo");
+    dsp1->send("-rc echofile echo.txt\n");
+    EXPECT_EQ(dsp1->readUntil("\r\n"), "00: checked echo\r\n");
 
     unit.signal(SIGTERM);
     EXPECT_EQ(1, unit.waitForExit()) << unit.output();

@@ -152,6 +152,30 @@ TEST(TextSocketServer, ClientsThatQuitDropOrFloodLeaveTheServerServing)
     }
 }
 
+// A client that sends its lines and shuts its sending side still gets every answer, also
+// the one to a line that ends the processor.
+TEST(TextSocketServer, AnswersEveryLineOfAClientThatShutsItsSendingSide)
+{
+    LineServer s;
+    std::string lines;
+    std::string answers;
+    for (int i = 0; i < 40; ++i) {
+        lines += "l" + std::to_string(i) + "\n";
+        answers += "[l" + std::to_string(i) + "\\n]\r\n";
+    }
+    for (int round = 0; round < 10; ++round) {
+        Client one(s.server.Port());
+        one.send(lines);
+        one.shutdownSend();
+        EXPECT_EQ(one.readToClose(), answers) << round;
+        EXPECT_TRUE(one.closedByServer());
+        Client quitter(s.server.Port());
+        quitter.send(lines + "quit\nnever\n");
+        quitter.shutdownSend();
+        EXPECT_EQ(quitter.readToClose(), answers + "Bye\r\n") << round;
+    }
+}
+
 TEST(SocketServer, StartStopAndRefusedClients)
 {
     LineServer s;
@@ -163,7 +187,8 @@ TEST(SocketServer, StartStopAndRefusedClients)
         clash.Start();
         FAIL() << "Start on a taken port";
     } catch (const SocketException& e) {
-        EXPECT_STREQ(e.what(), "Socket exception");
+        // The system's reason, for the boot's failure message.
+        EXPECT_STREQ(e.what(), "Address already in use");
     }
     EXPECT_FALSE(clash.IsStarted());
     clash.Stop();

@@ -125,55 +125,55 @@ TEST_F(ReadmeExamples, EveryConsoleExampleRunsOnTheShippedUnit)
     EXPECT_EQ("ls \"\\\\this\"\n\t.. : \nendls\n", console.run("ls this"));
     EXPECT_EQ("error could not connect as quelvorptanik\n", console.run("connect quelvorptanik wrong"));
 
-    // Each block is a session of its own, logged in as the first block shows.
+    // The blocks run in the order the README gives them, on the unit as it boots for the
+    // first time: a block may rely only on what the blocks before it did.
     const std::string login = blocks[0].lines.at(0);
     EXPECT_EQ("connect quelvorptanik quelvorptanik", login);
-    for (const readme::Example& block : blocks) {
-        Console session;
-        if (block.lines.at(0) != login) {
-            EXPECT_EQ("connect logged in as quelvorptanik\n", session.run(login));
-        }
-        for (const std::string& line : block.lines) {
-            const std::string reply = session.run(line);
-            EXPECT_FALSE(failed(reply)) << line << "\n" << reply;
-        }
-    }
-
-    // The datagram of the UDP example.
-    const std::vector<readme::Example> udp = readme::examplesOf("udp");
-    ASSERT_EQ(1u, udp.size());
-    ASSERT_EQ(1u, udp[0].lines.size());
-    UdpPeer sender;
-    const std::string replies = sender.exchange(static_cast<unsigned short>(std::stoi(udp[0].arguments)),
-                                                printfText(udp[0].lines[0]));
-    EXPECT_EQ(0u, replies.find("connect logged in as quelvorptanik\nget \"\\\\Node\\SV\\Locate\" ")) << replies;
-
-    // The websocket example, run by the shell as it stands.
-    std::string script;
-    for (const std::string& line : readme::onlyExample("websocket"))
-        script += line + "\n";
-    ASSERT_FALSE(script.empty());
-    int status = -1;
-    const std::string websocketReplies = readme::shell(script + " 2>&1", &status);
-    EXPECT_EQ(0, status) << websocketReplies;
-    EXPECT_EQ(0u, websocketReplies.find("connect logged in as quelvorptanik\nget \"\\\\this\\Node\\SV\\Locate\" \""))
-        << websocketReplies;
-
-    // The DSP command server's examples, each with its return code.
-    const std::vector<readme::Example> dspBlocks = readme::examplesOf("dsp");
-    EXPECT_FALSE(dspBlocks.empty());
-    for (const readme::Example& block : dspBlocks) {
-        TcpPeer dsp(static_cast<unsigned short>(std::stoi(block.arguments)));
-        EXPECT_EQ("Started Dspcmd processor\r\n", dsp.readUntil("\n"));
-        for (const std::string& line : block.lines) {
-            dsp.send(line + "\n");
-            std::string reply;
-            do
-                reply = dsp.readUntil("\r\n");
-            while (!reply.empty() && !(reply.size() > 4 && reply.compare(2, 2, ": ") == 0));
-            EXPECT_EQ(0u, reply.find("00: ")) << line << "\n" << reply;
+    for (const readme::Example& block : readme::examples(readme::text())) {
+        if (block.kind == "console") {
+            // Each console block is a session of its own, logged in as the first block shows.
+            Console session;
+            if (block.lines.at(0) != login) {
+                EXPECT_EQ("connect logged in as quelvorptanik\n", session.run(login));
+            }
+            for (const std::string& line : block.lines) {
+                const std::string reply = session.run(line);
+                EXPECT_FALSE(failed(reply)) << line << "\n" << reply;
+            }
+        } else if (block.kind == "udp") {
+            ASSERT_EQ(1u, block.lines.size());
+            UdpPeer sender;
+            const std::string replies = sender.exchange(static_cast<unsigned short>(std::stoi(block.arguments)),
+                                                        printfText(block.lines[0]));
+            EXPECT_EQ(0u, replies.find("connect logged in as quelvorptanik\nget \"\\\\Node\\SV\\Locate\" ")) << replies;
+        } else if (block.kind == "websocket") {
+            // Run by the shell as it stands.
+            std::string script;
+            for (const std::string& line : block.lines)
+                script += line + "\n";
+            int status = -1;
+            const std::string websocketReplies = readme::shell(script + " 2>&1", &status);
+            EXPECT_EQ(0, status) << websocketReplies;
+            EXPECT_EQ(0u, websocketReplies.find(
+                              "connect logged in as quelvorptanik\nget \"\\\\this\\Node\\SV\\Locate\" \""))
+                << websocketReplies;
+        } else if (block.kind == "dsp") {
+            // Each line with its return code.
+            TcpPeer dsp(static_cast<unsigned short>(std::stoi(block.arguments)));
+            EXPECT_EQ("Started Dspcmd processor\r\n", dsp.readUntil("\n"));
+            for (const std::string& line : block.lines) {
+                dsp.send(line + "\n");
+                std::string reply;
+                do
+                    reply = dsp.readUntil("\r\n");
+                while (!reply.empty() && !(reply.size() > 4 && reply.compare(2, 2, ": ") == 0));
+                EXPECT_EQ(0u, reply.find("00: ")) << line << "\n" << reply;
+            }
         }
     }
+    EXPECT_FALSE(readme::examplesOf("dsp").empty());
+    EXPECT_EQ(1u, readme::examplesOf("udp").size());
+    EXPECT_EQ(1u, readme::examplesOf("websocket").size());
     stop(unit);
 }
 

@@ -53,6 +53,18 @@ TEST_F(MfgInModel, EveryTestAnswersAndEachCheckFailsOnItsFault)
         EXPECT_EQ(Ask(client, test), "Passed\r\n") << test;
     EXPECT_EQ(Ask(client, "Test_Nothing"), "Invalid Test Choice Test_Nothing\r\n");
 
+    // A client that sends its line and shuts its sending side gets the answer, as
+    // `printf 'Test_CPU\n' | nc -q1 localhost 1213` does.
+    for (int i = 0; i < 10; ++i) {
+        diagtest::Client half(1213);
+        half.send("Test_CPU\n");
+        half.shutdownSend();
+        EXPECT_EQ(half.readToClose(), "Passed\r\n") << i;
+    }
+    // The RAM test's report names the address of its memory.
+    EXPECT_TRUE(unit.saw("successfully created shared memory object at vaddr=0x")) << unit.output();
+    EXPECT_FALSE(unit.saw("vaddr=%x")) << unit.output();
+
     // Each test against a fixture that shows the fault it looks for, then against the good
     // one again.
     struct Case {

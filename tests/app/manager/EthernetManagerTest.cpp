@@ -128,7 +128,11 @@ TEST_F(EthernetManagerTest, FirstSightingAppliesTheStoredMode)
 TEST_F(EthernetManagerTest, StoredDhcpGivesTwoChangedNotices)
 {
     store("IPType", "AutoIP");
+    testing::internal::CaptureStdout();
     EXPECT_EQ("-++", check());
+    // The message says that nothing was changed, not that DHCP is off.
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(
+                                     "DHCP Enabled = false (DHCP was on already: nothing to change)\n"));
     EXPECT_TRUE(host.log.empty());
 }
 

@@ -189,6 +189,13 @@ TEST_F(StripTest, MissingTuningThrowsAndChangesNothing)
               "/mnt/nandfs/usr/tunings/Nowhere.xml\n\nthrew Speaker file error",
               setTuning(20, "Nowhere"));
     EXPECT_FLOAT_EQ(1000, rig.dsp(std::string(kStrips) + "PEQ/Frequency", 0, 8));
+    // The refused name goes back to the tuning in effect: none, then the one loaded.
+    EXPECT_EQ("", rig.get(20, "SpeakerTuning"));
+    EXPECT_EQ("", setTuning(20, "Quillfarth_M12"));
+    const float loaded = rig.dsp(std::string(kStrips) + "PEQ/Frequency", 0, 8);
+    EXPECT_NE(std::string::npos, setTuning(20, "NoSuchTuning").find("threw Speaker file error"));
+    EXPECT_EQ("Quillfarth_M12", rig.get(20, "SpeakerTuning"));
+    EXPECT_FLOAT_EQ(loaded, rig.dsp(std::string(kStrips) + "PEQ/Frequency", 0, 8));
 }
 
 TEST_F(StripTest, NamesThatAreNotPlainFileNamesAreRefusedBeforeTheyAreStored)

@@ -108,6 +108,10 @@ TEST_F(ProductsModelTest, StripsOfConfigurationOneReachTheDsp)
     EXPECT_TRUE(unit.waitFor(
         "Exception: Speaker tuning Error: Speaker tuning file does not exist: /mnt/nandfs/usr/tunings/Nowhere.xml"))
         << unit.output();
+    // A tuning that cannot be loaded is refused: the name goes back to the tuning in effect.
+    EXPECT_EQ(0u, console(peer, "set this\\Config\\Mono_Strip_1\\SV\\SpeakerTuning NoSuchTuning").find("error"));
+    EXPECT_EQ("get \"\\\\this\\Config\\Mono_Strip_1\\SV\\SpeakerTuning\" \"Quillfarth_M12\"\n",
+              console(peer, "get this\\Config\\Mono_Strip_1\\SV\\SpeakerTuning"));
     EXPECT_EQ(0u,
               console(peer, "set this\\Config\\Mono_Strip_1\\SV\\SpeakerTuning ../xml/Config/vantle_main").find("error"));
     EXPECT_EQ("get \"\\\\this\\Config\\Mono_Strip_1\\SV\\SpeakerTuning\" \"Quillfarth_M12\"\n",

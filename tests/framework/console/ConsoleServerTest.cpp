@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <future>
 #include <thread>
 #include <vector>
@@ -135,6 +137,14 @@ TEST_F(ConsoleServerTest, PlainTextClients)
     peer.send("read Mem\\blk\n");
     EXPECT_EQ("readr Mem\\blk 2500\n", peer.readUntil("\n"));
     EXPECT_EQ(block, peer.read(2500));
+    // A line sent right behind the "read" is a command of its own, not a request for the
+    // block's bytes: it waits until the block has gone.
+    for (int i = 0; i < 20; ++i) {
+        peer.send(std::string("read Mem\\blk\nget ") + mutePath + "\n");
+        EXPECT_EQ("readr Mem\\blk 2500\n", peer.readUntil("\n")) << i;
+        EXPECT_EQ(block, peer.read(2500)) << i;
+        EXPECT_EQ("get \"\\\\this\\Main\\Strip\\SV\\Mute\" \"On\"\n", peer.readUntil("\n")) << i;
+    }
     peer.send("ls this\\Main\\Strip\\SV\\Mute\\EN\n");
     EXPECT_EQ("ls \"\\\\this\\Main\\Strip\\SV\\Mute\\EN\"\n\t.. : \n\tOff : 0\n\tOn : 1\nendls\n", peer.readUntil("endls\n"));
 
@@ -145,6 +155,35 @@ TEST_F(ConsoleServerTest, PlainTextClients)
     EXPECT_TRUE(reapedTo(*telnet, 1));
     other.close();
     EXPECT_TRUE(reapedTo(*telnet, 0));
+}
+
+// A client that sends its lines and shuts its sending side gets every answer before the
+// connection closes, on the plain-text and the websocket console.
+TEST_F(ConsoleServerTest, AnswersEveryLineOfAClientThatShutsItsSendingSide)
+{
+    start();
+    const std::string get = std::string("get ") + mutePath + "\n";
+    const std::string answer = "get \"\\\\this\\Main\\Strip\\SV\\Mute\" \"Off\"\n";
+    std::string lines;
+    std::string answers;
+    for (int i = 0; i < 20; ++i) {
+        lines += get;
+        answers += answer;
+    }
+    for (int round = 0; round < 10; ++round) {
+        TcpPeer plain(telnet->getPort());
+        plain.send(lines);
+        plain.shutdownSend();
+        EXPECT_EQ("Zynbus Console\r\n" + answers, plain.readToClose()) << round;
+
+        TcpPeer framed(web->getPort());
+        framed.handshake();
+        for (int i = 0; i < 5; ++i)
+            framed.sendFrame(get);
+        framed.shutdownSend();
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(answer, framed.readFrame()) << round << " " << i;
+    }
 }
 
 TEST_F(ConsoleServerTest, WebsocketNewerHandshakeAndFraming)
@@ -177,6 +216,26 @@ TEST_F(ConsoleServerTest, WebsocketNewerHandshakeAndFraming)
     peer.send(std::string("\x88\x80\x00\x00\x00\x00", 6));
     EXPECT_TRUE(peer.closed());
     EXPECT_TRUE(reapedTo(*web, 0));
+
+    // A browser that asks for the console's subprotocol gets it named in the answer.
+    for (const char* offer : { "console", "chat, console", "console ,chat" }) {
+        TcpPeer browser(web->getPort());
+        testing::internal::CaptureStdout();
+        const std::string head = browser.handshake(std::string("Sec-WebSocket-Protocol: ") + offer + "\r\n");
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ("HTTP/1.1 101 WebSocket Protocol Handshake\r\nUpgrade: websocket\r\nConnection: "
+                  "Upgrade\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"
+                  "Sec-WebSocket-Protocol: console\r\n\r\n",
+                  head)
+            << offer;
+        browser.sendFrame(std::string("get ") + mutePath);
+        EXPECT_EQ("get \"\\\\this\\Main\\Strip\\SV\\Mute\" \"Off\"\n", browser.readFrame());
+    }
+    TcpPeer other(web->getPort());
+    testing::internal::CaptureStdout();
+    const std::string head = other.handshake("Sec-WebSocket-Protocol: chat, consoles\r\n");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string::npos, head.find("Sec-WebSocket-Protocol")) << head;
 }
 
 TEST_F(ConsoleServerTest, WebsocketOlderHandshakeAndFraming)
@@ -376,6 +435,67 @@ TEST_F(ConsoleServerTest, AFullServerMakesWayForUsers)
         EXPECT_EQ("lc \"\\\\\"\n\tthis\nendlc\n", user->readUntil("endlc\n"));
     }
     stop();
+}
+
+// A connection whose login is running is not the waiting connection a newcomer closes: the
+// login counts from the moment it runs, and another waiting connection makes way.
+TEST_F(ConsoleServerTest, ALoginInProgressIsNotClosedToMakeWay)
+{
+    SecurityManager security;
+    tree.addReader(security);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool loginRunning = false;
+    bool release = false;
+    auto handler = [&](Console* console, std::string* line) {
+        if (line->rfind("connect ", 0) == 0) {
+            std::unique_lock<std::mutex> lock(mutex);
+            loginRunning = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+        }
+        defaultParseConsoleLine(console, line);
+    };
+    auto releaseLogin = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+        changed.notify_all();
+    };
+    // However the test ends, the dispatcher is let go and the server goes before the handler.
+    struct Ending {
+        std::function<void()> release;
+        std::function<void()> stop;
+        ~Ending()
+        {
+            release();
+            stop();
+        }
+    } ending { releaseLogin, [this] { stop(); } };
+    ConsoleServerSettings settings;
+    settings.maxClients = 8;
+    settings.maxPendingLogins = 2;
+    telnet = std::make_unique<ConsoleManager>(dispatcher, handler, &tree.iface(), 0, true, false, settings);
+    telnet->enableSecurity(&security);
+    telnet->setMultiDevice(true);
+    const unsigned short port = telnet->getPort();
+
+    TcpPeer user(port);
+    EXPECT_EQ("Zynbus Console\r\n", user.read(16));
+    user.send("connect op secret\n");
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return loginRunning; }));
+    }
+    // Two waiting connections with the login running: the newcomer closes the other one.
+    TcpPeer idle(port);
+    EXPECT_EQ("Zynbus Console\r\n", idle.read(16));
+    TcpPeer newcomer(port);
+    EXPECT_EQ("Zynbus Console\r\n", newcomer.read(16));
+    EXPECT_TRUE(idle.closed());
+    releaseLogin();
+    EXPECT_EQ("connect logged in as op\n", user.readUntil("\n"));
+    user.send("lc\n");
+    EXPECT_EQ("lc \"\\\\\"\n\tthis\nendlc\n", user.readUntil("endlc\n"));
 }
 
 // Before a sender has logged in, no reply is longer than its datagram, so a forged source

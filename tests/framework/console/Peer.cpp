@@ -31,15 +31,20 @@ TcpPeer::TcpPeer(unsigned short port, const std::string& host)
 
 void TcpPeer::send(const std::string& bytes) { boost::asio::write(socket, boost::asio::buffer(bytes)); }
 
+bool TcpPeer::receive()
+{
+    char buffer[65536];
+    boost::system::error_code error;
+    const size_t got = socket.read_some(boost::asio::buffer(buffer), error);
+    if (error || got == 0)
+        return false;
+    pending.append(buffer, got);
+    return true;
+}
+
 std::string TcpPeer::read(size_t count)
 {
-    while (pending.size() < count) {
-        char buffer[65536];
-        boost::system::error_code error;
-        const size_t got = socket.read_some(boost::asio::buffer(buffer), error);
-        if (error || got == 0)
-            break;
-        pending.append(buffer, got);
+    while (pending.size() < count && receive()) {
     }
     const std::string out = pending.substr(0, count);
     pending.erase(0, out.size());
@@ -55,16 +60,27 @@ std::string TcpPeer::readUntil(const std::string& marker)
             pending.erase(0, out.size());
             return out;
         }
-        char buffer[65536];
-        boost::system::error_code error;
-        const size_t got = socket.read_some(boost::asio::buffer(buffer), error);
-        if (error || got == 0) {
+        if (!receive()) {
             const std::string out = pending;
             pending.clear();
             return out;
         }
-        pending.append(buffer, got);
     }
+}
+
+std::string TcpPeer::readToClose()
+{
+    while (receive()) {
+    }
+    std::string out;
+    out.swap(pending);
+    return out;
+}
+
+void TcpPeer::shutdownSend()
+{
+    boost::system::error_code ignored;
+    socket.shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
 }
 
 bool TcpPeer::closed()

@@ -31,6 +31,10 @@ public:
     std::string readUntil(const std::string& marker);
     // True when the server closes the connection (before any further byte arrives).
     bool closed();
+    // Everything until the server closes the connection.
+    std::string readToClose();
+    // Shuts the sending side: the server reads the end of the input.
+    void shutdownSend();
     // A websocket text frame from the client, masked.
     void sendFrame(const std::string& text);
     // One text frame of the newer framing from the server; its head bytes go to `head`.
@@ -40,6 +44,9 @@ public:
     void close();
 
 private:
+    // One receive appended to what is pending; false when the connection ended or failed.
+    bool receive();
+
     boost::asio::io_context io;
     boost::asio::ip::tcp::socket socket { io };
     std::string pending;

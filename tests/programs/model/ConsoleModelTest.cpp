@@ -104,7 +104,19 @@ TEST_F(ConsoleModelTest, PlainTextAndUdp)
     // The store reads a missing block as empty.
     peer.send("read config\\scratch\n");
     EXPECT_EQ("readr config\\scratch 0\n", reply());
-    peer.send("\n");
+    // Nothing to transfer: the next line is a command of its own, not swallowed.
+    peer.send("read settings\\ConsoleSecurity\n");
+    EXPECT_EQ("readr settings\\ConsoleSecurity 0\n", reply());
+    peer.send("write settings\\ConsoleSecurity 3\n");
+    EXPECT_EQ("writer OK\n", reply());
+    peer.send("on\n");
+    EXPECT_EQ("writer Received\n", reply());
+    // A setting the boot stored has no line end of its own: the answer gets one, and the
+    // next answer starts a line.
+    peer.send(std::string("read settings\\NodeName\nget ") + locate + "\n");
+    EXPECT_EQ("readr settings\\NodeName 10\n", reply());
+    EXPECT_EQ("Corvelan24\n", reply());
+    EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", reply());
 
     // The built-in login: deleting it brings the shipped one back, and the answer says the
     // setting was deleted.
@@ -137,6 +149,16 @@ TEST_F(ConsoleModelTest, PlainTextAndUdp)
     EXPECT_TRUE(unit.waitFor("Backing up System: 2")) << unit.output();
     EXPECT_FALSE(unit.saw("setActiveConfig: 6")) << unit.output();
     EXPECT_FALSE(unit.saw("Backup: ")) << unit.output();
+
+    // A client that sends its lines and shuts its sending side gets every answer.
+    for (int i = 0; i < 5; ++i) {
+        TcpPeer half(19272);
+        half.send(std::string(login) + "ls\n");
+        half.shutdownSend();
+        const std::string answers = half.readToClose();
+        EXPECT_EQ(0u, answers.find(std::string("Zynbus Console\r\n") + loggedIn + "ls ")) << answers;
+        EXPECT_EQ(answers.size() - 6, answers.find("endls\n")) << answers;
+    }
 
     peer.send("exit\n");
     EXPECT_EQ("bye", peer.readUntil("bye"));
@@ -259,10 +281,10 @@ TEST_F(ConsoleModelTest, ABrowserPageTalksToTheConsole)
     ASSERT_TRUE(booted) << unit.output();
     if (access("/usr/bin/chromium", X_OK) != 0)
         GTEST_SKIP() << "chromium is not installed";
-    // A page served by the unit's host opens the websocket console and reports the reply
-    // back to the server that served it.
+    // A page served by the unit's host opens the websocket console with its subprotocol and
+    // reports the reply back to the server that served it.
     const std::string page = "<html><body><script>\n"
-                             "const ws = new WebSocket('ws://127.0.0.1:19273/');\n"
+                             "const ws = new WebSocket('ws://127.0.0.1:19273/', 'console');\n"
                              "ws.onopen = () => { ws.send('connect admin pw\\n'); ws.send('get this\\\\Node\\\\SV\\\\Locate\\n'); };\n"
                              "ws.onmessage = (e) => { if (e.data.startsWith('get'))\n"
                              "    fetch('/result?' + encodeURIComponent(e.data)); };\n"

@@ -83,7 +83,8 @@ TEST(ModelBootTest, BootsOnTheSimulatorsWritesItsStoresAndEndsOnSigterm)
     EXPECT_TRUE(unit.waitForAll({ "Model Version: 2.0.2.0", "Args received: 3", "-eth", "DSPs Loaded.",
                                   "Trevane MAC ADDR D4000000", "Starting Vorn...", "Node Address calculated as: 0",
                                   "Adding Control Laws...done", "Initializing Device and Node",
-                                  "Initialising SQLite databases", "Reading identity", "Creating device node",
+                                  "Initialising SQLite databases", "Reading identity",
+                                  "Node address 0 replaced by the random address ", "Creating device node",
                                   "Expanding device node", "Reading DA configuration files",
                                   "Reading PO configuration files", "Finished loading DA and PO XMl",
                                   "setActiveConfig: 0 Current config = 65535", "Activating config: 0",
@@ -105,6 +106,7 @@ TEST(ModelBootTest, BootsOnTheSimulatorsWritesItsStoresAndEndsOnSigterm)
     // No hardware address on the loopback: a random odd node address, stored.
     const int stored = std::stoi(block("/mnt/nandfs/usr/settings.db", "NodeAddress"));
     EXPECT_EQ(1, stored % 2);
+    EXPECT_TRUE(unit.saw("Node address 0 replaced by the random address " + std::to_string(stored))) << unit.output();
     std::vector<std::string> entries = events();
     ASSERT_EQ(3u, entries.size());
     EXPECT_TRUE(hasEvent(entries, 0xB012, "Switch to Config 0"));
@@ -295,9 +297,9 @@ TEST(ModelBootTest, StatusFilesThatCannotBeWrittenAreReportedAndTheBootGoesOn)
     EXPECT_TRUE(unit.waitForAll({ "Couldn't open /mnt/nandfs/macAddress.txt file for write",
                                   "Couldn't open /mnt/nandfs/version.txt file for write", "Running Model" }))
         << unit.output();
-    // Ctrl-C.
+    // Ctrl-C: the stop the user asked for ends with success.
     unit.signal(SIGINT);
-    EXPECT_EQ(1, unit.waitForExit());
+    EXPECT_EQ(0, unit.waitForExit());
     EXPECT_TRUE(unit.saw("Rec signal 2")) << unit.output();
 }
 

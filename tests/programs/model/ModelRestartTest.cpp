@@ -67,9 +67,9 @@ TEST(ModelRestartTest, APortHeldByAnotherSocketEndsTheBootInOrder)
         const char* line;
     };
     const Case cases[] = {
-        { 19272, "Exception: Device initialisation failed: Error creating console: bind: Address already in use" },
-        { 19273, "Exception: Device initialisation failed: Error creating console: bind: Address already in use" },
-        { 19274, "Device initialisation failed: Error starting DSP command server on port 19274: Socket exception" },
+        { 19272, "Exception: Device initialisation failed: Error creating console: port 19272: Address already in use" },
+        { 19273, "Exception: Device initialisation failed: Error creating console: port 19273: Address already in use" },
+        { 19274, "Device initialisation failed: Error starting DSP command server on port 19274: Address already in use" },
     };
     for (const Case& c : cases) {
         boost::asio::io_context io;
