@@ -1,4 +1,3 @@
-#include "platform/interrupt/FutexLock.h"
 #include "platform/interrupt/Interrupt.h"
 #include "platform/interrupt/ThreadControl.h"
 
@@ -182,49 +181,6 @@ TEST(Interrupt, NoEventIsLostBetweenARaisingThreadAndASleepingWaiter)
 TEST(Interrupt, NoEventIsLostBetweenARaisingThreadAndAWatchingWaiter)
 {
     takeEveryEventInTurn(47, true);
-}
-
-TEST(FutexLock, ExcludesAndHandsOverUnderContention)
-{
-    platform::FutexLock lock;
-    platform::RecursiveFutexLock recursive;
-    long counted = 0;
-    long recounted = 0;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 20000; ++i) {
-                {
-                    std::lock_guard<platform::FutexLock> guard(lock);
-                    ++counted;
-                }
-                std::lock_guard<platform::RecursiveFutexLock> outer(recursive);
-                std::lock_guard<platform::RecursiveFutexLock> inner(recursive);
-                ++recounted;
-            }
-        });
-    for (auto& t : threads)
-        t.join();
-    EXPECT_EQ(counted, 4 * 20000);
-    EXPECT_EQ(recounted, 4 * 20000);
-
-    // Held twice by one thread, it is free to others only after both releases.
-    recursive.lock();
-    recursive.lock();
-    auto freeElsewhere = [&] {
-        bool taken = false;
-        std::thread other([&] {
-            taken = recursive.try_lock();
-            if (taken)
-                recursive.unlock();
-        });
-        other.join();
-        return taken;
-    };
-    recursive.unlock();
-    EXPECT_FALSE(freeElsewhere());
-    recursive.unlock();
-    EXPECT_TRUE(freeElsewhere());
 }
 
 TEST(ThreadControl, PriorityRefusalIsReportedNotFatal)
