@@ -16,6 +16,7 @@
 
 namespace platform {
 
+#ifndef VANTLE_OWN_ALLOCATOR
 namespace {
 
 constexpr const char* kTunables = "GLIBC_TUNABLES";
@@ -31,6 +32,7 @@ bool hugePagesOnRequest()
 }
 
 }
+#endif
 
 void useLargePagesForHeap(char** argv)
 {

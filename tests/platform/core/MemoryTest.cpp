@@ -27,8 +27,9 @@ TEST(Memory, AfterABurstOnSeveralThreadsTheMemoryGoesBackAndTheBurstHadLargePage
     // Back near where it started: no heap, the threads' neither, keeps what was freed.
     EXPECT_LT(after - before, 16 * 1024) << "before " << before << " kB, after " << after << " kB";
     const std::string mode = hugePageMode();
-    if (mode.find("[madvise]") != std::string::npos || mode.find("[always]") != std::string::npos)
+    if (mode.find("[madvise]") != std::string::npos || mode.find("[always]") != std::string::npos) {
         EXPECT_GT(huge, 0) << "no huge pages during the main thread's burst";
+    }
 }
 
 }
