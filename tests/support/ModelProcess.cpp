@@ -67,6 +67,11 @@ void ModelProcess::startOnHost(const std::string& host, const std::vector<std::s
 
 void ModelProcess::spawn(std::vector<std::string> argv, const std::vector<std::string>& args)
 {
+    if (dropRealTimeRights) {
+        argv.insert(argv.end(), { "prlimit", "--rtprio=0:0" });
+        if (::geteuid() == 0)
+            argv.insert(argv.end(), { "setpriv", "--bounding-set=-sys_nice", "--inh-caps=-sys_nice" });
+    }
     argv.push_back(program);
     argv.push_back("-root");
     argv.push_back(root());
