@@ -27,11 +27,12 @@ struct Answering {
     }
 };
 thread_local Answering answeringHere;
-// Waits in which the calling thread does not watch, and how many it skips after the next
-// watch that sees nothing.
+// The calling thread's watches in a row that saw nothing, and the waits it still lets pass
+// without watching.
+thread_local unsigned missesInARow = 0;
 thread_local unsigned watchesToSkip = 0;
-thread_local unsigned skipAfterMiss = 1;
-constexpr unsigned kMostSkipped = 64;
+constexpr unsigned kMissesBeforeSkipping = 4;
+constexpr unsigned kWaitsPerWatchWhileMissing = 16;
 
 // The processors the process may use, as the first thread placed here found them (its
 // own set, not yet narrowed by a placement).
@@ -120,12 +121,11 @@ bool startWatch()
 void endWatch(bool seen)
 {
     if (seen) {
-        skipAfterMiss = 1;
+        missesInARow = 0;
         return;
     }
-    watchesToSkip = skipAfterMiss;
-    if (skipAfterMiss < kMostSkipped)
-        skipAfterMiss *= 2;
+    if (++missesInARow >= kMissesBeforeSkipping)
+        watchesToSkip = kWaitsPerWatchWhileMissing - 1;
 }
 
 }

@@ -42,10 +42,11 @@ void endWatch(bool seen);
 
 // Watches `ready` (a test of atomics, no lock held) until it holds or kHandOffWatch has
 // passed, where hand-offs cross processors; returns its last answer, or false at once where
-// watching does not pay. A watch that sees nothing makes the calling thread skip the watch
-// in its next waits, twice as many after each such watch in a row (up to 64): where the
-// hand-off does not come within the watch (an idle unit, or a busy host that keeps the
-// other thread from running) watching costs the processor next to nothing.
+// watching does not pay. After four watches in a row that saw nothing the calling thread
+// watches in one wait of 16 only, until a watch sees its hand-off: where hand-offs do not
+// come within the watch (an idle unit, or a busy host that keeps the other thread from
+// running) watching takes next to nothing of the processor, while a single slow hand-off
+// among fast ones changes nothing.
 template <typename Ready>
 bool watchForHandOff(Ready&& ready)
 {

@@ -306,26 +306,33 @@ TEST(ThreadControl, PlacementAndWatchingNeedNoPrivilege)
     EXPECT_EQ(0, WEXITSTATUS(status)) << (WEXITSTATUS(status) == 100 ? "the rights could not be dropped" : "check failed");
 }
 
-TEST(ThreadControl, AWatchThatSeesNothingIsSkippedInTheNextWaitsTwiceAsManyEachTime)
+TEST(ThreadControl, AfterFourWatchesThatSawNothingAThreadWatchesInOneWaitOfSixteen)
 {
     std::thread([] {
         if (!platform::answerHandOffs())
             GTEST_SKIP() << "one processor: nobody watches";
-        // Watching for a hand-off that never comes: the watch times out, and the next waits
-        // do not watch, 1, then 2, then 4 of them; a watch that sees its hand-off ends that.
         const auto never = [] { return false; };
         const auto now = [] { return true; };
-        EXPECT_FALSE(platform::watchForHandOff(never));
-        EXPECT_FALSE(platform::watchForHandOff(now));
-        EXPECT_FALSE(platform::watchForHandOff(never));
-        for (int i = 0; i < 2; ++i)
-            EXPECT_FALSE(platform::watchForHandOff(now)) << i;
-        EXPECT_FALSE(platform::watchForHandOff(never));
+        // Three in a row that see nothing change nothing.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(platform::watchForHandOff(never));
+        EXPECT_TRUE(platform::watchForHandOff(now));
+        // Four do: the next 15 waits do not watch, the 16th does, and seeing its hand-off
+        // ends the skipping.
         for (int i = 0; i < 4; ++i)
+            EXPECT_FALSE(platform::watchForHandOff(never));
+        for (int i = 0; i < 15; ++i)
             EXPECT_FALSE(platform::watchForHandOff(now)) << i;
         EXPECT_TRUE(platform::watchForHandOff(now));
+        EXPECT_TRUE(platform::watchForHandOff(now));
+        // A watch that sees nothing while skipping starts 15 more.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FALSE(platform::watchForHandOff(never));
+        for (int i = 0; i < 15; ++i)
+            EXPECT_FALSE(platform::watchForHandOff(now)) << i;
         EXPECT_FALSE(platform::watchForHandOff(never));
-        EXPECT_FALSE(platform::watchForHandOff(now));
+        for (int i = 0; i < 15; ++i)
+            EXPECT_FALSE(platform::watchForHandOff(now)) << i;
         EXPECT_TRUE(platform::watchForHandOff(now));
     }).join();
 }
