@@ -311,28 +311,31 @@ TEST(ThreadControl, AfterFourWatchesThatSawNothingAThreadWatchesInOneWaitOfSixte
     std::thread([] {
         if (!platform::answerHandOffs())
             GTEST_SKIP() << "one processor: nobody watches";
-        const auto never = [] { return false; };
         const auto now = [] { return true; };
+        // Watches for a hand-off that never comes, each one timing out.
+        const auto miss = [](int times) {
+            for (int i = 0; i < times; ++i)
+                EXPECT_FALSE(platform::watchForHandOff([] { return false; }));
+        };
+        // Waits that do not watch: false at once although the hand-off is there.
+        const auto skipped = [&now](int times) {
+            for (int i = 0; i < times; ++i)
+                EXPECT_FALSE(platform::watchForHandOff(now)) << i;
+        };
         // Three in a row that see nothing change nothing.
-        for (int i = 0; i < 3; ++i)
-            EXPECT_FALSE(platform::watchForHandOff(never));
+        miss(3);
         EXPECT_TRUE(platform::watchForHandOff(now));
         // Four do: the next 15 waits do not watch, the 16th does, and seeing its hand-off
         // ends the skipping.
-        for (int i = 0; i < 4; ++i)
-            EXPECT_FALSE(platform::watchForHandOff(never));
-        for (int i = 0; i < 15; ++i)
-            EXPECT_FALSE(platform::watchForHandOff(now)) << i;
+        miss(4);
+        skipped(15);
         EXPECT_TRUE(platform::watchForHandOff(now));
         EXPECT_TRUE(platform::watchForHandOff(now));
         // A watch that sees nothing while skipping starts 15 more.
-        for (int i = 0; i < 4; ++i)
-            EXPECT_FALSE(platform::watchForHandOff(never));
-        for (int i = 0; i < 15; ++i)
-            EXPECT_FALSE(platform::watchForHandOff(now)) << i;
-        EXPECT_FALSE(platform::watchForHandOff(never));
-        for (int i = 0; i < 15; ++i)
-            EXPECT_FALSE(platform::watchForHandOff(now)) << i;
+        miss(4);
+        skipped(15);
+        miss(1);
+        skipped(15);
         EXPECT_TRUE(platform::watchForHandOff(now));
     }).join();
 }
