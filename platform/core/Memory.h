@@ -12,10 +12,11 @@ namespace platform {
 // system for huge pages and takes them in whole huge pages; everything else stays as the
 // library does it: memory freed at the top of a heap, a thread's heap too, goes back to the
 // system past the usual threshold, and large blocks are mapped apart and unmapped when
-// freed. The setting is read only when a program starts, so the first call starts the
-// program again (`argv` as it was given to `main`, the same process id) with the setting
-// added to the environment variable GLIBC_TUNABLES; in the program started again it
-// returns at once.
+// freed. The setting is read only when a program starts, from the environment variable
+// GLIBC_TUNABLES: where that already names it (`make run` and the tests' and benchmarks'
+// process harness give it) this returns at once; otherwise it starts the program again
+// (`argv` as it was given to `main`, the same process id) with the setting added to
+// the variable, which costs a second start of the process.
 //
 // Call it first thing in `main`, before anything is printed or a thread starts. It changes
 // nothing when the host keeps huge pages off or gives them to all memory anyway, when the
