@@ -187,10 +187,10 @@ bool DSPDriver::LoadDSP(const char* image1, const char* image2, const char* imag
 
 void DSPDriver::InterruptThread()
 {
-    // Above the main thread, which waits for its every reply: where the PC can, on a
-    // processor of its own, as if it always ran at once.
-    if (platform::setRoundRobinPriority(20))
-        platform::takeProcessorOfItsOwn();
+    // Above the main thread, which waits for its every reply; where the PC has several
+    // processors the two watch for each other's hand-off, as if it always ran at once.
+    platform::setRoundRobinPriority(20);
+    platform::answerHandOffs();
     std::printf("Entered PortA_BIntThread (ID=%d) with priority %d\n", platform::currentThreadId(),
                 platform::currentPriority());
     std::fflush(stdout);

@@ -69,10 +69,10 @@ IModuleBrowser::RC TindershotModuleBrowser::RxMessageQueue::GetMessageUntil(Cloc
                                                                             unsigned int timeout,
                                                                             RxMessageStream** message, ILog* log)
 {
-    // The reply comes from the interrupt thread; on a processor of its own it comes within
+    // The reply comes from the interrupt thread; on another processor it comes within
     // microseconds, and watching for it spares a sleep and a wake-up across processors.
-    if (platform::handOffsCrossProcessors() && !platform::onProcessorOfItsOwn())
-        platform::spinBriefly([this] { return _nonEmpty.load(std::memory_order_acquire); });
+    if (!platform::answersHandOffs())
+        platform::watchForHandOff([this] { return _nonEmpty.load(std::memory_order_acquire); });
     std::unique_lock<std::mutex> lock(_mutex);
     if (!_condition.wait_until(lock, deadline, [this] { return _head != nullptr; })) {
         std::printf("TindershotModuleBrowser::Timed out waiting for response:%u\n", timeout);

@@ -5,10 +5,12 @@
 // wake-ups an exchange. The same exchange with the reply handed over on the writer's own
 // thread is BM_BrowserSetValue of dspbrowser_bench.
 //
-// Measured twice: with the calling thread at normal priority, and with the unit's
-// priorities (the caller at round-robin 11 as model's main thread, the interrupt thread at
-// its own 20). The second needs a host that grants them (root); its label says which mode
-// it measured.
+// Measured twice, the caller placed as model's main thread places itself and the interrupt
+// thread as the driver places it: with the unit's priorities (the caller at round-robin 11,
+// the interrupt thread at its own 20), which needs a host that grants them (root), and
+// without them, as a user's unit runs: there the caller gives up the right to them for the
+// run, root or not, so both threads run at normal priority. Each label says which mode it
+// measured.
 #include "drivers/DSPDriver.h"
 #include "platform/interrupt/ThreadControl.h"
 #include "platform/pins/Pio.h"
@@ -17,8 +19,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <linux/capability.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <optional>
@@ -49,6 +55,40 @@ private:
     cpu_set_t _processors {};
 };
 
+// Takes from the calling thread, and the threads it starts meanwhile, the right to
+// real-time priorities (CAP_SYS_NICE in effect, and the process's real-time limit) for its
+// lifetime, then gives it back.
+class WithoutRealTimeRights {
+public:
+    WithoutRealTimeRights()
+    {
+        _limitSaved = ::getrlimit(RLIMIT_RTPRIO, &_limit) == 0;
+        const rlimit none { 0, 0 };
+        if (_limitSaved)
+            ::setrlimit(RLIMIT_RTPRIO, &none);
+        _capsSaved = ::syscall(SYS_capget, &_header, _caps) == 0;
+        if (_capsSaved) {
+            __user_cap_data_struct without[2] = { _caps[0], _caps[1] };
+            without[CAP_SYS_NICE / 32].effective &= ~(1u << (CAP_SYS_NICE % 32));
+            ::syscall(SYS_capset, &_header, without);
+        }
+    }
+    ~WithoutRealTimeRights()
+    {
+        if (_capsSaved)
+            ::syscall(SYS_capset, &_header, _caps);
+        if (_limitSaved)
+            ::setrlimit(RLIMIT_RTPRIO, &_limit);
+    }
+
+private:
+    rlimit _limit {};
+    bool _limitSaved = false;
+    __user_cap_header_struct _header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct _caps[2] {};
+    bool _capsSaved = false;
+};
+
 void setValuesThroughTheInterruptThread(benchmark::State& state, bool unitPriorities)
 {
     platform::pio::reset();
@@ -57,12 +97,11 @@ void setValuesThroughTheInterruptThread(benchmark::State& state, bool unitPriori
     root.write(image, std::string(4000, '\x5A'));
     // The simulated DSPs are there before model raises its priority, as in the program.
     sim::DspBus bus;
-    std::optional<MainThreadPriority> priority;
-    if (unitPriorities) {
-        priority.emplace();
-        state.SetLabel(priority->granted ? "caller RR 11, interrupt thread RR 20, one processor"
-                                         : "priorities refused: normal priority");
-    }
+    std::optional<WithoutRealTimeRights> without;
+    if (!unitPriorities)
+        without.emplace();
+    MainThreadPriority priority;
+    state.SetLabel(priority.granted ? "caller RR 11, interrupt thread RR 20" : "caller and interrupt thread at normal priority");
     DSPDriver driver;
     driver.SetBootTimeout(std::chrono::seconds(2));
     if (!driver.Start(true, image, image, image, image, false)) {
@@ -87,11 +126,11 @@ void setValuesThroughTheInterruptThread(benchmark::State& state, bool unitPriori
     platform::pio::reset();
 }
 
-void BM_DriverSetValueThroughTheInterruptThread(benchmark::State& state)
+void BM_DriverSetValueWithoutPriorities(benchmark::State& state)
 {
     setValuesThroughTheInterruptThread(state, false);
 }
-BENCHMARK(BM_DriverSetValueThroughTheInterruptThread)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DriverSetValueWithoutPriorities)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_DriverSetValueWithTheUnitsPriorities(benchmark::State& state)
 {

@@ -3,14 +3,17 @@
 // switch between two configurations through the console as a user makes it, beside the
 // boot: both counted in wall time and in the CPU time of the program ("cpu_s").
 //
-// The switch talks to the console's fixed port, so run the bench in a network namespace of
-// its own: tests/support/netns-run build/bench/bin/model_boot_bench. Every `model` it starts
-// runs in that namespace, the boots too: a namespace made for each boot would put its own
-// making (tens of milliseconds) into the boot's time.
+// Run the bench in a network namespace of its own: tests/support/netns-run
+// build/bench/bin/model_boot_bench. The boots run in that namespace: a namespace made for
+// each boot would put its own making (tens of milliseconds) into the boot's time. Each unit
+// that is switched runs in a network namespace of its own, whose console the bench reaches
+// from a thread that enters it, so that several units may run side by side.
 //
 // Run as root, `model` takes the unit's priorities (main thread round-robin 11, the DSP
 // interrupt thread 20) as on the unit; elsewhere they are refused and it runs at normal
-// priority. Each benchmark's label says which of the two it measured.
+// priority. The switch is measured both ways in one run: the "WithoutPriorities" unit is
+// started without the right to them, root or not, as a user's `make run` runs. Each
+// benchmark's label says which of the two it measured.
 #include "bench/support/ModelPriority.h"
 #include "framework/config/Security.h"
 #include "tests/support/ModelProcess.h"
@@ -23,6 +26,8 @@
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,9 +35,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -93,16 +100,31 @@ void BM_BootToRunningModel(benchmark::State& state)
 }
 BENCHMARK(BM_BootToRunningModel)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A running `model` with a console client logged in.
+// A running `model` in a network namespace of its own, with a console client logged in.
 struct ConsoleUnit {
-    ConsoleUnit()
+    explicit ConsoleUnit(bool withPriorities = true)
     {
         unit.write(Vorn::SecurityManager::DEFAULT_LOGIN_FILE, Vorn::SecurityManager::makeLoginSetting("admin", "pw"));
-        unit.start({ "-eth", "lo" });
+        if (!withPriorities)
+            unit.withoutRealTimeRights();
+        unit.start({ "-eth", "lo" }, true);
         if (!unit.waitFor("Running Model"))
             return;
-        using boost::asio::ip::tcp;
-        socket.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), 19272));
+        // A socket belongs to the network namespace of the thread that makes it.
+        bool connected = false;
+        std::thread([&] {
+            const int ns = ::open(("/proc/" + std::to_string(unit.processId()) + "/ns/net").c_str(), O_RDONLY);
+            if (ns < 0)
+                return;
+            if (::setns(ns, CLONE_NEWNET) == 0) {
+                boost::system::error_code error;
+                socket.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), 19272), error);
+                connected = !error;
+            }
+            ::close(ns);
+        }).join();
+        if (!connected)
+            return;
         boost::asio::read_until(socket, buffer, "\r\n");
         buffer.consume(buffer.size());
         ready = command("connect admin pw") == "connect logged in as admin\n";
@@ -120,7 +142,14 @@ struct ConsoleUnit {
         buffer.consume(got);
         return reply;
     }
+    // Switches to configuration `n` and waits for its end.
+    bool switchTo(int n)
+    {
+        command("set this\\Node\\SV\\Configuration " + std::to_string(n));
+        return unit.waitFor("Config " + std::to_string(n) + " now active");
+    }
 
+    using tcp = boost::asio::ip::tcp;
     testsupport::ModelProcess unit;
     boost::asio::io_context io;
     boost::asio::ip::tcp::socket socket { io };
@@ -147,8 +176,7 @@ void BM_ConfigurationFirstVisit(benchmark::State& state)
         const double before = cpuSeconds(u->unit.processId());
         state.ResumeTiming();
         const auto started = std::chrono::steady_clock::now();
-        u->command("set this\\Node\\SV\\Configuration " + std::to_string(next));
-        const bool ended = u->unit.waitFor("Config " + std::to_string(next) + " now active");
+        const bool ended = u->switchTo(next);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
         state.PauseTiming();
         if (!ended) {
@@ -169,11 +197,10 @@ BENCHMARK(BM_ConfigurationFirstVisit)->Unit(benchmark::kMillisecond)->Iterations
 // One switch an iteration, to configuration 2, then 3, then 2 again and so on: from the
 // console's set to "Config N now active". The unit is shared by the repetitions, so only the
 // first repetition meets each configuration's first visit.
-void BM_ConfigurationSwitch(benchmark::State& state)
+void switchConfigurations(benchmark::State& state, ConsoleUnit& u)
 {
-    static std::unique_ptr<ConsoleUnit> shared(new ConsoleUnit);
-    static int next = 2;
-    ConsoleUnit& u = *shared;
+    static std::map<const ConsoleUnit*, int> nextOf;
+    int& next = nextOf.emplace(&u, 2).first->second;
     if (!u.ready) {
         state.SkipWithError("model did not boot, or its console did not take the login");
         return;
@@ -184,8 +211,7 @@ void BM_ConfigurationSwitch(benchmark::State& state)
     for (auto _ : state) {
         const double before = cpuSeconds(u.unit.processId());
         const auto started = std::chrono::steady_clock::now();
-        u.command("set this\\Node\\SV\\Configuration " + std::to_string(next));
-        if (!u.unit.waitFor("Config " + std::to_string(next) + " now active")) {
+        if (!u.switchTo(next)) {
             state.SkipWithError("the switch did not end");
             break;
         }
@@ -199,7 +225,59 @@ void BM_ConfigurationSwitch(benchmark::State& state)
     // presets, is the slowest.
     state.counters["slowest_ms"] = slowest;
 }
+
+void BM_ConfigurationSwitch(benchmark::State& state)
+{
+    static ConsoleUnit shared;
+    switchConfigurations(state, shared);
+}
 BENCHMARK(BM_ConfigurationSwitch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same with a unit started without the right to real-time priorities, as a user's
+// `make run` runs.
+void BM_ConfigurationSwitchWithoutPriorities(benchmark::State& state)
+{
+    static ConsoleUnit shared(false);
+    switchConfigurations(state, shared);
+}
+BENCHMARK(BM_ConfigurationSwitchWithoutPriorities)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Several units on one host, each in a network namespace of its own, switching at once: from
+// the first set to the last unit's "Config N now active". Each unit has met both
+// configurations before (not timed), so every switch is a repeat visit, as is every switch of
+// BM_ConfigurationSwitch after its first; /1 is one unit alone, for the ratio.
+void BM_ConfigurationSwitchUnitsAtOnce(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<ConsoleUnit>> units;
+    for (int i = 0; i < state.range(0); ++i) {
+        units.push_back(std::make_unique<ConsoleUnit>());
+        if (!units.back()->ready || !units.back()->switchTo(2) || !units.back()->switchTo(3)) {
+            state.SkipWithError("a unit did not boot or switch");
+            return;
+        }
+    }
+    state.SetLabel(benchsupport::priorityMode(units.front()->unit.processId()));
+    int next = 2;
+    double slowest = 0;
+    for (auto _ : state) {
+        std::vector<std::thread> switching;
+        std::vector<char> ended(units.size(), 0);
+        const auto started = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < units.size(); ++i)
+            switching.emplace_back([&, i] { ended[i] = units[i]->switchTo(next); });
+        for (std::thread& t : switching)
+            t.join();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+        if (std::find(ended.begin(), ended.end(), 0) != ended.end()) {
+            state.SkipWithError("a switch did not end");
+            break;
+        }
+        slowest = std::max(slowest, took.count());
+        next = next == 2 ? 3 : 2;
+    }
+    state.counters["slowest_ms"] = slowest;
+}
+BENCHMARK(BM_ConfigurationSwitchUnitsAtOnce)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 void BM_TinyXmlParseOfTheSameFiles(benchmark::State& state)
 {

@@ -1,52 +1,59 @@
 #include "platform/core/Memory.h"
 
-#include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VANTLE_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define VANTLE_OWN_ALLOCATOR 1
+#endif
+#endif
 
 namespace platform {
 
+#ifndef VANTLE_OWN_ALLOCATOR
 namespace {
 
-constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+constexpr const char* kTunables = "GLIBC_TUNABLES";
+constexpr const char* kHugePages = "glibc.malloc.hugetlb";
 
-char* programBreak()
+// Whether huge pages come only where a span is marked for them: the one mode where the
+// allocator's setting changes anything.
+bool hugePagesOnRequest()
 {
-    return static_cast<char*>(::sbrk(0));
+    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string line;
+    return std::getline(mode, line) && line.find("[madvise]") != std::string::npos;
 }
 
 }
+#endif
 
-bool useLargePagesForHeap(std::size_t reserve)
+void useLargePagesForHeap(char** argv)
 {
-    char* const before = programBreak();
-    if (before == reinterpret_cast<char*>(-1))
-        return false;
-    // Growth takes the reserve along with the block asked for; the top is never trimmed
-    // below it again.
-    ::mallopt(M_TOP_PAD, static_cast<int>(reserve));
-    ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(reserve * 2));
-    // Blocks below the mmap threshold come from the heap: a few of them outgrow what the
-    // start-up left at its top. An allocator of its own never moves the break.
-    constexpr int kProbes = 8;
-    constexpr std::size_t kProbeSize = 64 * 1024;
-    void* probes[kProbes] = {};
-    int taken = 0;
-    while (taken < kProbes && programBreak() == before)
-        probes[taken++] = std::malloc(kProbeSize);
-    char* const after = programBreak();
-    for (int i = 0; i < taken; ++i)
-        std::free(probes[i]);
-    // Later growth comes in the C library's usual steps.
-    ::mallopt(M_TOP_PAD, 128 * 1024);
-    if (after == before)
-        return false;
-    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(before) + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(after) & ~(kLargePage - 1);
-    return last > first && ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) == 0;
+#ifdef VANTLE_OWN_ALLOCATOR
+    (void)argv;
+#else
+    const char* const tunables = std::getenv(kTunables);
+    const std::string before = tunables ? tunables : "";
+    // Named already: this is the program started again, or the user chose.
+    if (before.find(kHugePages) != std::string::npos || std::getenv("LD_PRELOAD") || !argv || !hugePagesOnRequest())
+        return;
+    const std::string with = (before.empty() ? "" : before + ":") + kHugePages + "=1";
+    if (::setenv(kTunables, with.c_str(), 1) != 0)
+        return;
+    ::execv("/proc/self/exe", argv);
+    // Not started again: on as before.
+    if (tunables)
+        ::setenv(kTunables, before.c_str(), 1);
+    else
+        ::unsetenv(kTunables);
+#endif
 }
 
 }

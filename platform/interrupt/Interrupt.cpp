@@ -258,14 +258,14 @@ WaitResult wait(int id, std::chrono::milliseconds timeout)
         if (!deadlineSet) {
             deadline = std::chrono::steady_clock::now() + timeout;
             deadlineSet = true;
-        }
-        if (onProcessorOfItsOwn()) {
-            // The event comes from a thread on another processor, in a burst within
-            // microseconds: watched for, it needs neither a sleep nor a wake-up.
-            const std::uint64_t was = a;
-            if (spinBriefly([slot, was] { return slot->load(std::memory_order_acquire) != was; })) {
-                a = slot->load();
-                continue;
+            if (answersHandOffs()) {
+                // The event comes from a thread on another processor, in a burst within
+                // microseconds: watched for, it needs neither a sleep nor a wake-up.
+                const std::uint64_t was = a;
+                if (watchForHandOff([slot, was] { return slot->load(std::memory_order_acquire) != was; })) {
+                    a = slot->load();
+                    continue;
+                }
             }
         }
         // Counted as a sleeper before the last look: a delivery after it then either is

@@ -13,74 +13,70 @@ namespace platform {
 
 namespace {
 
-std::atomic<int> chosenProcessor {-1};
-// Another processor the process may use, seen when the real-time processor was chosen (-1:
-// none); and whether a thread has taken it.
-std::atomic<int> spareProcessor {-1};
-std::atomic<bool> spareTaken {false};
-// Gives the spare processor back when the thread that took it ends.
-struct OwnProcessor {
-    bool held = false;
-    ~OwnProcessor()
+// Threads that answer hand-offs, and whether the process could use more than one processor
+// when the last of them was marked.
+std::atomic<int> answering {0};
+std::atomic<bool> severalProcessors {false};
+// The mark of the calling thread; taken back when the thread ends.
+struct Answering {
+    bool marked = false;
+    ~Answering()
     {
-        if (held)
-            spareTaken.store(false);
+        if (marked)
+            answering.fetch_sub(1);
     }
 };
-thread_local OwnProcessor ownProcessor;
+thread_local Answering answeringHere;
+// The calling thread's watches in a row that saw nothing, and the waits it still lets pass
+// without watching.
+thread_local unsigned missesInARow = 0;
+thread_local unsigned watchesToSkip = 0;
+constexpr unsigned kMissesBeforeSkipping = 4;
+constexpr unsigned kWaitsPerWatchWhileMissing = 16;
 
-bool pinTo(int processor)
+// The processors the process may use, as the first thread placed here found them (its
+// own set, not yet narrowed by a placement).
+const cpu_set_t& processProcessors()
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(processor, &set);
-    return ::pthread_setaffinity_np(::pthread_self(), sizeof set, &set) == 0;
+    static const cpu_set_t processors = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (::sched_getaffinity(0, sizeof set, &set) != 0)
+            CPU_ZERO(&set);
+        return set;
+    }();
+    return processors;
 }
 
-// The first processor other than `taken` that the calling thread may run on; -1 if none.
-int otherAllowedProcessor(int taken)
+// Keeps the calling thread on one of two halves of the process's processors, taken in turn
+// in their order: the first, third and so on (`answering` false), or the second, fourth and
+// so on. Where the process has a single processor the thread stays as it is. Returns
+// whether the process has several.
+bool placeOnHalf(bool answering)
 {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::pthread_getaffinity_np(::pthread_self(), sizeof allowed, &allowed) != 0)
-        return -1;
+    const cpu_set_t& all = processProcessors();
+    if (CPU_COUNT(&all) < 2)
+        return false;
+    cpu_set_t half;
+    CPU_ZERO(&half);
+    int index = 0;
     for (int processor = 0; processor < CPU_SETSIZE; ++processor)
-        if (processor != taken && CPU_ISSET(processor, &allowed))
-            return processor;
-    return -1;
-}
-
-// Keeps the calling thread on the process's real-time processor, choosing it on first use:
-// the processor the thread runs on now, which its allowed set therefore holds. Where the
-// thread may not be moved it runs on as it was; its priority is what the unit needs.
-void keepOnRealTimeProcessor()
-{
-    int processor = chosenProcessor.load();
-    if (processor < 0) {
-        const int here = ::sched_getcpu();
-        if (here < 0)
-            return;
-        // Seen before this thread is pinned: its allowed set is still the process's.
-        const int spare = otherAllowedProcessor(here);
-        if (chosenProcessor.compare_exchange_strong(processor, here)) {
-            processor = here;
-            spareProcessor.store(spare);
-        }
-    }
-    pinTo(processor);
+        if (CPU_ISSET(processor, &all) && (index++ % 2 == 1) == answering)
+            CPU_SET(processor, &half);
+    ::pthread_setaffinity_np(::pthread_self(), sizeof half, &half);
+    return true;
 }
 
 }
 
 bool setRoundRobinPriority(int priority)
 {
+    placeOnHalf(false);
     sched_param param {};
     param.sched_priority = priority;
     int rc = ::pthread_setschedparam(::pthread_self(), SCHED_RR, &param);
-    if (rc == 0) {
-        keepOnRealTimeProcessor();
+    if (rc == 0)
         return true;
-    }
     static std::atomic<bool> told {false};
     if (!told.exchange(true))
         std::fprintf(stderr, "Cannot set round-robin priority %d: %s; running at normal priority\n", priority,
@@ -88,32 +84,50 @@ bool setRoundRobinPriority(int priority)
     return false;
 }
 
-int realTimeProcessor()
+bool answerHandOffs()
 {
-    return chosenProcessor.load();
-}
-
-bool takeProcessorOfItsOwn()
-{
-    const int spare = spareProcessor.load();
-    if (ownProcessor.held || currentPriority() == 0 || spare < 0 || spareTaken.exchange(true))
-        return false;
-    if (!pinTo(spare)) {
-        spareTaken.store(false);
-        return false;
+    const bool several = placeOnHalf(true);
+    severalProcessors.store(several);
+    if (!answeringHere.marked) {
+        answeringHere.marked = true;
+        answering.fetch_add(1);
     }
-    ownProcessor.held = true;
-    return true;
+    return several;
 }
 
-bool onProcessorOfItsOwn()
+bool answersHandOffs()
 {
-    return ownProcessor.held;
+    return answeringHere.marked;
 }
 
 bool handOffsCrossProcessors()
 {
-    return spareTaken.load();
+    return answering.load(std::memory_order_relaxed) > 0 && severalProcessors.load(std::memory_order_relaxed);
+}
+
+namespace detail {
+
+bool startWatch()
+{
+    if (!handOffsCrossProcessors())
+        return false;
+    if (watchesToSkip > 0) {
+        --watchesToSkip;
+        return false;
+    }
+    return true;
+}
+
+void endWatch(bool seen)
+{
+    if (seen) {
+        missesInARow = 0;
+        return;
+    }
+    if (++missesInARow >= kMissesBeforeSkipping)
+        watchesToSkip = kWaitsPerWatchWhileMissing - 1;
+}
+
 }
 
 int currentPriority()

@@ -7,37 +7,27 @@ namespace platform {
 
 // Sets the calling thread to round-robin scheduling at `priority`. On a host where the
 // process may not raise its priority the thread stays as it is; the refusal is printed
-// on the standard error stream (once per process) and false is returned.
-//
-// The unit has one processor, so its real-time threads hand work to each other on one
-// core: a higher-priority thread woken by a lower one runs at once, on the same core. A PC
-// with several would place them apart, and every hand-off would then wake another
-// processor. So a thread given its priority here also runs on one processor from then on:
-// the processor the first such thread of the process was running on, the same for all of
-// them. Threads they start inherit both the priority and the processor, as on the unit.
-// A thread whose priority is refused keeps the processors it had.
+// on the standard error stream (once per process) and false is returned. Either way the
+// thread keeps the processors it had: where the process may use several, the scheduler
+// places its threads, so that units started side by side on one host spread over the
+// processors instead of piling onto the same ones.
 bool setRoundRobinPriority(int priority);
 
-// The processor the process's real-time threads run on; -1 while none has been given its
-// priority.
-int realTimeProcessor();
+// Marks the calling thread as one that answers another thread's every request (the DSP
+// interrupt thread). On the unit it runs at once when woken, as the higher priority on the
+// one core; on a PC with several processors the two threads run apart, and a switch between
+// threads, or a wake-up of a sleeping processor, costs many times what the answer does. So
+// there the two watch for each other's hand-off for a moment (watchForHandOff) before they
+// sleep, and a burst of exchanges passes without a system call. Needs no privilege: at
+// normal priority too. Returns whether the process may use more than one processor; on
+// one, nobody watches and the thread runs as before. The mark goes with the thread.
+bool answerHandOffs();
 
-// Moves the calling real-time thread to a processor of its own, apart from the others,
-// when the process may use one more than theirs; one thread of the process may. For the
-// thread that answers the main thread's every request (the DSP interrupt thread): on the
-// unit it runs at once when woken, as the higher priority on the one core; on a PC a
-// switch between threads, or a wake-up of a sleeping processor, costs many times what
-// the answer does. So on two processors the two watch for each other's hand-off for a
-// moment (spinBriefly) before they sleep, and a burst of exchanges passes without a
-// system call. Returns false, and the thread stays where it was, when the thread has no
-// real-time priority, the process has a single processor or another thread took it.
-bool takeProcessorOfItsOwn();
+// Whether the calling thread answers hand-offs (answerHandOffs).
+bool answersHandOffs();
 
-// Whether the calling thread runs on a processor of its own (takeProcessorOfItsOwn).
-bool onProcessorOfItsOwn();
-
-// Whether a thread of the process runs on a processor of its own: a thread that hands it
-// work may watch for the answer before it sleeps.
+// Whether a thread of the process answers hand-offs on a host where the two sides run on
+// different processors: a thread that hands it work may watch for the answer.
 bool handOffsCrossProcessors();
 
 // How long a waiting thread watches for a hand-off from another processor before it
@@ -45,18 +35,35 @@ bool handOffsCrossProcessors();
 // sleeping wait is for.
 constexpr std::chrono::microseconds kHandOffWatch { 50 };
 
+namespace detail {
+bool startWatch();
+void endWatch(bool seen);
+}
+
 // Watches `ready` (a test of atomics, no lock held) until it holds or kHandOffWatch has
-// passed; returns its last answer.
+// passed, where hand-offs cross processors; returns its last answer, or false at once where
+// watching does not pay. After four watches in a row that saw nothing the calling thread
+// watches in one wait of 16 only, until a watch sees its hand-off: where hand-offs do not
+// come within the watch (an idle unit, or a busy host that keeps the other thread from
+// running) watching takes next to nothing of the processor, while a single slow hand-off
+// among fast ones changes nothing.
 template <typename Ready>
-bool spinBriefly(Ready&& ready)
+bool watchForHandOff(Ready&& ready)
 {
+    if (!detail::startWatch())
+        return false;
     const auto until = std::chrono::steady_clock::now() + kHandOffWatch;
     for (unsigned n = 1;; ++n) {
-        if (ready())
+        if (ready()) {
+            detail::endWatch(true);
             return true;
+        }
         // The clock is read now and then: most hand-offs come within a few microseconds.
-        if (n % 64 == 0 && std::chrono::steady_clock::now() >= until)
-            return ready();
+        if (n % 64 == 0 && std::chrono::steady_clock::now() >= until) {
+            const bool seen = ready();
+            detail::endWatch(seen);
+            return seen;
+        }
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif

@@ -1,6 +1,5 @@
 #include "platform/pins/Pio.h"
 
-#include "platform/interrupt/FutexLock.h"
 #include "platform/interrupt/Interrupt.h"
 
 #include <atomic>
@@ -29,7 +28,7 @@ struct Registers {
 };
 
 struct File {
-    FutexLock mutex;
+    std::mutex mutex;
     Registers regs[kControllers];
     // The pin levels as last settled, read without the lock (the pin data register).
     std::atomic<std::uint32_t> levels[kControllers];
@@ -116,7 +115,7 @@ std::uint32_t Window::read(unsigned offset) const
     // The line levels an interrupt thread checks on every event: no lock.
     if (offset == kPinData)
         return f.levels[controller_].load(std::memory_order_acquire);
-    std::lock_guard<FutexLock> lock(f.mutex);
+    std::lock_guard<std::mutex> lock(f.mutex);
     Registers& r = f.regs[controller_];
     switch (offset) {
     case kOutputStatus:
@@ -148,7 +147,7 @@ void Window::write(unsigned offset, std::uint32_t value) const
     std::uint32_t changed = 0;
     std::uint32_t now = 0;
     {
-        std::lock_guard<FutexLock> lock(f.mutex);
+        std::lock_guard<std::mutex> lock(f.mutex);
         Registers& r = f.regs[controller_];
         std::uint32_t before = r.level;
         switch (offset) {
@@ -198,7 +197,7 @@ void Window::write(unsigned offset, std::uint32_t value) const
 Window map(std::uint64_t physical, std::size_t length)
 {
     File& f = file();
-    std::lock_guard<FutexLock> lock(f.mutex);
+    std::lock_guard<std::mutex> lock(f.mutex);
     if (f.failMap || length > kWindowSize || physical < kBaseAddress) {
         errno = f.failMap ? ENOMEM : EINVAL;
         return Window();
@@ -225,7 +224,7 @@ void setInput(int controller, std::uint32_t mask, bool level)
     std::uint32_t changed = 0;
     std::uint32_t now = 0;
     {
-        std::lock_guard<FutexLock> lock(f.mutex);
+        std::lock_guard<std::mutex> lock(f.mutex);
         Registers& r = f.regs[controller];
         std::uint32_t before = r.level;
         r.level = level ? (r.level | mask) : (r.level & ~mask);
@@ -242,7 +241,7 @@ void glitch(int controller, std::uint32_t mask)
     if (controller < 0 || controller >= kControllers)
         return;
     File& f = file();
-    std::lock_guard<FutexLock> lock(f.mutex);
+    std::lock_guard<std::mutex> lock(f.mutex);
     Registers& r = f.regs[controller];
     std::uint32_t before = r.level;
     detectChanges(r, before, before ^ mask);
@@ -258,7 +257,7 @@ bool signalUnlessPending(int controller, std::uint32_t mask)
     std::uint32_t changed = 0;
     std::uint32_t now = 0;
     {
-        std::lock_guard<FutexLock> lock(f.mutex);
+        std::lock_guard<std::mutex> lock(f.mutex);
         Registers& r = f.regs[controller];
         if (r.interruptStatus & mask)
             return false;
@@ -286,7 +285,7 @@ std::uint32_t pendingEvents(int controller)
     if (controller < 0 || controller >= kControllers)
         return 0;
     File& f = file();
-    std::lock_guard<FutexLock> lock(f.mutex);
+    std::lock_guard<std::mutex> lock(f.mutex);
     return f.regs[controller].interruptStatus;
 }
 
@@ -310,7 +309,7 @@ void pressSystemButton(bool pressed)
 void reset()
 {
     File& f = file();
-    std::lock_guard<FutexLock> lock(f.mutex);
+    std::lock_guard<std::mutex> lock(f.mutex);
     for (Registers& r : f.regs)
         r = Registers();
     f.failMap = false;
@@ -322,14 +321,14 @@ void reset()
 void setMapFailure(bool fail)
 {
     File& f = file();
-    std::lock_guard<FutexLock> lock(f.mutex);
+    std::lock_guard<std::mutex> lock(f.mutex);
     f.failMap = fail;
 }
 
 unsigned long mapCount()
 {
     File& f = file();
-    std::lock_guard<FutexLock> lock(f.mutex);
+    std::lock_guard<std::mutex> lock(f.mutex);
     return f.maps;
 }
 

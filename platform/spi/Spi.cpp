@@ -1,6 +1,5 @@
 #include "platform/spi/Spi.h"
 
-#include "platform/interrupt/FutexLock.h"
 #include "platform/interrupt/Interrupt.h"
 
 #include <array>
@@ -42,7 +41,7 @@ struct Bus {
     std::array<Device*, kDeviceMask + 1> peers {};
     std::map<unsigned, Config> configs;
     // Held for a whole transfer: one transfer at a time on a bus.
-    RecursiveFutexLock transfer;
+    std::recursive_mutex transfer;
 };
 
 // An open handle and its bus, found without a lock: handle h lives in slot h % kSlots.
@@ -100,7 +99,7 @@ int transfer(int handle, unsigned deviceWord, Call call)
     // free again (declared before the lock, so it ends after it): an interrupt thread woken
     // at once would only find the bus held.
     interrupt::DeferredWakeups deferred;
-    std::lock_guard<RecursiveFutexLock> lock(bus->transfer);
+    std::lock_guard<std::recursive_mutex> lock(bus->transfer);
     Device* peer = bus->peers[deviceWord & kDeviceMask];
     if (!peer) {
         errno = ENODEV;
@@ -162,7 +161,7 @@ int setConfig(int handle, unsigned device, const Config& config)
     Bus* bus = busOf(handle);
     if (!bus)
         return -1;
-    std::lock_guard<RecursiveFutexLock> lock(bus->transfer);
+    std::lock_guard<std::recursive_mutex> lock(bus->transfer);
     Device* peer = bus->peers[device & kDeviceMask];
     if (!peer) {
         errno = ENODEV;
@@ -212,7 +211,7 @@ void connect(const std::string& busPath, unsigned device, Device* peer)
         std::lock_guard<std::mutex> lock(s.mutex);
         bus = &s.buses[busPath];
     }
-    std::lock_guard<RecursiveFutexLock> lock(bus->transfer);
+    std::lock_guard<std::recursive_mutex> lock(bus->transfer);
     std::lock_guard<std::mutex> guard(s.mutex);
     bus->peers[device & kDeviceMask] = peer;
     bus->configs.erase(device & kDeviceMask);
@@ -229,7 +228,7 @@ void disconnect(const std::string& busPath, unsigned device)
             return;
         bus = &it->second;
     }
-    std::lock_guard<RecursiveFutexLock> lock(bus->transfer);
+    std::lock_guard<std::recursive_mutex> lock(bus->transfer);
     std::lock_guard<std::mutex> guard(s.mutex);
     bus->peers[device & kDeviceMask] = nullptr;
     bus->configs.erase(device & kDeviceMask);

@@ -12,8 +12,9 @@
 
 int main(int argc, char** argv)
 {
-    // A configuration is built as one burst of objects: its pages come large.
-    platform::useLargePagesForHeap();
+    // A configuration is built as one burst of objects: its pages come large. Starts the
+    // program again once, before anything else happens.
+    platform::useLargePagesForHeap(argv);
     std::string error;
     if (!platform::takeRootOption(argc, argv, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

@@ -362,13 +362,13 @@ ModuleFramework::~ModuleFramework() = default;
 
 void ModuleFramework::AddModuleClass(const ModuleClass& moduleClass)
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     _classes[moduleClass.name] = moduleClass;
 }
 
 void ModuleFramework::SetPageSize(unsigned size)
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     _pageSize = size == 0 ? 1 : size;
 }
 
@@ -491,7 +491,7 @@ Reply ModuleFramework::Handle(const std::vector<uint8_t>& address, uint8_t type,
 uint8_t ModuleFramework::Handle(const uint8_t* address, size_t addressLength, uint8_t type, const uint8_t* payload,
                                 size_t size, ByteWriter& out)
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     Object* target = Find(address, addressLength);
     if (!target) {
         out.text("No object at this address");
@@ -790,7 +790,7 @@ uint8_t ModuleFramework::HandleLocked(Object* target, uint8_t type, const uint8_
 bool ModuleFramework::AddModule(const std::string& parentPath, const std::string& name, const std::string& className,
                                 const std::map<std::string, float>& properties)
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     Object* parent = FindPath(parentPath, kModule);
     auto found = _classes.find(className);
     if (!parent || found == _classes.end() || parent->child(kModule, name))
@@ -801,27 +801,27 @@ bool ModuleFramework::AddModule(const std::string& parentPath, const std::string
 
 bool ModuleFramework::HasModule(const std::string& path) const
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return FindPath(path, kModule) != nullptr;
 }
 
 std::vector<uint8_t> ModuleFramework::ModuleAddress(const std::string& path) const
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     Object* o = FindPath(path, kModule);
     return o ? o->address : std::vector<uint8_t>{};
 }
 
 std::vector<uint8_t> ModuleFramework::ParamAddress(const std::string& path) const
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     Object* o = FindPath(path, kParam);
     return o ? o->address : std::vector<uint8_t>{};
 }
 
 std::vector<uint8_t> ModuleFramework::MeterAddress(const std::string& path) const
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     Object* o = FindPath(path, kMeter);
     return o ? o->address : std::vector<uint8_t>{};
 }
@@ -834,7 +834,7 @@ float* ModuleFramework::ElementAt(const std::string& path, int kind, int row, in
 
 bool ModuleFramework::GetParamValue(const std::string& path, int row, int column, float* value) const
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     float* slot = ElementAt(path, kParam, row, column);
     if (!slot)
         return false;
@@ -844,7 +844,7 @@ bool ModuleFramework::GetParamValue(const std::string& path, int row, int column
 
 bool ModuleFramework::SetMeterValue(const std::string& path, int row, int column, float value)
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     float* slot = ElementAt(path, kMeter, row, column);
     if (!slot)
         return false;
@@ -854,7 +854,7 @@ bool ModuleFramework::SetMeterValue(const std::string& path, int row, int column
 
 bool ModuleFramework::GetMeterValue(const std::string& path, int row, int column, float* value) const
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     float* slot = ElementAt(path, kMeter, row, column);
     if (!slot)
         return false;
@@ -864,7 +864,7 @@ bool ModuleFramework::GetMeterValue(const std::string& path, int row, int column
 
 bool ModuleFramework::SetParamValue(const std::string& path, int row, int column, float value)
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     float* slot = ElementAt(path, kParam, row, column);
     if (!slot)
         return false;
@@ -874,21 +874,21 @@ bool ModuleFramework::SetParamValue(const std::string& path, int row, int column
 
 std::vector<Route> ModuleFramework::Routes(const std::string& modulePath) const
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     Object* o = FindPath(modulePath, kModule);
     return o ? o->routes : std::vector<Route>{};
 }
 
 std::string ModuleFramework::ModuleClassName(const std::string& path) const
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     Object* o = FindPath(path, kModule);
     return o ? o->className : std::string();
 }
 
 std::vector<std::string> ModuleFramework::ModulesOfClass(const std::string& className) const
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     std::vector<std::string> paths;
     std::vector<const Object*> pending = {_root.get()};
     while (!pending.empty()) {
@@ -904,14 +904,14 @@ std::vector<std::string> ModuleFramework::ModulesOfClass(const std::string& clas
 
 unsigned long ModuleFramework::ParamWrites(const std::string& path) const
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     Object* o = FindPath(path, kParam);
     return o ? o->writes : 0;
 }
 
 std::map<std::string, float> ModuleFramework::ModuleProperties(const std::string& path) const
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     Object* o = FindPath(path, kModule);
     return o ? o->properties : std::map<std::string, float>{};
 }

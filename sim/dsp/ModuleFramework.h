@@ -3,7 +3,6 @@
 // meters, each at an address it hands out, answering the module browser's requests.
 // Modules are built from a design download, by module class, from a table that names
 // each class's parameters and meters. Thread-safe: every public call takes its lock.
-#include "platform/interrupt/FutexLock.h"
 
 #include <cstdint>
 #include <map>
@@ -126,7 +125,7 @@ private:
     std::string PathOf(const Object* object) const;
     uint8_t HandleLocked(Object* target, uint8_t type, const uint8_t* payload, size_t size, ByteWriter& out);
 
-    mutable platform::FutexLock _mutex;
+    mutable std::mutex _mutex;
     std::unique_ptr<Object> _root;
     // Objects by their packed address.
     std::unordered_map<uint32_t, Object*> _byAddress;

@@ -27,13 +27,13 @@ SimDsp::~SimDsp()
 
 void SimDsp::SetReplySink(ReplySink sink)
 {
-    std::lock_guard<platform::FutexLock> lock(_sinkMutex);
+    std::lock_guard<std::mutex> lock(_sinkMutex);
     _sink = std::move(sink);
 }
 
 void SimDsp::Receive(const char* frame, size_t length)
 {
-    std::unique_lock<platform::FutexLock> lock(_mutex);
+    std::unique_lock<std::mutex> lock(_mutex);
     if (_stopping)
         return;
     const auto* bytes = reinterpret_cast<const uint8_t*>(frame);
@@ -67,7 +67,7 @@ void SimDsp::SendRaw(const std::vector<uint8_t>& bytes)
 void SimDsp::Stop()
 {
     {
-        std::lock_guard<platform::FutexLock> lock(_mutex);
+        std::lock_guard<std::mutex> lock(_mutex);
         _stopping = true;
         _changed.notify_all();
         _work.notify_all();
@@ -78,32 +78,32 @@ void SimDsp::Stop()
 
 void SimDsp::InjectFault(const Fault& fault)
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     _faults.push_back(fault);
 }
 
 std::vector<RecordedRequest> SimDsp::Requests() const
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return _requests.items();
 }
 
 size_t SimDsp::RequestCount() const
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return _taken;
 }
 
 void SimDsp::ClearRequests()
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     _requests.clear();
     _taken = 0;
 }
 
 bool SimDsp::WaitForRequests(size_t count, int timeoutMs) const
 {
-    std::unique_lock<platform::FutexLock> lock(_mutex);
+    std::unique_lock<std::mutex> lock(_mutex);
     ++_watchers;
     const bool reached =
         _changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return _taken >= count; });
@@ -113,13 +113,13 @@ bool SimDsp::WaitForRequests(size_t count, int timeoutMs) const
 
 void SimDsp::SetRecording(bool on)
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     _requests.setOn(on);
 }
 
 bool SimDsp::SleepFor(int milliseconds)
 {
-    std::unique_lock<platform::FutexLock> lock(_mutex);
+    std::unique_lock<std::mutex> lock(_mutex);
     ++_watchers;
     const bool stopping =
         _changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return _stopping; });
@@ -129,7 +129,7 @@ bool SimDsp::SleepFor(int milliseconds)
 
 void SimDsp::Run()
 {
-    std::unique_lock<platform::FutexLock> lock(_mutex);
+    std::unique_lock<std::mutex> lock(_mutex);
     for (;;) {
         _work.wait(lock, [&] { return _stopping || (!_frames.empty() && !_handling); });
         if (_stopping)
@@ -198,7 +198,7 @@ SimDsp::Taken SimDsp::Take(const Frame& frame)
     return taken;
 }
 
-void SimDsp::RunStep(std::unique_lock<platform::FutexLock>& lock)
+void SimDsp::RunStep(std::unique_lock<std::mutex>& lock)
 {
     if (!_afterRequest)
         return;
@@ -210,7 +210,7 @@ void SimDsp::RunStep(std::unique_lock<platform::FutexLock>& lock)
 
 void SimDsp::SetAfterRequest(std::function<void()> step)
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     _afterRequest = std::move(step);
 }
 
@@ -282,7 +282,7 @@ void SimDsp::Answer(const Frame& frame, const Fault* fault, bool nothingHeld)
     std::vector<uint8_t> message = std::move(prefix);
     message.insert(message.end(), out.bytes.begin(), out.bytes.end());
     if (fault && fault->kind == Fault::kHoldForNext) {
-        std::lock_guard<platform::FutexLock> lock(_mutex);
+        std::lock_guard<std::mutex> lock(_mutex);
         _held.insert(_held.end(), message.begin(), message.end());
         return;
     }
@@ -292,7 +292,7 @@ void SimDsp::Answer(const Frame& frame, const Fault* fault, bool nothingHeld)
 void SimDsp::Emit(std::vector<uint8_t> bytes, const std::vector<size_t>& runs)
 {
     {
-        std::lock_guard<platform::FutexLock> lock(_mutex);
+        std::lock_guard<std::mutex> lock(_mutex);
         if (!_held.empty()) {
             bytes.insert(bytes.begin(), _held.begin(), _held.end());
             _held.clear();
@@ -303,7 +303,7 @@ void SimDsp::Emit(std::vector<uint8_t> bytes, const std::vector<size_t>& runs)
 
 void SimDsp::Deliver(const uint8_t* bytes, size_t length, const std::vector<size_t>& runs)
 {
-    std::lock_guard<platform::FutexLock> sinkLock(_sinkMutex);
+    std::lock_guard<std::mutex> sinkLock(_sinkMutex);
     if (!_sink)
         return;
     ReplySink& sink = _sink;

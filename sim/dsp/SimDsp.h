@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/interrupt/FutexLock.h"
 #include "sim/Record.h"
 #include "sim/dsp/ModuleFramework.h"
 #include "sim/dsp/Wire.h"
@@ -195,7 +194,7 @@ private:
     Taken Take(const Frame& frame);
     // The step after each request, when there is one: run with `lock` (on the mutex)
     // released meanwhile.
-    void RunStep(std::unique_lock<platform::FutexLock>& lock);
+    void RunStep(std::unique_lock<std::mutex>& lock);
     // The normal answer, built in place; `fault` (null for none) changes it. With nothing
     // held back it goes straight to the sink.
     void Answer(const Frame& frame, const Fault* fault, bool nothingHeld);
@@ -205,14 +204,14 @@ private:
     bool SleepFor(int milliseconds);
 
     ModuleFramework _framework;
-    mutable platform::FutexLock _mutex;
+    mutable std::mutex _mutex;
     // Request counts and stopping, for those who wait on them.
-    mutable std::condition_variable_any _changed;
+    mutable std::condition_variable _changed;
     // Threads waiting on _changed: a request taken with none wakes no one.
     mutable int _watchers = 0;
     // Frames for the reply thread, and stopping: signalled only when it has work, so that a
     // frame answered on its writer's thread wakes no one.
-    std::condition_variable_any _work;
+    std::condition_variable _work;
     std::deque<std::vector<uint8_t>> _frames;
     std::deque<Fault> _faults;
     sim::Record<RecordedRequest, kRecordLimit> _requests;
@@ -220,7 +219,7 @@ private:
     std::vector<uint8_t> _held;
     // The answer being built: used by the one frame being handled at a time.
     ByteWriter _answer;
-    platform::FutexLock _sinkMutex;  // held while a run is delivered, so replacing the sink waits for it
+    std::mutex _sinkMutex;  // held while a run is delivered, so replacing the sink waits for it
     ReplySink _sink;
     std::function<void()> _afterRequest;
     bool _stopping = false;

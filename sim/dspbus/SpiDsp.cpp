@@ -48,7 +48,7 @@ SpiDsp::~SpiDsp()
 void SpiDsp::stop()
 {
     {
-        std::lock_guard<platform::FutexLock> lock(_mutex);
+        std::lock_guard<std::mutex> lock(_mutex);
         _stopping = true;
         _runs.clear();
         _changed.notify_all();
@@ -64,13 +64,13 @@ void SpiDsp::driveLine(bool high)
 
 void SpiDsp::setFrameHandler(FrameHandler handler)
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     _handler = std::move(handler);
 }
 
 void SpiDsp::reply(const std::uint8_t* data, std::size_t length)
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     if (_stopping || _state != State::Running)
         return;
     for (std::size_t at = 0; at < length; at += 128) {
@@ -104,7 +104,7 @@ bool SpiDsp::announce(const std::uint8_t* data, std::size_t length)
 
 void SpiDsp::setReset(bool held)
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     if (held) {
         _state = State::Reset;
         _runs.clear();
@@ -121,7 +121,7 @@ void SpiDsp::setReset(bool held)
 
 void SpiDsp::setRunning()
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     _state = State::Running;
     driveLine(false);
     _changed.notify_all();
@@ -129,37 +129,37 @@ void SpiDsp::setRunning()
 
 void SpiDsp::setBootSilent(bool silent)
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     _bootSilent = silent;
 }
 
 SpiDsp::State SpiDsp::state() const
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return _state;
 }
 
 std::vector<std::uint8_t> SpiDsp::image() const
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return _image;
 }
 
 std::vector<std::size_t> SpiDsp::bootTransfers() const
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return _bootTransfers;
 }
 
 std::vector<std::vector<std::uint8_t>> SpiDsp::frames() const
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return _frames.items();
 }
 
 void SpiDsp::setRecording(bool on)
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     _frames.setOn(on);
     if (!on) {
         _image.clear();
@@ -169,13 +169,13 @@ void SpiDsp::setRecording(bool on)
 
 int SpiDsp::reads() const
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return _reads;
 }
 
 bool SpiDsp::waitForState(State state, int timeoutMs) const
 {
-    std::unique_lock<platform::FutexLock> lock(_mutex);
+    std::unique_lock<std::mutex> lock(_mutex);
     return _changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return _state == state; });
 }
 
@@ -188,7 +188,7 @@ int SpiDsp::write(unsigned deviceWord, const std::uint8_t* data, std::size_t len
 {
     FrameHandler handler;
     {
-        std::lock_guard<platform::FutexLock> lock(_mutex);
+        std::lock_guard<std::mutex> lock(_mutex);
         if (deviceWord & kFramedWrite) {
             if (_state != State::Running || length < 4) {
                 errno = EIO;
@@ -242,7 +242,7 @@ int SpiDsp::write(unsigned deviceWord, const std::uint8_t* data, std::size_t len
 
 int SpiDsp::read(unsigned deviceWord, std::uint8_t* data, std::size_t capacity)
 {
-    std::lock_guard<platform::FutexLock> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     if (!(deviceWord & kFramedRead) || _state != State::Running) {
         errno = EIO;
         return -1;
@@ -263,7 +263,7 @@ int SpiDsp::read(unsigned deviceWord, std::uint8_t* data, std::size_t capacity)
 
 void SpiDsp::run()
 {
-    std::unique_lock<platform::FutexLock> lock(_mutex);
+    std::unique_lock<std::mutex> lock(_mutex);
     for (;;) {
         _changed.wait(lock, [&] {
             return _stopping || (_state == State::Running && !_inFlight && !_runs.empty());

@@ -11,7 +11,6 @@
 // read is closed with a second falling edge. The line stays low between frames, so an
 // edge is a short high glitch; the next frame is announced only once the host has taken
 // the previous edge.
-#include "platform/interrupt/FutexLock.h"
 #include "platform/spi/Spi.h"
 #include "sim/Record.h"
 
@@ -90,8 +89,8 @@ private:
 
     const unsigned _device;
     const std::uint32_t _line;
-    mutable platform::FutexLock _mutex;
-    mutable std::condition_variable_any _changed;
+    mutable std::mutex _mutex;
+    mutable std::condition_variable _changed;
     State _state = State::Reset;
     bool _bootSilent = false;
     std::vector<std::uint8_t> _image;

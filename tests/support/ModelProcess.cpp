@@ -67,6 +67,11 @@ void ModelProcess::startOnHost(const std::string& host, const std::vector<std::s
 
 void ModelProcess::spawn(std::vector<std::string> argv, const std::vector<std::string>& args)
 {
+    if (dropRealTimeRights) {
+        argv.insert(argv.end(), { "prlimit", "--rtprio=0:0" });
+        if (::geteuid() == 0)
+            argv.insert(argv.end(), { "setpriv", "--bounding-set=-sys_nice", "--inh-caps=-sys_nice" });
+    }
     argv.push_back(program);
     argv.push_back("-root");
     argv.push_back(root());
@@ -86,7 +91,26 @@ void ModelProcess::spawn(std::vector<std::string> argv, const std::vector<std::s
         raw.push_back(a.data());
     raw.push_back(nullptr);
     pid_t child = -1;
-    int error = posix_spawnp(&child, raw[0], &actions, nullptr, raw.data(), environ);
+    // The allocator's huge-page setting as `make run` gives it, so that the program need
+    // not start itself again to take it.
+    std::vector<std::string> environment;
+    bool tunables = false;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (entry.rfind("GLIBC_TUNABLES=", 0) == 0) {
+            tunables = true;
+            if (entry.find("glibc.malloc.hugetlb") == std::string::npos)
+                entry += ":glibc.malloc.hugetlb=1";
+        }
+        environment.push_back(entry);
+    }
+    if (!tunables)
+        environment.push_back("GLIBC_TUNABLES=glibc.malloc.hugetlb=1");
+    std::vector<char*> rawEnvironment;
+    for (std::string& e : environment)
+        rawEnvironment.push_back(e.data());
+    rawEnvironment.push_back(nullptr);
+    int error = posix_spawnp(&child, raw[0], &actions, nullptr, raw.data(), rawEnvironment.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     if (error != 0) {

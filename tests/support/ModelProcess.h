@@ -78,6 +78,9 @@ public:
     // Holds a front-panel button ("reset" or "system") from power-up on.
     void holdButton(const std::string& button) const;
 
+    // Starts the program without the right to real-time priorities, root or not (no
+    // CAP_SYS_NICE, a real-time limit of 0), as a user's `make run` runs: call before start().
+    void withoutRealTimeRights() { dropRealTimeRights = true; }
     // Starts `model -root ROOT args...`.
     void start(const std::vector<std::string>& args = { "-eth", "lo" }, bool ownNetwork = false);
     // Starts it on another host: in the named network namespace (`ip netns exec`), e.g.
@@ -121,6 +124,7 @@ private:
     TempRoot tempRoot;
     std::string sharedRoot;
     std::string program;
+    bool dropRealTimeRights = false;
     int pid = -1;
     int status = -1;
     bool ended = false;

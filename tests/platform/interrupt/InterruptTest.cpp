@@ -1,4 +1,3 @@
-#include "platform/interrupt/FutexLock.h"
 #include "platform/interrupt/Interrupt.h"
 #include "platform/interrupt/ThreadControl.h"
 
@@ -134,8 +133,8 @@ namespace {
 // The hand-off of every DSP reply: one thread raises the line, the waiter takes the event,
 // lowers the line and unmasks, and the next rise comes only after. A lost wake-up shows as
 // a wait that times out. The waiter sleeps between events, or, run as the DSP interrupt
-// thread runs where the host allows (round-robin 20 on a processor of its own), watches for
-// them before it sleeps.
+// thread runs (round-robin 20 where the host grants it, answering hand-offs), watches for
+// them before it sleeps where the process has several processors.
 void takeEveryEventInTurn(int line, bool asInterruptThread)
 {
     Attached a(line);
@@ -143,8 +142,10 @@ void takeEveryEventInTurn(int line, bool asInterruptThread)
     std::atomic<int> taken { 0 };
     std::atomic<bool> idle { false };
     std::thread waiter([&] {
-        if (asInterruptThread && platform::setRoundRobinPriority(20))
-            platform::takeProcessorOfItsOwn();
+        if (asInterruptThread) {
+            platform::setRoundRobinPriority(20);
+            platform::answerHandOffs();
+        }
         int events = 0;
         for (int i = 0; i < kRounds; ++i) {
             if (interrupt::wait(a.id, 10s) != interrupt::WaitResult::Event)
@@ -184,49 +185,6 @@ TEST(Interrupt, NoEventIsLostBetweenARaisingThreadAndAWatchingWaiter)
     takeEveryEventInTurn(47, true);
 }
 
-TEST(FutexLock, ExcludesAndHandsOverUnderContention)
-{
-    platform::FutexLock lock;
-    platform::RecursiveFutexLock recursive;
-    long counted = 0;
-    long recounted = 0;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 20000; ++i) {
-                {
-                    std::lock_guard<platform::FutexLock> guard(lock);
-                    ++counted;
-                }
-                std::lock_guard<platform::RecursiveFutexLock> outer(recursive);
-                std::lock_guard<platform::RecursiveFutexLock> inner(recursive);
-                ++recounted;
-            }
-        });
-    for (auto& t : threads)
-        t.join();
-    EXPECT_EQ(counted, 4 * 20000);
-    EXPECT_EQ(recounted, 4 * 20000);
-
-    // Held twice by one thread, it is free to others only after both releases.
-    recursive.lock();
-    recursive.lock();
-    auto freeElsewhere = [&] {
-        bool taken = false;
-        std::thread other([&] {
-            taken = recursive.try_lock();
-            if (taken)
-                recursive.unlock();
-        });
-        other.join();
-        return taken;
-    };
-    recursive.unlock();
-    EXPECT_FALSE(freeElsewhere());
-    recursive.unlock();
-    EXPECT_TRUE(freeElsewhere());
-}
-
 TEST(ThreadControl, PriorityRefusalIsReportedNotFatal)
 {
     // Either the host lets the thread run round-robin, or the refusal comes back as false;
@@ -255,103 +213,6 @@ std::vector<int> allowedProcessors()
     return processors;
 }
 
-TEST(ThreadControl, RealTimeThreadsShareOneProcessorAsOnTheUnit)
-{
-    const std::vector<int> before = allowedProcessors();
-    ASSERT_FALSE(before.empty());
-    struct Seen {
-        bool raised = false;
-        int priority = -1;
-        std::vector<int> processors;
-    };
-    auto look = [](bool raised) {
-        return Seen { raised, platform::currentPriority(), allowedProcessors() };
-    };
-    // A thread raised to the main program's priority, a thread it starts (inheriting), that
-    // thread raised further, and a thread raised on its own elsewhere in the process.
-    Seen program, child, childRaised, other;
-    std::thread a([&] {
-        program = look(platform::setRoundRobinPriority(11));
-        std::thread c([&] {
-            child = look(program.raised);
-            childRaised = look(platform::setRoundRobinPriority(20));
-        });
-        c.join();
-    });
-    a.join();
-    std::thread b([&] { other = look(platform::setRoundRobinPriority(99)); });
-    b.join();
-
-    if (!program.raised) {
-        // Refused: nothing moves, nothing is chosen.
-        for (const Seen* seen : { &program, &child, &childRaised, &other }) {
-            EXPECT_FALSE(seen->raised);
-            EXPECT_EQ(seen->priority, 0);
-            EXPECT_EQ(seen->processors, before);
-        }
-        EXPECT_EQ(platform::realTimeProcessor(), -1);
-        return;
-    }
-    const int chosen = platform::realTimeProcessor();
-    EXPECT_NE(std::find(before.begin(), before.end(), chosen), before.end());
-    const std::vector<int> one { chosen };
-    EXPECT_EQ(program.priority, 11);
-    EXPECT_EQ(child.priority, 11);
-    EXPECT_EQ(childRaised.priority, 20);
-    EXPECT_EQ(other.priority, 99);
-    for (const Seen* seen : { &program, &child, &childRaised, &other })
-        EXPECT_EQ(seen->processors, one);
-    // The thread that started them is left as it was.
-    EXPECT_EQ(platform::currentPriority(), 0);
-    EXPECT_EQ(allowedProcessors(), before);
-}
-
-TEST(ThreadControl, OneRealTimeThreadAtATimeTakesAProcessorOfItsOwn)
-{
-    const std::vector<int> before = allowedProcessors();
-    // Not a real-time thread: it stays where it is.
-    std::thread([] { EXPECT_FALSE(platform::takeProcessorOfItsOwn()); }).join();
-    bool raised = false;
-    std::thread([&] { raised = platform::setRoundRobinPriority(11); }).join();
-    if (!raised) {
-        EXPECT_FALSE(platform::handOffsCrossProcessors());
-        return;
-    }
-    const int chosen = platform::realTimeProcessor();
-    const bool spare = before.size() > 1;
-    std::promise<void> tookIt, triedAgain;
-    std::thread owner([&] {
-        // Whatever it finds, it signals and waits its turn: the test thread waits on it.
-        EXPECT_TRUE(platform::setRoundRobinPriority(20));
-        EXPECT_EQ(platform::takeProcessorOfItsOwn(), spare);
-        EXPECT_EQ(platform::onProcessorOfItsOwn(), spare);
-        const std::vector<int> here = allowedProcessors();
-        EXPECT_EQ(here.size(), 1u);
-        if (here.size() == 1) {
-            EXPECT_EQ(here[0] != chosen, spare);
-            EXPECT_NE(std::find(before.begin(), before.end(), here[0]), before.end());
-        }
-        tookIt.set_value();
-        triedAgain.get_future().wait();
-    });
-    tookIt.get_future().wait();
-    EXPECT_EQ(platform::handOffsCrossProcessors(), spare);
-    // A second one while the first holds it gets none.
-    std::thread([] {
-        ASSERT_TRUE(platform::setRoundRobinPriority(20));
-        EXPECT_FALSE(platform::takeProcessorOfItsOwn());
-        EXPECT_FALSE(platform::onProcessorOfItsOwn());
-    }).join();
-    triedAgain.set_value();
-    owner.join();
-    // Given back when its thread ends.
-    EXPECT_FALSE(platform::handOffsCrossProcessors());
-    std::thread([&] {
-        ASSERT_TRUE(platform::setRoundRobinPriority(20));
-        EXPECT_EQ(platform::takeProcessorOfItsOwn(), spare);
-    }).join();
-}
-
 // Takes from the calling thread the right to real-time priorities, root or not: no
 // CAP_SYS_NICE and no real-time limit. Returns false when that could not be done.
 bool dropRealTimeRights()
@@ -370,23 +231,111 @@ bool dropRealTimeRights()
     return ::syscall(SYS_capset, &header, data) == 0;
 }
 
-TEST(ThreadControl, ARefusedPriorityLeavesTheThreadOnItsProcessors)
+// Where the threads of the unit and the one that answers hand-offs run, and whether hand-offs
+// are watched for: run as the test runs, and again in a child process without the right to
+// real-time priorities. 0 when all is as it should be, else the number of the first check
+// that failed.
+int placementAndWatching()
 {
-    // In a child process, so that the rights this test takes away stay taken.
-    const std::vector<int> before = allowedProcessors();
-    const int chosen = platform::realTimeProcessor();
+    const std::vector<int> all = allowedProcessors();
+    if (all.empty())
+        return 1;
+    std::vector<int> even, odd;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        (i % 2 == 0 ? even : odd).push_back(static_cast<int>(all[i]));
+    const bool several = all.size() > 1;
+    int failed = 0;
+    auto check = [&failed](int number, bool good) {
+        if (!good && failed == 0)
+            failed = number;
+    };
+    std::vector<int> unit, started, answering;
+    int startedPriority = -1;
+    bool crossed = false, watched = false;
+    std::thread main([&] {
+        const bool raised = platform::setRoundRobinPriority(11);
+        check(2, raised == (platform::currentPriority() == 11));
+        unit = allowedProcessors();
+        // A thread it starts inherits its place; the one that answers hand-offs moves to the
+        // other half.
+        std::thread([&] {
+            started = allowedProcessors();
+            startedPriority = platform::currentPriority();
+            check(3, platform::answerHandOffs() == several);
+            check(4, platform::answersHandOffs());
+            answering = allowedProcessors();
+            crossed = platform::handOffsCrossProcessors();
+            watched = platform::watchForHandOff([] { return true; });
+        }).join();
+        check(5, raised ? startedPriority == 11 : startedPriority == 0);
+    });
+    main.join();
+    check(6, unit == (several ? even : all));
+    check(7, started == unit);
+    check(8, answering == (several ? odd : all));
+    // The mark went with the thread.
+    check(9, !platform::handOffsCrossProcessors());
+    check(10, crossed == several && watched == several);
+    // The test's own thread was left as it was.
+    check(11, allowedProcessors() == all && platform::currentPriority() == 0);
+    return failed;
+}
+
+TEST(ThreadControl, TheUnitsThreadsAndTheAnsweringThreadRunOnTwoHalvesOfTheProcessorsAndWatch)
+{
+    EXPECT_EQ(0, placementAndWatching());
+}
+
+TEST(ThreadControl, PlacementAndWatchingNeedNoPrivilege)
+{
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (!dropRealTimeRights())
-            ::_exit(2);
-        const bool raised = platform::setRoundRobinPriority(11);
-        const bool kept = !raised && platform::currentPriority() == 0 && platform::realTimeProcessor() == chosen
-            && allowedProcessors() == before;
-        ::_exit(kept ? 0 : 1);
+            ::_exit(100);
+        // Refused now, whoever runs the test.
+        bool raised = true;
+        std::thread([&raised] { raised = platform::setRoundRobinPriority(11); }).join();
+        if (raised)
+            ::_exit(101);
+        ::_exit(placementAndWatching());
     }
     int status = 0;
     ASSERT_EQ(child, ::waitpid(child, &status, 0));
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status)) << (WEXITSTATUS(status) == 2 ? "the rights could not be dropped" : "");
+    EXPECT_EQ(0, WEXITSTATUS(status)) << (WEXITSTATUS(status) == 100 ? "the rights could not be dropped" : "check failed");
+}
+
+TEST(ThreadControl, AfterFourWatchesThatSawNothingAThreadWatchesInOneWaitOfSixteen)
+{
+    std::thread([] {
+        if (!platform::answerHandOffs())
+            GTEST_SKIP() << "one processor: nobody watches";
+        const auto now = [] { return true; };
+        // Watches for a hand-off that never comes, each one timing out.
+        const auto miss = [](int times) {
+            for (int i = 0; i < times; ++i)
+                EXPECT_FALSE(platform::watchForHandOff([] { return false; }));
+        };
+        // Waits that do not watch: false at once although the hand-off is there.
+        const auto skipped = [&now](int times) {
+            for (int i = 0; i < times; ++i)
+                EXPECT_FALSE(platform::watchForHandOff(now)) << i;
+        };
+        // Three in a row that see nothing change nothing.
+        miss(3);
+        EXPECT_TRUE(platform::watchForHandOff(now));
+        // Four do: the next 15 waits do not watch, the 16th does, and seeing its hand-off
+        // ends the skipping.
+        miss(4);
+        skipped(15);
+        EXPECT_TRUE(platform::watchForHandOff(now));
+        EXPECT_TRUE(platform::watchForHandOff(now));
+        // A watch that sees nothing while skipping starts 15 more.
+        miss(4);
+        skipped(15);
+        miss(1);
+        skipped(15);
+        EXPECT_TRUE(platform::watchForHandOff(now));
+    }).join();
 }

@@ -3,7 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_THREAD__)
+#define THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define THREAD_SANITIZER 1
+#endif
+#endif
 
 namespace spi = platform::spi;
 
@@ -118,3 +129,47 @@ TEST(Spi, AHandleIsNeverGivenTwiceAndOpenHandlesAreBounded)
         spi::close(h);
     spi::disconnect(spi::kBus0, 2);
 }
+
+#ifdef THREAD_SANITIZER
+namespace {
+
+// A peer that takes a lock of the test's own while the bus is held for its transfer.
+struct Locking : spi::Device {
+    std::mutex& held;
+    explicit Locking(std::mutex& m) : held(m) {}
+    int write(unsigned, const std::uint8_t*, std::size_t length) override
+    {
+        std::lock_guard<std::mutex> lock(held);
+        return static_cast<int>(length);
+    }
+};
+
+// The bus's lock taken before the test's lock on one thread and after it on another:
+// never at the same time, so nothing deadlocks, but the order is inverted.
+void invertTheBusLockOrder()
+{
+    std::mutex mine;
+    Locking locking(mine);
+    Recorder plain;
+    spi::connect(spi::kBus1, 4, &locking);
+    spi::connect(spi::kBus1, 5, &plain);
+    const int h = spi::open(spi::kBus1);
+    const std::uint8_t frame[] = {1};
+    std::thread([&] { spi::write(h, 4, frame, 1); }).join();
+    std::thread([&] {
+        std::lock_guard<std::mutex> lock(mine);
+        spi::write(h, 5, frame, 1);
+    }).join();
+    std::exit(0);
+}
+
+}
+
+// ThreadSanitizer sees the simulated hardware's locks: it checks the order they are taken in
+// beside the program's own.
+TEST(Spi, ThreadSanitizerChecksTheOrderOfTheBusLock)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(invertTheBusLockOrder(), "lock-order-inversion");
+}
+#endif

@@ -303,15 +303,31 @@ TEST(ModelBootTest, StatusFilesThatCannotBeWrittenAreReportedAndTheBootGoesOn)
     EXPECT_TRUE(unit.saw("Rec signal 2")) << unit.output();
 }
 
-TEST(ModelBootTest, TheUnitsRealTimeThreadsRunOnOneProcessorTheInterruptThreadOnItsOwnAndTheSimulatorsWhereTheyMay)
+// The threads of a unit booted with the host's grant of real-time priorities or without it
+// (as a user's `make run`): placed the same either way.
+void checkThreadPlacement(bool withoutRights)
 {
     ModelProcess unit;
+    if (withoutRights)
+        unit.withoutRealTimeRights();
     unit.start({ "-eth", "lo" }, true);
     ASSERT_TRUE(unit.waitFor("Running Model")) << unit.output();
-    const std::set<int> ours = allowedProcessors(0);
+    // The unit's threads take the first, third... of the processors the program may use,
+    // the DSP interrupt thread the second, fourth...; the simulated hardware, started before
+    // the main thread placed itself, any of them. On one processor nothing moves.
+    const std::vector<int> ours = [] {
+        const std::set<int> set = allowedProcessors(0);
+        return std::vector<int>(set.begin(), set.end());
+    }();
+    std::set<int> unitHalf, interruptHalf;
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        (ours.size() > 1 && i % 2 == 1 ? interruptHalf : unitHalf).insert(ours[i]);
+    if (ours.size() == 1)
+        interruptHalf = unitHalf;
+    const std::set<int> everywhere(ours.begin(), ours.end());
     std::map<int, int> threadsAtPriority;
-    std::set<int> realTimeProcessors;
-    std::set<int> interruptProcessors;
+    int onInterruptHalf = 0;
+    int interruptPriority = -1;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(unit.processId()) + "/task")) {
         const pid_t thread = std::stoi(entry.path().filename().string());
         sched_param param {};
@@ -319,36 +335,36 @@ TEST(ModelBootTest, TheUnitsRealTimeThreadsRunOnOneProcessorTheInterruptThreadOn
         if (policy < 0 || ::sched_getparam(thread, &param) != 0)
             continue;   // a thread that has just ended
         const std::set<int> processors = allowedProcessors(thread);
-        if (policy == SCHED_RR) {
+        if (policy == SCHED_RR)
             ++threadsAtPriority[param.sched_priority];
-            (param.sched_priority == 20 ? interruptProcessors : realTimeProcessors)
-                .insert(processors.begin(), processors.end());
-            EXPECT_EQ(1u, processors.size()) << "thread " << thread;
-        } else {
-            // The simulated hardware, started before the program raised its priority.
+        else
             EXPECT_EQ(SCHED_OTHER, policy) << "thread " << thread;
-            EXPECT_EQ(ours, processors) << "thread " << thread;
+        if (thread == unit.processId()) {
+            EXPECT_EQ(unitHalf, processors) << "the main thread";
+        }
+        if (ours.size() > 1 && processors == interruptHalf) {
+            ++onInterruptHalf;
+            interruptPriority = param.sched_priority;
+        } else {
+            EXPECT_TRUE(processors == unitHalf || processors == everywhere) << "thread " << thread;
         }
     }
+    if (ours.size() > 1) {
+        EXPECT_EQ(1, onInterruptHalf);
+    }
     const bool granted = unit.saw("Entered PortA_BIntThread") && !unit.saw("Cannot set round-robin priority");
-    if (granted) {
-        // The main thread and every thread it started at 11 and the network activity scan at
-        // 99 (once it has raised itself, which the boot does not wait for): all on one
-        // processor of ours. The DSP interrupt thread at 20: on another of ours when there
-        // is one, else on the same.
+    if (granted && !withoutRights) {
+        // The main thread and every thread it started at 11, the network activity scan at
+        // 99 (once it has raised itself, which the boot does not wait for), the DSP
+        // interrupt thread at 20.
         for (const auto& [priority, count] : threadsAtPriority)
             EXPECT_TRUE(priority == 11 || priority == 20 || priority == 99) << priority << " x" << count;
         EXPECT_EQ(1, threadsAtPriority[20]);
         EXPECT_LE(threadsAtPriority[99], 1);
         EXPECT_GE(threadsAtPriority[11], 2);
-        ASSERT_EQ(1u, realTimeProcessors.size());
-        EXPECT_EQ(1u, ours.count(*realTimeProcessors.begin()));
-        ASSERT_EQ(1u, interruptProcessors.size());
-        EXPECT_EQ(1u, ours.count(*interruptProcessors.begin()));
-        if (ours.size() > 1)
-            EXPECT_NE(*interruptProcessors.begin(), *realTimeProcessors.begin());
-        else
-            EXPECT_EQ(*interruptProcessors.begin(), *realTimeProcessors.begin());
+        if (ours.size() > 1) {
+            EXPECT_EQ(20, interruptPriority);
+        }
         EXPECT_EQ(SCHED_RR, ::sched_getscheduler(unit.processId()));
     } else {
         EXPECT_TRUE(threadsAtPriority.empty());
@@ -356,4 +372,14 @@ TEST(ModelBootTest, TheUnitsRealTimeThreadsRunOnOneProcessorTheInterruptThreadOn
     }
     unit.signal(SIGTERM);
     EXPECT_EQ(1, unit.waitForExit()) << unit.output();
+}
+
+TEST(ModelBootTest, TheUnitsThreadsTakeHalfTheProcessorsAndTheInterruptThreadTheOtherHalf)
+{
+    checkThreadPlacement(false);
+}
+
+TEST(ModelBootTest, WithoutRealTimePrioritiesTheThreadsArePlacedTheSame)
+{
+    checkThreadPlacement(true);
 }
