@@ -319,7 +319,9 @@ void TcpSocket::onReceive(const boost::system::error_code& error, std::size_t co
     if (!*alive)
         return;
     if (error) {
-        debugTrace("TcpSocket::onReceive(): %s\n", error.message().c_str());
+        // A read cancelled by this side's own close is no news.
+        if (error != boost::asio::error::operation_aborted)
+            debugTrace("TcpSocket::onReceive(): %s\n", error.message().c_str());
         _state->onClose(this);
         return;
     }
@@ -425,7 +427,8 @@ void TcpSocket::writeComplete(const boost::system::error_code& error, const std:
     if (!*alive)
         return;
     if (error) {
-        debugTrace("TcpSocket::writeComplete(): %s\n", error.message().c_str());
+        if (error != boost::asio::error::operation_aborted)
+            debugTrace("TcpSocket::writeComplete(): %s\n", error.message().c_str());
         if (_inFlight == buffer)
             _inFlight.reset();
         _state->onClose(this);
@@ -472,9 +475,25 @@ RetiredSockets::~RetiredSockets()
     deleteAll();
 }
 
+namespace {
+
+// Hears the last events of retired connections: nobody waits for them.
+class NoSink : public SocketEventSink {
+public:
+    void messageReceived(const bytes&, Socket*) override {}
+    void socketConnected(Socket*) override {}
+    void socketRejected(Socket*) override {}
+    void socketClosed(Socket*) override {}
+};
+
+NoSink noSink;
+
+} // namespace
+
 void RetiredSockets::retire(TcpSocket* socket, SocketEventSink* owner)
 {
     socket->unsubscribe(owner);
+    socket->subscribe(&noSink);
     socket->stop();
     _sockets.push_back(socket);
     std::shared_ptr<bool> alive = _alive;
