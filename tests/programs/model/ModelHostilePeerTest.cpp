@@ -366,7 +366,9 @@ TEST_F(ModelHostilePeerTest, PeersHoldingAllLongMessageMemoryKeepNoMessageOut)
         for (std::size_t m = 0; m < MultiPartMessageHandler::MAX_OPEN_SEQUENCES; ++m) {
             const std::vector<bytes> parts = partsOf(
                 Filler(greedy.back()->node, greedy.back()->unit, MultiPartMessageHandler::MAX_REASSEMBLED_SIZE - 100),
-                120 * 1024);
+                64 * 1024);
+            // All but the last part: the message holds its whole size (its buffer doubled
+            // past half of it).
             for (std::size_t p = 0; p + 1 < parts.size(); ++p)
                 greedy.back()->sendBytes(parts[p]);
         }
