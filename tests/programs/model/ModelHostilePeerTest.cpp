@@ -391,9 +391,9 @@ TEST_F(ModelHostilePeerTest, PeersHoldingAllLongMessageMemoryKeepNoMessageOut)
     EXPECT_EQ(occurrences(output, "Multipart message larger than the reassembly limit\n"), 1u) << output;
 }
 
-// Connections closed to make way for a peer leave no line behind: a peer reconnecting
-// without end cannot fill the log.
-TEST_F(ModelHostilePeerTest, ConnectionsClosedToMakeWayLeaveNoTrace)
+// Connections closed to make way for a peer leave no line behind, and the end of connections
+// that peers close is one line a minute: a peer reconnecting without end cannot fill the log.
+TEST_F(ModelHostilePeerTest, ConnectionsThatComeAndGoLeaveNoFloodOfLines)
 {
     boost::asio::io_context io;
     std::vector<std::unique_ptr<tcp::socket>> held;
@@ -407,9 +407,16 @@ TEST_F(ModelHostilePeerTest, ConnectionsClosedToMakeWayLeaveNoTrace)
         ASSERT_TRUE(peer.ok) << peer.failure;
         EXPECT_TRUE(answered(peer));
     }
+    held.clear();
+    for (int i = 0; i < 20; ++i)
+        tcp::socket(io).connect(tcp::endpoint(UNIT_ADDRESS, 3804));
+    Peer peer("127.0.0.9", 9);
+    ASSERT_TRUE(peer.ok) << peer.failure;
+    ASSERT_TRUE(answered(peer));
     const std::string output = unit.output();
     EXPECT_EQ(output.find("Operation canceled"), std::string::npos) << output;
     EXPECT_EQ(output.find("_sink invalid"), std::string::npos) << output;
+    EXPECT_EQ(occurrences(output, "TcpSocket::onReceive(): End of file\n"), 1u) << output;
 }
 
 } // namespace
