@@ -29,6 +29,7 @@ public:
     unsigned short getKeepAlivePeriod() const { return _keepAlivePeriod; }
     void setKeepAlivePeriod(unsigned short period) { _keepAlivePeriod = period; }
     const NetworkInfo& getNetworkInfo() const { return _networkInfo; }
+    void setNetworkInfo(const NetworkInfo& record) { _networkInfo = record; }
     unsigned char getRecordPrefix() const { return _recordPrefix; }
 
 private:

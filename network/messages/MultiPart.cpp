@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
 
 namespace zynbuslibrary {
 
@@ -19,6 +21,7 @@ const char* const MULTIPART_MEMORY_FULL = "Multipart reassembly memory full";
 constexpr std::size_t MultiPartMessageHandler::MAX_REASSEMBLED_SIZE;
 constexpr std::size_t MultiPartMessageHandler::MAX_OPEN_SEQUENCES;
 constexpr std::chrono::seconds MultiPartMessageHandler::SEQUENCE_TIMEOUT;
+constexpr std::chrono::seconds MultiPartMessageHandler::TRACE_PERIOD;
 constexpr std::size_t MultiPartMessageSequence::MAX_HELD_BYTES;
 
 namespace {
@@ -35,6 +38,21 @@ bool follows(unsigned short seq, unsigned short start)
 
 // Bytes the unfinished sequences of every handler hold together.
 std::atomic<std::size_t> heldByAll{0};
+
+// Every handler of the process, and the lock of their sequences: a handler short of room
+// takes it from another.
+std::mutex& handlersMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<MultiPartMessageHandler*>& handlers()
+{
+    static std::set<MultiPartMessageHandler*> all;
+    return all;
+}
+
 
 } // namespace
 
@@ -187,6 +205,25 @@ void MultiPartMessageHandler::sendMessage(MultiPartNode* node, const ZynbusMessa
     }
 }
 
+PeriodicTrace& MultiPartMessageHandler::refusalTrace()
+{
+    static PeriodicTrace trace(TRACE_PERIOD);
+    return trace;
+}
+
+MultiPartMessageHandler::MultiPartMessageHandler() : _clock(&Clock::now)
+{
+    std::lock_guard<std::mutex> lock(handlersMutex());
+    handlers().insert(this);
+}
+
+MultiPartMessageHandler::~MultiPartMessageHandler()
+{
+    std::lock_guard<std::mutex> lock(handlersMutex());
+    handlers().erase(this);
+    _sequences.clear();
+}
+
 void MultiPartMessageHandler::expireStale(Clock::time_point now)
 {
     for (auto it = _sequences.begin(); it != _sequences.end();) {
@@ -197,7 +234,32 @@ void MultiPartMessageHandler::expireStale(Clock::time_point now)
     }
 }
 
+void MultiPartMessageHandler::expireStale()
+{
+    const Clock::time_point now = _clock();
+    std::lock_guard<std::mutex> lock(handlersMutex());
+    expireStale(now);
+}
+
+void MultiPartMessageHandler::clear()
+{
+    std::lock_guard<std::mutex> lock(handlersMutex());
+    _sequences.clear();
+}
+
+std::size_t MultiPartMessageHandler::getOpenSequenceCount() const
+{
+    std::lock_guard<std::mutex> lock(handlersMutex());
+    return _sequences.size();
+}
+
 std::size_t MultiPartMessageHandler::getHeldBytes() const
+{
+    std::lock_guard<std::mutex> lock(handlersMutex());
+    return heldBytes();
+}
+
+std::size_t MultiPartMessageHandler::heldBytes() const
 {
     std::size_t held = 0;
     for (const auto& open : _sequences)
@@ -215,41 +277,90 @@ void MultiPartMessageHandler::makeRoom()
     }
 }
 
+bool MultiPartMessageHandler::makeWay()
+{
+    MultiPartMessageHandler* most = nullptr;
+    std::size_t mostHeld = heldBytes();
+    for (MultiPartMessageHandler* other : handlers()) {
+        if (other == this)
+            continue;
+        const std::size_t held = other->heldBytes();
+        if (held > mostHeld) {
+            most = other;
+            mostHeld = held;
+        }
+    }
+    if (!most)
+        return false;
+    auto oldest = std::min_element(most->_sequences.begin(), most->_sequences.end(), [](const auto& a, const auto& b) {
+        return a.second->getLastActivity() < b.second->getLastActivity();
+    });
+    most->_sequences.erase(oldest);
+    return true;
+}
+
+template <class Step>
+void MultiPartMessageHandler::withRoom(Step step)
+{
+    for (;;) {
+        try {
+            step();
+            return;
+        } catch (const MultiPartException& e) {
+            // Each turn releases a sequence of another handler: the turns end.
+            if (e.what() != std::string(MULTIPART_MEMORY_FULL) || !makeWay())
+                throw;
+        }
+    }
+}
+
 void MultiPartMessageHandler::handleMessage(MultiPartNode* node, const MessageHeader& header, const bytes& part)
 {
     const Clock::time_point now = _clock();
-    expireStale(now);
     const unsigned int key = MultiPartMessageSequence::keyOf(header);
     bytes complete;
-    try {
-        auto open = _sequences.find(key);
-        if (open != _sequences.end()) {
-            if (!follows(header.getSequenceNumber(), open->second->getStartSequenceNumber()))
-                throw MultiPartException(key, MULTIPART_SEQUENCE_ERROR);
-            if (!open->second->addDataToMessage(header, part, now))
-                return;
-            complete = open->second->getfinalBuffer();
-            _sequences.erase(open);
-        } else {
-            if (header.getSequenceNumber() != header.getMultipartStartSequenceNumber())
-                return; // a later part whose first part never arrived
-            auto sequence =
-                std::make_shared<MultiPartMessageSequence>(header, part, MAX_REASSEMBLED_SIZE, now);
-            if (!sequence->isComplete()) {
-                makeRoom();
-                _sequences[key] = sequence;
-                return;
+    {
+        std::lock_guard<std::mutex> lock(handlersMutex());
+        expireStale(now);
+        std::string refusal;
+        try {
+            auto open = _sequences.find(key);
+            if (open != _sequences.end()) {
+                if (!follows(header.getSequenceNumber(), open->second->getStartSequenceNumber()))
+                    throw MultiPartException(key, MULTIPART_SEQUENCE_ERROR);
+                const std::shared_ptr<MultiPartMessageSequence> sequence = open->second;
+                bool full = false;
+                withRoom([&] { full = sequence->addDataToMessage(header, part, now); });
+                if (!full)
+                    return;
+                complete = sequence->getfinalBuffer();
+                _sequences.erase(key);
+            } else {
+                if (header.getSequenceNumber() != header.getMultipartStartSequenceNumber())
+                    return; // a later part whose first part never arrived
+                std::shared_ptr<MultiPartMessageSequence> sequence;
+                withRoom([&] {
+                    sequence = std::make_shared<MultiPartMessageSequence>(header, part, MAX_REASSEMBLED_SIZE, now);
+                });
+                if (!sequence->isComplete()) {
+                    makeRoom();
+                    _sequences[key] = sequence;
+                    return;
+                }
+                complete = sequence->getfinalBuffer();
             }
-            complete = sequence->getfinalBuffer();
+        } catch (const MultiPartException& e) {
+            refusal = e.what();
+            _sequences.erase(e.getKey());
+        } catch (const std::bad_alloc&) {
+            refusal = MULTIPART_TOO_LARGE;
+            _sequences.erase(key);
         }
-    } catch (const MultiPartException& e) {
-        debugTrace("%s", e.what());
-        _sequences.erase(e.getKey());
-        return;
-    } catch (const std::bad_alloc&) {
-        debugTrace("%s", MULTIPART_TOO_LARGE);
-        _sequences.erase(key);
-        return;
+        if (!refusal.empty()) {
+            // A peer can send refused parts without end: the line is said once a period.
+            refusalTrace().trace(refusal, refusal, now);
+            return;
+        }
     }
     node->onReassembledMessage(complete);
 }

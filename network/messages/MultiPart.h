@@ -1,6 +1,7 @@
 // Cutting long messages into parts and putting received parts back together.
 #pragma once
 
+#include "network/messages/PeriodicTrace.h"
 #include "network/messages/ZynbusMessage.h"
 
 #include <chrono>
@@ -98,12 +99,19 @@ class MultiPartMessageHandler {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Largest message that is put back together, and how many may be open at once.
+    // Largest message that is put back together, and how many may be open at once: one peer
+    // holds at most 8 MiB, half of what all may hold.
     static constexpr std::size_t MAX_REASSEMBLED_SIZE = 1024 * 1024;
     static constexpr std::size_t MAX_OPEN_SEQUENCES = 8;
     static constexpr std::chrono::seconds SEQUENCE_TIMEOUT{30};
+    // How often a refused part is named in the trace: once per kind of refusal in this
+    // period, with the count of the refusals in between.
+    static constexpr std::chrono::seconds TRACE_PERIOD{60};
 
-    MultiPartMessageHandler() : _clock(&Clock::now) {}
+    MultiPartMessageHandler();
+    ~MultiPartMessageHandler();
+    MultiPartMessageHandler(const MultiPartMessageHandler&) = delete;
+    MultiPartMessageHandler& operator=(const MultiPartMessageHandler&) = delete;
 
     // Cuts the message into parts no longer than the peer's maximum and writes each. A
     // maximum that leaves no room for data after the part header is refused with the library
@@ -111,22 +119,34 @@ public:
     void sendMessage(MultiPartNode* node, const ZynbusMessage& message);
 
     // Takes one received part (multi-part flag set). Failures of a part are traced and drop
-    // its sequence; they never leave this call.
+    // its sequence; they never leave this call. When all sequences of the process together
+    // have no room for the part, the handler that holds the most gives up its sequence with
+    // the oldest part, as long as it holds more than this one; otherwise the part is refused.
     void handleMessage(MultiPartNode* node, const MessageHeader& header, const bytes& part);
 
-    std::size_t getOpenSequenceCount() const { return _sequences.size(); }
+    std::size_t getOpenSequenceCount() const;
     // Bytes the open sequences hold.
     std::size_t getHeldBytes() const;
     // Releases the sequences that have had no part for longer than the timeout.
-    void expireStale() { expireStale(_clock()); }
+    void expireStale();
     // Releases every open sequence: the connection they came on has ended.
-    void clear() { _sequences.clear(); }
+    void clear();
     // Replaces the time source.
     void setClock(std::function<Clock::time_point()> clock) { _clock = std::move(clock); }
+    // The trace of refused parts, for all handlers together.
+    static PeriodicTrace& refusalTrace();
 
 private:
+    // The callers below hold the lock of all handlers.
     void expireStale(Clock::time_point now);
     void makeRoom();
+    std::size_t heldBytes() const;
+    // Frees room for this handler's part: another handler that holds more gives up its
+    // sequence with the oldest part. False when none holds more.
+    bool makeWay();
+    // Runs a step that may need room, making way while the memory is full.
+    template <class Step>
+    void withRoom(Step step);
 
     std::map<unsigned int, std::shared_ptr<MultiPartMessageSequence>> _sequences;
     std::function<Clock::time_point()> _clock;

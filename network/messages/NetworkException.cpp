@@ -10,7 +10,11 @@ const char* const BUFFER_TOO_SHORT = "Buffer too short for value";
 NetworkExceptionImpl::NetworkExceptionImpl(const std::string& text)
     : ExceptionImpl<NetworkException>(STRING(text))
 {
-    debugTrace("%s", text.c_str());
+    // One line in the trace, whatever comes after it.
+    if (!text.empty() && text.back() == '\n')
+        debugTrace("%s", text.c_str());
+    else
+        debugTrace("%s\n", text.c_str());
 }
 
 void debugTrace(const char* format, ...)

@@ -27,7 +27,8 @@ private:
     STRING _text;
 };
 
-// The exception that the library throws; its constructor traces the text verbatim.
+// The exception that the library throws; its constructor traces the text verbatim as one
+// line (a line feed is added when the text has none).
 class NetworkExceptionImpl : public ExceptionImpl<NetworkException> {
 public:
     explicit NetworkExceptionImpl(const std::string& text);

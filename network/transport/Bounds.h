@@ -14,10 +14,16 @@ constexpr unsigned int MESSAGE_BYTES = 128 * 1024;
 // Bytes waiting to be written to one peer. A peer that lets more pile up (it stopped
 // reading) is dropped as when its keep-alive fails.
 constexpr std::size_t QUEUED_WRITE_BYTES = 512 * 1024;
-// TCP connections on port 3804 at once, accepted or opened; a further accepted connection
-// takes the place of the oldest one whose peer has not identified itself (see IDENTIFY_MS),
-// and is closed at once when there is none.
+// TCP connections accepted on port 3804 at once; a further accepted connection takes the
+// place of the oldest one whose peer has not identified itself (see IDENTIFY_MS), and is
+// closed at once when there is none. The connections this unit opens do not count here.
 constexpr std::size_t CONNECTIONS = 128;
+// Connections this unit opens to peers that announced themselves, still connecting at once;
+// a peer announced while they are all taken is connected to on its next DiscoInfo.
+constexpr std::size_t OPENING_CONNECTIONS = 16;
+// A connection this unit opens that has not connected this long after it was begun is given
+// up, as when the peer refuses it.
+constexpr unsigned int CONNECT_MS = 5000;
 // A connection accepted on port 3804 that has not sent one complete message this long after
 // it was accepted is closed; the check runs every quarter of the time, so it goes within
 // 75 s.

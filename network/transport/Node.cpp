@@ -4,6 +4,7 @@
 #include "network/messages/MessageIds.h"
 #include "network/transport/TypedEntries.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace zynbuslibrary {
@@ -23,6 +24,7 @@ void useLibraryClock(MultiPartMessageHandler& handler)
 
 constexpr unsigned int Node::PEER_SILENCE_MS;
 constexpr unsigned short Node::KEEP_ALIVE_PERIOD;
+constexpr unsigned short Node::MIN_KEEP_ALIVE_PERIOD;
 constexpr unsigned short Node::HELLO_FLAG_MASK;
 constexpr unsigned int Node::DEFAULT_MAX_MESSAGE_SIZE;
 
@@ -30,7 +32,8 @@ Node::Node(io_service& ioService, UnicastRedirection& redirection, const ZynbusA
            const NetworkInfo& hostRecord, const BLOCK& serialNumber)
     : _host(host), _hostRecord(hostRecord), _hostSerialNumber(serialNumber), _redirection(redirection),
       _socket(new TcpSocket(ioService)), _silenceTimer(ioService), _keepAliveTimer(ioService),
-      _multiPartTimer(ioService), _state(NodeSessionState::instance()), _retired(ioService)
+      _multiPartTimer(ioService), _connectTimer(ioService), _state(NodeSessionState::instance()),
+      _retired(ioService)
 {
     _socket->subscribe(this);
     useLibraryClock(_multiPart);
@@ -41,7 +44,7 @@ Node::Node(TcpSocket& accepted, UnicastRedirection& redirection, const ZynbusAdd
     : _host(host), _hostRecord(hostRecord), _hostSerialNumber(serialNumber), _redirection(redirection),
       _socket(&accepted), _silenceTimer(accepted.getIoService()),
       _keepAliveTimer(accepted.getIoService()), _multiPartTimer(accepted.getIoService()),
-      _state(NodeSessionState::instance()), _retired(accepted.getIoService())
+      _connectTimer(accepted.getIoService()), _state(NodeSessionState::instance()), _retired(accepted.getIoService())
 {
     useLibraryClock(_multiPart);
     boost::system::error_code error;
@@ -53,6 +56,7 @@ Node::Node(TcpSocket& accepted, UnicastRedirection& redirection, const ZynbusAdd
 
 Node::~Node()
 {
+    stopConnectTimer();
     stopKeepAlives();
     releaseMultiPart();
     _socket->unsubscribe(this);
@@ -69,7 +73,8 @@ void Node::initialize(const DiscoInfo& disco, unsigned short hostSession)
     _peerSerialNumber = disco.getSerialNumber();
     _cost = disco.getCost();
     _maxMessageSize = disco.getMaxMessageSize();
-    _keepAlivePeriod = disco.getKeepAlivePeriod();
+    // The floor holds from the first DiscoInfo on: a period of 0 would send without a pause.
+    _keepAlivePeriod = std::max(disco.getKeepAlivePeriod(), MIN_KEEP_ALIVE_PERIOD);
     _initialized = true;
     _hostSessionNumber = hostSession;
 }
@@ -110,6 +115,32 @@ void Node::startSocket()
     util::ConvertInternetAddress::ulongToString(_peerNetworkInfo.getIpAddress(), text);
     _ownConnection = true;
     _socket->start(text);
+    if (_socket->getState() == TcpSocketStateWaitForConnect::instance() && !_connectTimer.running) {
+        _connectTimer.subscribe(this);
+        _connectTimer.wait(bounds::CONNECT_MS);
+        _connectTimer.running = true;
+    }
+}
+
+void Node::stopConnectTimer()
+{
+    if (!_connectTimer.running)
+        return;
+    _connectTimer.cancel();
+    _connectTimer.running = false;
+    _connectTimer.unsubscribe(this);
+}
+
+bool Node::isOpening() const
+{
+    return _ownConnection && _socket && _socket->getState() == TcpSocketStateWaitForConnect::instance();
+}
+
+unsigned int Node::getConnectionAddress() const
+{
+    boost::system::error_code error;
+    const auto remote = _socket->getSocket().remote_endpoint(error);
+    return !error && remote.address().is_v4() ? remote.address().to_v4().to_uint() : 0;
 }
 
 bool Node::holdsOwnConnection() const
@@ -138,6 +169,7 @@ void Node::replaceSocket(TcpSocket& socket)
     // One slot for a displaced connection: an older one still held there goes for good.
     releaseReplaced();
     releaseMultiPart();
+    stopConnectTimer();
     _replaced = _socket;
     _socket = &socket;
     _ownConnection = false;
@@ -151,6 +183,7 @@ void Node::replaceSocket(TcpSocket& socket)
 
 void Node::stop(bool graceful)
 {
+    stopConnectTimer();
     stopKeepAlives();
     releaseMultiPart();
     if (graceful)
@@ -167,6 +200,7 @@ void Node::socketConnected(Socket* socket)
             _replaced->stop();
         return;
     }
+    stopConnectTimer();
     if (!_initialized)
         return;
     _connected = true;
@@ -182,6 +216,7 @@ void Node::socketRejected(Socket* socket)
         std::printf("Node::socketRejected() (old/connected)\n");
         return;
     }
+    stopConnectTimer();
     if (_initialized && _sink)
         _sink->nodeAdded(getNodeNumber());
 }
@@ -253,7 +288,7 @@ void Node::dataMessageReceived(const bytes& message)
         return;
     switch (MessageHeader(message).getMessageId()) {
     case MSG_DISCO_INFO:
-        _sink->nodeDiscovered(message);
+        _sink->nodeDiscovered(message, this);
         break;
     case MSG_GET_NETWORK_INFO:
         _sink->routingMessageReceived(message);
@@ -327,6 +362,11 @@ void Node::onTimeout(const Timer& timer)
 {
     if (&timer == &_keepAliveTimer) {
         sendDiscoInfo(true);
+    } else if (&timer == &_connectTimer) {
+        stopConnectTimer();
+        // Given up: the connect completes as refused.
+        if (isOpening())
+            _socket->stop();
     } else if (&timer == &_multiPartTimer) {
         _multiPart.expireStale();
         if (_multiPart.getOpenSequenceCount() == 0)
@@ -349,12 +389,13 @@ void Node::peerKeepAliveReceived(unsigned short period, bool adjust)
     }
 }
 
-void Node::discoInfoReceived(const DiscoInfo& disco)
+void Node::discoInfoReceived(const DiscoInfo& disco, bool mayConnect)
 {
     peerKeepAliveReceived(disco.getKeepAlivePeriod(), true);
     if (!_connected) {
         initialize(disco, _hostSessionNumber);
-        startSocket();
+        if (mayConnect)
+            startSocket();
     }
 }
 

@@ -20,9 +20,12 @@
 namespace zynbuslibrary {
 
 // The node's outward events; the node table is the one receiver.
+class Node;
+
 class NodeEventSink {
 public:
-    virtual void nodeDiscovered(const bytes& message) = 0;
+    // A DiscoInfo that came through the session of the node `from`.
+    virtual void nodeDiscovered(const bytes& message, Node* from) = 0;
     virtual void dataMessageReceived(const bytes& message) = 0;
     virtual void routingMessageReceived(const bytes& message) = 0;
     virtual void nodeAdded(unsigned short node) = 0;
@@ -37,6 +40,9 @@ class Node : public SocketEventSink, public TimerEventSink, public NodeSessionSt
 public:
     static constexpr unsigned int PEER_SILENCE_MS = 25000;
     static constexpr unsigned short KEEP_ALIVE_PERIOD = 10000;
+    // The shortest keep-alive period taken from a peer, its first DiscoInfo included: at
+    // most four keep-alives a second go to one peer.
+    static constexpr unsigned short MIN_KEEP_ALIVE_PERIOD = 250;
     static constexpr unsigned short HELLO_FLAG_MASK = 0x012F;
     // The largest message assumed while the peer has not said what it takes.
     static constexpr unsigned int DEFAULT_MAX_MESSAGE_SIZE = 32768;
@@ -67,11 +73,16 @@ public:
     TcpSocket* getSocket() const { return _socket; }
     bool keepAlivesStarted() const { return _keepAlivesStarted; }
 
-    // Connection.
+    // Connection. A connection the node opens that has not connected within
+    // bounds::CONNECT_MS is given up as refused.
     void startSocket();
     // Whether the current connection is one this node opened and it is still connecting
     // or open.
     bool holdsOwnConnection() const;
+    // Whether the current connection is one this node opened and it is still connecting.
+    bool isOpening() const;
+    // The IPv4 address the current connection comes from (host order); 0 when not known.
+    unsigned int getConnectionAddress() const;
     void acceptSocket();
     void replaceSocket(TcpSocket& socket);
     bool isReachable(const NetworkInfo& peer) const;
@@ -83,7 +94,8 @@ public:
     void socketRejected(Socket* socket) override;
     void socketClosed(Socket* socket) override;
     void helloReceived(const bytes& message, bool isError);
-    void discoInfoReceived(const DiscoInfo& disco);
+    // A DiscoInfo of the peer; a node not connected connects to it when `mayConnect`.
+    void discoInfoReceived(const DiscoInfo& disco, bool mayConnect = true);
     void peerKeepAliveReceived(unsigned short period, bool adjust);
     void onTimeout(const Timer& timer) override;
     virtual void startKeepAlives();
@@ -255,6 +267,7 @@ private:
     // another: their buffers go.
     void releaseMultiPart();
     void releaseReplaced();
+    void stopConnectTimer();
     // Queues bytes on the current connection, within the bound of what may wait for the
     // peer: a peer past it is dropped as when its keep-alive fails.
     void queueOnConnection(const bytes& data);
@@ -275,6 +288,8 @@ private:
     Timer _keepAliveTimer;
     // Releases the multi-part sequences that have gone stale, while any is open.
     Timer _multiPartTimer;
+    // Gives up a connection this node opens that does not connect in its time.
+    Timer _connectTimer;
     unsigned short _keepAlivePeriod = 0;
     unsigned short _hostSessionNumber = 0;
     unsigned short _peerSessionNumber = 0;

@@ -20,6 +20,19 @@ bool inTimer = false;
 
 constexpr unsigned short ALL_NODES = 0xFFFF;
 
+// The DiscoInfo with the address it came from in place of the one its record names; as it
+// is when that address is not known (0).
+DiscoInfo cameFrom(const bytes& message, unsigned int sender)
+{
+    DiscoInfo disco(message);
+    if (sender != 0 && disco.getNetworkInfo().getIpAddress() != sender) {
+        NetworkInfo record = disco.getNetworkInfo();
+        record.setIpAddress(sender);
+        disco.setNetworkInfo(record);
+    }
+    return disco;
+}
+
 } // namespace
 
 Nodes::Nodes(io_service& ioService, MessageHandler& handler, UdpSocket& udpSocket, const ZynbusAddress& host,
@@ -305,9 +318,18 @@ std::size_t Nodes::openConnections() const
 {
     std::size_t open = _accepted.size();
     for (const Node* node : _nodes)
-        if (node->getSocket()->isOpen())
+        if (node->getSocket()->isOpen() && !node->holdsOwnConnection())
             ++open;
     return open;
+}
+
+std::size_t Nodes::openingConnections() const
+{
+    std::size_t opening = 0;
+    for (const Node* node : _nodes)
+        if (node->isOpening())
+            ++opening;
+    return opening;
 }
 
 bool Nodes::roomForNode()
@@ -437,10 +459,12 @@ void Nodes::routeUdpMessage(const bytes& message)
         return;
     }
     switch (header.getMessageId()) {
-    case MSG_DISCO_INFO:
-        nodeDiscovered(message);
-        replyToSearch(message);
+    case MSG_DISCO_INFO: {
+        const DiscoInfo disco = cameFrom(message, _udpSocket.getSenderAddress());
+        nodeDiscovered(disco, nullptr);
+        replyToSearch(disco);
         return;
+    }
     case MSG_HELLO:
         helloReceived(message, false);
         return;
@@ -491,18 +515,27 @@ void Nodes::routingMessageReceived(const bytes& message)
         node->sendGetNetworkInfoResponse();
 }
 
-void Nodes::nodeDiscovered(const bytes& message)
+void Nodes::nodeDiscovered(const bytes& message, Node* from)
 {
-    const DiscoInfo disco(message);
+    nodeDiscovered(cameFrom(message, from ? from->getConnectionAddress() : 0), from);
+}
+
+void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from)
+{
     const unsigned short number = disco.getNodeAddress();
     if (number == _host.getNode() || number == ALL_NODES)
         return;
     if (!_searchPeriodically && disco.getDestinationAddress().getNode() != _host.getNode())
         return;
     Node* node = findNode(number);
-    if (!node) {
+    if (!node && from && !from->isInitialized()) {
+        // A DiscoInfo on a connection names the peer of that connection, whatever other
+        // connection from the same address has not identified itself.
+        initializeNode(from, disco);
+        node = findNode(number);
+    } else if (!node && !from) {
         // The unidentified node of this peer: the one whose connection comes from the
-        // address the DiscoInfo names. With several peers connecting at once the first
+        // address the DiscoInfo came from. With several peers connecting at once the first
         // unidentified node is often another peer's.
         const unsigned int address = disco.getNetworkInfo().getIpAddress();
         for (Node* candidate : _nodes) {
@@ -514,7 +547,7 @@ void Nodes::nodeDiscovered(const bytes& message)
         node = findNode(number);
     }
     if (node)
-        node->discoInfoReceived(disco);
+        node->discoInfoReceived(disco, openingConnections() < bounds::OPENING_CONNECTIONS);
     else
         newNodeDiscovered(disco);
     publishNodeNumbers();
@@ -541,13 +574,15 @@ void Nodes::newNodeDiscovered(const DiscoInfo& disco)
     node->initialize(disco, _hostSessionNumber);
     publishNodeNumbers();
     node->subscribe(this);
-    if (disco.getHeader().isInformationMessage() && disco.getDestinationAddress().getNode() == _host.getNode())
+    // Connections still opening have a bound of their own: a flood of announcements from
+    // addresses that never answer would otherwise hold sockets without end.
+    if (disco.getHeader().isInformationMessage() && disco.getDestinationAddress().getNode() == _host.getNode() &&
+        openingConnections() < bounds::OPENING_CONNECTIONS)
         node->startSocket();
 }
 
-void Nodes::replyToSearch(const bytes& message)
+void Nodes::replyToSearch(const DiscoInfo& query)
 {
-    DiscoInfo query(message);
     if (query.getHeader().isInformationMessage())
         return;
     const unsigned short source = query.getSourceAddress().getNode();
@@ -556,6 +591,7 @@ void Nodes::replyToSearch(const bytes& message)
         return;
     DiscoInfo reply(_host, query.getSourceAddress(), _serialNumber, _hostRecord, KEEP_ALIVE_PERIOD);
     reply.setInformationFlag(true);
+    // The address the query came from: the answer never goes where a datagram merely says.
     _udpSocket.onSendTo(encoded(reply), query.getNetworkInfo().getIpAddress());
 }
 

@@ -51,7 +51,7 @@ public:
     void sendOurGoodbyes();
 
     // Node events and data messages towards the message handler.
-    void nodeDiscovered(const bytes& message) override;
+    void nodeDiscovered(const bytes& message, Node* from) override;
     void nodeAdded(unsigned short node) override;
     void nodeConnected(unsigned short node) override;
     void socketClosed(unsigned short node) override;
@@ -65,7 +65,11 @@ public:
     void socketAccepted(TcpSocket& socket) override;
     void onTimeout(const Timer& timer) override;
 
-    void replyToSearch(const bytes& message);
+    // A DiscoInfo by UDP, or through the session of the node `from`. Its sender is taken to
+    // be where the DiscoInfo came from (the datagram's sender, the connection's peer), not
+    // where its record says: the unit connects and answers there only.
+    void nodeDiscovered(const DiscoInfo& disco, Node* from);
+    void replyToSearch(const DiscoInfo& query);
     void initializeNode(Node* node, const DiscoInfo& disco);
     void newNodeDiscovered(const DiscoInfo& disco);
     void helloReceived(const bytes& message, bool isError);
@@ -78,9 +82,11 @@ public:
     TcpServer& getTcpServer() { return _server; }
     // Connections accepted that no peer node has taken yet.
     std::size_t getAcceptedCount() const { return _accepted.size(); }
-    // Connections on port 3804 now open: accepted ones and those of the nodes. Network
+    // Connections accepted on port 3804 now open, whether a node took them or not. Network
     // thread only.
     std::size_t openConnections() const;
+    // Connections the nodes opened that are still connecting. Network thread only.
+    std::size_t openingConnections() const;
 
 private:
     void routeUdpMessage(const bytes& message);

@@ -1,6 +1,7 @@
 #include "network/transport/TcpSocket.h"
 
 #include "network/messages/MessageHeader.h"
+#include "network/messages/PeriodicTrace.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/post.hpp>
@@ -31,6 +32,14 @@ void socketStep(Step step)
     } catch (const std::exception& e) {
         throw NetworkExceptionImpl(e.what());
     }
+}
+
+// A peer that connects and goes again without end would have a line written each time: the
+// ends of connections are said once a minute per kind, with a count.
+void traceEnd(const std::string& line)
+{
+    static PeriodicTrace trace(std::chrono::minutes(1));
+    trace.trace(line, line, PeriodicTrace::Clock::time_point(LibraryClock::now().time_since_epoch()));
 }
 
 } // namespace
@@ -319,7 +328,9 @@ void TcpSocket::onReceive(const boost::system::error_code& error, std::size_t co
     if (!*alive)
         return;
     if (error) {
-        debugTrace("TcpSocket::onReceive(): %s\n", error.message().c_str());
+        // A read cancelled by this side's own close is no news.
+        if (error != boost::asio::error::operation_aborted)
+            traceEnd("TcpSocket::onReceive(): " + error.message());
         _state->onClose(this);
         return;
     }
@@ -425,7 +436,8 @@ void TcpSocket::writeComplete(const boost::system::error_code& error, const std:
     if (!*alive)
         return;
     if (error) {
-        debugTrace("TcpSocket::writeComplete(): %s\n", error.message().c_str());
+        if (error != boost::asio::error::operation_aborted)
+            traceEnd("TcpSocket::writeComplete(): " + error.message());
         if (_inFlight == buffer)
             _inFlight.reset();
         _state->onClose(this);
@@ -472,9 +484,25 @@ RetiredSockets::~RetiredSockets()
     deleteAll();
 }
 
+namespace {
+
+// Hears the last events of retired connections: nobody waits for them.
+class NoSink : public SocketEventSink {
+public:
+    void messageReceived(const bytes&, Socket*) override {}
+    void socketConnected(Socket*) override {}
+    void socketRejected(Socket*) override {}
+    void socketClosed(Socket*) override {}
+};
+
+NoSink noSink;
+
+} // namespace
+
 void RetiredSockets::retire(TcpSocket* socket, SocketEventSink* owner)
 {
     socket->unsubscribe(owner);
+    socket->subscribe(&noSink);
     socket->stop();
     _sockets.push_back(socket);
     std::shared_ptr<bool> alive = _alive;

@@ -218,34 +218,10 @@ boost::system::error_code UdpSocket::sendDatagram(Datagram& datagram)
 void UdpSocket::traceFailure(const udp::endpoint& destination, const boost::system::error_code& error,
                              const char* outcome)
 {
-    const auto key = std::make_pair(destination.address().to_v4().to_uint(), error.value());
-    const LibraryClock::time_point now = LibraryClock::now();
-    const auto period = std::chrono::milliseconds(SEND_TRACE_PERIOD_MS);
-    auto traced = _tracedFailures.find(key);
-    if (traced != _tracedFailures.end() && now - traced->second.named < period) {
-        ++traced->second.since;
-        return;
-    }
-    if (traced == _tracedFailures.end()) {
-        // Destinations come and go (answers go to whoever asked): the ones quiet for a period
-        // are forgotten, and all when that is not enough.
-        if (_tracedFailures.size() >= 256) {
-            for (auto it = _tracedFailures.begin(); it != _tracedFailures.end();)
-                it = now - it->second.named >= period ? _tracedFailures.erase(it) : std::next(it);
-            if (_tracedFailures.size() >= 256)
-                _tracedFailures.clear();
-        }
-        traced = _tracedFailures.emplace(key, TracedFailure()).first;
-    }
-    const unsigned int since = traced->second.since;
-    traced->second.named = now;
-    traced->second.since = 0;
     const std::string address = destination.address().to_string();
-    if (since == 0)
-        debugTrace("send_to: %s: %s, %s\n", error.message().c_str(), address.c_str(), outcome);
-    else
-        debugTrace("send_to: %s: %s, %s (%u more since the last line)\n", error.message().c_str(), address.c_str(),
-                   outcome, since);
+    _failureTrace.trace(address + " " + std::to_string(error.value()),
+                        "send_to: " + error.message() + ": " + address + ", " + outcome,
+                        PeriodicTrace::Clock::time_point(LibraryClock::now().time_since_epoch()));
 }
 
 bool UdpSocket::isUnreachable(const boost::system::error_code& error)

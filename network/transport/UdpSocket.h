@@ -4,6 +4,7 @@
 #pragma once
 
 #include "network/messages/NetworkInfo.h"
+#include "network/messages/PeriodicTrace.h"
 #include "network/transport/Socket.h"
 
 #include <boost/asio/ip/udp.hpp>
@@ -145,12 +146,8 @@ private:
     std::mutex _routeMutex;
     // A receive is outstanding.
     bool _receiving = false;
-    // Of each destination and error traced: when it was last named and the failures since.
-    struct TracedFailure {
-        LibraryClock::time_point named;
-        unsigned int since = 0;
-    };
-    std::map<std::pair<unsigned int, int>, TracedFailure> _tracedFailures;
+    // Failed destinations named in the trace, once per destination and error per period.
+    PeriodicTrace _failureTrace{std::chrono::milliseconds(SEND_TRACE_PERIOD_MS)};
     unsigned int _sender = 0;
 };
 

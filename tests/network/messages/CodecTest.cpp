@@ -14,12 +14,12 @@ using namespace zynbuslibrary;
 using zbtest::hex;
 using zbtest::toHex;
 
-TEST(NetworkExceptionTest, TracesItsTextVerbatim)
+TEST(NetworkExceptionTest, TracesItsTextVerbatimAsOneLine)
 {
     for (const char* text : {"Buffer too short for value", "100% done %d %s"}) {
         testing::internal::CaptureStdout();
         NetworkExceptionImpl e(text);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), text);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(text) + "\n");
         EXPECT_EQ(e.getErrorText(), text);
         const Exception& base = e;
         EXPECT_EQ(base.getErrorText(), text);
@@ -65,7 +65,7 @@ TEST(ValueDecoderTest, ShortReadsPrintTheLineThrowAndKeepThePosition)
         } catch (const NetworkException& e) {
             EXPECT_EQ(e.getErrorText(), "Buffer too short for value");
         }
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(c.line) + "Buffer too short for value");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(c.line) + "Buffer too short for value\n");
         EXPECT_EQ(position, c.position);
     }
     unsigned int position = 2;
@@ -259,7 +259,7 @@ TEST(ZynbusAddressTest, SixByteWireForm)
     testing::internal::CaptureStdout();
     EXPECT_THROW(a.decode(out, position), NetworkException);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ValueDecoder Buffer too short for value: 6 : 12 : 7\nBuffer too short for value");
+              "ValueDecoder Buffer too short for value: 6 : 12 : 7\nBuffer too short for value\n");
     EXPECT_EQ(a, ZynbusAddressImpl(0x1234, 5, 0x102));
     EXPECT_EQ(position, 7u);
 
@@ -333,7 +333,7 @@ TEST(NetworkInfoTest, NineteenByteRecord)
     testing::internal::CaptureStdout();
     EXPECT_THROW(back.decode(out, position), NetworkException);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ValueDecoder Buffer too short for value: 19 : 44 : 26\nBuffer too short for value");
+              "ValueDecoder Buffer too short for value: 19 : 44 : 26\nBuffer too short for value\n");
     EXPECT_EQ(position, 26u);
     EXPECT_EQ(back, info);
 }

@@ -196,7 +196,7 @@ TEST(ZynbusMessageTest, PayloadThatCannotBeEncodedLeavesTheBufferAlone)
     bytes out = hex("01 02");
     testing::internal::CaptureStdout();
     EXPECT_THROW(message.encode(out), NetworkException);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "List too long for its count");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "List too long for its count\n");
     EXPECT_EQ(out, hex("01 02"));
     EXPECT_EQ(MessageHeader::peekSequenceNumber(), 0);
 }

@@ -72,7 +72,12 @@ unsigned short sequenceOf(const bytes& b)
 
 class MultiPartReceive : public testing::Test {
 protected:
-    void SetUp() override { capture(); }
+    void SetUp() override
+    {
+        // Every test sees the first refusal of each kind.
+        MultiPartMessageHandler::refusalTrace().forget();
+        capture();
+    }
     void TearDown() override
     {
         if (_capturing)
@@ -166,7 +171,7 @@ TEST_F(MultiPartReceive, ASecondFirstPartDropsTheOpenSequence)
     MultiPartMessageHandler handler;
     handler.handleMessage(&node, MessageHeader(parts[0]), parts[0]);
     handler.handleMessage(&node, MessageHeader(parts[0]), parts[0]);
-    EXPECT_EQ(output(), "Multipart message sequence error");
+    EXPECT_EQ(output(), "Multipart message sequence error\n");
     EXPECT_EQ(handler.getOpenSequenceCount(), 0u);
     capture();
     handler.handleMessage(&node, MessageHeader(parts[1]), parts[1]); // its first part is gone
@@ -202,7 +207,8 @@ TEST_F(MultiPartReceive, PartsThatDisagreeWithTheirHeaderAreRefused)
     handler.handleMessage(&node, MessageHeader(badLength), badLength);
     bytes truncated(parts[0].begin(), parts[0].end() - 1); // message length field says 100
     handler.handleMessage(&node, MessageHeader(parts[0]), truncated);
-    EXPECT_EQ(output(), "Multipart message header does not match its bytesMultipart message header does not match its bytes");
+    // The second refusal of the kind within the period is only counted.
+    EXPECT_EQ(output(), "Multipart message header does not match its bytes\n");
     EXPECT_EQ(handler.getOpenSequenceCount(), 0u);
 
     // A later part carrying more data than is left.
@@ -211,7 +217,7 @@ TEST_F(MultiPartReceive, PartsThatDisagreeWithTheirHeaderAreRefused)
     handler.handleMessage(&node, MessageHeader(parts[1]), parts[1]);
     handler.handleMessage(&node, MessageHeader(parts[1]), parts[1]);
     handler.handleMessage(&node, MessageHeader(parts[1]), parts[1]);
-    EXPECT_EQ(output(), "Multipart message data larger the specified size");
+    EXPECT_EQ(output(), "Multipart message data larger the specified size\n");
     EXPECT_EQ(handler.getOpenSequenceCount(), 0u);
     EXPECT_TRUE(node.delivered.empty());
 }
@@ -225,8 +231,34 @@ TEST_F(MultiPartReceive, HugeAnnouncedSizesAreRefusedWithoutAllocating)
     RecordingNode node(100);
     MultiPartMessageHandler handler;
     handler.handleMessage(&node, MessageHeader(huge), huge);
-    EXPECT_EQ(output(), "Multipart message larger than the reassembly limit");
+    EXPECT_EQ(output(), "Multipart message larger than the reassembly limit\n");
     EXPECT_EQ(handler.getOpenSequenceCount(), 0u);
+}
+
+// A peer can have its parts refused without end: each kind of refusal is one line a period,
+// the next one with the count of those in between.
+TEST_F(MultiPartReceive, RefusalsAreTracedOncePerPeriodWithACount)
+{
+    bytes huge = cutExample(10)[0];
+    huge[27] = huge[28] = huge[29] = huge[30] = 0xFF;
+    const bytes repeated = cutExample(20)[0];
+    RecordingNode node(100);
+    MultiPartMessageHandler handler;
+    auto now = std::chrono::steady_clock::now();
+    handler.setClock([&now] { return now; });
+    for (int i = 0; i < 1000; ++i)
+        handler.handleMessage(&node, MessageHeader(huge), huge);
+    handler.handleMessage(&node, MessageHeader(repeated), repeated);
+    handler.handleMessage(&node, MessageHeader(repeated), repeated);
+    EXPECT_EQ(output(), "Multipart message larger than the reassembly limit\nMultipart message sequence error\n");
+    capture();
+    now += MultiPartMessageHandler::TRACE_PERIOD - std::chrono::seconds(1);
+    handler.handleMessage(&node, MessageHeader(huge), huge);
+    EXPECT_EQ(output(), "");
+    capture();
+    now += std::chrono::seconds(1);
+    handler.handleMessage(&node, MessageHeader(huge), huge);
+    EXPECT_EQ(output(), "Multipart message larger than the reassembly limit (1000 more since the last line)\n");
 }
 
 TEST_F(MultiPartReceive, OpenSequencesAreCappedAndExpire)
@@ -316,33 +348,53 @@ TEST_F(MultiPartReceive, ASequenceHoldsWhatHasArrived)
     EXPECT_EQ(output(), "");
 }
 
-// Every unfinished sequence of the process together stays within its bound: a part beyond
-// it is refused and its sequence dropped, and what is released can be used again.
-TEST_F(MultiPartReceive, AllSequencesTogetherStayWithinTheirBound)
+namespace {
+
+// A handler that keeps `count` messages of about 1 MiB all but complete: they hold 1 MiB each.
+std::unique_ptr<MultiPartMessageHandler> greedy(std::size_t count, RecordingNode& node)
 {
-    const std::vector<bytes> parts = cut(MultiPartMessageHandler::MAX_REASSEMBLED_SIZE - 100, 64 * 1024);
-    ASSERT_GT(parts.size(), 2u);
-    RecordingNode node(100);
-    std::vector<std::unique_ptr<MultiPartMessageHandler>> peers;
-    const std::size_t enough = MultiPartMessageSequence::MAX_HELD_BYTES / MultiPartMessageHandler::MAX_REASSEMBLED_SIZE + 2;
-    for (std::size_t i = 0; i < enough; ++i) {
-        peers.push_back(std::make_unique<MultiPartMessageHandler>());
+    auto handler = std::make_unique<MultiPartMessageHandler>();
+    for (std::size_t m = 0; m < count; ++m) {
+        const std::vector<bytes> parts = cut(MultiPartMessageHandler::MAX_REASSEMBLED_SIZE - 100, 64 * 1024);
         for (std::size_t p = 0; p + 1 < parts.size(); ++p)
-            peers.back()->handleMessage(&node, MessageHeader(parts[p]), parts[p]);
+            handler->handleMessage(&node, MessageHeader(parts[p]), parts[p]);
+    }
+    return handler;
+}
+
+} // namespace
+
+// Every unfinished sequence of the process together stays within its bound. When it is
+// full, the peer that holds the most gives up its oldest message for a peer that holds less;
+// a peer that holds as much as any other is refused and pushes nobody out.
+TEST_F(MultiPartReceive, ThePeerThatHoldsTheMostMakesWay)
+{
+    RecordingNode node(100);
+    std::vector<std::unique_ptr<MultiPartMessageHandler>> holders;
+    holders.push_back(greedy(MultiPartMessageHandler::MAX_OPEN_SEQUENCES, node));
+    holders.push_back(greedy(MultiPartMessageHandler::MAX_OPEN_SEQUENCES, node));
+    ASSERT_EQ(holders[0]->getOpenSequenceCount() + holders[1]->getOpenSequenceCount(), 16u);
+    EXPECT_GT(MultiPartMessageSequence::getHeldBytesOfAll(),
+              MultiPartMessageSequence::MAX_HELD_BYTES - MultiPartMessageHandler::MAX_REASSEMBLED_SIZE / 2);
+    EXPECT_EQ(output(), "");
+
+    // One of the two holding the most opens a ninth message: refused.
+    capture();
+    const std::vector<bytes> more = cut(200 * 1024, 64 * 1024);
+    holders[0]->handleMessage(&node, MessageHeader(more[0]), more[0]);
+    EXPECT_EQ(output(), "Multipart reassembly memory full\n");
+    EXPECT_EQ(holders[0]->getOpenSequenceCount() + holders[1]->getOpenSequenceCount(), 16u);
+
+    // Other peers' messages go through whole, one after the other.
+    for (int peer = 0; peer < 3; ++peer) {
+        MultiPartMessageHandler other;
+        for (const bytes& part : cut(200 * 1024, 64 * 1024))
+            other.handleMessage(&node, MessageHeader(part), part);
+        EXPECT_EQ(node.delivered.size(), static_cast<std::size_t>(peer + 1));
         EXPECT_LE(MultiPartMessageSequence::getHeldBytesOfAll(), MultiPartMessageSequence::MAX_HELD_BYTES);
     }
-    EXPECT_NE(output().find("Multipart reassembly memory full"), std::string::npos);
-    EXPECT_EQ(peers.front()->getOpenSequenceCount(), 1u);
-    EXPECT_EQ(peers.back()->getOpenSequenceCount(), 0u);
-    EXPECT_GT(MultiPartMessageSequence::getHeldBytesOfAll(), MultiPartMessageSequence::MAX_HELD_BYTES / 2);
-
-    // The first peers finish or go; the last one's message then goes through whole.
-    peers.front()->handleMessage(&node, MessageHeader(parts.back()), parts.back());
-    EXPECT_EQ(node.delivered.size(), 1u);
-    peers.erase(peers.begin() + 1, peers.end() - 1);
-    for (const bytes& part : parts)
-        peers.back()->handleMessage(&node, MessageHeader(part), part);
-    EXPECT_EQ(node.delivered.size(), 2u);
-    peers.clear();
+    // One message of one of the two made way; what it held served the others.
+    EXPECT_EQ(holders[0]->getOpenSequenceCount() + holders[1]->getOpenSequenceCount(), 15u);
+    holders.clear();
     EXPECT_EQ(MultiPartMessageSequence::getHeldBytesOfAll(), 0u);
 }

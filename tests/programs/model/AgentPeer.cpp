@@ -46,9 +46,10 @@ bool startWithAgent(testsupport::ModelProcess& unit)
     return unit.waitForAll({ "Running Model", "Control network on 127.0.0.1 port 3804" });
 }
 
-Peer::Peer(const std::string& ip, unsigned short node)
+Peer::Peer(const std::string& ip, unsigned short node, unsigned short keepAliveMs)
     : node(node)
     , ip(ip)
+    , keepAliveMs(keepAliveMs)
 {
     const auto address = boost::asio::ip::make_address_v4(ip);
     const NetworkInfo record(false, MAC, address.to_uint(), 0xFF000000, 0);
@@ -109,7 +110,7 @@ Peer::Peer(const std::string& ip, unsigned short node)
 void Peer::keepAlive()
 {
     const NetworkInfo record(false, MAC, boost::asio::ip::make_address_v4(ip).to_uint(), 0xFF000000, 0);
-    send(DiscoInfo(ZynbusAddressImpl(node), ZynbusAddressImpl(unit), BLOCK(), record, 10000));
+    send(DiscoInfo(ZynbusAddressImpl(node), ZynbusAddressImpl(unit), BLOCK(), record, keepAliveMs));
 }
 
 void Peer::send(const ZynbusMessage& message)

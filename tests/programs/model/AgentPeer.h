@@ -28,8 +28,9 @@ bool startWithAgent(testsupport::ModelProcess& unit);
 
 class Peer {
 public:
-    // A peer at `ip` (a loopback address of its own) with node address `node`.
-    explicit Peer(const std::string& ip = "127.0.0.5", unsigned short node = 3);
+    // A peer at `ip` (a loopback address of its own) with node address `node`, announcing
+    // the keep-alive period `keepAliveMs` in its DiscoInfo.
+    explicit Peer(const std::string& ip = "127.0.0.5", unsigned short node = 3, unsigned short keepAliveMs = 10000);
 
     void send(const zynbuslibrary::ZynbusMessage& message);
     // Bytes as they are, whatever they hold.
@@ -69,6 +70,7 @@ private:
     bool receive(std::chrono::steady_clock::time_point deadline);
 
     std::string ip;
+    unsigned short keepAliveMs;
     boost::asio::io_context io;
     boost::asio::ip::tcp::socket session { io };
     bytes pending;

@@ -1,8 +1,11 @@
 // A running `model` against careless or hostile peers on port 3804: connections that never
 // identify themselves, first parts of long messages that never finish, Goodbyes for another
-// peer.
+// peer, discovery datagrams that name another address, keep-alive periods of nothing, stale
+// connections from a peer's address, peers that hold all the memory for long messages.
 #include "network/messages/DiscoveryMessages.h"
+#include "network/messages/ListMessages.h"
 #include "network/messages/MessageIds.h"
+#include "network/messages/MultiPart.h"
 #include "tests/programs/model/AgentPeer.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -12,9 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <csignal>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -50,10 +57,115 @@ bytes firstPart(unsigned short from, unsigned short to, unsigned int announced)
 
 // A question the unit answers at once over a session: its answer shows that everything sent
 // before it on the session was taken.
-bool answered(Peer& peer)
+bool answered(Peer& peer, std::chrono::milliseconds limit = std::chrono::seconds(30))
 {
     peer.send(GetNetworkInfo(ZynbusAddressImpl(peer.node), ZynbusAddressImpl(peer.unit), BLOCK()));
-    return !peer.next(MSG_GET_NETWORK_INFO, std::chrono::seconds(30)).empty();
+    return !peer.next(MSG_GET_NETWORK_INFO, limit).empty();
+}
+
+// The parts of a message of `payload` bytes cut for a peer that takes `partSize` at a time.
+std::vector<bytes> partsOf(const ZynbusMessage& message, unsigned int partSize)
+{
+    struct Parts : MultiPartNode {
+        explicit Parts(unsigned int size) : size(size) {}
+        unsigned int getMaxMessageSize() const override { return size; }
+        void writePart(const bytes& part) override { parts.push_back(part); }
+        void onReassembledMessage(const bytes&) override {}
+        unsigned int size;
+        std::vector<bytes> parts;
+    } node(partSize);
+    MultiPartMessageHandler().sendMessage(&node, message);
+    return node.parts;
+}
+
+// A message of `payload` bytes the unit has no use for.
+class Filler : public ZynbusMessage {
+public:
+    Filler(unsigned short from, unsigned short to, unsigned int payload)
+        : ZynbusMessage(MessageHeader(0x0100, ZynbusAddressImpl(from), ZynbusAddressImpl(to))), _payload(payload)
+    {
+        updateMessageLength();
+    }
+    void encodePayload(bytes& out) const override { out.resize(out.size() + _payload, 0x5A); }
+    void decodePayload(const bytes&) override {}
+    unsigned int calculatePayloadLength() const override { return _payload; }
+
+private:
+    unsigned int _payload;
+};
+
+// A UDP socket on port 3804 of `ip`, as a peer's.
+std::unique_ptr<udp::socket> udpAt(boost::asio::io_context& io, const std::string& ip)
+{
+    auto socket = std::make_unique<udp::socket>(io, udp::v4());
+    socket->set_option(boost::asio::socket_base::reuse_address(true));
+    socket->bind(udp::endpoint(boost::asio::ip::make_address(ip), 3804));
+    return socket;
+}
+
+// A TCP listener on port 3804 of `ip` that accepts nothing; with `backlog` 0 and its queue
+// full, connections to it stay unanswered.
+std::unique_ptr<tcp::acceptor> listenerAt(boost::asio::io_context& io, const std::string& ip, int backlog)
+{
+    auto listener = std::make_unique<tcp::acceptor>(io, tcp::v4());
+    listener->set_option(boost::asio::socket_base::reuse_address(true));
+    listener->bind(tcp::endpoint(boost::asio::ip::make_address(ip), 3804));
+    listener->listen(backlog);
+    return listener;
+}
+
+// A DiscoInfo from `node` naming `named` as its address; a query unless `information`.
+bytes discoInfo(unsigned short node, unsigned short to, const std::string& named, bool information,
+                unsigned short keepAliveMs = 10000)
+{
+    DiscoInfo disco(ZynbusAddressImpl(node), ZynbusAddressImpl(to), BLOCK(),
+                    NetworkInfo(false, MAC, boost::asio::ip::make_address_v4(named).to_uint(), 0xFF000000, 0),
+                    keepAliveMs);
+    disco.setInformationFlag(information);
+    return encodedOf(disco);
+}
+
+// The datagram that arrives on the socket within the time, or nothing.
+bytes datagramOn(udp::socket& socket, std::chrono::milliseconds limit)
+{
+    pollfd p{socket.native_handle(), POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(limit.count())) != 1)
+        return bytes();
+    bytes datagram(2048);
+    const ssize_t got = ::recv(socket.native_handle(), datagram.data(), datagram.size(), 0);
+    datagram.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return datagram;
+}
+
+bool connectionWaits(tcp::acceptor& listener, std::chrono::milliseconds limit)
+{
+    pollfd p{listener.native_handle(), POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(limit.count())) == 1;
+}
+
+// Connections of this network now connecting to port 3804 (the unit's, the only ones that
+// open towards that port and wait).
+int connectingTo3804()
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    int count = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        count += remote.size() > 5 && remote.substr(remote.size() - 5) == ":0EDC" && state == "02";
+    }
+    return count;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
 }
 
 struct ModelHostilePeerTest : ::testing::Test {
@@ -138,6 +250,173 @@ TEST_F(ModelHostilePeerTest, AGoodbyeFromAnotherAddressEndsNoSession)
     pollfd reply{forger.native_handle(), POLLIN, 0};
     ASSERT_EQ(::poll(&reply, 1, 20000), 1) << unit.output();
     EXPECT_TRUE(answered(peer));
+}
+
+// The answer to a discovery query goes where the query came from, and an announcement makes
+// the unit connect there, never to the address the datagram names.
+TEST_F(ModelHostilePeerTest, DiscoveryAnswersAndConnectsOnlyWhereTheDatagramCameFrom)
+{
+    boost::asio::io_context io;
+    auto sender = udpAt(io, "127.0.0.9");
+    auto senderListener = listenerAt(io, "127.0.0.9", 16);
+    auto named = udpAt(io, "127.0.0.20");
+    auto namedListener = listenerAt(io, "127.0.0.20", 16);
+    const udp::endpoint unitEndpoint(UNIT_ADDRESS, 3804);
+
+    sender->send_to(boost::asio::buffer(discoInfo(40, 0xFFFF, "127.0.0.20", false)), unitEndpoint);
+    const bytes reply = datagramOn(*sender, std::chrono::seconds(20));
+    ASSERT_FALSE(reply.empty()) << unit.output();
+    EXPECT_TRUE(datagramOn(*named, std::chrono::milliseconds(200)).empty());
+    const unsigned short unitNode = DiscoInfo(reply).getNodeAddress();
+
+    sender->send_to(boost::asio::buffer(discoInfo(41, unitNode, "127.0.0.20", true)), unitEndpoint);
+    EXPECT_TRUE(connectionWaits(*senderListener, std::chrono::seconds(20))) << unit.output();
+    EXPECT_FALSE(connectionWaits(*namedListener, std::chrono::milliseconds(500)));
+}
+
+// Announcements from an address where nothing answers make the unit open a few connections
+// at a time, each given up after a short while; a peer that connects to the unit meanwhile is
+// served.
+TEST_F(ModelHostilePeerTest, AnnouncementsFromASilentAddressKeepNoPeerOut)
+{
+    boost::asio::io_context io;
+    auto sender = udpAt(io, "127.0.0.9");
+    // The listener's one place is taken: further connections to it go unanswered.
+    auto silent = listenerAt(io, "127.0.0.9", 0);
+    std::vector<std::unique_ptr<tcp::socket>> queued;
+    for (int i = 0; i < 2; ++i) {
+        queued.push_back(std::make_unique<tcp::socket>(io, tcp::v4()));
+        queued.back()->non_blocking(true);
+        // Begun, not waited for: the second one stays unanswered.
+        const tcp::endpoint to(boost::asio::ip::make_address("127.0.0.9"), 3804);
+        (void)::connect(queued.back()->native_handle(), to.data(), static_cast<socklen_t>(to.size()));
+    }
+    const udp::endpoint unitEndpoint(UNIT_ADDRESS, 3804);
+    sender->send_to(boost::asio::buffer(discoInfo(40, 0xFFFF, "127.0.0.9", false)), unitEndpoint);
+    const bytes reply = datagramOn(*sender, std::chrono::seconds(20));
+    ASSERT_FALSE(reply.empty()) << unit.output();
+    const unsigned short unitNode = DiscoInfo(reply).getNodeAddress();
+    const int before = connectingTo3804();
+
+    for (unsigned short node = 100; node < 400; node += 25) {
+        for (unsigned short n = node; n < node + 25; ++n)
+            sender->send_to(boost::asio::buffer(discoInfo(n, unitNode, "127.0.0.9", true)), unitEndpoint);
+        // The answer to a query sent behind them shows they were taken (and the socket's
+        // buffer never drops one).
+        sender->send_to(boost::asio::buffer(discoInfo(41, 0xFFFF, "127.0.0.9", false)), unitEndpoint);
+        ASSERT_FALSE(datagramOn(*sender, std::chrono::seconds(20)).empty()) << unit.output();
+    }
+    const int opening = connectingTo3804() - before;
+    EXPECT_GT(opening, 0);
+    EXPECT_LE(opening, 16);
+
+    Peer peer("127.0.0.5", 3);
+    ASSERT_TRUE(peer.ok) << peer.failure;
+    EXPECT_TRUE(answered(peer));
+
+    // Given up within seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (connectingTo3804() > before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(connectingTo3804(), before);
+}
+
+// A peer that announces a keep-alive period of nothing in its first DiscoInfo gets at most
+// four keep-alives a second.
+TEST_F(ModelHostilePeerTest, KeepAlivesComeAtMostFourASecond)
+{
+    Peer peer("127.0.0.5", 3, 0);
+    ASSERT_TRUE(peer.ok) << peer.failure;
+    peer.take();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    int keepAlives = 0;
+    for (const bytes& message : peer.take())
+        keepAlives += MessageHeader(message).getMessageId() == MSG_DISCO_INFO;
+    EXPECT_GE(keepAlives, 4);
+    EXPECT_LE(keepAlives, 10);
+}
+
+// A connection from a peer's address that never said who it is does not take the DiscoInfo
+// the peer sends on its own connection: the peer is served.
+TEST_F(ModelHostilePeerTest, ADiscoInfoIdentifiesTheConnectionItCameOn)
+{
+    boost::asio::io_context io;
+    tcp::socket stale(io, tcp::v4());
+    stale.bind(tcp::endpoint(boost::asio::ip::make_address("127.0.0.5"), 0));
+    stale.connect(tcp::endpoint(UNIT_ADDRESS, 3804));
+    boost::asio::write(stale, boost::asio::buffer(encodedOf(GetVDList(ZynbusAddressImpl(0), ZynbusAddressImpl(0), STRING()))));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    for (unsigned short node = 3; node < 5; ++node) {
+        SCOPED_TRACE(node);
+        Peer peer("127.0.0.5", node);
+        ASSERT_TRUE(peer.ok) << peer.failure;
+        EXPECT_TRUE(answered(peer, std::chrono::seconds(10)));
+    }
+}
+
+// Two peers that keep all the memory for long messages with unfinished ones keep no other
+// peer's long message out; the parts the unit refuses are one line each a minute.
+TEST_F(ModelHostilePeerTest, PeersHoldingAllLongMessageMemoryKeepNoMessageOut)
+{
+    std::vector<std::unique_ptr<Peer>> greedy;
+    for (unsigned short i = 0; i < 2; ++i) {
+        greedy.push_back(std::make_unique<Peer>("127.0.0." + std::to_string(10 + i), static_cast<unsigned short>(10 + i)));
+        ASSERT_TRUE(greedy.back()->ok) << greedy.back()->failure;
+        for (std::size_t m = 0; m < MultiPartMessageHandler::MAX_OPEN_SEQUENCES; ++m) {
+            const std::vector<bytes> parts = partsOf(
+                Filler(greedy.back()->node, greedy.back()->unit, MultiPartMessageHandler::MAX_REASSEMBLED_SIZE - 100),
+                64 * 1024);
+            // All but the last part: the message holds its whole size (its buffer doubled
+            // past half of it).
+            for (std::size_t p = 0; p + 1 < parts.size(); ++p)
+                greedy.back()->sendBytes(parts[p]);
+        }
+        ASSERT_TRUE(answered(*greedy.back()));
+    }
+
+    Peer peer("127.0.0.12", 12);
+    ASSERT_TRUE(peer.ok) << peer.failure;
+    const BLOCK serial(bytes(60000, 0x33));
+    for (const bytes& part : partsOf(GetNetworkInfo(ZynbusAddressImpl(peer.node), ZynbusAddressImpl(peer.unit), serial), 16384))
+        peer.sendBytes(part);
+    EXPECT_FALSE(peer.next(MSG_GET_NETWORK_INFO, std::chrono::seconds(10)).empty()) << unit.output();
+
+    // First parts of messages beyond the limit, refused one after the other.
+    for (int i = 0; i < 50; ++i)
+        peer.sendBytes(firstPart(peer.node, peer.unit, 4 * 1024 * 1024));
+    ASSERT_TRUE(answered(peer));
+    const std::string output = unit.output();
+    EXPECT_EQ(occurrences(output, "Multipart message larger than the reassembly limit"), 1u) << output;
+    EXPECT_EQ(occurrences(output, "Multipart message larger than the reassembly limit\n"), 1u) << output;
+}
+
+// Connections closed to make way for a peer leave no line behind, and the end of connections
+// that peers close is one line a minute: a peer reconnecting without end cannot fill the log.
+TEST_F(ModelHostilePeerTest, ConnectionsThatComeAndGoLeaveNoFloodOfLines)
+{
+    boost::asio::io_context io;
+    std::vector<std::unique_ptr<tcp::socket>> held;
+    for (int i = 0; i < 128; ++i) {
+        held.push_back(std::make_unique<tcp::socket>(io));
+        held.back()->connect(tcp::endpoint(UNIT_ADDRESS, 3804));
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Peer peer("127.0.0." + std::to_string(5 + attempt), static_cast<unsigned short>(3 + attempt));
+        ASSERT_TRUE(peer.ok) << peer.failure;
+        EXPECT_TRUE(answered(peer));
+    }
+    held.clear();
+    for (int i = 0; i < 20; ++i)
+        tcp::socket(io).connect(tcp::endpoint(UNIT_ADDRESS, 3804));
+    Peer peer("127.0.0.9", 9);
+    ASSERT_TRUE(peer.ok) << peer.failure;
+    ASSERT_TRUE(answered(peer));
+    const std::string output = unit.output();
+    EXPECT_EQ(output.find("Operation canceled"), std::string::npos) << output;
+    EXPECT_EQ(output.find("_sink invalid"), std::string::npos) << output;
+    EXPECT_EQ(occurrences(output, "TcpSocket::onReceive(): End of file\n"), 1u) << output;
 }
 
 } // namespace
