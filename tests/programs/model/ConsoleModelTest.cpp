@@ -111,12 +111,20 @@ TEST_F(ConsoleModelTest, PlainTextAndUdp)
     EXPECT_EQ("writer OK\n", reply());
     peer.send("on\n");
     EXPECT_EQ("writer Received\n", reply());
-    // A setting the boot stored has no line end of its own: the answer gets one, and the
-    // next answer starts a line.
+    // Exactly the announced bytes follow "readr", a setting stored without a line end and a
+    // binary block alike: the next answer comes directly after them.
+    const std::string next = std::string("get \"\\\\") + locate + "\" \"Off\"\n";
     peer.send(std::string("read settings\\NodeName\nget ") + locate + "\n");
     EXPECT_EQ("readr settings\\NodeName 10\n", reply());
-    EXPECT_EQ("Corvelan24\n", reply());
-    EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", reply());
+    EXPECT_EQ("Corvelan24", peer.read(10));
+    EXPECT_EQ(next, peer.readUntil("\n"));
+    peer.send(std::string("read config\\\nget ") + locate + "\n");
+    const std::string announced = peer.readUntil("\n");
+    ASSERT_EQ(0u, announced.rfind("readr config\\ ", 0)) << announced;
+    const size_t length = std::strtoul(announced.c_str() + 14, nullptr, 10);
+    ASSERT_GT(length, 0u) << announced;
+    EXPECT_EQ(length, peer.read(length).size());
+    EXPECT_EQ(next, peer.readUntil("\n"));
 
     // The built-in login: deleting it brings the shipped one back, and the answer says the
     // setting was deleted.
