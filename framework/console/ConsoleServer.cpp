@@ -85,6 +85,25 @@ ConsoleServerSettings readConsoleServerSettings(DataBlockProvider* settings)
     return result;
 }
 
+// ---- login turns ----
+
+LoginTurns::Clock::time_point LoginTurns::take(Clock::time_point now)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!anyFailed || now - lastFailure >= window)
+        return now;
+    const Clock::time_point turn = std::max(now, nextTurn);
+    nextTurn = turn + spacing;
+    return turn;
+}
+
+void LoginTurns::failed(Clock::time_point now)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    anyFailed = true;
+    lastFailure = std::max(lastFailure, now);
+}
+
 // ---- the work item ----
 
 void HandlerInfo::runHandler(DispatcherBase*, bool removed)
@@ -149,10 +168,7 @@ void SocketConsole::stop(bool)
     {
         std::lock_guard<std::mutex> lock(clientMutex);
         clientEnded = true;
-        queueReady.notify_all();
-        inputDone.notify_all();
-        chunkDone.notify_all();
-        transferDone.notify_all();
+        wakeAll();
     }
     if (inputThreadHandle.joinable())
         inputThreadHandle.join();
@@ -170,10 +186,7 @@ void SocketConsole::outputString(const std::string& text)
         clientEnded = true;
         outputQueue.clear();
         queuedBytes = 0;
-        queueReady.notify_all();
-        inputDone.notify_all();
-        chunkDone.notify_all();
-        transferDone.notify_all();
+        wakeAll();
         try {
             socket->close();
         } catch (const std::exception&) {
@@ -183,6 +196,15 @@ void SocketConsole::outputString(const std::string& text)
     outputQueue.push_back(text);
     queuedBytes += text.size();
     queueReady.notify_all();
+}
+
+void SocketConsole::wakeAll()
+{
+    queueReady.notify_all();
+    inputDone.notify_all();
+    chunkDone.notify_all();
+    transferDone.notify_all();
+    loginWait.notify_all();
 }
 
 void SocketConsole::callback(const ZynString& text) { outputString(text); }
@@ -210,14 +232,23 @@ void SocketConsole::lineFinished()
 {
     std::lock_guard<std::mutex> lock(loginMutex);
     lineRunning = false;
-    if (loginPending && getUserId() != 0)
+    const bool loggedIn = getUserId() != 0;
+    if (loginPending && loggedIn)
         loginPending = false;
+    if (loginArrived) {
+        loginArrived = false;
+        loginFailed = !loggedIn;
+        if (loginFailed) {
+            failedAt = std::chrono::steady_clock::now();
+            manager->loginTurns().failed(failedAt);
+        }
+    }
 }
 
 bool SocketConsole::dropIfWaiting()
 {
     std::lock_guard<std::mutex> lock(loginMutex);
-    if (!loginPending || lineRunning || isDead() || isDropped())
+    if (!loginPending || lineRunning || loginArrived || isDead() || isDropped())
         return false;
     drop();
     return true;
@@ -239,7 +270,40 @@ void SocketConsole::ended()
     std::lock_guard<std::mutex> lock(clientMutex);
     queueReady.notify_all();
     transferDone.notify_all();
+    loginWait.notify_all();
     manager->getDispatcher().post(manager);
+}
+
+bool SocketConsole::waitUntil(std::chrono::steady_clock::time_point when)
+{
+    std::unique_lock<std::mutex> lock(clientMutex);
+    loginWait.wait_until(lock, when, [this] { return !keepGoing(); });
+    return keepGoing();
+}
+
+bool SocketConsole::awaitLoginTurn(const std::string& line)
+{
+    if (!loginsChecked)
+        return true;
+    const ZynString text(line);
+    std::vector<ConsoleString> words;
+    tokenise(text, words);
+    if (words.empty() || !(words[0] == "connect"))
+        return true;
+    std::chrono::steady_clock::time_point delayedUntil;
+    {
+        std::lock_guard<std::mutex> lock(loginMutex);
+        if (loginFailed)
+            delayedUntil = failedAt + std::chrono::milliseconds(manager->getSettings().failedLoginDelayMs);
+    }
+    // A guess after a failed login waits as a connection that has not asked to log in.
+    if (!waitUntil(delayedUntil))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(loginMutex);
+        loginArrived = true;
+    }
+    return waitUntil(manager->loginTurns().take(std::chrono::steady_clock::now()));
 }
 
 void SocketConsole::inputThread()
@@ -268,6 +332,8 @@ void SocketConsole::plainTextInput()
         if (rawInput == 0) {
             stream->readLine(line, '\n');
             applyBackspaces(line);
+            if (!awaitLoginTurn(line))
+                return;
         } else {
             line.resize(std::min(rawInput, rawChunk));
             stream->read(&line[0], static_cast<unsigned int>(line.size()));
@@ -335,7 +401,7 @@ void SocketConsole::handLinesOver(const std::string& payload)
 
 bool SocketConsole::handLineOver(std::string& line)
 {
-    if (!handOver(line, inputDone))
+    if (!awaitLoginTurn(line) || !handOver(line, inputDone))
         return false;
     if (!line.empty())
         outputString(line);
@@ -447,6 +513,8 @@ ConsoleManager::ConsoleManager(boost::asio::io_context* ioService, DispatcherBas
     , settings(settings)
     , ioService(ioService)
     , deviceInterface(interface)
+    , turns(std::chrono::milliseconds(settings.failedLoginSpacingMs),
+            std::chrono::milliseconds(settings.failedLoginDelayMs))
 {
     construct(port, udpEnabled);
 }
@@ -466,6 +534,8 @@ ConsoleManager::ConsoleManager(DispatcherBase& dispatcher, ConsoleLineHandler ha
     , ownIoService(std::make_unique<boost::asio::io_context>())
     , ioService(ownIoService.get())
     , deviceInterface(interface)
+    , turns(std::chrono::milliseconds(settings.failedLoginSpacingMs),
+            std::chrono::milliseconds(settings.failedLoginDelayMs))
 {
     construct(port, udpEnabled);
 }

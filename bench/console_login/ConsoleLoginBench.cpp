@@ -1,0 +1,149 @@
+// What password guessing takes from the users and peers of a running `model`: a logged-in
+// console user's get and a control peer's set of an SV up to the update a second peer
+// hears (a percentage, sent at once), each with nobody guessing (/0) and while 15
+// connections send wrong logins one after another as fast as they are answered (/15). One
+// `model` serves every benchmark; it opens the unit's fixed ports, so run the bench in a
+// network namespace of its own (tests/support/netns-run build/bench/bin/console_login_bench).
+#include "bench/support/ModelPriority.h"
+#include "framework/config/Security.h"
+#include "network/messages/MessageIds.h"
+#include "network/messages/SubscriptionMessages.h"
+#include "tests/framework/console/Peer.h"
+#include "tests/programs/model/AgentLoad.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <csignal>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace zynbuslibrary;
+using namespace agentpeer;
+using consoletest::TcpPeer;
+
+namespace {
+
+const char* const get = "get this\\Node\\SV\\Locate\n";
+
+// `model` in configuration 3, a logged-in console user, a peer that writes and a peer that
+// listens to the SV written, as a percentage.
+struct Unit {
+    Unit()
+    {
+        model.write(Vorn::SecurityManager::DEFAULT_LOGIN_FILE,
+                    Vorn::SecurityManager::makeLoginSetting("admin", "pw"));
+        if (!startWithAgent(model))
+            return;
+        setter = std::make_unique<Peer>("127.0.0.5", 3);
+        listener = std::make_unique<Peer>("127.0.0.6", 4);
+        if (!setter->ok || !listener->ok)
+            return;
+        target = prepareLoad(*setter, model);
+        if (target.svs.empty())
+            return;
+        SubscriptionInfoList entries;
+        entries.add(SubscriptionInfo(target.svs[0], ZynbusAddressImpl(listener->node, 1, 0), target.svs[0], 0));
+        listener->send(MultiSVSubscribePercent(ZynbusAddressImpl(listener->node),
+                                               listener->at(target.vd, target.object), entries));
+        listener->next(MSG_MULTI_SV_SET_PERCENT);
+        user = std::make_unique<TcpPeer>(19272);
+        user->read(16);
+        user->send("connect admin pw\n");
+        ready = user->readUntil("\n") == "connect logged in as admin\n";
+    }
+    ~Unit()
+    {
+        model.signal(SIGTERM);
+        model.waitForExit();
+    }
+
+    testsupport::ModelProcess model;
+    std::unique_ptr<Peer> setter, listener;
+    std::unique_ptr<TcpPeer> user;
+    LoadTarget target;
+    bool ready = false;
+};
+
+Unit& unit()
+{
+    static Unit shared;
+    return shared;
+}
+
+// Connections that send a wrong login as soon as the last one is answered, while they live.
+class Guessers {
+public:
+    explicit Guessers(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([this] {
+                TcpPeer peer(19272);
+                peer.read(16);
+                while (!done) {
+                    peer.send("connect admin wrong\n");
+                    if (peer.readUntil("\n").empty())
+                        return;
+                    ++answers;
+                }
+            });
+    }
+    ~Guessers()
+    {
+        done = true;
+        for (std::thread& t : threads)
+            t.join();
+    }
+    std::atomic<long> answers { 0 };
+
+private:
+    std::atomic<bool> done { false };
+    std::vector<std::thread> threads;
+};
+
+void BM_LoggedInUsersGet(benchmark::State& state)
+{
+    Unit& u = unit();
+    if (!u.ready) {
+        state.SkipWithError("model did not come up with its console and agent");
+        return;
+    }
+    state.SetLabel(benchsupport::priorityMode(u.model.processId()));
+    Guessers guessers(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        u.user->send(get);
+        if (u.user->readUntil("\n").rfind("get ", 0) != 0) {
+            state.SkipWithError("the get was not answered");
+            break;
+        }
+    }
+    state.counters["wrong_logins_per_s"] = benchmark::Counter(static_cast<double>(guessers.answers.load()),
+                                                              benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LoggedInUsersGet)->Arg(0)->Arg(15)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+
+void BM_PeersSetToUpdate(benchmark::State& state)
+{
+    Unit& u = unit();
+    if (!u.ready) {
+        state.SkipWithError("model did not come up with its console and agent");
+        return;
+    }
+    state.SetLabel(benchsupport::priorityMode(u.model.processId()));
+    Guessers guessers(static_cast<int>(state.range(0)));
+    static unsigned char value = 0;
+    for (auto _ : state) {
+        value = value ? 0 : 1;
+        u.setter->send(setOf(*u.setter, u.target, u.target.svs[0], value));
+        if (u.listener->next(MSG_MULTI_SV_SET_PERCENT, std::chrono::seconds(5)).empty()) {
+            state.SkipWithError("an update was not heard");
+            break;
+        }
+    }
+    state.counters["wrong_logins_per_s"] = benchmark::Counter(static_cast<double>(guessers.answers.load()),
+                                                              benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PeersSetToUpdate)->Arg(0)->Arg(15)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+
+}
