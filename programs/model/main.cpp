@@ -3,7 +3,6 @@
 #include "app/products/ProductClasses.h"
 #include "app/products/PresetClasses.h"
 #include "diag/DspcmdSocketServer.h"
-#include "platform/core/Memory.h"
 #include "platform/core/Paths.h"
 #include "programs/model/ModelMain.h"
 
@@ -12,9 +11,6 @@
 
 int main(int argc, char** argv)
 {
-    // A configuration is built as one burst of objects: its pages come large. Starts the
-    // program again once, before anything else happens.
-    platform::useLargePagesForHeap(argv);
     std::string error;
     if (!platform::takeRootOption(argc, argv, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
