@@ -167,7 +167,8 @@ void VantleManager::normalBoot(std::shared_ptr<VantleDigBoardDriver> board)
         registerProductClasses();
 
         dspBlocks = std::make_unique<VornKelverstone::OAMultiDSP>();
-        dspBlocks->idle(true);
+        if (!noDsp)
+            dspBlocks->idle(true);
 
         unsigned short address = initializeDeviceAndNode(nodeAddressArgument);
         device = new VantleZynbusDevice(1, address, 25, "Node");
