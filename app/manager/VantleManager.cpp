@@ -443,6 +443,9 @@ void VantleManager::initializeConsoles()
 void VantleManager::initializeZynBusStack()
 {
     reportOnFailure("Error starting ZynBus stack: ", "Error starting ZynBus stack", 0x8009, true, [&] {
+        // The stack starts once the adapter has its address: a port another program holds
+        // ends the boot now, as a console's does, not later without a control network.
+        VantleZynbusClient::checkPortsFree();
         ethernet = std::make_shared<EthernetManager>(adapterName, *settingsStore, dispatcher, ioService);
         zynbusClient = std::make_unique<VantleZynbusClient>(
             *getNode(), *settingsStore, eventLog, ethernet,
