@@ -14,7 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <exception>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -28,7 +30,7 @@ namespace {
 const char* const get = "get this\\Node\\SV\\Locate\n";
 
 // `model` in configuration 3, a logged-in console user, a peer that writes and a peer that
-// listens to the SV written, as a percentage.
+// listens.
 struct Unit {
     Unit()
     {
@@ -43,11 +45,6 @@ struct Unit {
         target = prepareLoad(*setter, model);
         if (target.svs.empty())
             return;
-        SubscriptionInfoList entries;
-        entries.add(SubscriptionInfo(target.svs[0], ZynbusAddressImpl(listener->node, 1, 0), target.svs[0], 0));
-        listener->send(MultiSVSubscribePercent(ZynbusAddressImpl(listener->node),
-                                               listener->at(target.vd, target.object), entries));
-        listener->next(MSG_MULTI_SV_SET_PERCENT);
         user = std::make_unique<TcpPeer>(19272);
         user->read(16);
         user->send("connect admin pw\n");
@@ -57,6 +54,17 @@ struct Unit {
     {
         model.signal(SIGTERM);
         model.waitForExit();
+    }
+
+    // The listener subscribes to the first SV of the target as a percentage (anew for each
+    // run: a subscription lasts a while only), and takes the first update.
+    void subscribe()
+    {
+        SubscriptionInfoList entries;
+        entries.add(SubscriptionInfo(target.svs[0], ZynbusAddressImpl(listener->node, 1, 0), target.svs[0], 0));
+        listener->send(MultiSVSubscribePercent(ZynbusAddressImpl(listener->node),
+                                               listener->at(target.vd, target.object), entries));
+        listener->next(MSG_MULTI_SV_SET_PERCENT);
     }
 
     testsupport::ModelProcess model;
@@ -79,13 +87,17 @@ public:
     {
         for (int i = 0; i < count; ++i)
             threads.emplace_back([this] {
-                TcpPeer peer(19272);
-                peer.read(16);
-                while (!done) {
-                    peer.send("connect admin wrong\n");
-                    if (peer.readUntil("\n").empty())
-                        return;
-                    ++answers;
+                try {
+                    TcpPeer peer(19272);
+                    peer.read(16);
+                    while (!done) {
+                        peer.send("connect admin wrong\n");
+                        if (peer.readUntil("\n").empty())
+                            return;
+                        ++answers;
+                    }
+                } catch (const std::exception&) {
+                    // Closed by the unit (to make way, say): this guesser is done.
                 }
             });
     }
@@ -101,6 +113,40 @@ private:
     std::atomic<bool> done { false };
     std::vector<std::thread> threads;
 };
+
+void BM_PeersSetToUpdate(benchmark::State& state)
+{
+    Unit& u = unit();
+    if (!u.ready) {
+        state.SkipWithError("model did not come up with its console and agent");
+        return;
+    }
+    state.SetLabel(benchsupport::priorityMode(u.model.processId()));
+    u.subscribe();
+    Guessers guessers(static_cast<int>(state.range(0)));
+    static unsigned char value = 0;
+    auto lastSign = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        // Both give a sign of life now and then, as a peer does: sets are none.
+        if (std::chrono::steady_clock::now() - lastSign > std::chrono::seconds(5)) {
+            state.PauseTiming();
+            u.setter->keepAlive();
+            u.listener->keepAlive();
+            lastSign = std::chrono::steady_clock::now();
+            state.ResumeTiming();
+        }
+        value = value ? 0 : 1;
+        u.setter->send(setOf(*u.setter, u.target, u.target.svs[0], value));
+        if (u.listener->next(MSG_MULTI_SV_SET_PERCENT, std::chrono::seconds(5)).empty()) {
+            state.SkipWithError("an update was not heard");
+            break;
+        }
+    }
+    state.counters["wrong_logins_per_s"] = benchmark::Counter(static_cast<double>(guessers.answers.load()),
+                                                              benchmark::Counter::kIsRate);
+}
+// First: the peers' sessions end when they stay silent for 25 s, as during the gets.
+BENCHMARK(BM_PeersSetToUpdate)->Arg(0)->Arg(15)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 void BM_LoggedInUsersGet(benchmark::State& state)
 {
@@ -122,28 +168,5 @@ void BM_LoggedInUsersGet(benchmark::State& state)
                                                               benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LoggedInUsersGet)->Arg(0)->Arg(15)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
-
-void BM_PeersSetToUpdate(benchmark::State& state)
-{
-    Unit& u = unit();
-    if (!u.ready) {
-        state.SkipWithError("model did not come up with its console and agent");
-        return;
-    }
-    state.SetLabel(benchsupport::priorityMode(u.model.processId()));
-    Guessers guessers(static_cast<int>(state.range(0)));
-    static unsigned char value = 0;
-    for (auto _ : state) {
-        value = value ? 0 : 1;
-        u.setter->send(setOf(*u.setter, u.target, u.target.svs[0], value));
-        if (u.listener->next(MSG_MULTI_SV_SET_PERCENT, std::chrono::seconds(5)).empty()) {
-            state.SkipWithError("an update was not heard");
-            break;
-        }
-    }
-    state.counters["wrong_logins_per_s"] = benchmark::Counter(static_cast<double>(guessers.answers.load()),
-                                                              benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_PeersSetToUpdate)->Arg(0)->Arg(15)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 }

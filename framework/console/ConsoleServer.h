@@ -68,7 +68,7 @@ struct ConsoleServerSettings {
     // With logins required: while logins fail (one failed within failedLoginDelayMs), the
     // logins of all the server's connections together run one per this many milliseconds
     // at most, so that password guessing cannot take the dispatcher thread from the others.
-    unsigned int failedLoginSpacingMs = 100;
+    unsigned int failedLoginSpacingMs = 250;
     // With logins required: UDP senders whose logins are kept; a further sender's login
     // takes the place of the one used least recently.
     unsigned int maxUdpLogins = 32;
