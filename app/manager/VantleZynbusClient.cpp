@@ -63,30 +63,36 @@ std::string storedText(Vorn::DataBlockProvider& settings, const char* key)
 
 }
 
+namespace {
+
+// Opens and binds a socket with the options the stack's own sockets take: a restarted
+// unit's lingering connections do not count, a listener or a bound socket of another
+// program does.
+template <typename Socket, typename Endpoint>
+void bindAsTheStack(Socket& socket, const Endpoint& endpoint, boost::system::error_code& error)
+{
+    socket.open(endpoint.protocol(), error);
+    if (!error)
+        socket.set_option(boost::asio::socket_base::reuse_address(true), error);
+    if (!error)
+        socket.bind(endpoint, error);
+}
+
+}
+
 void VantleZynbusClient::checkPortsFree()
 {
     static_assert(zynbuslibrary::TcpSocket::PORT == zynbuslibrary::UdpSocket::PORT, "one port for both");
     const unsigned short port = zynbuslibrary::TcpSocket::PORT;
     boost::asio::io_context io;
     boost::system::error_code error;
-    // With the options the stack's own sockets take: a restarted unit's lingering
-    // connections do not count, a listener or a bound socket of another program does.
     boost::asio::ip::tcp::acceptor tcp(io);
-    tcp.open(boost::asio::ip::tcp::v4(), error);
-    if (!error)
-        tcp.set_option(boost::asio::socket_base::reuse_address(true), error);
-    if (!error)
-        tcp.bind(boost::asio::ip::tcp::endpoint(boost::asio::ip::tcp::v4(), port), error);
+    boost::asio::ip::udp::socket udp(io);
+    bindAsTheStack(tcp, boost::asio::ip::tcp::endpoint(boost::asio::ip::tcp::v4(), port), error);
     if (!error)
         tcp.listen(1, error);
-    if (!error) {
-        boost::asio::ip::udp::socket udp(io);
-        udp.open(boost::asio::ip::udp::v4(), error);
-        if (!error)
-            udp.set_option(boost::asio::socket_base::reuse_address(true), error);
-        if (!error)
-            udp.bind(boost::asio::ip::udp::endpoint(boost::asio::ip::udp::v4(), port), error);
-    }
+    if (!error)
+        bindAsTheStack(udp, boost::asio::ip::udp::endpoint(boost::asio::ip::udp::v4(), port), error);
     if (error)
         throw std::runtime_error("port " + std::to_string(port) + ": " + error.message());
 }

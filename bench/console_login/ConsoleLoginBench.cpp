@@ -107,21 +107,37 @@ public:
         for (std::thread& t : threads)
             t.join();
     }
-    std::atomic<long> answers { 0 };
+    // The wrong logins answered per second of the run.
+    void count(benchmark::State& state) const
+    {
+        state.counters["wrong_logins_per_s"] = benchmark::Counter(static_cast<double>(answers.load()),
+                                                                  benchmark::Counter::kIsRate);
+    }
 
 private:
+    std::atomic<long> answers { 0 };
     std::atomic<bool> done { false };
     std::vector<std::thread> threads;
 };
 
-void BM_PeersSetToUpdate(benchmark::State& state)
+// The shared unit, labelled for the run; null (the run skipped) when it did not come up.
+Unit* readyUnit(benchmark::State& state)
 {
     Unit& u = unit();
     if (!u.ready) {
         state.SkipWithError("model did not come up with its console and agent");
-        return;
+        return nullptr;
     }
     state.SetLabel(benchsupport::priorityMode(u.model.processId()));
+    return &u;
+}
+
+void BM_PeersSetToUpdate(benchmark::State& state)
+{
+    Unit* ready = readyUnit(state);
+    if (!ready)
+        return;
+    Unit& u = *ready;
     u.subscribe();
     Guessers guessers(static_cast<int>(state.range(0)));
     static unsigned char value = 0;
@@ -142,20 +158,17 @@ void BM_PeersSetToUpdate(benchmark::State& state)
             break;
         }
     }
-    state.counters["wrong_logins_per_s"] = benchmark::Counter(static_cast<double>(guessers.answers.load()),
-                                                              benchmark::Counter::kIsRate);
+    guessers.count(state);
 }
 // First: the peers' sessions end when they stay silent for 25 s, as during the gets.
 BENCHMARK(BM_PeersSetToUpdate)->Arg(0)->Arg(15)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 void BM_LoggedInUsersGet(benchmark::State& state)
 {
-    Unit& u = unit();
-    if (!u.ready) {
-        state.SkipWithError("model did not come up with its console and agent");
+    Unit* ready = readyUnit(state);
+    if (!ready)
         return;
-    }
-    state.SetLabel(benchsupport::priorityMode(u.model.processId()));
+    Unit& u = *ready;
     Guessers guessers(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         u.user->send(get);
@@ -164,8 +177,7 @@ void BM_LoggedInUsersGet(benchmark::State& state)
             break;
         }
     }
-    state.counters["wrong_logins_per_s"] = benchmark::Counter(static_cast<double>(guessers.answers.load()),
-                                                              benchmark::Counter::kIsRate);
+    guessers.count(state);
 }
 BENCHMARK(BM_LoggedInUsersGet)->Arg(0)->Arg(15)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 

@@ -36,6 +36,14 @@ struct Sizes : ConsoleExtension {
     }
 };
 
+// A plain-text client, greeted.
+std::unique_ptr<TcpPeer> greeted(unsigned short port)
+{
+    auto peer = std::make_unique<TcpPeer>(port);
+    EXPECT_EQ("Zynbus Console\r\n", peer->read(16));
+    return peer;
+}
+
 // The test's dispatcher, which tells how many lines of clients wait for it.
 struct CountingDispatcher : ThreadedDispatcher {
     size_t queuedLines()
@@ -501,39 +509,32 @@ TEST_F(ConsoleServerTest, AnArrivedLoginIsNotClosedToMakeWay)
     const unsigned short port = telnet->getPort();
 
     // The login runs: with two waiting connections the newcomer closes the other one.
-    TcpPeer user(port);
-    EXPECT_EQ("Zynbus Console\r\n", user.read(16));
-    user.send("connect op secret\n");
+    auto user = greeted(port);
+    user->send("connect op secret\n");
     ASSERT_TRUE(awaitHeld());
-    TcpPeer idle(port);
-    EXPECT_EQ("Zynbus Console\r\n", idle.read(16));
-    TcpPeer newcomer(port);
-    EXPECT_EQ("Zynbus Console\r\n", newcomer.read(16));
-    EXPECT_TRUE(idle.closed());
+    auto idle = greeted(port);
+    auto newcomer = greeted(port);
+    EXPECT_TRUE(idle->closed());
     hold(false);
-    EXPECT_EQ("connect logged in as op\n", user.readUntil("\n"));
+    EXPECT_EQ("connect logged in as op\n", user->readUntil("\n"));
 
     // The login waits behind another connection's line: the next newcomers pass it over.
     hold(true);
-    TcpPeer busy(port);
-    EXPECT_EQ("Zynbus Console\r\n", busy.read(16));
-    busy.send("hold\n");
+    auto busy = greeted(port);
+    busy->send("hold\n");
     ASSERT_TRUE(awaitHeld());
-    TcpPeer second(port);
-    EXPECT_EQ("Zynbus Console\r\n", second.read(16));
-    EXPECT_TRUE(newcomer.closed());
-    second.send("connect op secret\n");
+    auto second = greeted(port);
+    EXPECT_TRUE(newcomer->closed());
+    second->send("connect op secret\n");
     for (int i = 0; i < 1000 && dispatcher.queuedLines() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(1u, dispatcher.queuedLines());
-    TcpPeer third(port);
-    EXPECT_EQ("Zynbus Console\r\n", third.read(16));
-    TcpPeer fourth(port);
-    EXPECT_EQ("Zynbus Console\r\n", fourth.read(16));
-    EXPECT_TRUE(third.closed());
+    auto third = greeted(port);
+    auto fourth = greeted(port);
+    EXPECT_TRUE(third->closed());
     hold(false);
-    EXPECT_EQ("connect logged in as op\n", second.readUntil("\n"));
-    for (TcpPeer* peer : { &user, &second }) {
+    EXPECT_EQ("connect logged in as op\n", second->readUntil("\n"));
+    for (TcpPeer* peer : { user.get(), second.get() }) {
         peer->send("lc\n");
         EXPECT_EQ("lc \"\\\\\"\n\tthis\nendlc\n", peer->readUntil("endlc\n"));
     }
