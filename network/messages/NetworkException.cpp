@@ -10,7 +10,7 @@ const char* const BUFFER_TOO_SHORT = "Buffer too short for value";
 NetworkExceptionImpl::NetworkExceptionImpl(const std::string& text)
     : ExceptionImpl<NetworkException>(STRING(text))
 {
-    debugTrace("%s%s", text.c_str(), text.empty() || text.back() != '\n' ? "\n" : "");
+    debugTrace("%s", text.c_str());
 }
 
 void debugTrace(const char* format, ...)
