@@ -90,11 +90,22 @@ ConsoleServerSettings readConsoleServerSettings(DataBlockProvider* settings)
 LoginTurns::Clock::time_point LoginTurns::take(Clock::time_point now)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!anyFailed || now - lastFailure >= window)
+    if (!failing(now))
         return now;
     const Clock::time_point turn = std::max(now, nextTurn);
     nextTurn = turn + spacing;
     return turn;
+}
+
+LoginTurns::Clock::time_point LoginTurns::next(Clock::time_point now)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return failing(now) ? std::max(now, nextTurn) : now;
+}
+
+bool LoginTurns::failing(Clock::time_point now) const
+{
+    return anyFailed && now - lastFailure < window;
 }
 
 void LoginTurns::failed(Clock::time_point now)
@@ -844,6 +855,8 @@ struct ConsoleManager::UdpCommand {
     boost::asio::ip::udp::endpoint sender;
     std::unique_ptr<boost::asio::steady_timer> timer;
     bool paused = false;
+    // The login line the command goes on with has had its turn.
+    bool loginTurnTaken = false;
     // The datagram's length: the most a sender that has not logged in gets back.
     size_t received = 0;
     // With logins required, the console of a sender that has not logged in: it lives as
@@ -924,6 +937,20 @@ bool ConsoleManager::runUdpLine(Console& console, std::string& line)
     return !stopping.load();
 }
 
+void ConsoleManager::pauseCommand(const std::shared_ptr<UdpCommand>& command, std::chrono::milliseconds pause)
+{
+    if (!command->timer)
+        command->timer = std::make_unique<boost::asio::steady_timer>(*ioService);
+    command->timer->expires_after(pause);
+    command->paused = true;
+    ++pausedCommands;
+    std::shared_ptr<std::atomic<bool>> token = alive;
+    command->timer->async_wait([this, token, command](const boost::system::error_code&) {
+        if (*token)
+            handleUdpMessage(command);
+    });
+}
+
 void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
 {
     if (stopping)
@@ -936,6 +963,7 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
     size_t start = 0;
     std::string& text = command->command;
     while (start < text.size()) {
+        const size_t lineStart = start;
         size_t end = text.find('\n', start);
         end = end == std::string::npos ? text.size() : end + 1;
         std::string line = text.substr(start, end - start);
@@ -954,26 +982,38 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
             // No pause for a bound of 0, nor beyond the commands that may pause at once.
             if (bound == 0 || pausedCommands >= settings.maxPausedCommands)
                 continue;
-            const unsigned int pause = static_cast<unsigned int>(std::rand()) % bound;
             text.erase(0, start);
-            if (!command->timer)
-                command->timer = std::make_unique<boost::asio::steady_timer>(*ioService);
-            command->timer->expires_after(std::chrono::milliseconds(pause));
-            command->paused = true;
-            ++pausedCommands;
-            std::shared_ptr<std::atomic<bool>> token = alive;
-            command->timer->async_wait([this, token, command](const boost::system::error_code&) {
-                if (*token)
-                    handleUdpMessage(command);
-            });
+            pauseCommand(command, std::chrono::milliseconds(static_cast<unsigned int>(std::rand()) % bound));
             return;
         }
+        // With logins required, a login takes the server's turn as a connection's does; the
+        // command waits for it on a timer, never on this thread.
+        const bool login = securityManager && tokens.size() == 3 && tokens[0] == "connect";
+        if (login && !command->loginTurnTaken) {
+            const auto now = std::chrono::steady_clock::now();
+            if (turns.next(now) > now && pausedCommands >= settings.maxPausedCommands) {
+                // No place left to wait for a turn: refused without a check, as a wrong
+                // login is, and without taking a turn from anyone.
+                command->reply += "error could not connect as " + tokens[1].str() + "\n";
+                continue;
+            }
+            const auto turn = turns.take(now);
+            if (turn > now) {
+                text.erase(0, lineStart);
+                command->loginTurnTaken = true;
+                pauseCommand(command, std::chrono::ceil<std::chrono::milliseconds>(turn - now));
+                return;
+            }
+        }
+        command->loginTurnTaken = false;
         if (!runUdpLine(console, line))
             return;
         command->reply += line;
         if (securityManager) {
             // Read after the line has run, on the thread that waited for it.
             command->loggedIn = console.getUserId() != 0;
+            if (login && !command->loggedIn)
+                turns.failed(std::chrono::steady_clock::now());
             if (command->loggedIn && command->console)
                 keepUdpLogin(*command);
         }

@@ -66,8 +66,10 @@ struct ConsoleServerSettings {
     // long after the failure at the earliest (the connection's input thread waits).
     unsigned int failedLoginDelayMs = 1000;
     // With logins required: while logins fail (one failed within failedLoginDelayMs), the
-    // logins of all the server's connections together run one per this many milliseconds
-    // at most, so that password guessing cannot take the dispatcher thread from the others.
+    // logins of all the server's connections and UDP senders together run one per this many
+    // milliseconds at most, so that password guessing cannot take the dispatcher thread
+    // from the others. A UDP login waits for its turn as a paused command (a "delay"); with
+    // maxPausedCommands pausing, it is refused without a check.
     unsigned int failedLoginSpacingMs = 250;
     // With logins required: UDP senders whose logins are kept; a further sender's login
     // takes the place of the one used least recently.
@@ -89,7 +91,7 @@ ConsoleServerSettings readConsoleServerSettings(DataBlockProvider* settings);
 class SocketConsole;
 
 // The turns of a server's logins: free while no login fails, one per spacing for all
-// connections together while logins fail. Times are given by the caller.
+// connections and UDP senders together while logins fail. Times are given by the caller.
 class LoginTurns {
 public:
     using Clock = std::chrono::steady_clock;
@@ -101,10 +103,15 @@ public:
     // The time a login asked for at `now` may run: `now`, unless a login failed within the
     // window before it; then the next free turn, which it takes.
     Clock::time_point take(Clock::time_point now);
+    // The time take(now) would give, without taking it.
+    Clock::time_point next(Clock::time_point now);
     // A login failed at `now`.
     void failed(Clock::time_point now);
 
 private:
+    // A login failed within the window before `now`.
+    bool failing(Clock::time_point now) const;
+
     std::mutex mutex;
     const std::chrono::milliseconds spacing;
     const std::chrono::milliseconds window;
@@ -310,6 +317,8 @@ private:
     void startDiscovery();
     void handleUdpReceive(const boost::system::error_code& error, size_t bytes);
     void handleUdpMessage(std::shared_ptr<UdpCommand> command);
+    // Goes on with the command's lines left after `pause`, on the server's own timer.
+    void pauseCommand(const std::shared_ptr<UdpCommand>& command, std::chrono::milliseconds pause);
     // Runs one UDP line through the dispatcher; false when the server is stopping.
     bool runUdpLine(Console& console, std::string& line);
     // The console of a datagram's sender: the shared one; with logins required the one

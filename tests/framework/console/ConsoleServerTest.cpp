@@ -585,7 +585,38 @@ TEST(LoginTurnsTest, TurnsOnlyWhileLoginsFail)
         EXPECT_EQ(t0 + milliseconds(c.runs), turns.take(t0 + milliseconds(c.asked))) << c.asked;
     turns.failed(t0 + milliseconds(1500));
     EXPECT_EQ(t0 + milliseconds(1600), turns.take(t0 + milliseconds(1600)));
+    // Looking takes nothing.
+    EXPECT_EQ(t0 + milliseconds(1700), turns.next(t0 + milliseconds(1600)));
     EXPECT_EQ(t0 + milliseconds(1700), turns.take(t0 + milliseconds(1600)));
+    EXPECT_EQ(t0 + milliseconds(2500), turns.next(t0 + milliseconds(2500)));
+}
+
+// Over UDP a login takes its turn too, waiting on the server's timer; with no place left
+// for a paused command it is refused without a check.
+TEST_F(ConsoleServerTest, UdpLoginsTakeTurnsWhileLoginsFail)
+{
+    SecurityManager security;
+    tree.addReader(security);
+    ConsoleServerSettings settings;
+    settings.failedLoginSpacingMs = 300;
+    start(settings);
+    telnet->enableSecurity(&security);
+    const std::string wrong = "connect op wrong-password-0123456789abcdef\n";
+    const std::string refused = "error could not connect as op\n";
+    UdpPeer sender;
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(refused + refused + "connect logged in as op\n",
+              sender.exchange(telnet->getPort(), wrong + wrong + "connect op secret"));
+    // The second failure came right after the first; the login waited a turn after it.
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(300));
+    stop();
+
+    settings.maxPausedCommands = 0;
+    start(settings);
+    telnet->enableSecurity(&security);
+    UdpPeer other;
+    EXPECT_EQ(refused + refused + refused, other.exchange(telnet->getPort(), wrong + wrong + "connect op secret"));
+    stop();
 }
 
 // Before a sender has logged in, no reply is longer than its datagram, so a forged source
