@@ -597,26 +597,25 @@ TEST_F(ConsoleServerTest, UdpLoginsTakeTurnsWhileLoginsFail)
 {
     SecurityManager security;
     tree.addReader(security);
-    ConsoleServerSettings settings;
-    settings.failedLoginSpacingMs = 300;
-    start(settings);
-    telnet->enableSecurity(&security);
     const std::string wrong = "connect op wrong-password-0123456789abcdef\n";
     const std::string refused = "error could not connect as op\n";
-    UdpPeer sender;
+    // The reply of a server of its own to two wrong logins and a right one in one datagram.
+    auto reply = [&](const ConsoleServerSettings& settings) {
+        start(settings);
+        telnet->enableSecurity(&security);
+        UdpPeer sender;
+        const std::string text = sender.exchange(telnet->getPort(), wrong + wrong + "connect op secret");
+        stop();
+        return text;
+    };
+    ConsoleServerSettings settings;
+    settings.failedLoginSpacingMs = 300;
     const auto sent = std::chrono::steady_clock::now();
-    EXPECT_EQ(refused + refused + "connect logged in as op\n",
-              sender.exchange(telnet->getPort(), wrong + wrong + "connect op secret"));
+    EXPECT_EQ(refused + refused + "connect logged in as op\n", reply(settings));
     // The second failure came right after the first; the login waited a turn after it.
     EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(300));
-    stop();
-
     settings.maxPausedCommands = 0;
-    start(settings);
-    telnet->enableSecurity(&security);
-    UdpPeer other;
-    EXPECT_EQ(refused + refused + refused, other.exchange(telnet->getPort(), wrong + wrong + "connect op secret"));
-    stop();
+    EXPECT_EQ(refused + refused + refused, reply(settings));
 }
 
 // Before a sender has logged in, no reply is longer than its datagram, so a forged source
