@@ -22,14 +22,14 @@ deps:
 # Runs the main program on the PC against the flash image in data/, with simulated hardware.
 # The unit's flash lives in build/run/root, seeded from data/ on the first run, so stores,
 # event log and LCD picture persist between runs while data/ stays as committed. Ctrl-C ends it.
-# The allocator's huge-page setting is given here, so that `model` need not start itself
-# again to take it (platform/core/Memory.h).
+# The allocator's huge-page setting (glibc.malloc.hugetlb=1 in GLIBC_TUNABLES, see the
+# README) is added here, unless the user's GLIBC_TUNABLES names it already.
 RUN_ROOT := $(RUN_DIR)/root
 run: deps
 	cmake -S . -B $(RUN_DIR) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DVANTLE_BENCH=OFF
 	cmake --build $(RUN_DIR) -j $(JOBS)
 	@if [ ! -d $(RUN_ROOT) ]; then mkdir -p $(RUN_ROOT) && cp -R data/. $(RUN_ROOT)/ && echo "Seeded $(RUN_ROOT) from data/"; fi
-	GLIBC_TUNABLES=$${GLIBC_TUNABLES:+$$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1 $(RUN_DIR)/bin/model -root $(RUN_ROOT) -eth lo
+	t="$${GLIBC_TUNABLES-}"; case ":$$t:" in *:glibc.malloc.hugetlb=*) ;; *) t="$${t:+$$t:}glibc.malloc.hugetlb=1" ;; esac; GLIBC_TUNABLES="$$t" $(RUN_DIR)/bin/model -root $(RUN_ROOT) -eth lo
 
 # Builds everything under AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
 # Unoptimised, with line tables only: the sanitizers see every access and name file and line,

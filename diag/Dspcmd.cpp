@@ -67,12 +67,13 @@ void Dspcmd::AddCommands()
     c.AddHelpText("dspcmd returns 0 on success and non-zero on failure.");
     c.AddHelpText("The return string starts with the return code encoded as a two character hexadecimal string. A "
                   "colon and a space will follow. The payload of the output depends on the command executed. The "
-                  "return string will end with a line feed. A complete response will look like:");
-    c.AddHelpExample("rc: <command-specific payload>\\n");
-    c.AddHelpText("where rc is the two digit hex return code, and \\n represents the terminating line feed. On "
+                  "return string will end with a carriage return and a line feed. A complete response will look like:");
+    c.AddHelpExample("rc: <command-specific payload>\\r\\n");
+    c.AddHelpText("where rc is the two digit hex return code, and \\r\\n represents the terminating carriage return "
+                  "and line feed. On "
                   "success, the return code string will be 00. On failure, the return code string will be "
                   "non-zero, and will look like this:");
-    c.AddHelpExample("fc: <human-readable error message>\\n");
+    c.AddHelpExample("fc: <human-readable error message>\\r\\n");
     c.AddHelpText("where fc is the two digit failure code.");
     c.AddHelpTopic("Context");
     c.AddHelpText("The following are used to set the context for the command. If no context is specified, the "
@@ -95,65 +96,68 @@ void Dspcmd::AddCommands()
                                                  &Dspcmd::SetCoord));
     c.AddHelpTopic("Commands");
     c.AddArgHandler(new Flag("getid", "id",
-                             std::string("Get the ID for the context") + kFormatLead + "00: <id>\\n", this,
+                             std::string("Get the ID for the context") + kFormatLead + "00: <id>\\r\\n", this,
                              &Dspcmd::GetID));
     c.AddArgHandler(new Flag("getpath", "",
-                             std::string("Get the path for the context") + kFormatLead + "00: \"path\"\\n", this,
+                             std::string("Get the path for the context") + kFormatLead + "00: \"path\"\\r\\n", this,
                              &Dspcmd::GetPath));
     c.AddArgHandler(new Flag("modules", "",
                              listDescription("names of the submodules of the specified module",
-                                             "00: \"modulename\" \"modulename\" ... \"modulename\"\\n"),
+                                             "00: \"modulename\" \"modulename\" ... \"modulename\"\\r\\n"),
                              this, &Dspcmd::GetModules));
     c.AddArgHandler(new Flag("params", "",
                              listDescription("names of the params of the specified module",
-                                             "00: \"paramname\" \"paramname\" ... \"paramname\"\\n"),
+                                             "00: \"paramname\" \"paramname\" ... \"paramname\"\\r\\n"),
                              this, &Dspcmd::GetParams));
     c.AddArgHandler(new Flag("meters", "",
                              listDescription("names of the meters of the specified module",
-                                             "00: \"metername\" \"metername\" ... \"metername\"\\n"),
+                                             "00: \"metername\" \"metername\" ... \"metername\"\\r\\n"),
                              this, &Dspcmd::GetMeters));
     c.AddArgHandler(new Flag("moduleids", "",
                              listDescription("IDs of the submodules of the specified module",
-                                             "00: <moduleid> <moduleid> <moduleid>\\n"),
+                                             "00: <moduleid> <moduleid> <moduleid>\\r\\n"),
                              this, &Dspcmd::GetModuleIds));
     c.AddArgHandler(new Flag(
         "paramids", "",
-        listDescription("IDs of the params of the specified module", "00: <paramid> <paramid> <paramid>\\n"), this,
+        listDescription("IDs of the params of the specified module", "00: <paramid> <paramid> <paramid>\\r\\n"), this,
         &Dspcmd::GetParamIds));
     c.AddArgHandler(new Flag(
         "meterids", "",
-        listDescription("IDs of the meters of the specified module", "00: <meterid> <meterid> <meterid>\\n"), this,
+        listDescription("IDs of the meters of the specified module", "00: <meterid> <meterid> <meterid>\\r\\n"), this,
         &Dspcmd::GetMeterIds));
     c.AddArgHandler(new FloatArgHandler<Dspcmd>(
         "set", "", "<requestedValue>",
         std::string("Set a param value. Must specify param id") + kFormatLead +
-            "00: newValue(float)\\n\n\nwhere newValue is not necessarily the same as requestedValue.",
+            "00: \\r\\n\n\nwith nothing after the return code. To see the value the param took, which is not "
+            "necessarily requestedValue, add get after set: the response is then that of get.",
         this, &Dspcmd::SetValue));
     c.AddArgHandler(new Flag("get", "",
                              std::string("Get a param or meter value. Must specify param or meter id") + kFormatLead +
-                                 "00: currentValue(float)\\n",
+                                 "00: currentValue(float)\\r\\n",
                              this, &Dspcmd::GetValue));
     c.AddArgHandler(new Flag(
         "info", "",
         std::string("Get info about a param or meter. Must specify param or meter id") + kFormatLead +
             "00: \"name\" min(float) max(float) \"units\"\n\t    numTicks(int) hasTickText(0|1)\n\t    "
-            "numRows(int) numColumns(int)\\n\n\nwhere numTicks=0 means the parameter or meter is continuous on the "
+            "numRows(int) numColumns(int)\\r\\n\n\nwhere numTicks=0 means the parameter or meter is continuous on the "
             "range [min,max], hasTickText=0 means it does not have tick text, and hasTickText=1 means it does have "
             "tick text.",
         this, &Dspcmd::GetMachineInfo));
     c.AddArgHandler(new Int("ticktext", "", "<tickNumber>",
                             std::string("Get the tick text for a param or meter tick. Must specify param or meter id") +
-                                kFormatLead + "00: \"ticktext\"\\n",
+                                kFormatLead + "00: \"ticktext\"\\r\\n",
                             this, &Dspcmd::GetTickText));
     c.AddArgHandler(new Int("echo", "", "<32-bit-word>",
                             std::string("Sends a 32-bit word to the DSP and requests that the DSP send back the same "
                                         "number. The response will contain the number sent back by the DSP") +
-                                kFormatLead + "00: response(int)\\n",
+                                kFormatLead + "00: response(int)\\r\\n",
                             this, &Dspcmd::Echo));
     c.AddArgHandler(new Str("echofile", "", "<filename>",
                             std::string("Sends the contents of a file to the DSP and requests that the DSP send back "
                                         "the same data. The response will contain the data sent back by the DSP") +
-                                kFormatLead + "00: data\\n",
+                                kFormatLead +
+                                "00: count(int)\\r\\ndata\\r\\n\n\nwhere count is the number of bytes of data, "
+                                "which follow as the DSP sent them back, zero bytes and line feeds included.",
                             this, &Dspcmd::EchoFile));
     c.AddArgHandler(new Str("savepreset", "save", "<filename>",
                             "Save a preset file (i.e. the param state) for the module (and sub-modules) to "
@@ -166,7 +170,7 @@ void Dspcmd::AddCommands()
                             this, &Dspcmd::LoadPreset));
     c.AddHelpTopic("Options");
     c.AddArgHandler(new Int("--timeout", "-t", "<milliseconds>",
-                            "Specifiy the maximum time (in milliseconds) that dspcmd will wait for a response. "
+                            "Specify the maximum time (in milliseconds) that dspcmd will wait for a response. "
                             "Defaults to 1000*60*60*24*7.",
                             this, &Dspcmd::SetTimeout));
     c.AddArgHandler(new Flag("--info", "ls", "Get info about the specified path.", this, &Dspcmd::GetHumanInfo));
@@ -174,7 +178,7 @@ void Dspcmd::AddCommands()
         new Flag("--document", "-doc", "Get documentation about the specified module.", this, &Dspcmd::Document));
     c.AddArgHandler(new Flag("--profile", "-pro",
                              "Profile the communication time by printing out total messages sent to server and total "
-                             "time sending requests and receiveing responses.",
+                             "time sending requests and receiving responses.",
                              this, &Dspcmd::SetProfile));
     c.AddArgHandler(new Flag("--verbose", "-v", "Set output to verbose mode.", this, &Dspcmd::SetVerbose));
     c.AddArgHandler(new Flag("--returncode", "-rc", "Tell dspcmd to put the return code in stdout.", this,
@@ -186,6 +190,7 @@ void Dspcmd::AddCommands()
 int Dspcmd::Run(const std::string& line, std::string& out)
 {
     reply.Reset();
+    data.clear();
     logText.str("");
     logText.clear();
     target = kModule;
@@ -210,6 +215,13 @@ int Dspcmd::Run(const std::string& line, std::string& out)
     }
     out = S(reply.entryText.str().c_str()).c_str();
     return r;
+}
+
+std::string Dspcmd::TakeData()
+{
+    std::string taken;
+    taken.swap(data);
+    return taken;
 }
 
 void Dspcmd::SetAsyncMessageSender(std::function<void(const std::string&)> sender)

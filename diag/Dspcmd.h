@@ -35,6 +35,9 @@ public:
     // Interprets one line and stores its reply entry in `reply`; returns the result of
     // the command table.
     int Run(const std::string& line, std::string& reply);
+    // The bytes that go out as they are after the last line's reply entry (the data of
+    // `echofile`, then a carriage return and line feed), and forgets them.
+    std::string TakeData();
 
     // Context and options.
     Code Quit();
@@ -107,6 +110,7 @@ protected:
     IModuleBrowser* browser;
     unsigned dspNumber = 0;
     int timeoutMs = -1;  // this connection's --timeout; -1: the browser's own wait
+    std::string data;    // what TakeData() gives
 
 private:
     void AddCommands();

@@ -219,8 +219,11 @@ IArgHandler::Code Dspcmd::EchoFile(const std::string& name)
         if (!file)
             break;
     }
-    // The reply is the data the DSP sent back.
-    reply.Write(str(echoed));
+    // The reply gives the count of the bytes the DSP sent back; they follow it as they
+    // are, zero bytes and line feeds included, and a carriage return and line feed after
+    // them ends the answer.
+    reply.Write(str(std::to_string(echoed.size())));
+    data = echoed + "\r\n";
     return IArgHandler::kContinue;
 }
 

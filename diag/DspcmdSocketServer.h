@@ -14,6 +14,7 @@ public:
     explicit DspcmdProcessor(IModuleBrowser* browser) : Dspcmd(browser) {}
 
     std::string ProcessCommand(const std::string& line) override;
+    std::string TakeData() override { return Dspcmd::TakeData(); }
     bool isOpen() override { return !IsQuit(); }
     std::string OnStarted() override { return "Started Dspcmd processor\n"; }
     std::string OnStopping() override { return "Stopping Dspcmd processor\n"; }

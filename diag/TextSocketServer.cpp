@@ -89,9 +89,9 @@ void TextSocketServer::TextClientConnection::SendAsyncMessage(const std::string&
     outputString(text);
 }
 
-void TextSocketServer::TextClientConnection::outputString(const std::string& text)
+void TextSocketServer::TextClientConnection::outputString(const std::string& text, const std::string& data)
 {
-    std::string out = FormatLines(text);
+    std::string out = FormatLines(text) + data;
     if (out.empty())
         return;
     {
@@ -132,7 +132,8 @@ void TextSocketServer::TextClientConnection::inputThread()
         while (_processor->isOpen()) {
             if (!readLine(raw))
                 break;
-            outputString(_processor->ProcessCommand(EditLine(raw)));
+            const std::string reply = _processor->ProcessCommand(EditLine(raw));
+            outputString(reply, _processor->TakeData());
         }
     } catch (...) {
         // The client went away, a read failed or the processor gave up: the connection ends

@@ -29,6 +29,9 @@ public:
     virtual std::string OnStopping() = 0;
     // Handles one received line (with its line feed) and returns the reply text.
     virtual std::string ProcessCommand(const std::string& line) = 0;
+    // Bytes sent as they are, not cut into lines, right after the reply to the last line
+    // (a block of data whose length that reply gives); empty: none.
+    virtual std::string TakeData() { return std::string(); }
     // False once the processor has finished; the connection then ends once the reply to
     // the last line is sent. Asked from the connection's input thread.
     virtual bool isOpen() = 0;
@@ -72,8 +75,9 @@ public:
         ~TextClientConnection() override;
 
         void SendAsyncMessage(const std::string& text) override;
-        // Cuts the text into its complete, non-empty lines and queues them as one entry.
-        void outputString(const std::string& text);
+        // Cuts the text into its complete, non-empty lines and queues them, followed by
+        // `data` as it is, as one entry.
+        void outputString(const std::string& text, const std::string& data = std::string());
 
     protected:
         void inputThread() override;

@@ -167,7 +167,8 @@ void VantleManager::normalBoot(std::shared_ptr<VantleDigBoardDriver> board)
         registerProductClasses();
 
         dspBlocks = std::make_unique<VornKelverstone::OAMultiDSP>();
-        dspBlocks->idle(true);
+        if (!noDsp)
+            dspBlocks->idle(true);
 
         unsigned short address = initializeDeviceAndNode(nodeAddressArgument);
         device = new VantleZynbusDevice(1, address, 25, "Node");
@@ -442,6 +443,9 @@ void VantleManager::initializeConsoles()
 void VantleManager::initializeZynBusStack()
 {
     reportOnFailure("Error starting ZynBus stack: ", "Error starting ZynBus stack", 0x8009, true, [&] {
+        // The stack starts once the adapter has its address: a port another program holds
+        // ends the boot now, as a console's does, not later without a control network.
+        VantleZynbusClient::checkPortsFree();
         ethernet = std::make_shared<EthernetManager>(adapterName, *settingsStore, dispatcher, ioService);
         zynbusClient = std::make_unique<VantleZynbusClient>(
             *getNode(), *settingsStore, eventLog, ethernet,

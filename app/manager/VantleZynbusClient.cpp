@@ -9,6 +9,12 @@
 #include "network/agent/ZynClientObject.h"
 #include "network/agent/ZynConversionUtils.h"
 #include "network/agent/ZynEventLog.h"
+#include "network/transport/TcpSocket.h"
+#include "network/transport/UdpSocket.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/udp.hpp>
 
 #include <iostream>
 #include <stdexcept>
@@ -55,6 +61,40 @@ std::string storedText(Vorn::DataBlockProvider& settings, const char* key)
     return text;
 }
 
+}
+
+namespace {
+
+// Opens and binds a socket with the options the stack's own sockets take: a restarted
+// unit's lingering connections do not count, a listener or a bound socket of another
+// program does.
+template <typename Socket, typename Endpoint>
+void bindAsTheStack(Socket& socket, const Endpoint& endpoint, boost::system::error_code& error)
+{
+    socket.open(endpoint.protocol(), error);
+    if (!error)
+        socket.set_option(boost::asio::socket_base::reuse_address(true), error);
+    if (!error)
+        socket.bind(endpoint, error);
+}
+
+}
+
+void VantleZynbusClient::checkPortsFree()
+{
+    static_assert(zynbuslibrary::TcpSocket::PORT == zynbuslibrary::UdpSocket::PORT, "one port for both");
+    const unsigned short port = zynbuslibrary::TcpSocket::PORT;
+    boost::asio::io_context io;
+    boost::system::error_code error;
+    boost::asio::ip::tcp::acceptor tcp(io);
+    boost::asio::ip::udp::socket udp(io);
+    bindAsTheStack(tcp, boost::asio::ip::tcp::endpoint(boost::asio::ip::tcp::v4(), port), error);
+    if (!error)
+        tcp.listen(1, error);
+    if (!error)
+        bindAsTheStack(udp, boost::asio::ip::udp::endpoint(boost::asio::ip::udp::v4(), port), error);
+    if (error)
+        throw std::runtime_error("port " + std::to_string(port) + ": " + error.message());
 }
 
 std::unique_ptr<VantleZynbusClient::Stack> VantleZynbusClient::agentStack(Vorn::ZynInterface* zynInterface,

@@ -36,6 +36,10 @@ public:
         // Where the stack hands the settings a peer assigns; set by the client.
         VantleZynbusClient* client = nullptr;
     };
+    // Throws, naming the port and the system's reason, when another program holds the
+    // control network's port 3804 (TCP or UDP) on any address, as the stack would find it
+    // when it starts on the adapter's address.
+    static void checkPortsFree();
     // The device agent of this process on the control-network library (port 3804).
     static std::unique_ptr<Stack> agentStack(Vorn::ZynInterface* zynInterface, Vorn::DispatcherBase* dispatcher,
                                              ZynEventLog* eventLog);

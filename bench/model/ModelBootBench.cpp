@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -159,12 +160,17 @@ struct ConsoleUnit {
 
 // A configuration's first visit, which also makes its default presets: each iteration boots
 // a unit of its own (not timed) and switches it once, to configuration 2 and 3 in turn. It
-// runs before the switch benchmark, whose unit keeps the console's port to the end.
+// runs before the switch benchmark, whose unit keeps the console's port to the end. /1:
+// the allocator takes huge pages (glibc.malloc.hugetlb=1, as `make run` starts the unit);
+// /0: it does not (glibc.malloc.hugetlb=0, as a unit started directly without the setting).
 void BM_ConfigurationFirstVisit(benchmark::State& state)
 {
     int next = 2;
     double cpu = 0;
     double slowest = 0;
+    const char* const tunables = std::getenv("GLIBC_TUNABLES");
+    const std::string before = tunables ? tunables : "";
+    ::setenv("GLIBC_TUNABLES", state.range(0) ? "glibc.malloc.hugetlb=1" : "glibc.malloc.hugetlb=0", 1);
     for (auto _ : state) {
         state.PauseTiming();
         auto u = std::make_unique<ConsoleUnit>();
@@ -189,10 +195,14 @@ void BM_ConfigurationFirstVisit(benchmark::State& state)
         next = next == 2 ? 3 : 2;
         state.ResumeTiming();
     }
+    if (tunables)
+        ::setenv("GLIBC_TUNABLES", before.c_str(), 1);
+    else
+        ::unsetenv("GLIBC_TUNABLES");
     state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     state.counters["slowest_ms"] = slowest;
 }
-BENCHMARK(BM_ConfigurationFirstVisit)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_ConfigurationFirstVisit)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
 // One switch an iteration, to configuration 2, then 3, then 2 again and so on: from the
 // console's set to "Config N now active". The unit is shared by the repetitions, so only the

@@ -839,13 +839,9 @@ ZynString Console::readStep()
     chunk.resize(std::min<size_t>(got, chunk.size()));
     readRemaining -= static_cast<unsigned int>(chunk.size());
     // A block that delivers fewer bytes than it announced ends the transfer.
-    if (readRemaining == 0 || got == 0) {
+    // The bytes go out as they are stored: a client counts them by the announced length.
+    if (readRemaining == 0 || got == 0)
         endTransfer();
-        // A text without a line end of its own gets one, so that the next answer starts a
-        // line (settings are stored without one).
-        if (!chunk.empty() && chunk.back() != '\n')
-            chunk += '\n';
-    }
     return chunk;
 }
 

@@ -85,6 +85,36 @@ ConsoleServerSettings readConsoleServerSettings(DataBlockProvider* settings)
     return result;
 }
 
+// ---- login turns ----
+
+LoginTurns::Clock::time_point LoginTurns::take(Clock::time_point now)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!failing(now))
+        return now;
+    const Clock::time_point turn = std::max(now, nextTurn);
+    nextTurn = turn + spacing;
+    return turn;
+}
+
+LoginTurns::Clock::time_point LoginTurns::next(Clock::time_point now)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return failing(now) ? std::max(now, nextTurn) : now;
+}
+
+bool LoginTurns::failing(Clock::time_point now) const
+{
+    return anyFailed && now - lastFailure < window;
+}
+
+void LoginTurns::failed(Clock::time_point now)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    anyFailed = true;
+    lastFailure = std::max(lastFailure, now);
+}
+
 // ---- the work item ----
 
 void HandlerInfo::runHandler(DispatcherBase*, bool removed)
@@ -149,10 +179,7 @@ void SocketConsole::stop(bool)
     {
         std::lock_guard<std::mutex> lock(clientMutex);
         clientEnded = true;
-        queueReady.notify_all();
-        inputDone.notify_all();
-        chunkDone.notify_all();
-        transferDone.notify_all();
+        wakeAll();
     }
     if (inputThreadHandle.joinable())
         inputThreadHandle.join();
@@ -170,10 +197,7 @@ void SocketConsole::outputString(const std::string& text)
         clientEnded = true;
         outputQueue.clear();
         queuedBytes = 0;
-        queueReady.notify_all();
-        inputDone.notify_all();
-        chunkDone.notify_all();
-        transferDone.notify_all();
+        wakeAll();
         try {
             socket->close();
         } catch (const std::exception&) {
@@ -183,6 +207,15 @@ void SocketConsole::outputString(const std::string& text)
     outputQueue.push_back(text);
     queuedBytes += text.size();
     queueReady.notify_all();
+}
+
+void SocketConsole::wakeAll()
+{
+    queueReady.notify_all();
+    inputDone.notify_all();
+    chunkDone.notify_all();
+    transferDone.notify_all();
+    loginWait.notify_all();
 }
 
 void SocketConsole::callback(const ZynString& text) { outputString(text); }
@@ -210,14 +243,23 @@ void SocketConsole::lineFinished()
 {
     std::lock_guard<std::mutex> lock(loginMutex);
     lineRunning = false;
-    if (loginPending && getUserId() != 0)
+    const bool loggedIn = getUserId() != 0;
+    if (loginPending && loggedIn)
         loginPending = false;
+    if (loginArrived) {
+        loginArrived = false;
+        loginFailed = !loggedIn;
+        if (loginFailed) {
+            failedAt = std::chrono::steady_clock::now();
+            manager->loginTurns().failed(failedAt);
+        }
+    }
 }
 
 bool SocketConsole::dropIfWaiting()
 {
     std::lock_guard<std::mutex> lock(loginMutex);
-    if (!loginPending || lineRunning || isDead() || isDropped())
+    if (!loginPending || lineRunning || loginArrived || isDead() || isDropped())
         return false;
     drop();
     return true;
@@ -239,7 +281,40 @@ void SocketConsole::ended()
     std::lock_guard<std::mutex> lock(clientMutex);
     queueReady.notify_all();
     transferDone.notify_all();
+    loginWait.notify_all();
     manager->getDispatcher().post(manager);
+}
+
+bool SocketConsole::waitUntil(std::chrono::steady_clock::time_point when)
+{
+    std::unique_lock<std::mutex> lock(clientMutex);
+    loginWait.wait_until(lock, when, [this] { return !keepGoing(); });
+    return keepGoing();
+}
+
+bool SocketConsole::awaitLoginTurn(const std::string& line)
+{
+    if (!loginsChecked)
+        return true;
+    const ZynString text(line);
+    std::vector<ConsoleString> words;
+    tokenise(text, words);
+    if (words.empty() || !(words[0] == "connect"))
+        return true;
+    std::chrono::steady_clock::time_point delayedUntil;
+    {
+        std::lock_guard<std::mutex> lock(loginMutex);
+        if (loginFailed)
+            delayedUntil = failedAt + std::chrono::milliseconds(manager->getSettings().failedLoginDelayMs);
+    }
+    // A guess after a failed login waits as a connection that has not asked to log in.
+    if (!waitUntil(delayedUntil))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(loginMutex);
+        loginArrived = true;
+    }
+    return waitUntil(manager->loginTurns().take(std::chrono::steady_clock::now()));
 }
 
 void SocketConsole::inputThread()
@@ -268,6 +343,8 @@ void SocketConsole::plainTextInput()
         if (rawInput == 0) {
             stream->readLine(line, '\n');
             applyBackspaces(line);
+            if (!awaitLoginTurn(line))
+                return;
         } else {
             line.resize(std::min(rawInput, rawChunk));
             stream->read(&line[0], static_cast<unsigned int>(line.size()));
@@ -335,7 +412,7 @@ void SocketConsole::handLinesOver(const std::string& payload)
 
 bool SocketConsole::handLineOver(std::string& line)
 {
-    if (!handOver(line, inputDone))
+    if (!awaitLoginTurn(line) || !handOver(line, inputDone))
         return false;
     if (!line.empty())
         outputString(line);
@@ -447,6 +524,8 @@ ConsoleManager::ConsoleManager(boost::asio::io_context* ioService, DispatcherBas
     , settings(settings)
     , ioService(ioService)
     , deviceInterface(interface)
+    , turns(std::chrono::milliseconds(settings.failedLoginSpacingMs),
+            std::chrono::milliseconds(settings.failedLoginDelayMs))
 {
     construct(port, udpEnabled);
 }
@@ -466,6 +545,8 @@ ConsoleManager::ConsoleManager(DispatcherBase& dispatcher, ConsoleLineHandler ha
     , ownIoService(std::make_unique<boost::asio::io_context>())
     , ioService(ownIoService.get())
     , deviceInterface(interface)
+    , turns(std::chrono::milliseconds(settings.failedLoginSpacingMs),
+            std::chrono::milliseconds(settings.failedLoginDelayMs))
 {
     construct(port, udpEnabled);
 }
@@ -774,6 +855,8 @@ struct ConsoleManager::UdpCommand {
     boost::asio::ip::udp::endpoint sender;
     std::unique_ptr<boost::asio::steady_timer> timer;
     bool paused = false;
+    // The login line the command goes on with has had its turn.
+    bool loginTurnTaken = false;
     // The datagram's length: the most a sender that has not logged in gets back.
     size_t received = 0;
     // With logins required, the console of a sender that has not logged in: it lives as
@@ -854,6 +937,20 @@ bool ConsoleManager::runUdpLine(Console& console, std::string& line)
     return !stopping.load();
 }
 
+void ConsoleManager::pauseCommand(const std::shared_ptr<UdpCommand>& command, std::chrono::milliseconds pause)
+{
+    if (!command->timer)
+        command->timer = std::make_unique<boost::asio::steady_timer>(*ioService);
+    command->timer->expires_after(pause);
+    command->paused = true;
+    ++pausedCommands;
+    std::shared_ptr<std::atomic<bool>> token = alive;
+    command->timer->async_wait([this, token, command](const boost::system::error_code&) {
+        if (*token)
+            handleUdpMessage(command);
+    });
+}
+
 void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
 {
     if (stopping)
@@ -866,6 +963,7 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
     size_t start = 0;
     std::string& text = command->command;
     while (start < text.size()) {
+        const size_t lineStart = start;
         size_t end = text.find('\n', start);
         end = end == std::string::npos ? text.size() : end + 1;
         std::string line = text.substr(start, end - start);
@@ -884,26 +982,38 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
             // No pause for a bound of 0, nor beyond the commands that may pause at once.
             if (bound == 0 || pausedCommands >= settings.maxPausedCommands)
                 continue;
-            const unsigned int pause = static_cast<unsigned int>(std::rand()) % bound;
             text.erase(0, start);
-            if (!command->timer)
-                command->timer = std::make_unique<boost::asio::steady_timer>(*ioService);
-            command->timer->expires_after(std::chrono::milliseconds(pause));
-            command->paused = true;
-            ++pausedCommands;
-            std::shared_ptr<std::atomic<bool>> token = alive;
-            command->timer->async_wait([this, token, command](const boost::system::error_code&) {
-                if (*token)
-                    handleUdpMessage(command);
-            });
+            pauseCommand(command, std::chrono::milliseconds(static_cast<unsigned int>(std::rand()) % bound));
             return;
         }
+        // With logins required, a login takes the server's turn as a connection's does; the
+        // command waits for it on a timer, never on this thread.
+        const bool login = securityManager && tokens.size() == 3 && tokens[0] == "connect";
+        if (login && !command->loginTurnTaken) {
+            const auto now = std::chrono::steady_clock::now();
+            if (turns.next(now) > now && pausedCommands >= settings.maxPausedCommands) {
+                // No place left to wait for a turn: refused without a check, as a wrong
+                // login is, and without taking a turn from anyone.
+                command->reply += "error could not connect as " + tokens[1].str() + "\n";
+                continue;
+            }
+            const auto turn = turns.take(now);
+            if (turn > now) {
+                text.erase(0, lineStart);
+                command->loginTurnTaken = true;
+                pauseCommand(command, std::chrono::ceil<std::chrono::milliseconds>(turn - now));
+                return;
+            }
+        }
+        command->loginTurnTaken = false;
         if (!runUdpLine(console, line))
             return;
         command->reply += line;
         if (securityManager) {
             // Read after the line has run, on the thread that waited for it.
             command->loggedIn = console.getUserId() != 0;
+            if (login && !command->loggedIn)
+                turns.failed(std::chrono::steady_clock::now());
             if (command->loggedIn && command->console)
                 keepUdpLogin(*command);
         }

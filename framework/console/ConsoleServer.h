@@ -62,6 +62,15 @@ struct ConsoleServerSettings {
     unsigned int maxPendingLogins = 16;
     // With logins required: a connection not logged in after this long is closed.
     unsigned int loginTimeoutMs = 60000;
+    // With logins required: after a failed login, the connection's next login runs this
+    // long after the failure at the earliest (the connection's input thread waits).
+    unsigned int failedLoginDelayMs = 1000;
+    // With logins required: while logins fail (one failed within failedLoginDelayMs), the
+    // logins of all the server's connections and UDP senders together run one per this many
+    // milliseconds at most, so that password guessing cannot take the dispatcher thread
+    // from the others. A UDP login waits for its turn as a paused command (a "delay"); with
+    // maxPausedCommands pausing, it is refused without a check.
+    unsigned int failedLoginSpacingMs = 250;
     // With logins required: UDP senders whose logins are kept; a further sender's login
     // takes the place of the one used least recently.
     unsigned int maxUdpLogins = 32;
@@ -80,6 +89,36 @@ struct ConsoleServerSettings {
 ConsoleServerSettings readConsoleServerSettings(DataBlockProvider* settings);
 
 class SocketConsole;
+
+// The turns of a server's logins: free while no login fails, one per spacing for all
+// connections and UDP senders together while logins fail. Times are given by the caller.
+class LoginTurns {
+public:
+    using Clock = std::chrono::steady_clock;
+    LoginTurns(std::chrono::milliseconds spacing, std::chrono::milliseconds window)
+        : spacing(spacing)
+        , window(window)
+    {
+    }
+    // The time a login asked for at `now` may run: `now`, unless a login failed within the
+    // window before it; then the next free turn, which it takes.
+    Clock::time_point take(Clock::time_point now);
+    // The time take(now) would give, without taking it.
+    Clock::time_point next(Clock::time_point now);
+    // A login failed at `now`.
+    void failed(Clock::time_point now);
+
+private:
+    // A login failed within the window before `now`.
+    bool failing(Clock::time_point now) const;
+
+    std::mutex mutex;
+    const std::chrono::milliseconds spacing;
+    const std::chrono::milliseconds window;
+    bool anyFailed = false;
+    Clock::time_point lastFailure;
+    Clock::time_point nextTurn;
+};
 
 // The work item that carries one line to the line handler and wakes its poster.
 class HandlerInfo : public DispatchHandler {
@@ -126,15 +165,20 @@ public:
     void stop(bool shuttingDown);
     bool isDead() const { return clientEnded.load(); }
     // The connection must log in before anything else (set before start).
-    void requireLogin() { loginPending = true; }
+    void requireLogin()
+    {
+        loginPending = true;
+        loginsChecked = true;
+    }
     bool isLoginPending() const { return loginPending.load(); }
     // A line of this connection starts and ends on the dispatcher thread; a login it made
     // ends the wait for it.
     void lineStarting();
     void lineFinished();
-    // Closes the connection if it still waits to log in and no line of it is running (a
-    // line may be its login): the server's choice of a waiting connection to close and
-    // the login never cross. True when it was closed.
+    // Closes the connection if it still waits to log in and neither a login line of it has
+    // arrived (waiting for its turn or the dispatcher) nor any line of it is running: the
+    // server's choice of a waiting connection to close and the login never cross. True when
+    // it was closed.
     bool dropIfWaiting();
     bool isDropped() const { return dropped.load(); }
     std::chrono::steady_clock::time_point openedAt() const { return opened; }
@@ -158,6 +202,14 @@ private:
     void handLinesOver(const std::string& payload);
     // Hands one line over and queues its reply; false when the console stops.
     bool handLineOver(std::string& line);
+    // Before a login line is handed over: waits out the delay after this connection's
+    // failed login, then marks the login as arrived and waits for the server's turn. False
+    // when the client ended meanwhile.
+    bool awaitLoginTurn(const std::string& line);
+    // Waits until `when` or until the client ends; false when it ended.
+    bool waitUntil(std::chrono::steady_clock::time_point when);
+    // Wakes every wait of the input and output threads (the client has ended).
+    void wakeAll();
     // After a "read": waits until the output thread has sent the block, so that the next
     // line is a command and not taken as a request for the block's next bytes.
     void awaitTransfer();
@@ -180,6 +232,16 @@ private:
     std::mutex loginMutex;
     // A line of this connection is running on the dispatcher thread; guarded by loginMutex.
     bool lineRunning = false;
+    // A login line has arrived and waits for its turn, the dispatcher or its end; guarded
+    // by loginMutex.
+    bool loginArrived = false;
+    // The last login of this connection failed, at that time; guarded by loginMutex.
+    bool loginFailed = false;
+    std::chrono::steady_clock::time_point failedAt;
+    // Logins are checked: the delays and turns apply (set before start).
+    bool loginsChecked = false;
+    // Woken when the client ends, to end a wait for a login's turn.
+    std::condition_variable loginWait;
     std::condition_variable inputDone;
     std::condition_variable chunkDone;
     // Signalled when the output thread has sent a block after its "readr" line.
@@ -242,6 +304,7 @@ public:
     const ConsoleLineHandler& getLineHandler() const { return lineHandler; }
     // The port the TCP listener is bound to.
     unsigned short getPort() const { return port; }
+    LoginTurns& loginTurns() { return turns; }
 
 private:
     struct UdpCommand;
@@ -254,6 +317,8 @@ private:
     void startDiscovery();
     void handleUdpReceive(const boost::system::error_code& error, size_t bytes);
     void handleUdpMessage(std::shared_ptr<UdpCommand> command);
+    // Goes on with the command's lines left after `pause`, on the server's own timer.
+    void pauseCommand(const std::shared_ptr<UdpCommand>& command, std::chrono::milliseconds pause);
     // Runs one UDP line through the dispatcher; false when the server is stopping.
     bool runUdpLine(Console& console, std::string& line);
     // The console of a datagram's sender: the shared one; with logins required the one
@@ -292,6 +357,7 @@ private:
     std::thread threadHandle;
     std::list<ConsoleExtension*> extensions;
     unsigned short port = 0;
+    LoginTurns turns;
     // Shared with the completions queued on the I/O service: cleared when the server goes.
     std::shared_ptr<std::atomic<bool>> alive;
 };

@@ -183,7 +183,7 @@ void ZynClientObject::onTimeout(const Timer& expired)
 void ZynClientObject::onError(const char* text)
 {
     const std::string message = text ? text : "";
-    debugTrace("%s", message.c_str());
+    debugTrace("%s%s", message.c_str(), message.empty() || message.back() != '\n' ? "\n" : "");
     // The network thread reports here too: the event log is touched on the dispatcher's.
     if (eventLog)
         dispatcher->postFunction(

@@ -3,6 +3,7 @@
 #include "network/messages/NetworkException.h"
 
 #include <exception>
+#include <string>
 
 namespace zynbuslibrary {
 
@@ -35,7 +36,7 @@ void TcpServer::start(TcpServerEventSink* sink, const STRING& local)
         _acceptor.bind(tcp::endpoint(boost::asio::ip::make_address(local.c_str()), TcpSocket::PORT));
         _acceptor.listen(128);
     } catch (const std::exception& e) {
-        throw NetworkExceptionImpl(e.what());
+        throw NetworkExceptionImpl("port " + std::to_string(TcpSocket::PORT) + ": " + e.what());
     }
     setServerSocket();
 }

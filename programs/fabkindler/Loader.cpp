@@ -315,7 +315,7 @@ int Loader::run()
         if (_myFrontPanel->version_replies != before && _myFrontPanel->board_version == version)
             return 0;
         err_ << format("Digital Board File Version %d\n", version);
-        err_ << "!!!!!!!!!!!Need to erase the Digital Board micro\n";
+        err_ << "!!!!!!!!!!!Need to erase the fDigital Board micro\n";
         for (int i = 0; i < s_.updateRequestLimit && _myFrontPanel->alive == 1; ++i) {
             sendUpdateRequest();
             waitForIt();

@@ -34,7 +34,6 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -49,15 +48,6 @@ const bool sigpipeIgnored = [] {
 boost::asio::io_context ioService;
 boost::asio::executor_work_guard<boost::asio::io_context::executor_type> asioWork(ioService.get_executor());
 std::thread asioThread;
-
-const char* const usage = "Usage: "
-                          "\t-help\t\tShow this help message\n"
-                          "\t-node\tNode address\n"
-                          "\t-eth\tEthernet adapter name to use\n"
-                          "\t-nodsp\tStart the model with no dsp\n"
-                          "\t-nodspload\tPause to manually load DSP <DSP Developers only>\n"
-                          "\t-root\tFolder that stands for the unit's file system (required on the PC)\n"
-                          "\n";
 
 // The framework's start-up (every linked layer brings its services), with the class-tree
 // builder of the running system for the class-file readers.
@@ -110,6 +100,14 @@ namespace model {
 
 const char* const kFirmwareVersion = VantleManager::kFirmwareVersion;
 const char* const kDspFile = "/mnt/nandfs/usr/QuillfarthDsp.ldr";
+const char* const kUsage = "Usage: "
+                           "\t-help\t\tShow this help message\n"
+                           "\t-node\tNode address\n"
+                           "\t-eth\tEthernet adapter name to use\n"
+                           "\t-nodsp\tStart the model with no dsp\n"
+                           "\t-nodspload\tPause to manually load DSP <DSP Developers only>\n"
+                           "\t-root\tFolder that stands for the unit's file system (required on the PC)\n"
+                           "\n";
 
 std::string macAddressLine(const unsigned char* mac)
 {
@@ -151,10 +149,13 @@ void asioThreadFunction(boost::asio::io_context* service)
         throw boost::system::system_error(error);
 }
 
-void initDrivers(bool load, const std::string& adapter)
+void initDrivers(bool load, const std::string& adapter, bool dsps)
 {
     Display::getInstance()->Start(true);
-    DSPDriver::GetInstance().Start(load, kDspFile, kDspFile, kDspFile, kDspFile, true);
+    if (dsps)
+        DSPDriver::GetInstance().Start(load, kDspFile, kDspFile, kDspFile, kDspFile, true);
+    else
+        std::cout << "Started with no DSP: DSPs and DSP command servers not started" << std::endl;
 
     unsigned char mac[6] = { 0, 0, 0, 0, 0, 0 };
     const bool haveMac = hardwareAddress(adapter, mac);
@@ -205,19 +206,9 @@ void runMainLoop(Vorn::DispatcherBase& dispatcher, const std::function<bool()>& 
 
 int Run(int argc, char** argv)
 {
-    // The PC's stand-ins for the unit's hardware, there from power-up. A call for the
-    // usage needs none, and runs without a platform root.
-    std::optional<sim::SimulatedUnit> hardware;
-    if (std::none_of(argv + 1, argv + argc, [](const char* arg) { return std::string(arg) == "-help"; })) {
-        // The simulated hardware keeps its devices and its flash below the root.
-        if (platform::root().empty()) {
-            std::cerr << "model: no -root DIR given: the folder that stands for the unit's file system is required"
-                      << std::endl
-                      << usage;
-            return 1;
-        }
-        hardware.emplace();
-    }
+    // The PC's stand-ins for the unit's hardware, there from power-up; they keep their
+    // devices and flash below the root.
+    sim::SimulatedUnit hardware;
 
     HalSetAnalogMute(true);
     for (int s : { SIGINT, SIGHUP, SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGTERM, SIGSTOP })
@@ -233,10 +224,7 @@ int Run(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         std::cout << arg << std::endl;
-        if (arg == "-help") {
-            std::cerr << usage;
-            std::exit(0);
-        } else if (arg == "-node" || arg == "-eth") {
+        if (arg == "-node" || arg == "-eth") {
             if (i + 1 >= argc) {
                 std::cerr << arg << " option requires argument." << std::endl;
                 return 1;
@@ -255,10 +243,10 @@ int Run(int argc, char** argv)
     if (!load) {
         // A developer loads the DSPs by hand; on the PC the simulated DSPs stand loaded.
         for (int dsp = 0; dsp < sim::DspBus::kDSPs; ++dsp)
-            hardware->dsps().spi(dsp).setRunning();
+            hardware.dsps().spi(dsp).setRunning();
     }
     try {
-        initDrivers(load, adapter);
+        initDrivers(load, adapter, !noDsp);
     } catch (const std::exception& e) {
         // A driver's server that cannot bind its port, say.
         std::cout << "Device initialisation failed: " << e.what() << std::endl;

@@ -15,13 +15,16 @@ namespace model {
 
 extern const char* const kFirmwareVersion; // "2.0.2.0"
 extern const char* const kDspFile;         // "/mnt/nandfs/usr/QuillfarthDsp.ldr"
+// The usage text, which "-help" and "--help" print alone.
+extern const char* const kUsage;
 
-// The whole program after "-root DIR" was taken out of the arguments.
+// The whole program after the start (programs/start) took "-root DIR" out of the
+// arguments and answered "-help" and "--help".
 int Run(int argc, char** argv);
 
-// Starts the LCD, the DSPs, the FPGA and the audio router, and writes the MAC address
-// (of `adapter`, the -eth one) and version files.
-void initDrivers(bool load, const std::string& adapter);
+// Starts the LCD, the DSPs (unless `dsps` is false: "-nodsp"), the FPGA and the audio
+// router, and writes the MAC address (of `adapter`, the -eth one) and version files.
+void initDrivers(bool load, const std::string& adapter, bool dsps);
 
 // Writes "Rec signal N" with write() and ends the process with _exit: status 0 for SIGINT
 // (Ctrl-C, the user's stop), 1 for every other signal. Nothing else is safe in a signal

@@ -3,23 +3,15 @@
 #include "app/products/ProductClasses.h"
 #include "app/products/PresetClasses.h"
 #include "diag/DspcmdSocketServer.h"
-#include "platform/core/Memory.h"
-#include "platform/core/Paths.h"
 #include "programs/model/ModelMain.h"
-
-#include <cstdio>
-#include <string>
+#include "programs/start/ProgramStart.h"
 
 int main(int argc, char** argv)
 {
-    // A configuration is built as one burst of objects: its pages come large. Starts the
-    // program again once, before anything else happens.
-    platform::useLargePagesForHeap(argv);
-    std::string error;
-    if (!platform::takeRootOption(argc, argv, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    // "-root DIR" is taken out of the arguments; "-help" and "--help" print the usage alone.
+    int status = 0;
+    if (!programstart::start("model", argc, argv, model::kUsage, status))
+        return status;
     // The layers above the device manager.
     bootHooks().dspCommandServers = DspcmdServerFactory();
     // The product classes.

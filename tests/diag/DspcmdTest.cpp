@@ -169,12 +169,23 @@ TEST_F(DspcmdTest, EchoNamesItsDspAndEchoFileAnswersWithTheEchoedData)
     EXPECT_EQ(reply, "5\n");
     EXPECT_EQ(cmd.GetDspNumber(), 2u);
 
-    root.write("/mnt/nandfs/usr/dspcmd/echo.bin", std::string(250, 'e'));
+    // The answer gives the count; the whole file follows as it came back, zero bytes and
+    // line feeds included, and a carriage return and line feed end it.
+    std::string file(250, 'e');
+    file[3] = '\0';
+    file[120] = '\n';
+    file[249] = '\n';
+    root.write("/mnt/nandfs/usr/dspcmd/echo.bin", file);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(run("-rc echofile echo.bin"), "00: " + std::string(250, 'e') + "\n");
+    EXPECT_EQ(run("-rc echofile echo.bin"), "00: 250\n");
     const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(file + "\r\n", cmd.TakeData());
+    EXPECT_EQ("", cmd.TakeData());
     EXPECT_NE(err.find("echo message #3:\nsending  10 bytes to the DSP.\nreceived 10 bytes"), std::string::npos);
     EXPECT_EQ(rig.dsp.RequestCount() > 3, true);
+    root.write("/mnt/nandfs/usr/dspcmd/empty.bin", "");
+    EXPECT_EQ(run("echofile empty.bin"), "0\n");
+    EXPECT_EQ("\r\n", cmd.TakeData());
     EXPECT_EQ(run("-rc id"), "00: \n");
     EXPECT_EQ(run("echofile missing.bin"), "echo file missing.bin\ncouldn't open missing.bin\n" + kTry + "\n");
 }
@@ -269,18 +280,20 @@ TEST_F(DspcmdTest, HelpPageAndVerboseMode)
                          0),
               0u);
     EXPECT_NE(help.find("    --timeout <milliseconds> (or -t <milliseconds>)\n"
-                        "        Specifiy the maximum time (in milliseconds) that\n"
+                        "        Specify the maximum time (in milliseconds) that\n"
                         "        dspcmd will wait for a response. Defaults to\n        1000*60*60*24*7.\n\n"),
               std::string::npos);
     EXPECT_NE(help.find("    getid (or id)\n        Get the ID for the context. On success, the return\n"
-                        "        string format will be:\n        \n        \t00: <id>\\n\n"),
+                        "        string format will be:\n        \n        \t00: <id>\\r\\n\n"),
               std::string::npos);
-    // The page promises what the server sends: a line feed ends each answer, and echofile
-    // answers with its data.
+    // The page promises what the server sends: a carriage return and line feed end each
+    // answer, set answers with the return code alone, and echofile gives the count of its
+    // data before the data.
     EXPECT_NE(help.find("    quit (or q)\n        Closes the console\n"), std::string::npos);
-    EXPECT_NE(help.find("represents the terminating line feed."), std::string::npos);
-    EXPECT_NE(help.find("\t00: data\\n\n"), std::string::npos);
-    for (const char* wrong : {"EOT", "x04", "QuitCloses", "data(int)"})
+    EXPECT_NE(help.find("represents the terminating carriage return"), std::string::npos);
+    EXPECT_NE(help.find("\t00: \\r\\n\n"), std::string::npos);
+    EXPECT_NE(help.find("\t00: count(int)\\r\\ndata\\r\\n\n"), std::string::npos);
+    for (const char* wrong : {"EOT", "x04", "QuitCloses", "data(int)", "newValue", "Specifiy", "receiveing"})
         EXPECT_EQ(help.find(wrong), std::string::npos) << wrong;
 
     // In verbose mode a line without an entry sends nothing, in this and later lines.

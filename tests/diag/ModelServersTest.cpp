@@ -108,9 +108,11 @@ TEST(ModelServers, EveryDspIsServedWhileModelRuns)
     dsp1->send("-rc loadpreset top.xml\n");
     const std::string loaded = dsp1->readUntil("00: \r\n");
     EXPECT_EQ(loaded.size() - 6, loaded.find("00: \r\n")) << loaded;
-    unit.write("/mnt/nandfs/usr/dspcmd/echo.txt", "checked echo");
+    // The echoed file whole, after its count, zero bytes and line feeds included.
+    const std::string file("checked\0echo\n\nend", 17);
+    unit.write("/mnt/nandfs/usr/dspcmd/echo.txt", file);
     dsp1->send("-rc echofile echo.txt\n");
-    EXPECT_EQ(dsp1->readUntil("\r\n"), "00: checked echo\r\n");
+    EXPECT_EQ(dsp1->readUntil("end\r\n"), "00: 17\r\n" + file + "\r\n");
 
     unit.signal(SIGTERM);
     EXPECT_EQ(1, unit.waitForExit()) << unit.output();

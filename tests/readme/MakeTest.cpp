@@ -39,4 +39,31 @@ TEST(Makefile, BuildJobsComeFromTheCommandLineTheEnvironmentOrTheCores)
     }
 }
 
+// `make run` adds the allocator's huge-page setting to the user's GLIBC_TUNABLES, and leaves
+// a user's own value of it alone.
+TEST(Makefile, RunAddsTheHugePageSettingUnlessTheUserGaveOne)
+{
+    const std::string output = dryRun("-u GLIBC_TUNABLES", "run");
+    const std::string program = "build/run/bin/model -root build/run/root -eth lo";
+    const size_t at = output.find(program);
+    ASSERT_NE(std::string::npos, at) << output;
+    const size_t start = output.rfind('\n', at) + 1;
+    // The command as make runs it, with the program replaced by one that shows its setting.
+    const std::string command = output.substr(start, at - start) + "printenv GLIBC_TUNABLES";
+    struct Case {
+        const char* environment;
+        const char* seen;
+    };
+    for (const Case& c : { Case { "-u GLIBC_TUNABLES", "glibc.malloc.hugetlb=1\n" },
+                           Case { "GLIBC_TUNABLES=", "glibc.malloc.hugetlb=1\n" },
+                           Case { "GLIBC_TUNABLES=glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0\n" },
+                           Case { "GLIBC_TUNABLES=glibc.malloc.arena_max=2",
+                                  "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1\n" },
+                           Case { "GLIBC_TUNABLES=glibc.malloc.arena_max=2:glibc.malloc.hugetlb=0",
+                                  "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=0\n" } }) {
+        EXPECT_EQ(c.seen, readme::shell("env " + std::string(c.environment) + " sh -c '" + command + "'"))
+            << c.environment << "\n" << command;
+    }
+}
+
 }

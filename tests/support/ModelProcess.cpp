@@ -91,8 +91,8 @@ void ModelProcess::spawn(std::vector<std::string> argv, const std::vector<std::s
         raw.push_back(a.data());
     raw.push_back(nullptr);
     pid_t child = -1;
-    // The allocator's huge-page setting as `make run` gives it, so that the program need
-    // not start itself again to take it.
+    // The allocator's huge-page setting as `make run` gives it, unless the environment
+    // names it already.
     std::vector<std::string> environment;
     bool tunables = false;
     for (char** e = environ; *e; ++e) {

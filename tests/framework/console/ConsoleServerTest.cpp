@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -35,6 +36,25 @@ struct Sizes : ConsoleExtension {
     }
 };
 
+// A plain-text client, greeted.
+std::unique_ptr<TcpPeer> greeted(unsigned short port)
+{
+    auto peer = std::make_unique<TcpPeer>(port);
+    EXPECT_EQ("Zynbus Console\r\n", peer->read(16));
+    return peer;
+}
+
+// The test's dispatcher, which tells how many lines of clients wait for it.
+struct CountingDispatcher : ThreadedDispatcher {
+    size_t queuedLines()
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        return static_cast<size_t>(std::count_if(handlers.begin(), handlers.end(), [](DispatchHandler* h) {
+            return dynamic_cast<HandlerInfo*>(h) != nullptr;
+        }));
+    }
+};
+
 struct ConsoleServerTest : ::testing::Test {
     ConsoleServerTest()
     {
@@ -54,12 +74,14 @@ struct ConsoleServerTest : ::testing::Test {
     }
     // The plain-text server with logins required, at most `clients` connections of which
     // `pending` may wait to log in; returns its port.
-    unsigned short startWithLogins(SecurityManager& security, unsigned int clients, unsigned int pending)
+    unsigned short startWithLogins(SecurityManager& security, unsigned int clients, unsigned int pending,
+                                   unsigned int failedLoginDelayMs = ConsoleServerSettings().failedLoginDelayMs)
     {
         tree.addReader(security);
         ConsoleServerSettings settings;
         settings.maxClients = clients;
         settings.maxPendingLogins = pending;
+        settings.failedLoginDelayMs = failedLoginDelayMs;
         start(settings);
         telnet->enableSecurity(&security);
         return telnet->getPort();
@@ -97,7 +119,7 @@ struct ConsoleServerTest : ::testing::Test {
     MemDataBlockProvider store;
     StorageManager storage;
     Sizes sizes;
-    ThreadedDispatcher dispatcher;
+    CountingDispatcher dispatcher;
     std::unique_ptr<ConsoleManager> telnet;
     std::unique_ptr<ConsoleManager> web;
 };
@@ -437,29 +459,36 @@ TEST_F(ConsoleServerTest, AFullServerMakesWayForUsers)
     stop();
 }
 
-// A connection whose login is running is not the waiting connection a newcomer closes: the
-// login counts from the moment it runs, and another waiting connection makes way.
-TEST_F(ConsoleServerTest, ALoginInProgressIsNotClosedToMakeWay)
+// A connection whose login line has arrived is not the waiting connection a newcomer
+// closes, whether the login runs or waits for a dispatcher busy with another line: another
+// waiting connection makes way.
+TEST_F(ConsoleServerTest, AnArrivedLoginIsNotClosedToMakeWay)
 {
     SecurityManager security;
     tree.addReader(security);
     std::mutex mutex;
     std::condition_variable changed;
-    bool loginRunning = false;
-    bool release = false;
+    int held = 0;
+    bool holding = true;
+    // While holding, the dispatcher stops at every login and at the line "hold".
     auto handler = [&](Console* console, std::string* line) {
-        if (line->rfind("connect ", 0) == 0) {
+        if (line->rfind("connect ", 0) == 0 || *line == "hold\n") {
             std::unique_lock<std::mutex> lock(mutex);
-            loginRunning = true;
+            ++held;
             changed.notify_all();
-            changed.wait(lock, [&] { return release; });
+            changed.wait(lock, [&] { return !holding; });
         }
         defaultParseConsoleLine(console, line);
     };
-    auto releaseLogin = [&] {
+    auto hold = [&](bool on) {
         std::lock_guard<std::mutex> lock(mutex);
-        release = true;
+        holding = on;
+        held = 0;
         changed.notify_all();
+    };
+    auto awaitHeld = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return held == 1; });
     };
     // However the test ends, the dispatcher is let go and the server goes before the handler.
     struct Ending {
@@ -470,7 +499,7 @@ TEST_F(ConsoleServerTest, ALoginInProgressIsNotClosedToMakeWay)
             release();
             stop();
         }
-    } ending { releaseLogin, [this] { stop(); } };
+    } ending { [&] { hold(false); }, [this] { stop(); } };
     ConsoleServerSettings settings;
     settings.maxClients = 8;
     settings.maxPendingLogins = 2;
@@ -479,23 +508,114 @@ TEST_F(ConsoleServerTest, ALoginInProgressIsNotClosedToMakeWay)
     telnet->setMultiDevice(true);
     const unsigned short port = telnet->getPort();
 
+    // The login runs: with two waiting connections the newcomer closes the other one.
+    auto user = greeted(port);
+    user->send("connect op secret\n");
+    ASSERT_TRUE(awaitHeld());
+    auto idle = greeted(port);
+    auto newcomer = greeted(port);
+    EXPECT_TRUE(idle->closed());
+    hold(false);
+    EXPECT_EQ("connect logged in as op\n", user->readUntil("\n"));
+
+    // The login waits behind another connection's line: the next newcomers pass it over.
+    hold(true);
+    auto busy = greeted(port);
+    busy->send("hold\n");
+    ASSERT_TRUE(awaitHeld());
+    auto second = greeted(port);
+    EXPECT_TRUE(newcomer->closed());
+    second->send("connect op secret\n");
+    for (int i = 0; i < 1000 && dispatcher.queuedLines() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(1u, dispatcher.queuedLines());
+    auto third = greeted(port);
+    auto fourth = greeted(port);
+    EXPECT_TRUE(third->closed());
+    hold(false);
+    EXPECT_EQ("connect logged in as op\n", second->readUntil("\n"));
+    for (TcpPeer* peer : { user.get(), second.get() }) {
+        peer->send("lc\n");
+        EXPECT_EQ("lc \"\\\\\"\n\tthis\nendlc\n", peer->readUntil("endlc\n"));
+    }
+}
+
+// After a failed login the connection's next login waits; a login that succeeds first time
+// and the lines after a login are answered at once.
+TEST_F(ConsoleServerTest, AFailedLoginDelaysTheNextOne)
+{
+    SecurityManager security;
+    const unsigned short port = startWithLogins(security, 8, 4, 400);
+    TcpPeer guesser(port);
+    EXPECT_EQ("Zynbus Console\r\n", guesser.read(16));
+    const auto sent = std::chrono::steady_clock::now();
+    guesser.send("connect op wrong\nconnect op guess\nconnect op secret\n");
+    EXPECT_EQ("error could not connect as op\n", guesser.readUntil("\n"));
+    EXPECT_EQ("error could not connect as op\n", guesser.readUntil("\n"));
+    EXPECT_EQ("connect logged in as op\n", guesser.readUntil("\n"));
+    // Two failures before it: the last login ran two delays after the lines were sent.
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(800));
     TcpPeer user(port);
     EXPECT_EQ("Zynbus Console\r\n", user.read(16));
     user.send("connect op secret\n");
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return loginRunning; }));
-    }
-    // Two waiting connections with the login running: the newcomer closes the other one.
-    TcpPeer idle(port);
-    EXPECT_EQ("Zynbus Console\r\n", idle.read(16));
-    TcpPeer newcomer(port);
-    EXPECT_EQ("Zynbus Console\r\n", newcomer.read(16));
-    EXPECT_TRUE(idle.closed());
-    releaseLogin();
     EXPECT_EQ("connect logged in as op\n", user.readUntil("\n"));
-    user.send("lc\n");
-    EXPECT_EQ("lc \"\\\\\"\n\tthis\nendlc\n", user.readUntil("endlc\n"));
+    stop();
+}
+
+// While logins fail, the logins of all connections take turns; without failures, or once
+// they are past, every login runs when it comes.
+TEST(LoginTurnsTest, TurnsOnlyWhileLoginsFail)
+{
+    using Clock = LoginTurns::Clock;
+    using std::chrono::milliseconds;
+    const Clock::time_point t0 = Clock::now();
+    LoginTurns turns(milliseconds(100), milliseconds(1000));
+    EXPECT_EQ(t0, turns.take(t0));
+    EXPECT_EQ(t0, turns.take(t0));
+    turns.failed(t0);
+    const struct {
+        int asked;
+        int runs;
+    } cases[] = {
+        { 10, 10 }, { 10, 110 }, { 20, 210 }, { 500, 500 }, { 550, 600 }, { 999, 999 },
+        // The window has passed since the failure: free again.
+        { 1000, 1000 }, { 1000, 1000 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(t0 + milliseconds(c.runs), turns.take(t0 + milliseconds(c.asked))) << c.asked;
+    turns.failed(t0 + milliseconds(1500));
+    EXPECT_EQ(t0 + milliseconds(1600), turns.take(t0 + milliseconds(1600)));
+    // Looking takes nothing.
+    EXPECT_EQ(t0 + milliseconds(1700), turns.next(t0 + milliseconds(1600)));
+    EXPECT_EQ(t0 + milliseconds(1700), turns.take(t0 + milliseconds(1600)));
+    EXPECT_EQ(t0 + milliseconds(2500), turns.next(t0 + milliseconds(2500)));
+}
+
+// Over UDP a login takes its turn too, waiting on the server's timer; with no place left
+// for a paused command it is refused without a check.
+TEST_F(ConsoleServerTest, UdpLoginsTakeTurnsWhileLoginsFail)
+{
+    SecurityManager security;
+    tree.addReader(security);
+    const std::string wrong = "connect op wrong-password-0123456789abcdef\n";
+    const std::string refused = "error could not connect as op\n";
+    // The reply of a server of its own to two wrong logins and a right one in one datagram.
+    auto reply = [&](const ConsoleServerSettings& settings) {
+        start(settings);
+        telnet->enableSecurity(&security);
+        UdpPeer sender;
+        const std::string text = sender.exchange(telnet->getPort(), wrong + wrong + "connect op secret");
+        stop();
+        return text;
+    };
+    ConsoleServerSettings settings;
+    settings.failedLoginSpacingMs = 300;
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(refused + refused + "connect logged in as op\n", reply(settings));
+    // The second failure came right after the first; the login waited a turn after it.
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(300));
+    settings.maxPausedCommands = 0;
+    EXPECT_EQ(refused + refused + refused, reply(settings));
 }
 
 // Before a sender has logged in, no reply is longer than its datagram, so a forged source

@@ -436,7 +436,7 @@ TEST_F(ConsoleTest, BlockTransfers)
     storage.addDataProvider("Keep", &keeping);
     run({ { "write Keep\\kept 0\n", "error could not write to block\n" },
           { "read Keep\\kept\n", "readr Keep\\kept 3\n" },
-          { "\n", "old\n" } });
+          { "\n", "old" } });
     // A setting whose listener writes its default back when it is deleted: deleted all the
     // same, and said to be.
     struct Defaults : StorageListener {
@@ -450,7 +450,7 @@ TEST_F(ConsoleTest, BlockTransfers)
     storage.addDataProvider("Set", &settings);
     run({ { "write Set\\login 0\n", "writer Deleted\n" },
           { "read Set\\login\n", "readr Set\\login 7\n" },
-          { "\n", "default\n" } });
+          { "\n", "default" } });
     settings.removeListener(&defaults);
     std::string big(2500, 'x');
     big[1999] = 'y';
@@ -458,17 +458,17 @@ TEST_F(ConsoleTest, BlockTransfers)
     EXPECT_EQ(ZynString("readr Mem\\big 2500\n"), console.parseCommand("read Mem\\big\n"));
     EXPECT_EQ(1000u, console.parseCommand("get x\n").size());
     EXPECT_EQ(std::string(999, 'x') + "y", std::string(console.parseCommand("\n")));
-    EXPECT_EQ(std::string(500, 'x') + "\n", std::string(console.parseCommand("\n")));
+    EXPECT_EQ(std::string(500, 'x'), std::string(console.parseCommand("\n")));
     EXPECT_EQ(0u, console.getReadRemaining());
-    // A text without a line end of its own is followed by one; an empty block transfers
-    // nothing, and the next line is a command of its own.
+    // A block is sent as it is stored, a text without a line end too; an empty block
+    // transfers nothing, and the next line is a command of its own.
     store.setBlockFromString("empty", "");
     store.setBlockFromString("name", std::string(1000, 'n'));
     run({ { "read Mem\\empty\n", "readr Mem\\empty 0\n" },
           { "write Mem\\empty 3\n", "writer OK\n" },
           { "on\n", "writer Received\n" },
           { "read Mem\\name\n", "readr Mem\\name 1000\n" } });
-    EXPECT_EQ(std::string(1000, 'n') + "\n", std::string(console.parseCommand("\n")));
+    EXPECT_EQ(std::string(1000, 'n'), std::string(console.parseCommand("\n")));
     run({ { "lc Main\n", "lc \"\\\\Main\"\n\tStrip\n\tSV\n\tAT\n\tDA\nendlc\n" } });
     std::string written;
     store.getBlockAsString("empty", written);

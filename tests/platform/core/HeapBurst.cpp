@@ -1,9 +1,8 @@
 // Allocates and frees a burst of small blocks on the main thread and then on four threads at
-// once, with the heap set up as `model` sets it up, and prints the resident size before and
+// once, with the heap as the environment sets it up (the test gives the allocator's
+// huge-page setting as `make run` gives it to `model`), and prints the resident size before and
 // after, and the memory in huge pages during the main thread's burst:
 //     before_kb N after_kb N huge_kb N
-#include "platform/core/Memory.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,9 +38,8 @@ void burst(long* hugeKb)
 
 }
 
-int main(int, char** argv)
+int main()
 {
-    platform::useLargePagesForHeap(argv);
     const long before = fieldKb("/proc/self/status", "VmRSS:");
     long huge = 0;
     burst(&huge);

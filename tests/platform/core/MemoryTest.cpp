@@ -16,9 +16,9 @@ std::string hugePageMode()
 
 TEST(Memory, AfterABurstOnSeveralThreadsTheMemoryGoesBackAndTheBurstHadLargePages)
 {
-    // A process of its own, set up as `model` is: 200 MB allocated and freed, 40 MB on the
-    // main thread, then 40 MB on each of four threads.
-    FILE* run = ::popen(VANTLE_HEAP_BURST, "r");
+    // A process of its own, with the allocator's setting `make run` gives `model`: 200 MB
+    // allocated and freed, 40 MB on the main thread, then 40 MB on each of four threads.
+    FILE* run = ::popen("GLIBC_TUNABLES=glibc.malloc.hugetlb=1 " VANTLE_HEAP_BURST, "r");
     ASSERT_NE(run, nullptr);
     long before = -1, after = -1, huge = -1;
     const int read = std::fscanf(run, "before_kb %ld after_kb %ld huge_kb %ld", &before, &after, &huge);

@@ -166,7 +166,7 @@ TEST_F(LoaderTest, ProgramsVerifiesAndRecordsA600ByteImage)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(has(run.err, "Didn't find /mnt/nandfs/usr/DigBoardVersion.txt\n"));
     EXPECT_TRUE(has(run.err, "Current Digital Board Version 3\nDigital Board File Version 255\n"
-                             "!!!!!!!!!!!Need to erase the Digital Board micro\n"));
+                             "!!!!!!!!!!!Need to erase the fDigital Board micro\n"));
     EXPECT_TRUE(has(run.err, "Ready to Program\n"));
     EXPECT_TRUE(has(run.err, "\n0\n1\n2\nProgram done\n"));
     EXPECT_TRUE(has(run.err, "Validating Digital Board Programming - Passed.\n"));

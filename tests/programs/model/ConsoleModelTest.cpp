@@ -111,12 +111,20 @@ TEST_F(ConsoleModelTest, PlainTextAndUdp)
     EXPECT_EQ("writer OK\n", reply());
     peer.send("on\n");
     EXPECT_EQ("writer Received\n", reply());
-    // A setting the boot stored has no line end of its own: the answer gets one, and the
-    // next answer starts a line.
+    // Exactly the announced bytes follow "readr", a setting stored without a line end and a
+    // binary block alike: the next answer comes directly after them.
+    const std::string next = std::string("get \"\\\\") + locate + "\" \"Off\"\n";
     peer.send(std::string("read settings\\NodeName\nget ") + locate + "\n");
     EXPECT_EQ("readr settings\\NodeName 10\n", reply());
-    EXPECT_EQ("Corvelan24\n", reply());
-    EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", reply());
+    EXPECT_EQ("Corvelan24", peer.read(10));
+    EXPECT_EQ(next, peer.readUntil("\n"));
+    peer.send(std::string("read config\\\nget ") + locate + "\n");
+    const std::string announced = peer.readUntil("\n");
+    ASSERT_EQ(0u, announced.rfind("readr config\\ ", 0)) << announced;
+    const size_t length = std::strtoul(announced.c_str() + 14, nullptr, 10);
+    ASSERT_GT(length, 0u) << announced;
+    EXPECT_EQ(length, peer.read(length).size());
+    EXPECT_EQ(next, peer.readUntil("\n"));
 
     // The built-in login: deleting it brings the shipped one back, and the answer says the
     // setting was deleted.
@@ -218,6 +226,36 @@ TEST_F(ConsoleModelTest, AFullConsoleMakesWayForUsers)
         user->send(std::string("get ") + locate + "\n");
         EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", user->readUntil("\n"));
     }
+}
+
+// A user who connects and logs in while the unit is busy (a configuration's first visit
+// keeps its main thread for a while) stays in when a burst of 16 connections arrives: a
+// connection whose login line has arrived is never the one that makes way.
+TEST_F(ConsoleModelTest, ALoginWaitingForABusyUnitIsNotClosedToMakeWay)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    TcpPeer admin(19272);
+    EXPECT_EQ("Zynbus Console\r\n", admin.read(16));
+    admin.send(login);
+    EXPECT_EQ(loggedIn, admin.readUntil("\n"));
+    admin.send("set this\\Node\\SV\\Configuration 1\n");
+    ASSERT_TRUE(unit.waitFor("Activating config: 1")) << unit.output();
+    TcpPeer user(19272);
+    EXPECT_EQ("Zynbus Console\r\n", user.read(16));
+    user.send(login);
+    // The line reaches the server at once; the unit answers it once the switch is done.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<std::unique_ptr<TcpPeer>> burst;
+    for (int i = 0; i < 16; ++i) {
+        burst.push_back(std::make_unique<TcpPeer>(19272));
+        EXPECT_EQ("Zynbus Console\r\n", burst.back()->read(16)) << i;
+    }
+    // The switch was still running when the burst came.
+    EXPECT_FALSE(unit.saw("Config 1 now active")) << unit.output();
+    EXPECT_EQ(loggedIn, user.readUntil("\n"));
+    EXPECT_TRUE(unit.waitToSee("Config 1 now active")) << unit.output();
+    user.send(std::string("get ") + locate + "\n");
+    EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", user.readUntil("\n"));
 }
 
 TEST_F(ConsoleModelTest, WebsocketHandshakesAndFramings)

@@ -136,6 +136,10 @@ TEST(ModelBootTest, NodeAddressFromTheCommandLineIsStoredOnceAndThenTheStoreWins
     ModelProcess second(unit.root(), ModelProcess::modelPath());
     bootAndStop(second, { "-eth", "lo", "-node", "12", "-nodsp" });
     EXPECT_TRUE(second.saw("Setting Node Address from configDB 4464")) << second.output();
+    // With no DSP the DSPs are neither booted nor used, and their servers not started.
+    EXPECT_TRUE(second.saw("Started with no DSP: DSPs and DSP command servers not started")) << second.output();
+    EXPECT_FALSE(second.saw("DSPDriver::Start")) << second.output();
+    EXPECT_FALSE(second.saw("Compiling Audio")) << second.output();
     EXPECT_EQ("4464", block("/mnt/nandfs/usr/settings.db", "NodeAddress"));
 }
 
@@ -155,38 +159,42 @@ TEST(ModelBootTest, AStoredNodeAddressThatIsNoNumberIsRefusedAndTheDefaultKept)
     }
 }
 
+// Command lines that end before the drivers start: "-help" and "--help" print the usage
+// alone wherever they stand, with a root or without; a root that is missing or names no
+// folder, and an option without its value, are failures named with the usage.
 TEST(ModelBootTest, OptionErrorsAndHelpEndBeforeTheDrivers)
 {
+    const std::string usage = "Usage: \t-help\t\tShow this help message\n\t-node\tNode address\n"
+                              "\t-eth\tEthernet adapter name to use\n\t-nodsp\tStart the model with no dsp\n"
+                              "\t-nodspload\tPause to manually load DSP <DSP Developers only>\n"
+                              "\t-root\tFolder that stands for the unit's file system (required on the PC)\n\n";
+    const std::string noRoot =
+        "model: no -root DIR given: the folder that stands for the unit's file system is required\n" + usage;
+    ModelProcess unit;
+    const std::string root = "-root " + unit.root();
     struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string line;
-    };
-    const Case cases[] = {
-        { { "-nodsp", "-help" }, 0, "\t-nodspload\tPause to manually load DSP <DSP Developers only>" },
-        { { "-node" }, 1, "-node option requires argument." },
-        { { "-nodsp", "-eth" }, 1, "-eth option requires argument." },
-    };
-    for (const Case& c : cases) {
-        ModelProcess unit;
-        unit.start(c.args, true);
-        EXPECT_EQ(c.status, unit.waitForExit());
-        EXPECT_TRUE(unit.saw(c.line)) << unit.output();
-        EXPECT_FALSE(unit.saw("DSPDriver::Start")) << unit.output();
-    }
-    ModelProcess help;
-    help.start({ "-help" }, true);
-    help.waitForExit();
-    EXPECT_TRUE(help.saw("Usage: \t-help\t\tShow this help message")) << help.output();
-
-    // Without a root as well: the usage needs no simulated hardware. Anything else without
-    // a root ends at once with the usage and the reason, as a failure.
-    struct NoRoot {
         std::string args;
         int status;
+        // The whole output, or (after a started boot) its last line.
+        std::string output;
     };
-    for (const NoRoot& c : { NoRoot { "-help", 0 }, NoRoot { "", 1 }, NoRoot { "-bogus", 1 },
-                             NoRoot { "--help", 1 }, NoRoot { "-eth lo -nodsp", 1 } }) {
+    const Case cases[] = {
+        { "-help", 0, usage },
+        { "--help", 0, usage },
+        { root + " -help", 0, usage },
+        { root + " --help", 0, usage },
+        { "--help " + root, 0, usage },
+        { root + " -eth lo -nodsp -help", 0, usage },
+        { "-nodsp --help -eth", 0, usage },
+        { "-root", 1, "model: -root needs a folder\n" + usage },
+        { "-root /no/such/folder", 1, "model: -root: no such folder: /no/such/folder\n" + usage },
+        { "", 1, noRoot },
+        { "-bogus", 1, noRoot },
+        { "-eth lo -nodsp", 1, noRoot },
+        { root + " -node", 1, "-node option requires argument.\n" },
+        { root + " -nodsp -eth", 1, "-eth option requires argument.\n" },
+    };
+    for (const Case& c : cases) {
         FILE* alone = ::popen((ModelProcess::modelPath() + " " + c.args + " 2>&1").c_str(), "r");
         ASSERT_NE(alone, nullptr);
         std::string output;
@@ -195,12 +203,13 @@ TEST(ModelBootTest, OptionErrorsAndHelpEndBeforeTheDrivers)
             output.append(buffer, n);
         const int status = ::pclose(alone);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << c.args << ": " << status << "\n" << output;
-        EXPECT_NE(output.find("Usage: \t-help\t\tShow this help message"), std::string::npos) << c.args << output;
-        EXPECT_NE(output.find("\t-root\tFolder that stands for the unit's file system (required on the PC)"),
-                  std::string::npos)
-            << c.args << output;
-        EXPECT_EQ(c.status != 0, output.find("model: no -root DIR given") != std::string::npos) << c.args << output;
-        EXPECT_EQ(output.find("terminate called"), std::string::npos) << c.args << output;
+        if (c.status == 1 && c.output.find("Usage") == std::string::npos) {
+            EXPECT_EQ(0u, output.find("Model Version: 2.0.2.0\n")) << c.args << output;
+            EXPECT_EQ(output.size() - c.output.size(), output.rfind(c.output)) << c.args << output;
+            EXPECT_EQ(std::string::npos, output.find("DSPDriver::Start")) << c.args << output;
+        } else {
+            EXPECT_EQ(c.output, output) << c.args;
+        }
     }
 }
 

@@ -70,6 +70,7 @@ TEST(ModelRestartTest, APortHeldByAnotherSocketEndsTheBootInOrder)
         { 19272, "Exception: Device initialisation failed: Error creating console: port 19272: Address already in use" },
         { 19273, "Exception: Device initialisation failed: Error creating console: port 19273: Address already in use" },
         { 19274, "Device initialisation failed: Error starting DSP command server on port 19274: Address already in use" },
+        { 3804, "Exception: Device initialisation failed: Error starting ZynBus stack: port 3804: Address already in use" },
     };
     for (const Case& c : cases) {
         boost::asio::io_context io;
@@ -80,5 +81,8 @@ TEST(ModelRestartTest, APortHeldByAnotherSocketEndsTheBootInOrder)
         EXPECT_TRUE(unit.saw(c.line)) << c.port << "\n" << unit.output();
         EXPECT_FALSE(unit.saw("Rec signal")) << unit.output();
         EXPECT_FALSE(unit.saw("Running Model"));
+        // Each report is a line of its own.
+        for (const std::string& line : unit.lines())
+            EXPECT_EQ(line.find("Address already in use"), line.rfind("Address already in use")) << line;
     }
 }
