@@ -16,18 +16,20 @@ std::string rootOnlyUsage(const char* program)
 
 bool start(const char* program, int& argc, char** argv, const std::string& usage, int& status)
 {
-    std::string error;
-    if (!platform::takeRootOption(argc, argv, error)) {
-        std::cerr << program << ": " << error << "\n" << usage;
-        status = 1;
-        return false;
-    }
+    // A call for the usage is answered first, whatever else the line holds (a root that
+    // names no folder, say).
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-help") == 0 || std::strcmp(argv[i], "--help") == 0) {
             std::cerr << usage;
             status = 0;
             return false;
         }
+    }
+    std::string error;
+    if (!platform::takeRootOption(argc, argv, error)) {
+        std::cerr << program << ": " << error << "\n" << usage;
+        status = 1;
+        return false;
     }
     if (platform::root().empty()) {
         std::cerr << program << ": no -root DIR given: the folder that stands for the unit's file system is required\n"

@@ -186,6 +186,7 @@ TEST(ModelBootTest, OptionErrorsAndHelpEndBeforeTheDrivers)
         { "--help " + root, 0, usage },
         { root + " -eth lo -nodsp -help", 0, usage },
         { "-nodsp --help -eth", 0, usage },
+        { "-root /no/such/folder --help", 0, usage },
         { "-root", 1, "model: -root needs a folder\n" + usage },
         { "-root /no/such/folder", 1, "model: -root: no such folder: /no/such/folder\n" + usage },
         { "", 1, noRoot },
