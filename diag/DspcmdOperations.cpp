@@ -221,9 +221,12 @@ IArgHandler::Code Dspcmd::EchoFile(const std::string& name)
     }
     // The reply gives the count of the bytes the DSP sent back; they follow it as they
     // are, zero bytes and line feeds included, and a carriage return and line feed after
-    // them ends the answer.
-    reply.Write(str(std::to_string(echoed.size())));
-    data = echoed + "\r\n";
+    // them ends the answer. A line answers with its first entry only: a later echofile of
+    // the same line sends no data the answer does not count.
+    if (!reply.written) {
+        reply.Write(str(std::to_string(echoed.size())));
+        data = echoed + "\r\n";
+    }
     return IArgHandler::kContinue;
 }
 

@@ -186,6 +186,9 @@ TEST_F(DspcmdTest, EchoNamesItsDspAndEchoFileAnswersWithTheEchoedData)
     root.write("/mnt/nandfs/usr/dspcmd/empty.bin", "");
     EXPECT_EQ(run("echofile empty.bin"), "0\n");
     EXPECT_EQ("\r\n", cmd.TakeData());
+    // A line answers with its first entry: the data that follows is the one it counts.
+    EXPECT_EQ(run("-rc echofile echo.bin echofile empty.bin"), "00: 250\n");
+    EXPECT_EQ(file + "\r\n", cmd.TakeData());
     EXPECT_EQ(run("-rc id"), "00: \n");
     EXPECT_EQ(run("echofile missing.bin"), "echo file missing.bin\ncouldn't open missing.bin\n" + kTry + "\n");
 }
