@@ -205,9 +205,9 @@ void MultiPartMessageHandler::sendMessage(MultiPartNode* node, const ZynbusMessa
     }
 }
 
-PeriodicTrace& MultiPartMessageHandler::refusalTrace()
+Vorn::PeriodicTrace& MultiPartMessageHandler::refusalTrace()
 {
-    static PeriodicTrace trace(TRACE_PERIOD);
+    static Vorn::PeriodicTrace trace(TRACE_PERIOD);
     return trace;
 }
 

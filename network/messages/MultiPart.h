@@ -1,7 +1,7 @@
 // Cutting long messages into parts and putting received parts back together.
 #pragma once
 
-#include "network/messages/PeriodicTrace.h"
+#include "framework/core/PeriodicTrace.h"
 #include "network/messages/ZynbusMessage.h"
 
 #include <chrono>
@@ -134,7 +134,7 @@ public:
     // Replaces the time source.
     void setClock(std::function<Clock::time_point()> clock) { _clock = std::move(clock); }
     // The trace of refused parts, for all handlers together.
-    static PeriodicTrace& refusalTrace();
+    static Vorn::PeriodicTrace& refusalTrace();
 
 private:
     // The callers below hold the lock of all handlers.

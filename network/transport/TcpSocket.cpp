@@ -1,7 +1,7 @@
 #include "network/transport/TcpSocket.h"
 
 #include "network/messages/MessageHeader.h"
-#include "network/messages/PeriodicTrace.h"
+#include "framework/core/PeriodicTrace.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/post.hpp>
@@ -38,8 +38,8 @@ void socketStep(Step step)
 // ends of connections are said once a minute per kind, with a count.
 void traceEnd(const std::string& line)
 {
-    static PeriodicTrace trace(std::chrono::minutes(1));
-    trace.trace(line, line, PeriodicTrace::Clock::time_point(LibraryClock::now().time_since_epoch()));
+    static Vorn::PeriodicTrace trace(std::chrono::minutes(1));
+    trace.trace(line, line, Vorn::PeriodicTrace::Clock::time_point(LibraryClock::now().time_since_epoch()));
 }
 
 } // namespace

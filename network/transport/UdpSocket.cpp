@@ -221,7 +221,7 @@ void UdpSocket::traceFailure(const udp::endpoint& destination, const boost::syst
     const std::string address = destination.address().to_string();
     _failureTrace.trace(address + " " + std::to_string(error.value()),
                         "send_to: " + error.message() + ": " + address + ", " + outcome,
-                        PeriodicTrace::Clock::time_point(LibraryClock::now().time_since_epoch()));
+                        Vorn::PeriodicTrace::Clock::time_point(LibraryClock::now().time_since_epoch()));
 }
 
 bool UdpSocket::isUnreachable(const boost::system::error_code& error)

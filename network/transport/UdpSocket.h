@@ -4,7 +4,7 @@
 #pragma once
 
 #include "network/messages/NetworkInfo.h"
-#include "network/messages/PeriodicTrace.h"
+#include "framework/core/PeriodicTrace.h"
 #include "network/transport/Socket.h"
 
 #include <boost/asio/ip/udp.hpp>
@@ -147,7 +147,7 @@ private:
     // A receive is outstanding.
     bool _receiving = false;
     // Failed destinations named in the trace, once per destination and error per period.
-    PeriodicTrace _failureTrace{std::chrono::milliseconds(SEND_TRACE_PERIOD_MS)};
+    Vorn::PeriodicTrace _failureTrace{std::chrono::milliseconds(SEND_TRACE_PERIOD_MS)};
     unsigned int _sender = 0;
 };
 

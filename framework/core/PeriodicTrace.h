@@ -8,14 +8,16 @@
 #include <mutex>
 #include <string>
 
-namespace zynbuslibrary {
+namespace Vorn {
 
 class PeriodicTrace {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Kinds of line remembered at once: the ones quiet for a period are forgotten when more
-    // come, and all when that is not enough.
+    // Kinds of line kept apart at once. A kind is let go only when a period has passed since
+    // its last line and none of it was held back since, so letting it go loses nothing; while
+    // all places are taken, the lines of every further kind share one place, the overflow:
+    // one line of theirs a period, with the count of the rest.
     static constexpr std::size_t MAX_KINDS = 256;
 
     explicit PeriodicTrace(std::chrono::milliseconds period) : _period(period) {}
@@ -24,6 +26,8 @@ public:
     // than a period before `now`; then it is only counted. Returns whether it was printed.
     // Safe from any thread.
     bool trace(const std::string& kind, const std::string& line, Clock::time_point now);
+    // The same, at the steady clock's now.
+    bool trace(const std::string& kind, const std::string& line) { return trace(kind, line, Clock::now()); }
     // Forgets what was printed: the next line of every kind is printed.
     void forget();
 
@@ -33,9 +37,14 @@ private:
         unsigned int since = 0;
     };
 
+    bool due(Printed& printed, Clock::time_point now) const;
+    void letQuietKindsGo(Clock::time_point now);
+
     std::chrono::milliseconds _period;
     std::mutex _mutex;
     std::map<std::string, Printed> _printed;
+    bool _overflowUsed = false;
+    Printed _overflow;
 };
 
-} // namespace zynbuslibrary
+} // namespace Vorn
