@@ -213,7 +213,7 @@ void ZynClientObject::removeSubscriptions(const ZynbusAddress& publisher, const 
 
 void ZynClientObject::nodeDisconnected(const ZynbusAddress& address)
 {
-    debugTrace("ZynClientObject::nodeDisconnected %u (0x%x)\n", static_cast<unsigned int>(address.getNode()),
+    repeatedTrace("ZynClientObject::nodeDisconnected", "ZynClientObject::nodeDisconnected %u (0x%x)\n", static_cast<unsigned int>(address.getNode()),
                static_cast<unsigned int>(address.getNode()));
     if (subscriptions)
         subscriptions->removeCallbacksForSubscriber(address);
