@@ -554,11 +554,16 @@ TEST_F(ModelHostilePeerTest, OneHostHoldsNotEveryOpeningConnection)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The attacker's connections are opening; each is given up after 5 s and opened again
+    // at its next announcement.
+    const auto holding = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (connectingTo3804() < 2 && std::chrono::steady_clock::now() < holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     auto peer = udpAt(io, "127.0.0.20");
     auto listener = listenerAt(io, "127.0.0.20", 16);
     bool connected = false;
-    for (int second = 0; second < 5 && !connected; ++second) {
+    // Within the attacker's first 5 s: connected at once, not when a place comes free.
+    for (int second = 0; second < 3 && !connected; ++second) {
         peer->send_to(boost::asio::buffer(discoInfo(7, unitNode, "127.0.0.20", true)), udp::endpoint(UNIT_ADDRESS, 3804));
         connected = connectionWaits(*listener, std::chrono::seconds(1));
     }
