@@ -31,12 +31,16 @@ Vorn::PeriodicTrace& repeated()
 
 void repeatedTrace(const std::string& kind, const char* format, ...)
 {
-    char buffer[512];
     va_list args;
     va_start(args, format);
-    const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    std::string line(buffer, length < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(length), sizeof buffer - 1));
+    std::string line(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(&line[0], line.size() + 1, format, again);
+    va_end(again);
     while (!line.empty() && line.back() == '\n')
         line.pop_back();
     repeated().trace(kind.empty() ? line : kind, line);
