@@ -119,6 +119,23 @@ std::unique_ptr<tcp::acceptor> listenerAt(boost::asio::io_context& io, const std
     return listener;
 }
 
+// Port 3804 of `ip` where connections go unanswered: a listener whose one place is taken,
+// so that the host drops every further connection's first packet.
+struct SilentHost {
+    SilentHost(boost::asio::io_context& io, const std::string& ip) : listener(listenerAt(io, ip, 0))
+    {
+        for (int i = 0; i < 2; ++i) {
+            queued.push_back(std::make_unique<tcp::socket>(io, tcp::v4()));
+            queued.back()->non_blocking(true);
+            // Begun, not waited for: the second one stays unanswered.
+            const tcp::endpoint to(boost::asio::ip::make_address(ip), 3804);
+            (void)::connect(queued.back()->native_handle(), to.data(), static_cast<socklen_t>(to.size()));
+        }
+    }
+    std::unique_ptr<tcp::acceptor> listener;
+    std::vector<std::unique_ptr<tcp::socket>> queued;
+};
+
 // A DiscoInfo from `node` naming `named` as its address; a query unless `information`.
 bytes discoInfo(unsigned short node, unsigned short to, const std::string& named, bool information,
                 unsigned short keepAliveMs = 10000)
@@ -325,16 +342,7 @@ TEST_F(ModelHostilePeerTest, AnnouncementsFromASilentAddressKeepNoPeerOut)
 {
     boost::asio::io_context io;
     auto sender = udpAt(io, "127.0.0.9");
-    // The listener's one place is taken: further connections to it go unanswered.
-    auto silent = listenerAt(io, "127.0.0.9", 0);
-    std::vector<std::unique_ptr<tcp::socket>> queued;
-    for (int i = 0; i < 2; ++i) {
-        queued.push_back(std::make_unique<tcp::socket>(io, tcp::v4()));
-        queued.back()->non_blocking(true);
-        // Begun, not waited for: the second one stays unanswered.
-        const tcp::endpoint to(boost::asio::ip::make_address("127.0.0.9"), 3804);
-        (void)::connect(queued.back()->native_handle(), to.data(), static_cast<socklen_t>(to.size()));
-    }
+    const SilentHost silent(io, "127.0.0.9");
     const udp::endpoint unitEndpoint(UNIT_ADDRESS, 3804);
     sender->send_to(boost::asio::buffer(discoInfo(40, 0xFFFF, "127.0.0.9", false)), unitEndpoint);
     const bytes reply = datagramOn(*sender, std::chrono::seconds(20));
@@ -534,15 +542,7 @@ TEST_F(ModelHostilePeerTest, OneHostHoldsNotEveryOpeningConnection)
 {
     boost::asio::io_context io;
     auto attacker = udpAt(io, "127.0.0.9");
-    // The listener's one place is taken: further connections to it go unanswered.
-    auto silent = listenerAt(io, "127.0.0.9", 0);
-    std::vector<std::unique_ptr<tcp::socket>> queued;
-    for (int i = 0; i < 2; ++i) {
-        queued.push_back(std::make_unique<tcp::socket>(io, tcp::v4()));
-        queued.back()->non_blocking(true);
-        const tcp::endpoint to(boost::asio::ip::make_address("127.0.0.9"), 3804);
-        (void)::connect(queued.back()->native_handle(), to.data(), static_cast<socklen_t>(to.size()));
-    }
+    const SilentHost silent(io, "127.0.0.9");
     const unsigned short unitNode = unitNodeFrom(*attacker, "127.0.0.9", 40);
     ASSERT_NE(unitNode, 0) << unit.output();
     std::atomic<bool> attacking{true};
