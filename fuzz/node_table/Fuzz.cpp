@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 using namespace zynbuslibrary;
@@ -30,8 +31,36 @@ public:
 };
 
 // Peers live at 127.77.0.10 ... 127.77.0.13: a connection the unit opens to one is refused at
-// once (nothing listens there), or given up after its 5 s.
+// once (nothing listens there), except at 127.77.0.11, where it stays unanswered until its
+// 5 s are over (a listener whose one place is taken drops further connections' first
+// packet).
 constexpr unsigned int PEER_BASE = 0x7F4D000A;
+
+void silenceSecondPeer()
+{
+    static boost::asio::io_context io;
+    static boost::asio::ip::tcp::acceptor listener(io);
+    static std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> queued;
+    if (listener.is_open())
+        return;
+    boost::system::error_code error;
+    const boost::asio::ip::tcp::endpoint at(boost::asio::ip::address_v4(PEER_BASE + 1), 3804);
+    listener.open(boost::asio::ip::tcp::v4(), error);
+    if (!error)
+        listener.set_option(boost::asio::socket_base::reuse_address(true), error);
+    if (!error)
+        listener.bind(at, error);
+    if (!error)
+        listener.listen(0, error);
+    // Taken elsewhere (another fuzzing job): connections there are refused at once instead.
+    if (error)
+        return;
+    for (int i = 0; i < 2; ++i) {
+        queued.push_back(std::make_unique<boost::asio::ip::tcp::socket>(io, boost::asio::ip::tcp::v4()));
+        queued.back()->non_blocking(true, error);
+        (void)::connect(queued.back()->native_handle(), at.data(), static_cast<socklen_t>(at.size()));
+    }
+}
 constexpr unsigned short HOST_NODE = 7;
 
 class Input {
@@ -181,6 +210,7 @@ struct Table {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    silenceSecondPeer();
     LibraryClock::useManualTime(true);
     Input input(data, size);
     {
