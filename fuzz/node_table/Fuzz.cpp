@@ -255,9 +255,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 table.run();
                 break;
             case 7: { // a peer sends all but the last part of a long message, in parts of 64 KiB
-                if (++bulk > 12)
+                if (++bulk > 24)
                     break;
-                const unsigned int payload = (static_cast<unsigned int>(b) + 1) * 4096;
+                const unsigned int payload = (static_cast<unsigned int>(b) + 1) * 4000;
                 const std::vector<bytes> parts = partsOf(static_cast<unsigned short>(1 + (a >> 2) % 8), payload, 64 * 1024);
                 bytes all;
                 for (std::size_t p = 0; p + 1 < parts.size(); ++p)
