@@ -91,8 +91,14 @@ void VantleZynbusClient::checkPortsFree()
     bindAsTheStack(tcp, boost::asio::ip::tcp::endpoint(boost::asio::ip::tcp::v4(), port), error);
     if (!error)
         tcp.listen(1, error);
+    // UDP without address reuse: a datagram socket that another program bound with it would
+    // otherwise share the port with the stack's (which takes reuse, so that peers on this
+    // host can bind their own addresses on 3804 beside it), each getting part of the
+    // datagrams. No datagram socket lingers after a run, so a restarted unit is not refused.
     if (!error)
-        bindAsTheStack(udp, boost::asio::ip::udp::endpoint(boost::asio::ip::udp::v4(), port), error);
+        udp.open(boost::asio::ip::udp::v4(), error);
+    if (!error)
+        udp.bind(boost::asio::ip::udp::endpoint(boost::asio::ip::udp::v4(), port), error);
     if (error)
         throw std::runtime_error("port " + std::to_string(port) + ": " + error.message());
 }

@@ -91,16 +91,16 @@ void SubscriptionCallback::describe()
     else
         out << "SV" << (percent ? " PERCENT" : "") << " Subscription " << text(publisherAddress) << ids;
     description = out.str();
-    debugTrace("%s\n", description.c_str());
+    repeatedTrace(std::string(), "%s\n", description.c_str());
 }
 
 SubscriptionCallback::~SubscriptionCallback()
 {
     if (kind == Object)
-        debugTrace("DELETE OBJECT SubscriptionCallback %s --> %s\n", text(publisherAddress).c_str(),
+        repeatedTrace(std::string(), "DELETE OBJECT SubscriptionCallback %s --> %s\n", text(publisherAddress).c_str(),
                    text(subscriberAddress).c_str());
     else
-        debugTrace("DELETE SV SubscriptionCallback (%u ms) %s SV %u --> %s SV %u\n", static_cast<unsigned int>(rate),
+        repeatedTrace(std::string(), "DELETE SV SubscriptionCallback (%u ms) %s SV %u --> %s SV %u\n", static_cast<unsigned int>(rate),
                    text(publisherAddress).c_str(), static_cast<unsigned int>(publisherSvId),
                    text(subscriberAddress).c_str(), static_cast<unsigned int>(subscriberSvId));
 }
@@ -234,7 +234,7 @@ void SubscriptionCallback::onAttributeChange(Vorn::ZynObject& object, Vorn::Attr
     std::string from = "internal";
     if (const auto* net = dynamic_cast<const Vorn::NetObjectAddress*>(&origin))
         from = text(ZynbusAddressImpl(net->device, net->vd, net->object));
-    debugTrace("onAttributeChange SOURCE : %s --> %s ATTR %u\n", from.c_str(), text(subscriberAddress).c_str(),
+    repeatedTrace(std::string(), "onAttributeChange SOURCE : %s --> %s ATTR %u\n", from.c_str(), text(subscriberAddress).c_str(),
                static_cast<unsigned int>(attribute.getId()));
     if (origin.equals(subscriberOrigin))
         return;

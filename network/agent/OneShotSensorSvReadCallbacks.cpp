@@ -69,7 +69,7 @@ void OneShotSensorReadCallback::onSvChange(Vorn::ZynObject& object, Vorn::SVBase
     trace << "MultiSvSet " << addressText(source.getNode(), source.getVD(), source.getObject()) << " SV " << svId
           << " --> " << addressText(peerAddress.getNode(), peerAddress.getVD(), peerAddress.getObject()) << " SV "
           << svId << "\n\tSENSOR READ COMPLETE\n";
-    debugTrace("%s", trace.str().c_str());
+    repeatedTrace(std::string(), "%s", trace.str().c_str());
 }
 
 OneShotSensorSvReadCallbacks::OneShotSensorSvReadCallbacks(Vorn::ZynInterface* zynInterface,

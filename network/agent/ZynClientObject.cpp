@@ -183,7 +183,7 @@ void ZynClientObject::onTimeout(const Timer& expired)
 void ZynClientObject::onError(const char* text)
 {
     const std::string message = text ? text : "";
-    debugTrace("%s%s", message.c_str(), message.empty() || message.back() != '\n' ? "\n" : "");
+    repeatedTrace(std::string(), "%s%s", message.c_str(), message.empty() || message.back() != '\n' ? "\n" : "");
     // The network thread reports here too: the event log is touched on the dispatcher's.
     if (eventLog)
         dispatcher->postFunction(
@@ -199,14 +199,14 @@ bool ZynClientObject::serialMatches(const BLOCK& serial) const
 
 void ZynClientObject::requestAddressReceived(unsigned short node)
 {
-    debugTrace("requestAddressReceived( node = '%u')\n", static_cast<unsigned int>(node));
+    repeatedTrace(std::string(), "requestAddressReceived( node = '%u')\n", static_cast<unsigned int>(node));
     if (node == nodeAddress && provider)
         provider->sendAddressUsed(node);
 }
 
 void ZynClientObject::addressUsedReceived(unsigned short node)
 {
-    debugTrace("addressUsedReceived( node = '%u')\n", static_cast<unsigned int>(node));
+    repeatedTrace(std::string(), "addressUsedReceived( node = '%u')\n", static_cast<unsigned int>(node));
     if (node == nodeAddress)
         report(ZynEventLog::AddressClash, ZynEventLog::Priority2,
                "ZynBus node address clash with node " + std::to_string(node) + ".");
@@ -228,7 +228,7 @@ void ZynClientObject::setAddressReceived(const BLOCK& serial, unsigned short nod
     trace << std::dec << "\n   DHCP    " << (dhcpOn ? 1 : 0) << "\n   IP      " << ZynConversionUtils::utf8(ip)
           << "\n   SUBNET  " << ZynConversionUtils::utf8(mask) << "\n   GATEWAY " << ZynConversionUtils::utf8(gatewayText)
           << "\n";
-    debugTrace("%s", trace.str().c_str());
+    repeatedTrace(std::string(), "%s", trace.str().c_str());
     if (!serialMatches(serial))
         return;
     bool changed = false;
@@ -280,19 +280,19 @@ void ZynClientObject::onReconfigureEvent()
 void ZynClientObject::notifyNewNetworkSettings(unsigned short, bool, const unsigned char*, const STRING&,
                                                const STRING&, const STRING&, const STRING&)
 {
-    debugTrace("Inform User : New network parameters !\n");
+    repeatedTrace(std::string(), "Inform User : New network parameters !\n");
 }
 
 void ZynClientObject::locateReceived(const ZynbusAddress&, int time, const BLOCK& serial)
 {
-    debugTrace("locateReceived( time= %dms )\n", time);
+    repeatedTrace(std::string(), "locateReceived( time= %dms )\n", time);
     if (serialMatches(serial))
         zynInterface->getDevice().doLocate(static_cast<unsigned int>(time));
 }
 
 void ZynClientObject::resetReceived(const ZynbusAddress&, const BLOCK& serial)
 {
-    debugTrace("RESET received\n");
+    repeatedTrace(std::string(), "RESET received\n");
     if (!serialMatches(serial))
         return;
     if (provider)
@@ -317,7 +317,7 @@ void ZynClientObject::virtualDevicesRequested(const ZynbusAddress& source) const
         trace << " ID " << static_cast<unsigned int>(vd) << ", ClassId " << classIds.back() << " ";
     }
     trace << "\n";
-    debugTrace("%s", trace.str().c_str());
+    repeatedTrace(std::string(), "%s", trace.str().c_str());
     if (provider)
         provider->provideVirtualDevices(source, ids.data(), classIds.data(), static_cast<unsigned int>(ids.size()));
 }
@@ -335,7 +335,7 @@ void ZynClientObject::objectsRequested(const ZynbusAddress& destination, const Z
         text << "VD does not exist, " << static_cast<unsigned int>(destination.getVD()) << ":"
              << destination.getObject() << "\n";
         report(ZynEventLog::MissingObject, ZynEventLog::Priority2, text.str());
-        debugTrace("%s", text.str().c_str());
+        repeatedTrace(std::string(), "%s", text.str().c_str());
         return;
     }
     std::vector<unsigned short> classIds;
@@ -347,7 +347,7 @@ void ZynClientObject::objectsRequested(const ZynbusAddress& destination, const Z
     if (ids.empty())
         return;
     trace << "\n";
-    debugTrace("%s", trace.str().c_str());
+    repeatedTrace(std::string(), "%s", trace.str().c_str());
     if (provider)
         provider->provideObjects(ZynbusAddressImpl(source.getNode(), destination.getVD(), 0), ids, classIds);
 }
@@ -365,7 +365,7 @@ void ZynClientObject::svsRequested(const ZynbusAddress& destination, const Zynbu
         text << "Object does not exist, " << static_cast<unsigned int>(destination.getVD()) << ":"
              << destination.getObject() << "\n";
         report(ZynEventLog::MissingObject, ZynEventLog::Priority2, text.str());
-        debugTrace("%s", text.str().c_str());
+        repeatedTrace(std::string(), "%s", text.str().c_str());
         return;
     }
     std::vector<unsigned short> classIds;
@@ -377,7 +377,7 @@ void ZynClientObject::svsRequested(const ZynbusAddress& destination, const Zynbu
     if (ids.empty())
         return;
     trace << "\n";
-    debugTrace("%s", trace.str().c_str());
+    repeatedTrace(std::string(), "%s", trace.str().c_str());
     if (provider)
         provider->provideSVs(ZynbusAddressImpl(source.getNode(), destination.getVD(), destination.getObject()), ids,
                              classIds);
@@ -387,7 +387,7 @@ void ZynClientObject::svsRequested(const ZynbusAddress& destination, const Zynbu
 
 void ZynClientObject::getVenueTableMsgReceived(const ZynbusAddress& requester)
 {
-    debugTrace("GET VENUE TABLE\n");
+    repeatedTrace(std::string(), "GET VENUE TABLE\n");
     VenueTable table;
     ZynConversionUtils::convertVenueTable(zynInterface->getVenueTable(), table);
     if (provider)
@@ -397,7 +397,7 @@ void ZynClientObject::getVenueTableMsgReceived(const ZynbusAddress& requester)
 void ZynClientObject::venueTableLocalAction(unsigned short venueRecallId, unsigned short localRecallId,
                                             unsigned char vdId, unsigned char actionType)
 {
-    debugTrace("VENUE RECALL %u, Local ID %u, VD %u Action %u\n", static_cast<unsigned int>(venueRecallId),
+    repeatedTrace(std::string(), "VENUE RECALL %u, Local ID %u, VD %u Action %u\n", static_cast<unsigned int>(venueRecallId),
                static_cast<unsigned int>(localRecallId), static_cast<unsigned int>(vdId),
                static_cast<unsigned int>(actionType));
     zynInterface->storeVenueTableLocalAction(venueRecallId, localRecallId, vdId,
@@ -408,7 +408,7 @@ void ZynClientObject::venueTableLocalAction(unsigned short venueRecallId, const 
                                             unsigned char vdId, unsigned char actionType)
 {
     const std::string text = ZynConversionUtils::utf8(localRecallText);
-    debugTrace("VENUE RECALL %u, Local ID %s, VD %u Action %u\n", static_cast<unsigned int>(venueRecallId),
+    repeatedTrace(std::string(), "VENUE RECALL %u, Local ID %s, VD %u Action %u\n", static_cast<unsigned int>(venueRecallId),
                text.c_str(), static_cast<unsigned int>(vdId), static_cast<unsigned int>(actionType));
     zynInterface->storeVenueTableLocalAction(venueRecallId, localRecallText, vdId,
                                              static_cast<Vorn::LocalAction::LOCAL_ACTION_TYPE>(actionType));
@@ -416,13 +416,13 @@ void ZynClientObject::venueTableLocalAction(unsigned short venueRecallId, const 
 
 void ZynClientObject::storeMsgReceived(unsigned short number, unsigned char actionType)
 {
-    debugTrace("STORE %u, Action %u\n", static_cast<unsigned int>(number), static_cast<unsigned int>(actionType));
+    repeatedTrace(std::string(), "STORE %u, Action %u\n", static_cast<unsigned int>(number), static_cast<unsigned int>(actionType));
     zynInterface->getDevice().storeAction(number, static_cast<Vorn::LocalAction::LOCAL_ACTION_TYPE>(actionType));
 }
 
 void ZynClientObject::recallMsgReceived(unsigned short number, unsigned char actionType)
 {
-    debugTrace("RECALL %u, Action %u\n", static_cast<unsigned int>(number), static_cast<unsigned int>(actionType));
+    repeatedTrace(std::string(), "RECALL %u, Action %u\n", static_cast<unsigned int>(number), static_cast<unsigned int>(actionType));
     zynInterface->getDevice().recallAction(number, static_cast<Vorn::LocalAction::LOCAL_ACTION_TYPE>(actionType));
 }
 

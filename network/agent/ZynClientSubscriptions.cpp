@@ -40,7 +40,7 @@ bool ZynClientObject::subscribedSv(const ZynbusAddress& publisher, unsigned shor
     } catch (...) {
         const std::string message = "Subscription to Unknown SV, " + where(publisher, publisherSvId) + "\n";
         report(ZynEventLog::MissingStateVariable, ZynEventLog::Priority2, message);
-        debugTrace("%s", message.c_str());
+        repeatedTrace(std::string(), "%s", message.c_str());
         return false;
     }
 }
@@ -65,7 +65,7 @@ void ZynClientObject::svSubscriptionReceived(const ZynbusAddress& publisher, uns
                                              const ZynbusAddress& subscriber, unsigned short subscriberSvId,
                                              unsigned short rate, bool percent)
 {
-    debugTrace("MULTISVSUBSCRIBE %s SV %u --> %s SV %u @%ums%s\n", text(publisher).c_str(),
+    repeatedTrace(std::string(), "MULTISVSUBSCRIBE %s SV %u --> %s SV %u @%ums%s\n", text(publisher).c_str(),
                static_cast<unsigned int>(publisherSvId), text(subscriber).c_str(),
                static_cast<unsigned int>(subscriberSvId), static_cast<unsigned int>(rate),
                percent ? ", PERCENT SUBSCRIPTION" : "");
@@ -98,7 +98,7 @@ void ZynClientObject::svSubscriptionReceived(const ZynbusAddress& publisher, uns
 void ZynClientObject::svStringSubscriptionReceived(const ZynbusAddress& publisher, unsigned short publisherSvId,
                                                    const ZynbusAddress& subscriber, unsigned short subscriberSvId)
 {
-    debugTrace("MULTISVSUBSCRIBESTRING %s SV %u --> %s SV %u\n", text(publisher).c_str(),
+    repeatedTrace(std::string(), "MULTISVSUBSCRIBESTRING %s SV %u --> %s SV %u\n", text(publisher).c_str(),
                static_cast<unsigned int>(publisherSvId), text(subscriber).c_str(),
                static_cast<unsigned int>(subscriberSvId));
     if (!subscriptions)
@@ -126,7 +126,7 @@ void ZynClientObject::svSubscribeAllReceived(const ZynbusAddress& publisher, con
     if (changeType & 0x02)
         trace << "Sensor changes  ( " << rate << " ms )";
     trace << "\n";
-    debugTrace("%s", trace.str().c_str());
+    repeatedTrace(std::string(), "%s", trace.str().c_str());
     if (!subscriptions)
         return;
     const Vorn::LocalObjectAddress object(publisher.getVD(), publisher.getObject());
@@ -135,7 +135,7 @@ void ZynClientObject::svSubscribeAllReceived(const ZynbusAddress& publisher, con
         message << "Subscription to Unknown VD or Object, " << static_cast<int>(publisher.getVD()) << ":"
                 << publisher.getObject() << "\n";
         report(ZynEventLog::MissingObject, ZynEventLog::Priority2, message.str());
-        debugTrace("%s", message.str().c_str());
+        repeatedTrace(std::string(), "%s", message.str().c_str());
         return;
     }
     addObjectSubscriptions(publisher, subscriber, object, changeType, rate, initialUpdate);
@@ -159,7 +159,7 @@ bool ZynClientObject::addObjectSubscriptions(const ZynbusAddressImpl& publisher,
 void ZynClientObject::sendInitialSvValues(ZynbusAddressImpl publisher, ZynbusAddressImpl subscriber,
                                           Vorn::LocalObjectAddress object)
 {
-    debugTrace("Send Initial SV Values %s --> %s\n", text(publisher).c_str(), text(subscriber).c_str());
+    repeatedTrace(std::string(), "Send Initial SV Values %s --> %s\n", text(publisher).c_str(), text(subscriber).c_str());
     std::vector<unsigned short> ids;
     zynInterface->getPOSVIds(object, ids, Vorn::Admin);
     if (!ids.empty() && provider) {
@@ -189,7 +189,7 @@ void ZynClientObject::sendInitialSvValues(ZynbusAddressImpl publisher, ZynbusAdd
 void ZynClientObject::svUnSubscribeReceived(const ZynbusAddress& publisher, unsigned short publisherSvId,
                                             const ZynbusAddress& subscriber, unsigned short subscriberSvId)
 {
-    debugTrace("UNSUBSCRIBE SV %d OBJECT %u SV %u\n", static_cast<int>(publisher.getVD()), publisher.getObject(),
+    repeatedTrace(std::string(), "UNSUBSCRIBE SV %d OBJECT %u SV %u\n", static_cast<int>(publisher.getVD()), publisher.getObject(),
                static_cast<unsigned int>(publisherSvId));
     if (subscriptions)
         subscriptions->removeCallback(publisher, publisherSvId, subscriber, subscriberSvId);
@@ -198,7 +198,7 @@ void ZynClientObject::svUnSubscribeReceived(const ZynbusAddress& publisher, unsi
 void ZynClientObject::svUnSubscribeAllReceived(const ZynbusAddress& publisher, const ZynbusAddress& subscriber,
                                                ChangeType changeType)
 {
-    debugTrace("UNSUBSCRIBE_ALL VD %d OBJECT %u\n    %s%s%s\n", static_cast<int>(publisher.getVD()),
+    repeatedTrace(std::string(), "UNSUBSCRIBE_ALL VD %d OBJECT %u\n    %s%s%s\n", static_cast<int>(publisher.getVD()),
                publisher.getObject(), (changeType & 0x04) ? "Attributes  " : "", (changeType & 0x01) ? "SVs  " : "",
                (changeType & 0x02) ? "Sensors  " : "");
     removeSubscriptions(publisher, subscriber, changeType);
@@ -213,7 +213,7 @@ void ZynClientObject::removeSubscriptions(const ZynbusAddress& publisher, const 
 
 void ZynClientObject::nodeDisconnected(const ZynbusAddress& address)
 {
-    debugTrace("ZynClientObject::nodeDisconnected %u (0x%x)\n", static_cast<unsigned int>(address.getNode()),
+    repeatedTrace("ZynClientObject::nodeDisconnected", "ZynClientObject::nodeDisconnected %u (0x%x)\n", static_cast<unsigned int>(address.getNode()),
                static_cast<unsigned int>(address.getNode()));
     if (subscriptions)
         subscriptions->removeCallbacksForSubscriber(address);

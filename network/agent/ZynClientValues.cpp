@@ -70,7 +70,7 @@ bool ZynClientObject::resolve(const Vorn::LocalSVAddress& address)
         return true;
     if (reportBadSv(address)) {
         const std::string text = "SV NOT FOUND " + where(address) + "\n";
-        debugTrace("%s", text.c_str());
+        repeatedTrace(std::string(), "%s", text.c_str());
         report(ZynEventLog::MissingStateVariable, ZynEventLog::Priority2, text);
     }
     return false;
@@ -90,7 +90,7 @@ bool ZynClientObject::startSensorRead(const ZynbusAddress& destination, const Zy
         sensorReads->addCallback(destination, read);
     }
     read->startSVSensorRead();
-    debugTrace("Sensor SV Read started %s\n", where(address).c_str());
+    repeatedTrace(std::string(), "Sensor SV Read started %s\n", where(address).c_str());
     return true;
 }
 
@@ -119,7 +119,7 @@ void ZynClientObject::svValuesRequested(const ZynbusAddress& destination, const 
         const Vorn::LocalSVAddress address(destination.getVD(), destination.getObject(), id);
         if (!resolve(address) || startSensorRead(destination, source, id, false))
             continue;
-        debugTrace("Request SV %s\n ( %s )\n", where(address).c_str(), valueText(address).c_str());
+        repeatedTrace(std::string(), "Request SV %s\n ( %s )\n", where(address).c_str(), valueText(address).c_str());
         appendValue(list, id, zynInterface->getSVValueAsZynValue(address, Vorn::Admin), address);
     }
     if (!list.empty() && provider)
@@ -141,7 +141,7 @@ void ZynClientObject::svValuesRequestedPercent(const ZynbusAddress& destination,
         std::ostringstream trace;
         trace << "Request SV Percent " << where(address) << "\n [ " << std::fixed << std::setprecision(2)
               << normalized * 100.0 << " PERCENT (" << word << ") ]\n";
-        debugTrace("%s", trace.str().c_str());
+        repeatedTrace(std::string(), "%s", trace.str().c_str());
     }
     if (!answered.empty() && provider)
         provider->provideSVValuesPercent(destination, source, answered, words);
@@ -158,7 +158,7 @@ void ZynClientObject::svValuesRequestedAsString(const ZynbusAddress& destination
             continue;
         texts.push_back(zynInterface->getSVValueAsString(address, Vorn::Admin, Vorn::ControlLawStringFormat()));
         answered.push_back(id);
-        debugTrace("Request SV As String %s\n ( %s )\n", where(address).c_str(),
+        repeatedTrace(std::string(), "Request SV As String %s\n ( %s )\n", where(address).c_str(),
                    ZynConversionUtils::utf8(texts.back()).c_str());
     }
     if (!answered.empty() && provider)
@@ -171,7 +171,7 @@ void ZynClientObject::svValueRequested(const ZynbusAddress& destination, const Z
     const Vorn::LocalSVAddress address(destination.getVD(), destination.getObject(), id);
     if (!resolve(address) || startSensorRead(destination, source, id, false))
         return;
-    debugTrace("Request SV %s\n ( %s )\n", where(address).c_str(), valueText(address).c_str());
+    repeatedTrace(std::string(), "Request SV %s\n ( %s )\n", where(address).c_str(), valueText(address).c_str());
     sendValue(zynInterface->getSVValueAsZynValue(address, Vorn::Admin), address, [&](DataType type, const auto& v) {
         if (provider)
             provider->provideSVValue(destination, source, id, type, v);
@@ -205,7 +205,7 @@ void ZynClientObject::setTyped(const ZynbusAddress& source, const ZynbusAddress&
         zynInterface->setSVValueFromZynValue(address, value, origin);
         std::ostringstream trace;
         trace << "SV " << where(address) << " = " << received << " ( " << valueText(address) << " )\n";
-        debugTrace("%s", trace.str().c_str());
+        repeatedTrace(std::string(), "%s", trace.str().c_str());
     });
 }
 
@@ -216,9 +216,9 @@ void ZynClientObject::bumpTyped(const ZynbusAddress& source, const ZynbusAddress
     writeSv(source, destination, id, [&](const Vorn::LocalSVAddress& address, const Vorn::NetObjectAddress& origin) {
         zynInterface->bumpSVValueFromUnits(address, static_cast<double>(step), origin);
         if constexpr (std::is_integral_v<V>)
-            debugTrace("SV %s Bump %d ( %s )\n", where(address).c_str(), step, valueText(address).c_str());
+            repeatedTrace(std::string(), "SV %s Bump %d ( %s )\n", where(address).c_str(), step, valueText(address).c_str());
         else
-            debugTrace("SV %s Bump %.3f ( %s )\n", where(address).c_str(), step, valueText(address).c_str());
+            repeatedTrace(std::string(), "SV %s Bump %.3f ( %s )\n", where(address).c_str(), step, valueText(address).c_str());
     });
 }
 
@@ -245,7 +245,7 @@ void ZynClientObject::svValueChanged(const ZynbusAddress& source, const ZynbusAd
 {
     writeSv(source, destination, id, [&](const Vorn::LocalSVAddress& address, const Vorn::NetObjectAddress& origin) {
         zynInterface->setSVValueFromString(address, Vorn::ZynString(text ? text : ""), origin);
-        debugTrace("SV %s ='%s'\n", where(address).c_str(), text ? text : "");
+        repeatedTrace(std::string(), "SV %s ='%s'\n", where(address).c_str(), text ? text : "");
     });
 }
 
@@ -263,7 +263,7 @@ void ZynClientObject::svValueChanged(const ZynbusAddress& source, const ZynbusAd
             zynInterface->setSVValueFromZynValue(address, value, origin);
         }
         if (bytes.size() <= 1024)
-            debugTrace("SV %s ='%s'\n", where(address).c_str(), valueText(address).c_str());
+            repeatedTrace(std::string(), "SV %s ='%s'\n", where(address).c_str(), valueText(address).c_str());
     });
 }
 
@@ -276,7 +276,7 @@ void ZynClientObject::svValueChangedPercent(const ZynbusAddress& source, const Z
         std::ostringstream trace;
         trace << "SV " << where(address) << " = " << std::fixed << std::setprecision(2) << normalized * 100.0
               << " PERCENT ( " << valueText(address) << " )\n";
-        debugTrace("%s", trace.str().c_str());
+        repeatedTrace(std::string(), "%s", trace.str().c_str());
     });
 }
 
@@ -285,7 +285,7 @@ void ZynClientObject::svValueChangedString(const ZynbusAddress& source, const Zy
 {
     writeSv(source, destination, id, [&](const Vorn::LocalSVAddress& address, const Vorn::NetObjectAddress& origin) {
         zynInterface->setSVValueFromString(address, text, origin);
-        debugTrace("SV %s ='%s' ( %s )\n", where(address).c_str(), ZynConversionUtils::utf8(text).c_str(),
+        repeatedTrace(std::string(), "SV %s ='%s' ( %s )\n", where(address).c_str(), ZynConversionUtils::utf8(text).c_str(),
                    valueText(address).c_str());
     });
 }
@@ -308,7 +308,7 @@ void ZynClientObject::svValueBumpedPercent(const ZynbusAddress& source, const Zy
     writeSv(source, destination, id, [&](const Vorn::LocalSVAddress& address, const Vorn::NetObjectAddress& origin) {
         const double step = static_cast<short>(word) / 32767.0;
         zynInterface->bumpSVValueFromNormalized(address, step, origin);
-        debugTrace("SV %s Bump %.2f PERCENT ( %s )\n", where(address).c_str(), step * 100.0,
+        repeatedTrace(std::string(), "SV %s Bump %.2f PERCENT ( %s )\n", where(address).c_str(), step * 100.0,
                    valueText(address).c_str());
     });
 }
@@ -372,7 +372,7 @@ void ZynClientObject::setAttribute(const ZynbusAddress& source, const ZynbusAddr
     if (!zynInterface->attributeExists(address, Vorn::Admin)) {
         if (reportBadAttribute(address)) {
             const std::string text = "ATTRIBUTE NOT FOUND " + attributeWhere(target, id) + "\n";
-            debugTrace("%s", text.c_str());
+            repeatedTrace(std::string(), "%s", text.c_str());
             report(ZynEventLog::MissingAttribute, ZynEventLog::Priority2, text);
         }
         return;
@@ -390,7 +390,7 @@ void ZynClientObject::setAttribute(const ZynbusAddress& source, const ZynbusAddr
     }
     trace << " ( " << ZynConversionUtils::utf8(zynInterface->getAttributeValueAsString(address, Vorn::Admin))
           << " )\n";
-    debugTrace("%s", trace.str().c_str());
+    repeatedTrace(std::string(), "%s", trace.str().c_str());
 }
 
 void ZynClientObject::attributeValueChanged(const ZynbusAddress& source, const ZynbusAddress& target,
@@ -428,14 +428,14 @@ void ZynClientObject::svAttributesRequested(const ZynbusAddress& target, const Z
     for (unsigned short id : wanted) {
         try {
             const Vorn::ZynValue value = zynInterface->getSVAttributeAsZynValue(address, id, Vorn::Admin);
-            debugTrace("SV ATTR %u (data type %d) = '%s'\n", static_cast<unsigned int>(id),
+            repeatedTrace(std::string(), "SV ATTR %u (data type %d) = '%s'\n", static_cast<unsigned int>(id),
                        static_cast<int>(ZynConversionUtils::convertVornDataType(value)),
                        ZynConversionUtils::utf8(value.toString()).c_str());
             ZynConversionUtils::withWireValue(
                 value, [&](DataType type, const auto& v) { addTypedEntry<AttributeInfo>(list, id, type, v); }, true);
         } catch (...) {
             const std::string text = svAttributeMissing(target, svId, id, true);
-            debugTrace("%s", text.c_str());
+            repeatedTrace(std::string(), "%s", text.c_str());
             report(ZynEventLog::MissingAttribute, ZynEventLog::Priority2, text);
         }
     }
@@ -453,7 +453,7 @@ void ZynClientObject::setSvAttribute(const ZynbusAddress& source, const ZynbusAd
     const Vorn::LocalSVAddress address(target.getVD(), target.getObject(), svId);
     const std::string missing = svAttributeMissing(target, svId, id, false);
     if (!zynInterface->svExists(address, Vorn::Admin)) {
-        debugTrace("%s", missing.c_str());
+        repeatedTrace(std::string(), "%s", missing.c_str());
         report(ZynEventLog::MissingAttribute, ZynEventLog::Priority2, missing);
         return;
     }
@@ -473,9 +473,9 @@ void ZynClientObject::setSvAttribute(const ZynbusAddress& source, const ZynbusAd
         }
         zynInterface->setSVAttributeFromZynValue(address, id, value, originOf(source));
         trace << " ( " << ZynConversionUtils::utf8(value.toString()) << " )\n";
-        debugTrace("%s", trace.str().c_str());
+        repeatedTrace(std::string(), "%s", trace.str().c_str());
     } catch (...) {
-        debugTrace("%s", missing.c_str());
+        repeatedTrace(std::string(), "%s", missing.c_str());
         report(ZynEventLog::MissingAttribute, ZynEventLog::Priority2, missing);
     }
 }

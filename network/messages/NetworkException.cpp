@@ -1,7 +1,11 @@
 #include "network/messages/NetworkException.h"
 
+#include "framework/core/PeriodicTrace.h"
+
 #include <cstdarg>
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace zynbuslibrary {
 
@@ -10,11 +14,41 @@ const char* const BUFFER_TOO_SHORT = "Buffer too short for value";
 NetworkExceptionImpl::NetworkExceptionImpl(const std::string& text)
     : ExceptionImpl<NetworkException>(STRING(text))
 {
-    // One line in the trace, whatever comes after it.
-    if (!text.empty() && text.back() == '\n')
-        debugTrace("%s", text.c_str());
-    else
-        debugTrace("%s\n", text.c_str());
+    // One line in the trace, whatever comes after it; a peer's junk raises the same texts
+    // without end, so each is said once a minute with its count.
+    repeatedTrace(std::string(), "%s", text.c_str());
+}
+
+namespace {
+
+Vorn::PeriodicTrace& repeated()
+{
+    static Vorn::PeriodicTrace* trace = new Vorn::PeriodicTrace(std::chrono::minutes(1));
+    return *trace;
+}
+
+} // namespace
+
+void repeatedTrace(const std::string& kind, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string line(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(&line[0], line.size() + 1, format, again);
+    va_end(again);
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    repeated().trace(kind.empty() ? line : kind, line);
+}
+
+void forgetRepeatedTraces()
+{
+    repeated().forget();
 }
 
 void debugTrace(const char* format, ...)

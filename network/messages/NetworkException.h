@@ -37,6 +37,14 @@ public:
 // printf-style trace on standard output; nothing is added to the text.
 void debugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A trace line that input from outside the unit (a peer on port 3804, a datagram) can make
+// it repeat: each kind is said at most once a minute, the next time with the count held back
+// meanwhile; kinds past the trace's bound share one line a minute (Vorn::PeriodicTrace). The
+// line's feed, if any, is dropped and one added. `kind` is a fixed text; empty: the line.
+void repeatedTrace(const std::string& kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The trace behind repeatedTrace, for tests that need it anew.
+void forgetRepeatedTraces();
+
 // The same with the format held in a library string (taken by value).
 template <class S, class... Args, class = typename std::enable_if<std::is_same<S, STRING>::value>::type>
 void debugTrace(S format, Args... args)

@@ -45,7 +45,7 @@ void checkCount(std::size_t count, std::size_t max, const char* what)
 
 void ValueDecoder::tooShort(const bytes& buffer, unsigned int position, std::size_t needed)
 {
-    std::printf("ValueDecoder Buffer too short for value: %zu : %zu : %u\n", needed, buffer.size(), position);
+    repeatedTrace("ValueDecoder Buffer too short for value", "ValueDecoder Buffer too short for value: %zu : %zu : %u\n", needed, buffer.size(), position);
     throw NetworkExceptionImpl(BUFFER_TOO_SHORT);
 }
 

@@ -21,6 +21,9 @@ constexpr std::size_t CONNECTIONS = 128;
 // Connections this unit opens to peers that announced themselves, still connecting at once;
 // a peer announced while they are all taken is connected to on its next DiscoInfo.
 constexpr std::size_t OPENING_CONNECTIONS = 16;
+// Of those, the ones to one address: a host that announces many node numbers and never
+// answers the connections holds no more than these, and the other places stay for others.
+constexpr std::size_t OPENING_CONNECTIONS_PER_ADDRESS = 2;
 // A connection this unit opens that has not connected this long after it was begun is given
 // up, as when the peer refuses it.
 constexpr unsigned int CONNECT_MS = 5000;

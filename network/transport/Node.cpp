@@ -47,10 +47,7 @@ Node::Node(TcpSocket& accepted, UnicastRedirection& redirection, const ZynbusAdd
       _connectTimer(accepted.getIoService()), _state(NodeSessionState::instance()), _retired(accepted.getIoService())
 {
     useLibraryClock(_multiPart);
-    boost::system::error_code error;
-    const auto remote = accepted.getSocket().remote_endpoint(error);
-    if (!error && remote.address().is_v4())
-        _peerNetworkInfo.setIpAddress(remote.address().to_v4().to_uint());
+    _peerNetworkInfo.setIpAddress(accepted.getOrigin());
     _socket->subscribe(this);
 }
 
@@ -138,9 +135,7 @@ bool Node::isOpening() const
 
 unsigned int Node::getConnectionAddress() const
 {
-    boost::system::error_code error;
-    const auto remote = _socket->getSocket().remote_endpoint(error);
-    return !error && remote.address().is_v4() ? remote.address().to_v4().to_uint() : 0;
+    return _socket->getOrigin();
 }
 
 bool Node::holdsOwnConnection() const
@@ -174,10 +169,8 @@ void Node::replaceSocket(TcpSocket& socket)
     _socket = &socket;
     _ownConnection = false;
     _socket->subscribe(this);
-    boost::system::error_code error;
-    const auto remote = socket.getSocket().remote_endpoint(error);
-    if (!error && remote.address().is_v4())
-        _peerNetworkInfo.setIpAddress(remote.address().to_v4().to_uint());
+    if (const unsigned int origin = socket.getOrigin())
+        _peerNetworkInfo.setIpAddress(origin);
     _replaced->stop();
 }
 
@@ -213,7 +206,7 @@ void Node::socketConnected(Socket* socket)
 void Node::socketRejected(Socket* socket)
 {
     if (socket != _socket) {
-        std::printf("Node::socketRejected() (old/connected)\n");
+        repeatedTrace(std::string(), "Node::socketRejected() (old/connected)\n");
         return;
     }
     stopConnectTimer();
@@ -313,8 +306,9 @@ void Node::startKeepAlives()
     _keepAlivesStarted = true;
     _keepAliveTimer.subscribe(this);
     if (!_keepAliveTimer.running) {
-        _keepAliveTimer.wait(_keepAlivePeriod);
+        armKeepAlive(_keepAlivePeriod);
         _keepAliveTimer.running = true;
+        _lastKeepAlive = LibraryClock::now();
     }
     _silenceTimer.subscribe(this);
     if (!_silenceTimer.running) {
@@ -361,6 +355,10 @@ void Node::closeSession()
 void Node::onTimeout(const Timer& timer)
 {
     if (&timer == &_keepAliveTimer) {
+        _lastKeepAlive = LibraryClock::now();
+        // A wait shortened by a change of period repeats at the period itself.
+        if (_keepAliveArmedMs != _keepAlivePeriod)
+            armKeepAlive(_keepAlivePeriod);
         sendDiscoInfo(true);
     } else if (&timer == &_connectTimer) {
         stopConnectTimer();
@@ -372,7 +370,7 @@ void Node::onTimeout(const Timer& timer)
         if (_multiPart.getOpenSequenceCount() == 0)
             releaseMultiPart();
     } else if (&timer == &_silenceTimer) {
-        debugTrace("Node %u failed Keep Alive !\n", static_cast<unsigned int>(getNodeNumber()));
+        repeatedTrace(std::string(), "Node %u failed Keep Alive !\n", static_cast<unsigned int>(getNodeNumber()));
         _state->onTimeout(this);
         closeSession();
     }
@@ -384,9 +382,23 @@ void Node::peerKeepAliveReceived(unsigned short period, bool adjust)
         _silenceTimer.wait(PEER_SILENCE_MS);
     if (adjust && period != _keepAlivePeriod) {
         _keepAlivePeriod = period > 749 ? static_cast<unsigned short>(period - 500) : 250;
-        if (_keepAliveTimer.running)
-            _keepAliveTimer.wait(_keepAlivePeriod);
+        if (_keepAliveTimer.running) {
+            // The next keep-alive comes one new period after the last one sent, or at once
+            // when that time has passed: a change of period, however often, never pushes it
+            // further off.
+            const LibraryClock::time_point due = _lastKeepAlive + std::chrono::milliseconds(_keepAlivePeriod);
+            const LibraryClock::time_point now = LibraryClock::now();
+            armKeepAlive(due > now ? static_cast<unsigned int>(
+                                         std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count())
+                                   : 0);
+        }
     }
+}
+
+void Node::armKeepAlive(unsigned int waitMs)
+{
+    _keepAliveTimer.wait(waitMs);
+    _keepAliveArmedMs = waitMs;
 }
 
 void Node::discoInfoReceived(const DiscoInfo& disco, bool mayConnect)
@@ -404,7 +416,7 @@ void Node::discoInfoReceived(const DiscoInfo& disco, bool mayConnect)
 void Node::setState(NodeSessionState* next, bool trace)
 {
     if (trace)
-        debugTrace("Node %u changed session state from %s to %s\n", static_cast<unsigned int>(getNodeNumber()),
+        repeatedTrace(std::string(), "Node %u changed session state from %s to %s\n", static_cast<unsigned int>(getNodeNumber()),
                    _state->getName().c_str(), next->getName().c_str());
     _state = next;
 }
@@ -460,7 +472,7 @@ void Node::queueOnConnection(const bytes& data)
     // dropped.
     if (!_socket->isOpen())
         return;
-    debugTrace("Node %u failed Keep Alive ! %u bytes wait unread\n", static_cast<unsigned int>(getNodeNumber()),
+    repeatedTrace(std::string(), "Node %u failed Keep Alive ! %u bytes wait unread\n", static_cast<unsigned int>(getNodeNumber()),
                static_cast<unsigned int>(_socket->getQueuedBytes()));
     _state->onTimeout(this);
     closeSession();

@@ -81,7 +81,8 @@ public:
     bool holdsOwnConnection() const;
     // Whether the current connection is one this node opened and it is still connecting.
     bool isOpening() const;
-    // The IPv4 address the current connection comes from (host order); 0 when not known.
+    // The IPv4 address the current connection comes from (host order), as recorded when it
+    // was accepted or begun; 0 when not known.
     unsigned int getConnectionAddress() const;
     void acceptSocket();
     void replaceSocket(TcpSocket& socket);
@@ -268,6 +269,8 @@ private:
     void releaseMultiPart();
     void releaseReplaced();
     void stopConnectTimer();
+    // Arms the keep-alive timer with the wait, which it repeats until armed again.
+    void armKeepAlive(unsigned int waitMs);
     // Queues bytes on the current connection, within the bound of what may wait for the
     // peer: a peer past it is dropped as when its keep-alive fails.
     void queueOnConnection(const bytes& data);
@@ -291,6 +294,9 @@ private:
     // Gives up a connection this node opens that does not connect in its time.
     Timer _connectTimer;
     unsigned short _keepAlivePeriod = 0;
+    // When the last keep-alive went (or the keep-alives began), and the wait the timer repeats.
+    LibraryClock::time_point _lastKeepAlive;
+    unsigned int _keepAliveArmedMs = 0;
     unsigned short _hostSessionNumber = 0;
     unsigned short _peerSessionNumber = 0;
     NodeSessionState* _state;

@@ -258,7 +258,7 @@ void Nodes::closeSilentConnections()
             silent.push_back(socket);
     }
     for (TcpSocket* socket : silent) {
-        debugTrace("TCP connection closed: no message within %u s\n", bounds::FIRST_MESSAGE_MS / 1000);
+        repeatedTrace(std::string(), "TCP connection closed: no message within %u s\n", bounds::FIRST_MESSAGE_MS / 1000);
         retire(socket);
     }
     // Nor may one that talks but never says who it is: its node has no keep-alive that would
@@ -275,7 +275,7 @@ void Nodes::closeSilentConnections()
         ++it;
     }
     for (Node* node : unidentified) {
-        debugTrace("TCP connection closed: no DiscoInfo within %u s\n", bounds::IDENTIFY_MS / 1000);
+        repeatedTrace(std::string(), "TCP connection closed: no DiscoInfo within %u s\n", bounds::IDENTIFY_MS / 1000);
         closeUnidentified(node);
     }
 }
@@ -460,7 +460,10 @@ void Nodes::routeUdpMessage(const bytes& message)
     }
     switch (header.getMessageId()) {
     case MSG_DISCO_INFO: {
-        const DiscoInfo disco = cameFrom(message, _udpSocket.getSenderAddress());
+        const unsigned int sender = _udpSocket.getSenderAddress();
+        if (sender == 0)
+            return;
+        const DiscoInfo disco = cameFrom(message, sender);
         nodeDiscovered(disco, nullptr);
         replyToSearch(disco);
         return;
@@ -474,8 +477,10 @@ void Nodes::routeUdpMessage(const bytes& message)
     default:
         break;
     }
+    // A datagram is a sign of life of its node only from where that node is known.
     if (Node* node = findNode(header.getSourceAddress().getNode()))
-        node->peerKeepAliveReceived(KEEP_ALIVE_PERIOD, false);
+        if (node->getPeerNetworkInfo().getIpAddress() == _udpSocket.getSenderAddress())
+            node->peerKeepAliveReceived(KEEP_ALIVE_PERIOD, false);
     const unsigned short destination = header.getDestinationAddress().getNode();
     if (destination == _host.getNode() || destination == ALL_NODES)
         dataMessageReceived(message);
@@ -517,7 +522,34 @@ void Nodes::routingMessageReceived(const bytes& message)
 
 void Nodes::nodeDiscovered(const bytes& message, Node* from)
 {
-    nodeDiscovered(cameFrom(message, from ? from->getConnectionAddress() : 0), from);
+    // The origin of a DiscoInfo on a connection is where the connection was accepted from
+    // (or went to), recorded once: read from the socket now, a peer that has reset the
+    // connection would leave only the address the DiscoInfo names.
+    const unsigned int origin = from ? from->getConnectionAddress() : 0;
+    if (origin == 0)
+        return;
+    nodeDiscovered(cameFrom(message, origin), from);
+}
+
+bool Nodes::isKnownAt(const Node* node, unsigned int address) const
+{
+    if (node->getPeerNetworkInfo().getIpAddress() == address)
+        return true;
+    // A departed node (no connection open or opening, no session) is anyone's to take again
+    // from their own address: nothing of the old peer is left in it.
+    return !node->isConnected() && !node->getSocket()->isOpen() &&
+           node->getState() == NodeSessionStateClosed::instance();
+}
+
+bool Nodes::mayOpenConnectionTo(unsigned int address) const
+{
+    if (openingConnections() >= bounds::OPENING_CONNECTIONS)
+        return false;
+    std::size_t there = 0;
+    for (const Node* node : _nodes)
+        if (node->isOpening() && node->getPeerNetworkInfo().getIpAddress() == address)
+            ++there;
+    return there < bounds::OPENING_CONNECTIONS_PER_ADDRESS;
 }
 
 void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from)
@@ -527,29 +559,32 @@ void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from)
         return;
     if (!_searchPeriodically && disco.getDestinationAddress().getNode() != _host.getNode())
         return;
+    const unsigned int address = disco.getNetworkInfo().getIpAddress();
+    if (address == 0)
+        return;
     Node* node = findNode(number);
-    if (!node && from && !from->isInitialized()) {
+    if (from) {
         // A DiscoInfo on a connection names the peer of that connection, whatever other
-        // connection from the same address has not identified itself.
-        initializeNode(from, disco);
-        node = findNode(number);
-    } else if (!node && !from) {
-        // The unidentified node of this peer: the one whose connection comes from the
-        // address the DiscoInfo came from. With several peers connecting at once the first
-        // unidentified node is often another peer's.
-        const unsigned int address = disco.getNetworkInfo().getIpAddress();
-        for (Node* candidate : _nodes) {
-            if (!candidate->isInitialized() && candidate->getPeerNetworkInfo().getIpAddress() == address) {
-                initializeNode(candidate, disco);
-                break;
-            }
+        // connection from the same address has not identified itself. It never makes the
+        // unit open a connection.
+        if (!node && !from->isInitialized()) {
+            initializeNode(from, disco);
+            node = findNode(number);
         }
-        node = findNode(number);
+        if (node && isKnownAt(node, address))
+            node->discoInfoReceived(disco, false);
+        publishNodeNumbers();
+        return;
     }
-    if (node)
-        node->discoInfoReceived(disco, openingConnections() < bounds::OPENING_CONNECTIONS);
-    else
+    // By UDP. A connection that never identified itself is never taken for the sender's: the
+    // unit connects to the sender, as to any peer that announces itself. A known node's
+    // DiscoInfo counts only from the address that node is known at, as its Goodbye does.
+    if (node) {
+        if (isKnownAt(node, address))
+            node->discoInfoReceived(disco, mayOpenConnectionTo(address));
+    } else {
         newNodeDiscovered(disco);
+    }
     publishNodeNumbers();
 }
 
@@ -574,10 +609,11 @@ void Nodes::newNodeDiscovered(const DiscoInfo& disco)
     node->initialize(disco, _hostSessionNumber);
     publishNodeNumbers();
     node->subscribe(this);
-    // Connections still opening have a bound of their own: a flood of announcements from
-    // addresses that never answer would otherwise hold sockets without end.
+    // Connections still opening have a bound of their own, and a smaller one for each
+    // address: a flood of announcements from addresses that never answer would otherwise
+    // hold sockets without end, and one such host would hold every opening place.
     if (disco.getHeader().isInformationMessage() && disco.getDestinationAddress().getNode() == _host.getNode() &&
-        openingConnections() < bounds::OPENING_CONNECTIONS)
+        mayOpenConnectionTo(disco.getNetworkInfo().getIpAddress()))
         node->startSocket();
 }
 

@@ -66,8 +66,11 @@ public:
     void onTimeout(const Timer& timer) override;
 
     // A DiscoInfo by UDP, or through the session of the node `from`. Its sender is taken to
-    // be where the DiscoInfo came from (the datagram's sender, the connection's peer), not
-    // where its record says: the unit connects and answers there only.
+    // be where the DiscoInfo came from (the datagram's sender, the address the connection was
+    // accepted from), not where its record says: the unit connects and answers there only;
+    // one whose origin is not known (0) is dropped. One on a connection never makes the unit
+    // open a connection; one by UDP never identifies an accepted connection; either counts
+    // for a known node only from the address that node is known at.
     void nodeDiscovered(const DiscoInfo& disco, Node* from);
     void replyToSearch(const DiscoInfo& query);
     void initializeNode(Node* node, const DiscoInfo& disco);
@@ -87,6 +90,12 @@ public:
     std::size_t openConnections() const;
     // Connections the nodes opened that are still connecting. Network thread only.
     std::size_t openingConnections() const;
+    // Whether a node may begin a connection to `address` now: within the bound of opening
+    // connections and the smaller one of each address. Network thread only.
+    bool mayOpenConnectionTo(unsigned int address) const;
+    // Whether a DiscoInfo from `address` counts for the node: it is known there, or it has
+    // departed.
+    bool isKnownAt(const Node* node, unsigned int address) const;
 
 private:
     void routeUdpMessage(const bytes& message);

@@ -56,7 +56,7 @@ void TcpServer::setServerSocket()
         socket = new TcpSocket(_ioService);
         accept(*socket);
     } catch (const std::exception& e) {
-        debugTrace("TcpServer: cannot accept: %s\n", e.what());
+        repeatedTrace(std::string(), "TcpServer: cannot accept: %s\n", e.what());
         delete socket;
         _pending = nullptr;
     }
@@ -70,13 +70,18 @@ void TcpServer::accept(TcpSocket& socket)
     // The prepared connection belongs to the pending accept: a completion that never runs
     // (its service is destroyed first) still deletes it.
     auto owned = std::make_shared<std::unique_ptr<TcpSocket>>(&socket);
+    // The peer's address as the accept gives it: read later from the socket, it is lost once
+    // the peer resets the connection.
+    auto peer = std::make_shared<tcp::endpoint>();
     try {
-        _acceptor.async_accept(socket.getSocket(), [this, alive, owned](const boost::system::error_code& error) {
+        _acceptor.async_accept(socket.getSocket(), *peer, [this, alive, owned, peer](const boost::system::error_code& error) {
             TcpSocket* target = owned->release();
             if (!*alive) {
                 delete target;
                 return;
             }
+            if (!error && peer->address().is_v4())
+                target->setOrigin(peer->address().to_v4().to_uint());
             onAccept(target, error);
         });
     } catch (...) {
@@ -95,7 +100,7 @@ void TcpServer::onAccept(TcpSocket* socket, const boost::system::error_code& err
     if (error || !_sink || !_acceptor.is_open()) {
         delete socket;
         if (error && error != boost::asio::error::operation_aborted && _acceptor.is_open()) {
-            debugTrace("TcpServer: accept failed: %s\n", error.message().c_str());
+            repeatedTrace(std::string(), "TcpServer: accept failed: %s\n", error.message().c_str());
             std::shared_ptr<bool> alive = _alive;
             _retry.expires_after(std::chrono::milliseconds(100));
             _retry.async_wait([this, alive](const boost::system::error_code& waited) {

@@ -221,6 +221,9 @@ TcpSocket::~TcpSocket()
 void TcpSocket::start(const STRING& address)
 {
     _peerAddress = address;
+    boost::system::error_code error;
+    const auto parsed = boost::asio::ip::make_address_v4(address.c_str(), error);
+    _origin = error ? 0 : parsed.to_uint();
     _state->onStart(this);
 }
 
@@ -263,7 +266,7 @@ void TcpSocket::socketClosed()
     if (_sink)
         _sink->socketClosed(this);
     else
-        debugTrace("socketClosed(): _sink invalid!\n");
+        repeatedTrace(std::string(), "socketClosed(): _sink invalid!\n");
 }
 
 bool TcpSocket::initialize()
@@ -272,7 +275,7 @@ bool TcpSocket::initialize()
         if (!_socket.is_open())
             _socket.open(tcp::v4());
         else
-            debugTrace("socket is already open!\n");
+            repeatedTrace(std::string(), "socket is already open!\n");
         _socket.set_option(boost::asio::socket_base::reuse_address(true));
         _socket.set_option(boost::asio::socket_base::keep_alive(true));
         _socket.set_option(tcp::no_delay(true));
@@ -304,6 +307,15 @@ void TcpSocket::onConnect(const boost::system::error_code& error, const std::sha
 unsigned int TcpSocket::getIPAddress() const
 {
     return _socket.remote_endpoint().address().to_v4().to_uint();
+}
+
+unsigned int TcpSocket::getOrigin() const
+{
+    if (_origin != 0)
+        return _origin;
+    boost::system::error_code error;
+    const auto remote = _socket.remote_endpoint(error);
+    return !error && remote.address().is_v4() ? remote.address().to_v4().to_uint() : 0;
 }
 
 void TcpSocket::receive()
@@ -416,7 +428,7 @@ void TcpSocket::beginWrite()
             return;
         next->setHandled();
         if (next->getBuffer().empty()) {
-            debugTrace("TcpSocket::writeComplete(): 0 send size\n");
+            repeatedTrace(std::string(), "TcpSocket::writeComplete(): 0 send size\n");
             next->setSent();
             continue;
         }
@@ -449,7 +461,7 @@ void TcpSocket::writeComplete(const boost::system::error_code& error, const std:
     try {
         beginWrite();
     } catch (const std::exception& e) {
-        debugTrace("TcpSocket::writeComplete(): %s\n", e.what());
+        repeatedTrace(std::string(), "TcpSocket::writeComplete(): %s\n", e.what());
         _state->onClose(this);
     }
 }
@@ -457,7 +469,7 @@ void TcpSocket::writeComplete(const boost::system::error_code& error, const std:
 void TcpSocket::setSocketState(TcpSocketState* next, bool trace)
 {
     if (trace)
-        debugTrace("TCP socket change state from %s to %s\n", _state->getName().c_str(), next->getName().c_str());
+        repeatedTrace(std::string(), "TCP socket change state from %s to %s\n", _state->getName().c_str(), next->getName().c_str());
     _state = next;
 }
 

@@ -98,6 +98,12 @@ public:
     boost::asio::ip::tcp::socket& getSocket() { return _socket; }
     // The peer's IPv4 address, first octet in the most significant byte.
     unsigned int getIPAddress() const;
+    // Where the connection comes from or goes to (IPv4, host order), recorded once: when
+    // it was accepted (setOrigin) or begun (start); for a connection that had none
+    // recorded, the socket's peer name while it can be read. 0 when not known. Unlike the
+    // socket's own peer name the recorded one stays after the peer has reset the connection.
+    unsigned int getOrigin() const;
+    void setOrigin(unsigned int address) { _origin = address; }
     bool isOpen() const { return _socket.is_open(); }
     TcpSocketState* getState() const { return _state; }
     const STRING& getPeerAddress() const { return _peerAddress; }
@@ -132,6 +138,7 @@ private:
     WriteBuffers _writeQueue;
     std::shared_ptr<WriteBuffer> _inFlight;
     STRING _peerAddress;
+    unsigned int _origin = 0;
 
     friend class TcpSocketStateStarted;
     friend class TcpSocketStateDataPending;

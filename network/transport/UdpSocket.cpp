@@ -143,7 +143,7 @@ void UdpSocket::stop()
 void UdpSocket::queue(const bytes& message, bool toAddress, unsigned int address)
 {
     if (_datagrams.size() >= MAX_QUEUED) {
-        debugTrace("UDP socket queue full: oldest datagram dropped\n");
+        repeatedTrace(std::string(), "UDP socket queue full: oldest datagram dropped\n");
         _datagrams.pop_front();
     }
     Datagram datagram;
@@ -252,7 +252,7 @@ void UdpSocket::writeData()
             continue;
         }
         if (++datagram.failures >= MAX_SEND_ATTEMPTS) {
-            debugTrace("send_to: %s, datagram dropped after %u attempts\n", error.message().c_str(), MAX_SEND_ATTEMPTS);
+            repeatedTrace(std::string(), "send_to: %s, datagram dropped after %u attempts\n", error.message().c_str(), MAX_SEND_ATTEMPTS);
             _datagrams.pop_front();
             continue;
         }
@@ -348,7 +348,7 @@ void UdpSocket::onReceive(const boost::system::error_code& error, std::size_t co
     if (!*alive)
         return;
     if (error == boost::asio::error::operation_aborted || !_socket.is_open()) {
-        debugTrace("onReceive(): other error\n");
+        repeatedTrace(std::string(), "onReceive(): other error\n");
         return;
     }
     _receiving = false;

@@ -109,7 +109,7 @@ TEST_F(AgentTest, ASensorReadAnswersOnceWhenTheReadingArrivesAndIsCleanedUpLater
     iface().setSVValueFromUnits(stripSv(5), 9, Vorn::Admin);
     EXPECT_TRUE(provider().take().empty());
 
-    testing::internal::CaptureStdout();
+    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
     iface().setSVValueFromUnits(stripSv(4), 0.5, Vorn::Admin);
     const std::string trace = testing::internal::GetCapturedStdout();
     EXPECT_THAT(provider().take(), ElementsAre("provideSVValue 4660:1:20 -> 3:0:0 4:6=0.5"));

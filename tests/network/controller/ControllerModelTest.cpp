@@ -103,7 +103,7 @@ TEST_F(ControllerModelTest, DiscoversMirrorsSubscribesReportsAMissingSvOnceAndRe
     // Subscriptions: the first values arrive and are applied to the proxy. The SV the
     // proxy lacks is reported once, however often its value arrives. (What is printed is
     // collected first and the results checked after, so that a failure is seen.)
-    testing::internal::CaptureStdout();
+    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
     controller->svSubscribe(UNIT, CONFIGURATION, false, 0, false);
     controller->svSubscribe(UNIT, DEVICE_BUSY, false, 0, false);
     const bool subscribed = pumpUntil([&] { return proxy.iface.isSVEnabled(CONFIGURATION, Vorn::Admin); });

@@ -32,7 +32,7 @@ std::unique_ptr<M> roundTrip(const M& built)
 
 class ShortCatalogueMessages : public testing::Test {
 protected:
-    void SetUp() override { testing::internal::CaptureStdout(); }
+    void SetUp() override { zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout(); }
     void TearDown() override { testing::internal::GetCapturedStdout(); }
 };
 
@@ -251,7 +251,7 @@ TEST(ListMessageTest, DescribeVD)
     EXPECT_EQ(other.getIdentifier().get(), nullptr);
     EXPECT_EQ(other.getTrailingByte(), 7);
     bytes out;
-    testing::internal::CaptureStdout();
+    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
     EXPECT_THROW(other.encode(out), NetworkException);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(out.empty());

@@ -85,7 +85,7 @@ protected:
     }
     void capture()
     {
-        testing::internal::CaptureStdout();
+        zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
         _capturing = true;
     }
     std::string output()
@@ -124,7 +124,7 @@ TEST(MultiPartSendTest, RefusesAMaximumThatLeavesNoRoom)
     Payload message(10);
     RecordingNode node(31);
     MultiPartMessageHandler handler;
-    testing::internal::CaptureStdout();
+    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
     EXPECT_THROW(handler.sendMessage(&node, message), NetworkException);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(node.parts.empty());

@@ -114,7 +114,7 @@ TEST(ValueFactoryTest, ReadsEveryTypeAndSkipsUnknownOnes)
 
 TEST(ValueFactoryTest, ShortEntryFailsAndKeepsThePosition)
 {
-    testing::internal::CaptureStdout();
+    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
     for (const char* text : {"00 01", "00 01 04 00 00", "00 01 08 00 05 01 02", "00 01 09 00 08 00 41"}) {
         ValueList list;
         unsigned int position = 0;
@@ -152,7 +152,7 @@ TEST(ValueListTest, EncodeDecodeCopyAndShortInput)
     // A count promising more than the buffer holds: the complete entries stay.
     ValueList partial;
     position = 0;
-    testing::internal::CaptureStdout();
+    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
     EXPECT_THROW(partial.decode(hex("00 03 00 01 00 02 00"), position), NetworkException);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(partial.size(), 2u);
@@ -241,7 +241,7 @@ TEST(ValueListTest, ListsTooLongForTheirCountAreRefused)
     for (int i = 0; i < 65536; ++i)
         big.append(new BaseValueGroup(1));
     bytes out = hex("AA");
-    testing::internal::CaptureStdout();
+    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
     EXPECT_THROW(small.encode(out), NetworkException);
     EXPECT_THROW(big.encode(out), NetworkException);
     testing::internal::GetCapturedStdout();
@@ -332,7 +332,7 @@ TEST(VenueTableTest, AddDeleteValidateAndPrint)
     VenueTable table;
     EXPECT_EQ(table.getRecallDataType(), DT_UWORD);
     EXPECT_TRUE(table.validate());
-    testing::internal::CaptureStdout();
+    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
     table.vPrintVenueTable();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "-------------------------------------------------------\nNumber of Venue Ids = 0\n");
@@ -353,7 +353,7 @@ TEST(VenueTableTest, AddDeleteValidateAndPrint)
     VenueTable text(DT_STRING);
     text.addLocalAction(3, LocalAction(0, STRING("%s%n"), 4, 7));
     EXPECT_FALSE(text.validate());
-    testing::internal::CaptureStdout();
+    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
     text.vPrintVenueTable();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "-------------------------------------------------------\nNumber of Venue Ids = 1\n"
@@ -403,7 +403,7 @@ TEST(VenueMappingsTest, MoreThan255ActionsAreRefused)
         table.addLocalAction(1, LocalAction(i, STRING(), 0, 0));
     VenueRecallMappings mappings(table);
     bytes out;
-    testing::internal::CaptureStdout();
+    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
     EXPECT_THROW(mappings.encode(out), NetworkException);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(out.empty());
@@ -436,7 +436,7 @@ TEST(EventLogInfoTest, WireFormXmlAndShortInput)
     withBytes.encode(out);
     out.pop_back(); // the additional bytes run past the end
     position = 0;
-    testing::internal::CaptureStdout();
+    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
     EXPECT_THROW(back.decode(out, position), NetworkException);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(position, 0u);

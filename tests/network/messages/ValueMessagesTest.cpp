@@ -39,7 +39,7 @@ std::unique_ptr<M> roundTrip(const M& built)
 
 class ShortValueMessages : public testing::Test {
 protected:
-    void SetUp() override { testing::internal::CaptureStdout(); }
+    void SetUp() override { zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout(); }
     void TearDown() override { testing::internal::GetCapturedStdout(); }
 };
 
@@ -288,7 +288,7 @@ TEST(MultiObjectSVSetTest, DecodedObjectsOutliveTheMessageInCopiesAndMoves)
     MultiObjectSVSetInformation(SOURCE, DESTINATION, two).encode(wire);
     MultiObjectSVSetInformation target(wire);
     wire.resize(wire.size() - 3);
-    testing::internal::CaptureStdout();
+    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
     EXPECT_THROW(target.decodePayload(wire), NetworkException);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(target.getObjectCount(), 3);

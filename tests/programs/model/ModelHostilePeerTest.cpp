@@ -2,6 +2,7 @@
 // identify themselves, first parts of long messages that never finish, Goodbyes for another
 // peer, discovery datagrams that name another address, keep-alive periods of nothing, stale
 // connections from a peer's address, peers that hold all the memory for long messages.
+#include "framework/core/PeriodicTrace.h"
 #include "network/messages/DiscoveryMessages.h"
 #include "network/messages/ListMessages.h"
 #include "network/messages/MessageIds.h"
@@ -17,7 +18,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <random>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -114,6 +119,23 @@ std::unique_ptr<tcp::acceptor> listenerAt(boost::asio::io_context& io, const std
     return listener;
 }
 
+// Port 3804 of `ip` where connections go unanswered: a listener whose one place is taken,
+// so that the host drops every further connection's first packet.
+struct SilentHost {
+    SilentHost(boost::asio::io_context& io, const std::string& ip) : listener(listenerAt(io, ip, 0))
+    {
+        for (int i = 0; i < 2; ++i) {
+            queued.push_back(std::make_unique<tcp::socket>(io, tcp::v4()));
+            queued.back()->non_blocking(true);
+            // Begun, not waited for: the second one stays unanswered.
+            const tcp::endpoint to(boost::asio::ip::make_address(ip), 3804);
+            (void)::connect(queued.back()->native_handle(), to.data(), static_cast<socklen_t>(to.size()));
+        }
+    }
+    std::unique_ptr<tcp::acceptor> listener;
+    std::vector<std::unique_ptr<tcp::socket>> queued;
+};
+
 // A DiscoInfo from `node` naming `named` as its address; a query unless `information`.
 bytes discoInfo(unsigned short node, unsigned short to, const std::string& named, bool information,
                 unsigned short keepAliveMs = 10000)
@@ -158,6 +180,45 @@ int connectingTo3804()
         count += remote.size() > 5 && remote.substr(remote.size() - 5) == ":0EDC" && state == "02";
     }
     return count;
+}
+
+// Sends a GetVDList on a connection that never says who it is, and waits until the unit has
+// taken it: the answer to a GetNetworkInfo sent behind it on the same connection (the unit
+// answers a node not yet identified too) shows that both were handled.
+bool staleConnectionTaken(tcp::socket& stale, std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+    boost::asio::write(stale, boost::asio::buffer(encodedOf(GetVDList(ZynbusAddressImpl(0), ZynbusAddressImpl(0), STRING()))));
+    boost::asio::write(stale, boost::asio::buffer(encodedOf(GetNetworkInfo(ZynbusAddressImpl(0), ZynbusAddressImpl(0), BLOCK()))));
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bytes pending;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{stale.native_handle(), POLLIN, 0};
+        if (::poll(&p, 1, 100) != 1)
+            continue;
+        unsigned char buffer[4096];
+        const ssize_t n = ::recv(stale.native_handle(), buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return false;
+        pending.insert(pending.end(), buffer, buffer + n);
+        while (pending.size() >= 6) {
+            const std::size_t length = MessageHeader::getMessageLength(pending);
+            if (length < 6 || pending.size() < length)
+                break;
+            const bytes message(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(length));
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(length));
+            if (MessageHeader(message).getMessageId() == MSG_GET_NETWORK_INFO)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The unit's node number, from its answer to a query sent from `socket`.
+unsigned short unitNodeFrom(udp::socket& socket, const std::string& ip, unsigned short node)
+{
+    socket.send_to(boost::asio::buffer(discoInfo(node, 0xFFFF, ip, false)), udp::endpoint(UNIT_ADDRESS, 3804));
+    const bytes reply = datagramOn(socket, std::chrono::seconds(20));
+    return reply.empty() ? 0 : DiscoInfo(reply).getNodeAddress();
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part)
@@ -281,16 +342,7 @@ TEST_F(ModelHostilePeerTest, AnnouncementsFromASilentAddressKeepNoPeerOut)
 {
     boost::asio::io_context io;
     auto sender = udpAt(io, "127.0.0.9");
-    // The listener's one place is taken: further connections to it go unanswered.
-    auto silent = listenerAt(io, "127.0.0.9", 0);
-    std::vector<std::unique_ptr<tcp::socket>> queued;
-    for (int i = 0; i < 2; ++i) {
-        queued.push_back(std::make_unique<tcp::socket>(io, tcp::v4()));
-        queued.back()->non_blocking(true);
-        // Begun, not waited for: the second one stays unanswered.
-        const tcp::endpoint to(boost::asio::ip::make_address("127.0.0.9"), 3804);
-        (void)::connect(queued.back()->native_handle(), to.data(), static_cast<socklen_t>(to.size()));
-    }
+    const SilentHost silent(io, "127.0.0.9");
     const udp::endpoint unitEndpoint(UNIT_ADDRESS, 3804);
     sender->send_to(boost::asio::buffer(discoInfo(40, 0xFFFF, "127.0.0.9", false)), unitEndpoint);
     const bytes reply = datagramOn(*sender, std::chrono::seconds(20));
@@ -344,8 +396,7 @@ TEST_F(ModelHostilePeerTest, ADiscoInfoIdentifiesTheConnectionItCameOn)
     tcp::socket stale(io, tcp::v4());
     stale.bind(tcp::endpoint(boost::asio::ip::make_address("127.0.0.5"), 0));
     stale.connect(tcp::endpoint(UNIT_ADDRESS, 3804));
-    boost::asio::write(stale, boost::asio::buffer(encodedOf(GetVDList(ZynbusAddressImpl(0), ZynbusAddressImpl(0), STRING()))));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(staleConnectionTaken(stale)) << unit.output();
 
     for (unsigned short node = 3; node < 5; ++node) {
         SCOPED_TRACE(node);
@@ -417,6 +468,204 @@ TEST_F(ModelHostilePeerTest, ConnectionsThatComeAndGoLeaveNoFloodOfLines)
     EXPECT_EQ(output.find("Operation canceled"), std::string::npos) << output;
     EXPECT_EQ(output.find("_sink invalid"), std::string::npos) << output;
     EXPECT_EQ(occurrences(output, "TcpSocket::onReceive(): End of file\n"), 1u) << output;
+}
+
+// A peer that connects from its own address, sends a DiscoInfo naming another host and resets
+// the connection makes the unit open no connection to that host.
+TEST_F(ModelHostilePeerTest, AResetConnectionAimsTheUnitAtNoOtherHost)
+{
+    boost::asio::io_context io;
+    auto named = listenerAt(io, "127.0.0.3", 64);
+    auto sender = udpAt(io, "127.0.0.4");
+    const unsigned short unitNode = unitNodeFrom(*sender, "127.0.0.4", 40);
+    ASSERT_NE(unitNode, 0) << unit.output();
+    for (unsigned short i = 0; i < 20; ++i) {
+        tcp::socket reset(io, tcp::v4());
+        reset.bind(tcp::endpoint(boost::asio::ip::make_address("127.0.0.4"), 0));
+        reset.connect(tcp::endpoint(UNIT_ADDRESS, 3804));
+        boost::asio::write(reset, boost::asio::buffer(discoInfo(static_cast<unsigned short>(50 + i), unitNode, "127.0.0.3", true)));
+        reset.set_option(boost::asio::socket_base::linger(true, 0));
+        reset.close();
+    }
+    // A peer served after them shows they were all taken.
+    Peer peer("127.0.0.5", 3);
+    ASSERT_TRUE(peer.ok) << peer.failure;
+    ASSERT_TRUE(answered(peer));
+    EXPECT_FALSE(connectionWaits(*named, std::chrono::seconds(2))) << unit.output();
+}
+
+// A connection from a host that sent one message and never said who it is does not take the
+// node of a peer of that host that announces itself by UDP: the unit connects to the peer.
+TEST_F(ModelHostilePeerTest, AStaleConnectionTakesNoPeerThatAnnouncesByUdp)
+{
+    boost::asio::io_context io;
+    tcp::socket stale(io, tcp::v4());
+    stale.bind(tcp::endpoint(boost::asio::ip::make_address("127.0.0.5"), 0));
+    stale.connect(tcp::endpoint(UNIT_ADDRESS, 3804));
+    ASSERT_TRUE(staleConnectionTaken(stale)) << unit.output();
+
+    auto peer = udpAt(io, "127.0.0.5");
+    auto listener = listenerAt(io, "127.0.0.5", 16);
+    const unsigned short unitNode = unitNodeFrom(*peer, "127.0.0.5", 7);
+    ASSERT_NE(unitNode, 0) << unit.output();
+    peer->send_to(boost::asio::buffer(discoInfo(7, unitNode, "127.0.0.5", true)), udp::endpoint(UNIT_ADDRESS, 3804));
+    EXPECT_TRUE(connectionWaits(*listener, std::chrono::seconds(5))) << unit.output();
+}
+
+// DiscoInfos from another host that name a peer's node with a keep-alive period changing all
+// the time neither count for that peer nor hold back the unit's keep-alives to it.
+TEST_F(ModelHostilePeerTest, AThirdPartySilencesNoKeepAlive)
+{
+    // The unit sends this peer a keep-alive every 1.5 s.
+    Peer peer("127.0.0.5", 3, 2000);
+    ASSERT_TRUE(peer.ok) << peer.failure;
+    ASSERT_TRUE(answered(peer));
+    boost::asio::io_context io;
+    auto forger = udpAt(io, "127.0.0.9");
+    peer.take();
+    int keepAlives = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+        forger->send_to(boost::asio::buffer(discoInfo(3, peer.unit, "127.0.0.5", true, i % 2 ? 60000 : 250)),
+                        udp::endpoint(UNIT_ADDRESS, 3804));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (const bytes& message : peer.take())
+            keepAlives += MessageHeader(message).getMessageId() == MSG_DISCO_INFO;
+    }
+    EXPECT_GE(keepAlives, 2) << unit.output();
+}
+
+// A host that announces many node numbers and never answers the connections the unit opens
+// to it holds few of the opening places: a peer at another address that announces itself
+// once a second is connected to within seconds.
+TEST_F(ModelHostilePeerTest, OneHostHoldsNotEveryOpeningConnection)
+{
+    boost::asio::io_context io;
+    auto attacker = udpAt(io, "127.0.0.9");
+    const SilentHost silent(io, "127.0.0.9");
+    const unsigned short unitNode = unitNodeFrom(*attacker, "127.0.0.9", 40);
+    ASSERT_NE(unitNode, 0) << unit.output();
+    std::atomic<bool> attacking{true};
+    std::thread attack([&] {
+        while (attacking) {
+            for (unsigned short n = 100; n < 116; ++n)
+                attacker->send_to(boost::asio::buffer(discoInfo(n, unitNode, "127.0.0.9", true)),
+                                  udp::endpoint(UNIT_ADDRESS, 3804));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    // The attacker's connections are opening; each is given up after 5 s and opened again
+    // at its next announcement.
+    const auto holding = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (connectingTo3804() < 2 && std::chrono::steady_clock::now() < holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto peer = udpAt(io, "127.0.0.20");
+    auto listener = listenerAt(io, "127.0.0.20", 16);
+    bool connected = false;
+    // Within the attacker's first 5 s: connected at once, not when a place comes free.
+    for (int second = 0; second < 3 && !connected; ++second) {
+        peer->send_to(boost::asio::buffer(discoInfo(7, unitNode, "127.0.0.20", true)), udp::endpoint(UNIT_ADDRESS, 3804));
+        connected = connectionWaits(*listener, std::chrono::seconds(1));
+    }
+    attacking = false;
+    attack.join();
+    EXPECT_TRUE(connected) << unit.output();
+}
+
+// Junk on port 3804 of every kind, again and again, grows the log by a few lines only: each
+// repeated line is said once a minute with its count.
+TEST_F(ModelHostilePeerTest, JunkOnThePortGrowsTheLogByFewLines)
+{
+    boost::asio::io_context io;
+    auto sender = udpAt(io, "127.0.0.4");
+    const unsigned short unitNode = unitNodeFrom(*sender, "127.0.0.4", 40);
+    ASSERT_NE(unitNode, 0) << unit.output();
+    // A peer first, so that the lines of a session's start are behind.
+    Peer peer("127.0.0.5", 3);
+    ASSERT_TRUE(peer.ok) << peer.failure;
+    ASSERT_TRUE(answered(peer));
+    const std::size_t before = unit.output().size();
+
+    std::mt19937 random(7);
+    auto randomBytes = [&](std::size_t count) {
+        bytes data(count);
+        for (auto& byte : data)
+            byte = static_cast<unsigned char>(random());
+        return data;
+    };
+    auto header = [](unsigned int length, unsigned char headerLength) {
+        bytes data(32, 0);
+        data[0] = 0x02;
+        data[1] = headerLength;
+        // The length as the header carries it (bytes 2-5, most significant first).
+        data[2] = static_cast<unsigned char>(length >> 24);
+        data[3] = static_cast<unsigned char>(length >> 16);
+        data[4] = static_cast<unsigned char>(length >> 8);
+        data[5] = static_cast<unsigned char>(length);
+        return data;
+    };
+    struct Kind {
+        const char* name;
+        std::function<bytes(int)> data;
+        bool reset;
+    };
+    const std::vector<Kind> kinds = {
+        {"length 0", [&](int) { return header(0, 25); }, false},
+        {"too long", [&](int) { return header(16 * 1024 * 1024, 25); }, false},
+        {"bad header", [&](int) { return header(20, 30); }, false},
+        {"random bytes", [&](int) { return randomBytes(200); }, false},
+        {"persistent stream", [&](int) { return randomBytes(64 * 1024); }, false},
+        {"connect and reset", [&](int) { return bytes(); }, true},
+        {"a new node's DiscoInfo", [&](int i) { return discoInfo(static_cast<unsigned short>(1000 + i), unitNode, "127.0.0.4", true); }, false},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        for (int i = 0; i < 150; ++i) {
+            tcp::socket junk(io, tcp::v4());
+            junk.bind(tcp::endpoint(boost::asio::ip::make_address("127.0.0.4"), 0));
+            junk.connect(tcp::endpoint(UNIT_ADDRESS, 3804));
+            const bytes data = kind.data(i);
+            boost::system::error_code ignored;
+            if (!data.empty())
+                boost::asio::write(junk, boost::asio::buffer(data), ignored);
+            if (kind.reset)
+                junk.set_option(boost::asio::socket_base::linger(true, 0));
+            junk.close();
+        }
+        // Taken by now.
+        ASSERT_TRUE(answered(peer)) << unit.output();
+    }
+    const std::string output = unit.output();
+    // 1,050 connections; each line said once with no count to follow within the minute.
+    EXPECT_LT(output.size() - before, 4096u) << output.substr(before);
+}
+
+// Queries whose senders have no way back (their sources forged, say) make the unit's answers
+// fail, one destination each: the failures are a bounded number of lines, the kinds past the
+// trace's bound sharing one line with their count.
+TEST_F(ModelHostilePeerTest, SendFailuresToManyAddressesAreFewLines)
+{
+    // Nothing sent to 127.1.0.0/16 leaves this host: "Permission denied". The rule comes
+    // before the table of local addresses, which moves behind it.
+    ASSERT_EQ(0, std::system("ip rule add from all lookup local pref 100 && ip rule del pref 0 && "
+                             "ip rule add to 127.1.0.0/16 prohibit pref 10"));
+    boost::asio::io_context io;
+    for (unsigned int i = 0; i < 600; ++i) {
+        const std::string ip = "127.1." + std::to_string(i / 200) + "." + std::to_string(1 + i % 200);
+        auto sender = udpAt(io, ip);
+        sender->send_to(boost::asio::buffer(discoInfo(3, 0xFFFF, ip, false)), udp::endpoint(UNIT_ADDRESS, 3804));
+        if (i % 50 == 49)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // A peer served after them shows they were all taken.
+    Peer peer("127.0.0.5", 3);
+    ASSERT_TRUE(peer.ok) << peer.failure;
+    ASSERT_TRUE(answered(peer));
+    std::size_t failures = 0;
+    for (const std::string& line : unit.lines())
+        failures += line.find("send_to: ") != std::string::npos && line.find("127.1.") != std::string::npos;
+    EXPECT_GT(failures, 0u) << unit.output();
+    EXPECT_LE(failures, Vorn::PeriodicTrace::MAX_KINDS + 1) << unit.output();
 }
 
 } // namespace

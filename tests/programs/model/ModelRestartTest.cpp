@@ -7,6 +7,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/udp.hpp>
 
 #include <gtest/gtest.h>
 
@@ -84,5 +85,26 @@ TEST(ModelRestartTest, APortHeldByAnotherSocketEndsTheBootInOrder)
         // Each report is a line of its own.
         for (const std::string& line : unit.lines())
             EXPECT_EQ(line.find("Address already in use"), line.rfind("Address already in use")) << line;
+    }
+}
+
+// Another program's UDP socket on 3804 that takes address reuse, as the unit's own does, on
+// every address or on the unit's: the boot ends, as for a held TCP port; the unit never
+// shares the port, each getting part of the datagrams.
+TEST(ModelRestartTest, AUdpPortSharedWithAddressReuseEndsTheBoot)
+{
+    for (const char* address : { "0.0.0.0", "127.0.0.1" }) {
+        SCOPED_TRACE(address);
+        boost::asio::io_context io;
+        boost::asio::ip::udp::socket holder(io, boost::asio::ip::udp::v4());
+        holder.set_option(boost::asio::socket_base::reuse_address(true));
+        holder.bind(boost::asio::ip::udp::endpoint(boost::asio::ip::make_address(address), 3804));
+        ModelProcess unit;
+        unit.start({ "-eth", "lo" });
+        EXPECT_EQ(1, unit.waitForExit()) << unit.output();
+        EXPECT_TRUE(unit.saw("Exception: Device initialisation failed: Error starting ZynBus stack: port 3804: "
+                             "Address already in use"))
+            << unit.output();
+        EXPECT_FALSE(unit.saw(controlNetwork)) << unit.output();
     }
 }
