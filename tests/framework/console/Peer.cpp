@@ -23,8 +23,12 @@ void setTimeout(int fd)
 
 }
 
-TcpPeer::TcpPeer(unsigned short port, const std::string& host)
+TcpPeer::TcpPeer(unsigned short port, const std::string& host, const std::string& from)
 {
+    if (!from.empty()) {
+        socket.open(boost::asio::ip::tcp::v4());
+        socket.bind(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(from), 0));
+    }
     socket.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(host), port));
     setTimeout(socket.native_handle());
 }
@@ -149,10 +153,20 @@ void TcpPeer::close()
     socket.close(ignored);
 }
 
-UdpPeer::UdpPeer()
+void TcpPeer::reset()
+{
+    boost::system::error_code ignored;
+    socket.set_option(boost::asio::socket_base::linger(true, 0), ignored);
+    socket.close(ignored);
+}
+
+UdpPeer::UdpPeer(const std::string& from)
 {
     socket.open(boost::asio::ip::udp::v4());
-    socket.bind(boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    socket.bind(boost::asio::ip::udp::endpoint(
+        from.empty() ? boost::asio::ip::address(boost::asio::ip::address_v4::loopback())
+                     : boost::asio::ip::make_address(from),
+        0));
     setTimeout(socket.native_handle());
 }
 
