@@ -1,11 +1,22 @@
 #include "diag/CommandLog.h"
 
-#include <iostream>
+#include "framework/core/PeriodicTrace.h"
+
 #include <string>
 
 const char* const EOM = "\n";
 
 namespace {
+
+void traceLine(const char* kind, std::string line)
+{
+    // A client of a command server asks for these lines as often as it likes: each kind is
+    // said once a minute, with the count of those held back.
+    static Vorn::PeriodicTrace trace(std::chrono::minutes(1));
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    trace.trace(kind, line);
+}
 
 void writeCount(Logger& log, uint32_t count, const char* word)
 {
@@ -29,7 +40,7 @@ void Logger::Write(Kelverstone::String const& text)
     if (line.empty() || line.back() != '\n')
         line += '\n';
     if (verbose)
-        std::cerr << line;
+        traceLine("verbose", line);
     *out << line;
 }
 
@@ -75,19 +86,21 @@ void OneEntryLog::Entry(const char* code, Kelverstone::String const& text)
 void OneEntryLog::Write(Kelverstone::String const& text)
 {
     if (verbose)
-        std::cerr << text << "\n";
+        traceLine("verbose", std::string(text.c_str(), text.length()));
     Entry("00: ", text);
 }
 
 void OneEntryLog::Error(Kelverstone::String const& text)
 {
     if (verbose)
-        std::cerr << "error: " << text << "\n";
+        traceLine("verbose error", "error: " + std::string(text.c_str(), text.length()));
     Entry("80: ", text);
 }
 
 void OneEntryLog::Warning(Kelverstone::String const& text)
 {
     if (verbose)
-        std::cerr << "warning: " << text << "\n";
+        traceLine("verbose warning", "warning: " + std::string(text.c_str(), text.length()));
 }
+
+void traceCommandLine(const char* kind, const std::string& line) { traceLine(kind, line); }

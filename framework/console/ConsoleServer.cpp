@@ -2,6 +2,7 @@
 
 #include "framework/console/WebSocket.h"
 #include "framework/core/BoostSocket.h"
+#include "framework/core/PeriodicTrace.h"
 #include "framework/core/ZynConvert.h"
 #include "framework/core/ZynString.h"
 #include "framework/core/ZynSocketStream.h"
@@ -87,6 +88,22 @@ ConsoleServerSettings readConsoleServerSettings(DataBlockProvider* settings)
 
 namespace {
 
+// The lines a client or sender can make the server print, whether by connecting again and
+// again or by what it sends: each kind once a minute, with the count of those held back.
+PeriodicTrace& clientTrace()
+{
+    static PeriodicTrace trace(std::chrono::minutes(1));
+    return trace;
+}
+
+// Text without its trailing line ends: the trace ends it with one line feed.
+std::string withoutLineEnds(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
 // Beside the wake-ups of the login checks, a connection waiting for its turn looks at its
 // socket this often, to see whether its peer has gone.
 constexpr std::chrono::milliseconds hangupPoll(100);
@@ -123,7 +140,7 @@ void HandlerInfo::runHandler(DispatcherBase*, bool removed)
         try {
             consoleServer->getLineHandler()(targetConsole, lineBuffer);
         } catch (const std::exception& e) {
-            std::cerr << "console line failed: " << e.what() << std::endl;
+            clientTrace().trace("console line failed", std::string("console line failed: ") + e.what());
             lineBuffer->clear();
         }
         if (client)
@@ -389,7 +406,7 @@ void SocketConsole::websocketInput()
     std::vector<ConsoleString> tokens;
     tokenise(request, tokens);
     if (tokens.size() != 3) {
-        std::cout << "Expected 3 tokens" << std::flush;
+        clientTrace().trace("Expected 3 tokens", "Expected 3 tokens");
         return;
     }
     websocket::Headers headers;
@@ -447,7 +464,7 @@ void SocketConsole::websocketNewInputThread(const std::string& version, const st
     // answer names it.
     const std::string response = websocket::newHandshakeResponse(
         version, headers["Sec-WebSocket-Key"], websocket::offersSubprotocol(headers, "console") ? "console" : "");
-    std::cout << "Sending response" << std::endl << response << std::flush;
+    clientTrace().trace("websocket response", "Sending response\n" + withoutLineEnds(response));
     writeDirect(response);
     std::string payload;
     while (keepGoing()) {
@@ -463,12 +480,13 @@ void SocketConsole::websocketOldInputThread(const std::string& version, const st
     newFraming = false;
     unsigned char body[8];
     stream->read(body, 8);
-    std::cout << "Got body data\r\n" << websocket::oldKeyLines(headers) << std::flush;
+    clientTrace().trace("websocket body", withoutLineEnds("Got body data\r\n" + websocket::oldKeyLines(headers)));
     std::string response;
     // A key without a space has no quotient: the request is not answered.
     if (!websocket::oldHandshakeResponse(version, resource, headers, body, response))
         return;
-    std::cout << "Sending response" << std::endl << response.substr(0, response.size() - 16) << std::flush;
+    clientTrace().trace("websocket old response",
+                        "Sending response\n" + withoutLineEnds(response.substr(0, response.size() - 16)));
     writeDirect(response);
     std::string payload;
     while (keepGoing()) {
@@ -659,7 +677,7 @@ void ConsoleManager::managerThread()
             ioService->restart();
         } catch (const std::exception& e) {
             // A failure inside one completion ends that completion only.
-            std::cerr << "console server: " << e.what() << std::endl;
+            clientTrace().trace("console server failure", std::string("console server: ") + e.what());
             ioService->restart();
         }
     }
@@ -747,7 +765,7 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
             client->start();
         }
     } catch (const std::exception& e) {
-        std::cerr << "console server: a client could not be opened: " << e.what() << std::endl;
+        clientTrace().trace("client not opened", std::string("console server: a client could not be opened: ") + e.what());
     }
     startListen();
 }
