@@ -43,6 +43,9 @@ public:
     // The newer handshake; returns the response head.
     std::string handshake(const std::string& extraHeaders = "");
     void close();
+    // Waits (a few seconds at most) until the other side's host has acknowledged every byte
+    // sent; false when it has not.
+    bool delivered();
     // Resets the connection: the server sees it break.
     void reset();
 

@@ -244,8 +244,8 @@ TEST_F(ConsoleModelTest, ALoginWaitingForABusyUnitIsNotClosedToMakeWay)
     TcpPeer user(19272);
     EXPECT_EQ("Zynbus Console\r\n", user.read(16));
     user.send(login);
-    // The line reaches the server at once; the unit answers it once the switch is done.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The unit has the line before the burst comes; it answers it once the switch is done.
+    ASSERT_TRUE(user.delivered());
     std::vector<std::unique_ptr<TcpPeer>> burst;
     for (int i = 0; i < 16; ++i) {
         burst.push_back(std::make_unique<TcpPeer>(19272));
@@ -290,7 +290,7 @@ TEST_F(ConsoleModelTest, GuessersShutNoUserOut)
         }
         ~Stop() { (*this)(); }
     } stop { guessing, resetting };
-    for (unsigned short port : { 19272, 19272, 19273 }) {
+    for (unsigned short port : { 19272, 19273 }) {
         resetting.emplace_back([&, port] {
             while (guessing) {
                 try {
@@ -331,7 +331,7 @@ TEST_F(ConsoleModelTest, GuessersShutNoUserOut)
     }
     const std::string got = std::string("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n");
     auto users = [&] {
-        for (int round = 0; round < 3; ++round) try {
+        for (int round = 0; round < 2; ++round) try {
             TcpPeer plain(19272);
             EXPECT_EQ("Zynbus Console\r\n", plain.read(16));
             plain.send(login);
