@@ -8,14 +8,15 @@ const char* const EOM = "\n";
 
 namespace {
 
+// A client of a command server asks for these lines as often as it likes: each kind is
+// said once a minute, with the count of those held back. `kind` null: the line is its own
+// kind.
 void traceLine(const char* kind, std::string line)
 {
-    // A client of a command server asks for these lines as often as it likes: each kind is
-    // said once a minute, with the count of those held back.
     static Vorn::PeriodicTrace trace(std::chrono::minutes(1));
     while (!line.empty() && line.back() == '\n')
         line.pop_back();
-    trace.trace(kind, line);
+    trace.trace(kind ? std::string(kind) : line, line);
 }
 
 void writeCount(Logger& log, uint32_t count, const char* word)
@@ -40,7 +41,7 @@ void Logger::Write(Kelverstone::String const& text)
     if (line.empty() || line.back() != '\n')
         line += '\n';
     if (verbose)
-        traceLine("verbose", line);
+        traceLine(nullptr, line);
     *out << line;
 }
 
@@ -86,21 +87,21 @@ void OneEntryLog::Entry(const char* code, Kelverstone::String const& text)
 void OneEntryLog::Write(Kelverstone::String const& text)
 {
     if (verbose)
-        traceLine("verbose", std::string(text.c_str(), text.length()));
+        traceLine(nullptr, std::string(text.c_str(), text.length()));
     Entry("00: ", text);
 }
 
 void OneEntryLog::Error(Kelverstone::String const& text)
 {
     if (verbose)
-        traceLine("verbose error", "error: " + std::string(text.c_str(), text.length()));
+        traceLine(nullptr, "error: " + std::string(text.c_str(), text.length()));
     Entry("80: ", text);
 }
 
 void OneEntryLog::Warning(Kelverstone::String const& text)
 {
     if (verbose)
-        traceLine("verbose warning", "warning: " + std::string(text.c_str(), text.length()));
+        traceLine(nullptr, "warning: " + std::string(text.c_str(), text.length()));
 }
 
 void traceCommandLine(const char* kind, const std::string& line) { traceLine(kind, line); }

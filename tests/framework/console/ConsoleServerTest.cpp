@@ -221,7 +221,7 @@ TEST_F(ConsoleServerTest, WebsocketNewerHandshakeAndFraming)
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos,
               printed.find("Sending response\nHTTP/1.1 101 WebSocket Protocol Handshake\r\nUpgrade: websocket\r\n"
-                           "Connection: Upgrade\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n"))
+                           "Connection: Upgrade\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\n"))
         << printed;
     peer.sendFrame(std::string("get ") + mutePath + "\nlc this\\Main");
     EXPECT_EQ("get \"\\\\this\\Main\\Strip\\SV\\Mute\" \"Off\"\n", peer.readFrame());
@@ -284,10 +284,10 @@ TEST_F(ConsoleServerTest, WebsocketOlderHandshakeAndFraming)
     EXPECT_TRUE(peer.closed());
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos,
-              printed.find("Got body data\r\nKey1 = -148421281 num spaces = 5\r\nKey2 = 1299853100 num spaces = 5\r\n"
+              printed.find("Got body data\r\nKey1 = -148421281 num spaces = 5\r\nKey2 = 1299853100 num spaces = 5\n"
                            "Sending response\nHTTP/1.1 101 WebSocket Protocol Handshake\r\nUpgrade: WebSocket\r\n"
                            "Connection: Upgrade\r\nSec-WebSocket-Origin: http://127.0.0.1\r\nSec-WebSocket-Location: "
-                           "ws://127.0.0.1/demo\r\nSec-WebSocket-Protocol: console\r\n\r\n"))
+                           "ws://127.0.0.1/demo\r\nSec-WebSocket-Protocol: console\n"))
         << printed;
 
     // A key without a space is not answered.
@@ -300,7 +300,7 @@ TEST_F(ConsoleServerTest, WebsocketOlderHandshakeAndFraming)
     testing::internal::CaptureStdout();
     odd.send("GET /\r\n");
     EXPECT_TRUE(odd.closed());
-    EXPECT_EQ("Expected 3 tokens", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("Expected 3 tokens\n", testing::internal::GetCapturedStdout());
     EXPECT_TRUE(reapedTo(*web, 0));
 }
 
