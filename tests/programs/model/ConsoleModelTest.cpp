@@ -366,7 +366,8 @@ TEST_F(ConsoleModelTest, GuessersShutNoUserOut)
 
 // What clients can make the unit print again and again, by connecting anew or by what they
 // send, is said once a minute per kind, each line ending with its line feed: websocket
-// handshake answers, malformed handshakes, and the DSP command server's version lines.
+// handshake answers, malformed handshakes, the DSP command server's version lines and its
+// browser's change of calling thread.
 TEST_F(ConsoleModelTest, LinesOutsidersRepeatAreSaidOnceAMinute)
 {
     ASSERT_TRUE(booted) << unit.output();
@@ -386,6 +387,13 @@ TEST_F(ConsoleModelTest, LinesOutsidersRepeatAreSaidOnceAMinute)
         const std::string answer = dsp.readUntil("Release Build\r\n");
         EXPECT_NE(std::string::npos, answer.find("2011JUN20 edition")) << i << ": " << answer;
     }
+    // Each connection asks the DSP's browser from a thread of its own.
+    for (int i = 0; i < 10; ++i) {
+        TcpPeer client(19274);
+        client.readUntil("\r\n");
+        client.send("-rc module \"Nope\" modules\n");
+        EXPECT_EQ(0u, client.readUntil("\r\n").find("80: ")) << i;
+    }
     auto count = [&](const std::string& text) {
         const std::vector<std::string> lines = unit.lines();
         return std::count_if(lines.begin(), lines.end(),
@@ -394,6 +402,8 @@ TEST_F(ConsoleModelTest, LinesOutsidersRepeatAreSaidOnceAMinute)
     EXPECT_EQ(1, count("Sending response")) << unit.output();
     EXPECT_EQ(1, count("HTTP/1.1 101 WebSocket Protocol Handshake")) << unit.output();
     EXPECT_EQ(1, count("2011JUN20 edition")) << unit.output();
+    // The boot's line, and at most one of the clients' threads within the minute.
+    EXPECT_GE(2, count("New ThreadID in ModuleBrowser: DSP1")) << unit.output();
     const std::vector<std::string> lines = unit.lines();
     EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "Expected 3 tokens")) << unit.output();
     EXPECT_EQ(1, count("Expected 3 tokens")) << unit.output();
