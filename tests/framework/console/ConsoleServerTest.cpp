@@ -87,6 +87,17 @@ struct ConsoleServerTest : ::testing::Test {
         telnet->enableSecurity(&security);
         return telnet->getPort();
     }
+    // The plain-text server with its own line handler and logins required, without UDP;
+    // returns its port.
+    unsigned short startWithHandler(ConsoleLineHandler handler, SecurityManager& security,
+                                    const ConsoleServerSettings& settings)
+    {
+        telnet = std::make_unique<ConsoleManager>(dispatcher, std::move(handler), &tree.iface(), 0, true, false,
+                                                  settings);
+        telnet->enableSecurity(&security);
+        telnet->setMultiDevice(true);
+        return telnet->getPort();
+    }
     // Servers are destroyed on the dispatcher thread, as in the program.
     void stop()
     {
@@ -505,10 +516,7 @@ TEST_F(ConsoleServerTest, AnArrivedLoginIsNotClosedToMakeWay)
     ConsoleServerSettings settings;
     settings.maxClients = 8;
     settings.maxPendingLogins = 2;
-    telnet = std::make_unique<ConsoleManager>(dispatcher, handler, &tree.iface(), 0, true, false, settings);
-    telnet->enableSecurity(&security);
-    telnet->setMultiDevice(true);
-    const unsigned short port = telnet->getPort();
+    const unsigned short port = startWithHandler(handler, security, settings);
 
     // The login runs: with two waiting connections the newcomer closes the other one.
     auto user = greeted(port);
@@ -692,10 +700,7 @@ TEST_F(ConsoleServerTest, LoginsOfGoneConnectionsAreNotChecked)
     settings.maxClients = 8;
     settings.maxPendingLogins = 4;
     settings.failedLoginDelayMs = 60000;
-    telnet = std::make_unique<ConsoleManager>(dispatcher, handler, &tree.iface(), 0, true, false, settings);
-    telnet->enableSecurity(&security);
-    telnet->setMultiDevice(true);
-    const unsigned short port = telnet->getPort();
+    const unsigned short port = startWithHandler(handler, security, settings);
 
     auto first = greeted(port);
     first->send("connect op wrong\n");
