@@ -11,13 +11,21 @@ namespace {
 // A client of a command server asks for these lines as often as it likes: each kind is
 // said once a minute, with the count of those held back. `kind` null: the line is its own
 // kind.
-void traceLine(const char* kind, std::string line)
+void traceOn(Vorn::PeriodicTrace& trace, const char* kind, std::string line)
 {
-    static Vorn::PeriodicTrace trace(std::chrono::minutes(1));
     while (!line.empty() && line.back() == '\n')
         line.pop_back();
     trace.trace(kind ? std::string(kind) : line, line);
 }
+
+// The copies of a command's answers and the echofile steps, on the standard error.
+Vorn::PeriodicTrace& errorTrace()
+{
+    static Vorn::PeriodicTrace trace(std::chrono::minutes(1), stderr);
+    return trace;
+}
+
+void traceLine(const char* kind, const std::string& line) { traceOn(errorTrace(), kind, line); }
 
 void writeCount(Logger& log, uint32_t count, const char* word)
 {
@@ -105,3 +113,9 @@ void OneEntryLog::Warning(Kelverstone::String const& text)
 }
 
 void traceCommandLine(const char* kind, const std::string& line) { traceLine(kind, line); }
+
+void traceBrowserLine(const std::string& kind, const std::string& line, bool standardError)
+{
+    static Vorn::PeriodicTrace out(std::chrono::minutes(1));
+    traceOn(standardError ? errorTrace() : out, kind.c_str(), line);
+}

@@ -56,4 +56,7 @@ private:
 
 // Prints a line a command server's client can have printed as often as it likes: each kind
 // at most once a minute, then with the count of those held back; the line feed is added.
+// On the standard error.
 void traceCommandLine(const char* kind, const std::string& line);
+// The same for the DSP browsers' lines, on the standard output unless `standardError`.
+void traceBrowserLine(const std::string& kind, const std::string& line, bool standardError);

@@ -46,9 +46,7 @@ DSPDriver::CommandServerFactory DspcmdServerFactory()
 {
     // A client of a DSP command server has the browser change threads, or wait in vain
     // (`--timeout 0`), as often as it likes: its lines are said once a minute per kind.
-    dspbrowser::setTraceSink([](const std::string& kind, const std::string& line) {
-        traceCommandLine(kind.c_str(), line);
-    });
+    dspbrowser::setTraceSink(&traceBrowserLine);
     return [](IModuleBrowser* browser, int port) {
         return std::unique_ptr<DSPDriver::ICommandServer>(new DriverServer(browser, port));
     };

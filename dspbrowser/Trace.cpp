@@ -7,27 +7,22 @@ namespace dspbrowser {
 
 namespace {
 
-void printLine(const std::string&, const std::string& line)
+void printLine(const std::string&, const std::string& line, bool standardError)
 {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    std::FILE* out = standardError ? stderr : stdout;
+    std::fprintf(out, "%s\n", line.c_str());
+    std::fflush(out);
 }
 
-std::atomic<TraceSink> sink { nullptr };
+std::atomic<TraceSink> sink { &printLine };
 
 }
 
-void setTraceSink(TraceSink next) { sink = next; }
+void setTraceSink(TraceSink next) { sink = next ? next : &printLine; }
 
 void trace(const std::string& kind, const std::string& line, bool standardError)
 {
-    if (TraceSink given = sink.load()) {
-        given(kind, line);
-    } else if (standardError) {
-        std::fprintf(stderr, "%s\n", line.c_str());
-    } else {
-        printLine(kind, line);
-    }
+    sink.load()(kind, line, standardError);
 }
 
 }

@@ -5,8 +5,9 @@
 
 namespace dspbrowser {
 
-// Receives a line without its line feed, and its kind.
-using TraceSink = void (*)(const std::string& kind, const std::string& line);
+// Receives a line without its line feed, its kind, and whether it belongs on the standard
+// error rather than the standard output.
+using TraceSink = void (*)(const std::string& kind, const std::string& line, bool standardError);
 
 // Where the lines go from now on; null: printed with a line feed, every time (the default),
 // on the standard output or, where the line asks for it, the standard error.

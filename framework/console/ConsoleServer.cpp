@@ -96,6 +96,13 @@ PeriodicTrace& clientTrace()
     return trace;
 }
 
+// The same for the failures the server reports, on the standard error.
+PeriodicTrace& failureTrace()
+{
+    static PeriodicTrace trace(std::chrono::minutes(1), stderr);
+    return trace;
+}
+
 // Text without its trailing line ends: the trace ends it with one line feed.
 std::string withoutLineEnds(std::string text)
 {
@@ -140,7 +147,7 @@ void HandlerInfo::runHandler(DispatcherBase*, bool removed)
         try {
             consoleServer->getLineHandler()(targetConsole, lineBuffer);
         } catch (const std::exception& e) {
-            clientTrace().trace("console line failed", std::string("console line failed: ") + e.what());
+            failureTrace().trace("console line failed", std::string("console line failed: ") + e.what());
             lineBuffer->clear();
         }
         if (client)
@@ -677,7 +684,7 @@ void ConsoleManager::managerThread()
             ioService->restart();
         } catch (const std::exception& e) {
             // A failure inside one completion ends that completion only.
-            clientTrace().trace("console server failure", std::string("console server: ") + e.what());
+            failureTrace().trace("console server failure", std::string("console server: ") + e.what());
             ioService->restart();
         }
     }
@@ -765,7 +772,7 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
             client->start();
         }
     } catch (const std::exception& e) {
-        clientTrace().trace("client not opened", std::string("console server: a client could not be opened: ") + e.what());
+        failureTrace().trace("client not opened", std::string("console server: a client could not be opened: ") + e.what());
     }
     startListen();
 }

@@ -176,9 +176,9 @@ TEST_F(DspcmdTest, EchoNamesItsDspAndEchoFileAnswersWithTheEchoedData)
     file[120] = '\n';
     file[249] = '\n';
     root.write("/mnt/nandfs/usr/dspcmd/echo.bin", file);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(run("-rc echofile echo.bin"), "00: 250\n");
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(file + "\r\n", cmd.TakeData());
     EXPECT_EQ("", cmd.TakeData());
     // A client may send echofile lines without end: the trace says each kind once a minute.
@@ -305,12 +305,12 @@ TEST_F(DspcmdTest, HelpPageAndVerboseMode)
 
     // In verbose mode a line without an entry sends nothing, in this and later lines; what
     // it would have sent is printed, each line once a minute.
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(run("--verbose bogus"), "");
     EXPECT_EQ(run("bogus"), "");
     EXPECT_EQ(run("-rc id"), "00: \n");
     EXPECT_EQ(run("module Empty --info"), "");
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("getting module info\n"), std::string::npos) << out;
 }
 
