@@ -1,11 +1,31 @@
 #include "diag/CommandLog.h"
 
-#include <iostream>
+#include "framework/core/PeriodicTrace.h"
+
 #include <string>
 
 const char* const EOM = "\n";
 
 namespace {
+
+// A client of a command server asks for these lines as often as it likes: each kind is
+// said once a minute, with the count of those held back. `kind` null: the line is its own
+// kind.
+void traceOn(Vorn::PeriodicTrace& trace, const char* kind, std::string line)
+{
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    trace.trace(kind ? std::string(kind) : line, line);
+}
+
+// The copies of a command's answers and the echofile steps, on the standard error.
+Vorn::PeriodicTrace& errorTrace()
+{
+    static Vorn::PeriodicTrace trace(std::chrono::minutes(1), stderr);
+    return trace;
+}
+
+void traceLine(const char* kind, const std::string& line) { traceOn(errorTrace(), kind, line); }
 
 void writeCount(Logger& log, uint32_t count, const char* word)
 {
@@ -29,7 +49,7 @@ void Logger::Write(Kelverstone::String const& text)
     if (line.empty() || line.back() != '\n')
         line += '\n';
     if (verbose)
-        std::cerr << line;
+        traceLine(nullptr, line);
     *out << line;
 }
 
@@ -75,19 +95,27 @@ void OneEntryLog::Entry(const char* code, Kelverstone::String const& text)
 void OneEntryLog::Write(Kelverstone::String const& text)
 {
     if (verbose)
-        std::cerr << text << "\n";
+        traceLine(nullptr, std::string(text.c_str(), text.length()));
     Entry("00: ", text);
 }
 
 void OneEntryLog::Error(Kelverstone::String const& text)
 {
     if (verbose)
-        std::cerr << "error: " << text << "\n";
+        traceLine(nullptr, "error: " + std::string(text.c_str(), text.length()));
     Entry("80: ", text);
 }
 
 void OneEntryLog::Warning(Kelverstone::String const& text)
 {
     if (verbose)
-        std::cerr << "warning: " << text << "\n";
+        traceLine(nullptr, "warning: " + std::string(text.c_str(), text.length()));
+}
+
+void traceCommandLine(const char* kind, const std::string& line) { traceLine(kind, line); }
+
+void traceBrowserLine(const std::string& kind, const std::string& line, bool standardError)
+{
+    static Vorn::PeriodicTrace out(std::chrono::minutes(1));
+    traceOn(standardError ? errorTrace() : out, kind.c_str(), line);
 }

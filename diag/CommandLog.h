@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ostream>
 #include <sstream>
+#include <string>
 
 // Ends every reply entry.
 extern const char* const EOM;
@@ -52,3 +53,10 @@ public:
 private:
     void Entry(const char* code, Kelverstone::String const& text);
 };
+
+// Prints a line a command server's client can have printed as often as it likes: each kind
+// at most once a minute, then with the count of those held back; the line feed is added.
+// On the standard error.
+void traceCommandLine(const char* kind, const std::string& line);
+// The same for the DSP browsers' lines, on the standard output unless `standardError`.
+void traceBrowserLine(const std::string& kind, const std::string& line, bool standardError);

@@ -207,14 +207,14 @@ IArgHandler::Code Dspcmd::EchoFile(const std::string& name)
         if (length == 0)
             break;
         ++counter;
-        std::cerr << "echo message #" << counter << ":\n"
-                  << "sending  " << length << " bytes to the DSP.\n";
+        traceCommandLine("echo sent", "echo message #" + std::to_string(counter) + ":\nsending  "
+                                          + std::to_string(length) + " bytes to the DSP.");
         // A chunk the DSP does not answer leaves zeros, not the bytes that were sent.
         char answer[kEchoChunk] = {};
         unsigned m = browser->TestServerEcho(chunk, length, answer);
         if (m > kEchoChunk)
             m = kEchoChunk;
-        std::cerr << "received " << m << " bytes from the DSP.\n";
+        traceCommandLine("echo received", "received " + std::to_string(m) + " bytes from the DSP.");
         echoed.append(answer, m);
         if (!file)
             break;

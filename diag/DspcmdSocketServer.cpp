@@ -1,5 +1,7 @@
 #include "diag/DspcmdSocketServer.h"
 
+#include "dspbrowser/Trace.h"
+
 std::string DspcmdProcessor::ProcessCommand(const std::string& line)
 {
     std::string reply;
@@ -42,6 +44,9 @@ private:
 
 DSPDriver::CommandServerFactory DspcmdServerFactory()
 {
+    // A client of a DSP command server has the browser change threads, or wait in vain
+    // (`--timeout 0`), as often as it likes: its lines are said once a minute per kind.
+    dspbrowser::setTraceSink(&traceBrowserLine);
     return [](IModuleBrowser* browser, int port) {
         return std::unique_ptr<DSPDriver::ICommandServer>(new DriverServer(browser, port));
     };

@@ -29,7 +29,8 @@ public:
 };
 
 // The DSP driver's factory of DSP command servers: one per DSP on the port the driver
-// gives (19274, 19284, 19294, 19304).
+// gives (19274, 19284, 19294, 19304). From the call on, the DSP browsers' trace lines,
+// which the servers' clients can have printed at will, are said once a minute per kind.
 DSPDriver::CommandServerFactory DspcmdServerFactory();
 // Has the DSP driver serve them. Call before the driver is first made.
 void InstallDspcmdServers();

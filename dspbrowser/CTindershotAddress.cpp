@@ -1,5 +1,7 @@
 #include "dspbrowser/CTindershotAddress.h"
 
+#include "dspbrowser/Trace.h"
+
 #include <cstdio>
 #include <string>
 
@@ -77,7 +79,7 @@ void CTindershotAddress::InitFromBytes(const char* bytes, unsigned count)
             std::snprintf(item, sizeof item, "%02x, ", static_cast<unsigned char>(bytes[i]));
             listing += item;
         }
-        std::fprintf(stderr, "InitFromBytes: %s\n", listing.c_str());
+        dspbrowser::trace("InitFromBytes", "InitFromBytes: " + listing, true);
     }
     _count = kept;
     for (unsigned i = 0; i < kept; ++i)

@@ -1,5 +1,6 @@
 #include "dspbrowser/TindershotModuleBrowser.h"
 
+#include "dspbrowser/Trace.h"
 #include "platform/interrupt/ThreadControl.h"
 
 #include <cstdio>
@@ -75,8 +76,8 @@ IModuleBrowser::RC TindershotModuleBrowser::RxMessageQueue::GetMessageUntil(Cloc
         platform::watchForHandOff([this] { return _nonEmpty.load(std::memory_order_acquire); });
     std::unique_lock<std::mutex> lock(_mutex);
     if (!_condition.wait_until(lock, deadline, [this] { return _head != nullptr; })) {
-        std::printf("TindershotModuleBrowser::Timed out waiting for response:%u\n", timeout);
-        std::fflush(stdout);
+        dspbrowser::trace("Timed out waiting for response",
+              "TindershotModuleBrowser::Timed out waiting for response:" + std::to_string(timeout));
         if (log)
             log->Error("Timed out waiting for response from server.");
         *message = nullptr;
@@ -177,8 +178,8 @@ void TindershotModuleBrowser::NoteCallingThread() const
         id << std::hex << std::showbase << caller;
         _threadIdValue = caller;
         _threadId = id.str();
-        std::printf("New ThreadID in ModuleBrowser: %s: %s\n", _name.c_str(), _threadId.c_str());
-        std::fflush(stdout);
+        const std::string kind = std::string("New ThreadID in ModuleBrowser: ") + _name.c_str();
+        dspbrowser::trace(kind, kind + ": " + _threadId);
     }
 }
 
@@ -239,8 +240,7 @@ typename T::ResponseType* TindershotModuleBrowser::SendRequest(CTindershotAddres
         RxMessageStream* message = nullptr;
         RC rc = _responseQueue.GetMessageUntil(deadline, timeout, &message, &log);
         if (rc != kSuccess) {
-            std::printf("TindershotModuleBrowser::Result error: %d\n", static_cast<int>(rc));
-            std::fflush(stdout);
+            dspbrowser::trace("Result error", "TindershotModuleBrowser::Result error: " + std::to_string(static_cast<int>(rc)));
             return nullptr;
         }
         // A response carries no address: anything in front of its header is noise.
@@ -257,8 +257,7 @@ typename T::ResponseType* TindershotModuleBrowser::SendRequest(CTindershotAddres
         rc = ParseResponse<R>(message, &response, &log);
         delete message;
         if (rc != kSuccess) {
-            std::printf("TindershotModuleBrowser::Result error: %d\n", static_cast<int>(rc));
-            std::fflush(stdout);
+            dspbrowser::trace("Result error", "TindershotModuleBrowser::Result error: " + std::to_string(static_cast<int>(rc)));
             return nullptr;
         }
         return response;

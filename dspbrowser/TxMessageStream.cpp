@@ -1,5 +1,7 @@
 #include "dspbrowser/TxMessageStream.h"
 
+#include "dspbrowser/Trace.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +19,7 @@ void TxMessageStream::WriteString(char const* text)
     unsigned length = static_cast<unsigned>(std::strlen(text));
     unsigned room = kCapacity - _length;
     if (length + 1 > room) {
-        std::printf("Buffer full, discarding bytes\n");
+        dspbrowser::trace("Buffer full", "Buffer full, discarding bytes");
         if (room == 0) {
             _overflow = true;
             return;
@@ -48,7 +50,7 @@ unsigned TxMessageStream::Write(void const* bytes, unsigned count)
 {
     unsigned room = kCapacity - _length;
     if (count > room) {
-        std::printf("Buffer full, discarding bytes\n");
+        dspbrowser::trace("Buffer full", "Buffer full, discarding bytes");
         _overflow = true;
         count = room;
     }

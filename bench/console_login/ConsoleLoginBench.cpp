@@ -1,7 +1,9 @@
 // What password guessing takes from the users and peers of a running `model`: a logged-in
 // console user's get and a control peer's set of an SV up to the update a second peer
 // hears (a percentage, sent at once), each with nobody guessing (/0) and while 15
-// connections send wrong logins one after another as fast as they are answered (/15). One
+// connections, each from an address of its own (the most checks the unit allows: one a
+// second per address), send wrong logins one after another as fast as they are answered
+// (/15). One
 // `model` serves every benchmark; it opens the unit's fixed ports, so run the bench in a
 // network namespace of its own (tests/support/netns-run build/bench/bin/console_login_bench).
 #include "bench/support/ModelPriority.h"
@@ -18,6 +20,7 @@
 #include <csignal>
 #include <exception>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -80,15 +83,17 @@ Unit& unit()
     return shared;
 }
 
-// Connections that send a wrong login as soon as the last one is answered, while they live.
+// Connections that send a wrong login as soon as the last one is answered, while they live,
+// each from an address of its own.
 class Guessers {
 public:
     explicit Guessers(int count)
     {
-        for (int i = 0; i < count; ++i)
-            threads.emplace_back([this] {
+        for (int i = 0; i < count; ++i) {
+            const std::string from = "127.0.1." + std::to_string(i + 1);
+            threads.emplace_back([this, from] {
                 try {
-                    TcpPeer peer(19272);
+                    TcpPeer peer(19272, "127.0.0.1", from);
                     peer.read(16);
                     while (!done) {
                         peer.send("connect admin wrong\n");
@@ -100,6 +105,7 @@ public:
                     // Closed by the unit (to make way, say): this guesser is done.
                 }
             });
+        }
     }
     ~Guessers()
     {

@@ -2,6 +2,7 @@
 
 #include "framework/console/WebSocket.h"
 #include "framework/core/BoostSocket.h"
+#include "framework/core/PeriodicTrace.h"
 #include "framework/core/ZynConvert.h"
 #include "framework/core/ZynString.h"
 #include "framework/core/ZynSocketStream.h"
@@ -85,47 +86,68 @@ ConsoleServerSettings readConsoleServerSettings(DataBlockProvider* settings)
     return result;
 }
 
-// ---- login turns ----
+namespace {
 
-LoginTurns::Clock::time_point LoginTurns::take(Clock::time_point now)
+// The lines a client or sender can make the server print, whether by connecting again and
+// again or by what it sends: each kind once a minute, with the count of those held back.
+PeriodicTrace& clientTrace()
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!failing(now))
-        return now;
-    const Clock::time_point turn = std::max(now, nextTurn);
-    nextTurn = turn + spacing;
-    return turn;
+    static PeriodicTrace trace(std::chrono::minutes(1));
+    return trace;
 }
 
-LoginTurns::Clock::time_point LoginTurns::next(Clock::time_point now)
+// The same for the failures the server reports, on the standard error.
+PeriodicTrace& failureTrace()
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    return failing(now) ? std::max(now, nextTurn) : now;
+    static PeriodicTrace trace(std::chrono::minutes(1), stderr);
+    return trace;
 }
 
-bool LoginTurns::failing(Clock::time_point now) const
+// Text without its trailing line ends: the trace ends it with one line feed.
+std::string withoutLineEnds(std::string text)
 {
-    return anyFailed && now - lastFailure < window;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
 }
 
-void LoginTurns::failed(Clock::time_point now)
+// Beside the wake-ups of the login checks, a connection waiting for its turn looks at its
+// socket this often, to see whether its peer has gone.
+constexpr std::chrono::milliseconds hangupPoll(100);
+// The answer to a UDP login that was not checked: the sender's address may check no login
+// now.
+const char* const tryLaterReply = "error try later\n";
+
+bool isLoginLine(const std::string& line)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    anyFailed = true;
-    lastFailure = std::max(lastFailure, now);
+    const ZynString text(line);
+    std::vector<ConsoleString> words;
+    Console::tokenise(text, words);
+    return !words.empty() && words[0] == "connect";
+}
+
+LoginGuard::Limits loginLimits(const ConsoleServerSettings& settings, bool udp)
+{
+    LoginGuard::Limits limits;
+    limits.spacing = std::chrono::milliseconds(settings.failedLoginDelayMs);
+    limits.memory = std::max(limits.memory, 2 * limits.spacing);
+    limits.maxSources = settings.maxLoginSources;
+    if (udp)
+        limits.overallSpacing = std::chrono::milliseconds(std::max(settings.failedLoginSpacingMs, 1u));
+    return limits;
+}
+
 }
 
 // ---- the work item ----
 
 void HandlerInfo::runHandler(DispatcherBase*, bool removed)
 {
-    if (!removed) {
-        if (client)
-            client->lineStarting();
+    if (!removed && (!client || client->lineStarting())) {
         try {
             consoleServer->getLineHandler()(targetConsole, lineBuffer);
         } catch (const std::exception& e) {
-            std::cerr << "console line failed: " << e.what() << std::endl;
+            failureTrace().trace("console line failed", std::string("console line failed: ") + e.what());
             lineBuffer->clear();
         }
         if (client)
@@ -181,6 +203,7 @@ void SocketConsole::stop(bool)
         clientEnded = true;
         wakeAll();
     }
+    manager->connectionLogins().wakeAll();
     if (inputThreadHandle.joinable())
         inputThreadHandle.join();
     if (outputThreadHandle.joinable())
@@ -215,7 +238,6 @@ void SocketConsole::wakeAll()
     inputDone.notify_all();
     chunkDone.notify_all();
     transferDone.notify_all();
-    loginWait.notify_all();
 }
 
 void SocketConsole::callback(const ZynString& text) { outputString(text); }
@@ -233,10 +255,14 @@ bool SocketConsole::handOver(std::string& line, std::condition_variable& done)
     return !clientEnded.load();
 }
 
-void SocketConsole::lineStarting()
+bool SocketConsole::lineStarting()
 {
     std::lock_guard<std::mutex> lock(loginMutex);
+    // A login whose connection is gone is not checked: nobody would see the answer.
+    if (loginArrived && (dropped || clientEnded || !socket->isOpen() || socket->hungUp()))
+        return false;
     lineRunning = true;
+    return true;
 }
 
 void SocketConsole::lineFinished()
@@ -248,11 +274,8 @@ void SocketConsole::lineFinished()
         loginPending = false;
     if (loginArrived) {
         loginArrived = false;
+        loginRan = true;
         loginFailed = !loggedIn;
-        if (loginFailed) {
-            failedAt = std::chrono::steady_clock::now();
-            manager->loginTurns().failed(failedAt);
-        }
     }
 }
 
@@ -273,6 +296,8 @@ void SocketConsole::drop()
     } catch (const std::exception&) {
         // The socket is closed even when its shutdown failed.
     }
+    // A wait for a login's turn ends at once.
+    manager->connectionLogins().wakeAll();
 }
 
 void SocketConsole::ended()
@@ -281,40 +306,53 @@ void SocketConsole::ended()
     std::lock_guard<std::mutex> lock(clientMutex);
     queueReady.notify_all();
     transferDone.notify_all();
-    loginWait.notify_all();
     manager->getDispatcher().post(manager);
 }
 
-bool SocketConsole::waitUntil(std::chrono::steady_clock::time_point when)
+bool SocketConsole::connected() { return keepGoing() && !dropped && socket->isOpen() && !socket->hungUp(); }
+
+bool SocketConsole::awaitLoginCheck(const std::string& line)
 {
-    std::unique_lock<std::mutex> lock(clientMutex);
-    loginWait.wait_until(lock, when, [this] { return !keepGoing(); });
-    return keepGoing();
+    if (!loginsChecked || !isLoginLine(line))
+        return true;
+    LoginGuard& guard = manager->connectionLogins();
+    for (;;) {
+        // A connection that ended or was closed while it waited holds nothing and has
+        // nothing checked.
+        if (!connected())
+            return false;
+        const unsigned long seen = guard.generation();
+        const auto now = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point retryAt;
+        if (LoginGuard::Check check = guard.begin(sourceAddress, now, retryAt)) {
+            std::lock_guard<std::mutex> lock(loginMutex);
+            if (dropped) {
+                guard.end(check, false, now);
+                return false;
+            }
+            loginCheck = check;
+            loginArrived = true;
+            loginRan = false;
+            loginFailed = false;
+            return true;
+        }
+        guard.wait(seen, std::min(retryAt, now + hangupPoll));
+    }
 }
 
-bool SocketConsole::awaitLoginTurn(const std::string& line)
+void SocketConsole::endLoginCheck()
 {
-    if (!loginsChecked)
-        return true;
-    const ZynString text(line);
-    std::vector<ConsoleString> words;
-    tokenise(text, words);
-    if (words.empty() || !(words[0] == "connect"))
-        return true;
-    std::chrono::steady_clock::time_point delayedUntil;
+    if (!loginCheck)
+        return;
+    bool failed = false;
     {
         std::lock_guard<std::mutex> lock(loginMutex);
-        if (loginFailed)
-            delayedUntil = failedAt + std::chrono::milliseconds(manager->getSettings().failedLoginDelayMs);
+        failed = loginRan && loginFailed;
+        loginArrived = false;
+        loginRan = false;
     }
-    // A guess after a failed login waits as a connection that has not asked to log in.
-    if (!waitUntil(delayedUntil))
-        return false;
-    {
-        std::lock_guard<std::mutex> lock(loginMutex);
-        loginArrived = true;
-    }
-    return waitUntil(manager->loginTurns().take(std::chrono::steady_clock::now()));
+    manager->connectionLogins().end(loginCheck, failed, std::chrono::steady_clock::now());
+    loginCheck = nullptr;
 }
 
 void SocketConsole::inputThread()
@@ -343,13 +381,15 @@ void SocketConsole::plainTextInput()
         if (rawInput == 0) {
             stream->readLine(line, '\n');
             applyBackspaces(line);
-            if (!awaitLoginTurn(line))
+            if (!awaitLoginCheck(line))
                 return;
         } else {
             line.resize(std::min(rawInput, rawChunk));
             stream->read(&line[0], static_cast<unsigned int>(line.size()));
         }
-        if (!handOver(line, inputDone))
+        const bool handed = handOver(line, inputDone);
+        endLoginCheck();
+        if (!handed)
             return;
         rawInput = getWriteRemaining();
         if (!line.empty())
@@ -373,7 +413,7 @@ void SocketConsole::websocketInput()
     std::vector<ConsoleString> tokens;
     tokenise(request, tokens);
     if (tokens.size() != 3) {
-        std::cout << "Expected 3 tokens" << std::flush;
+        clientTrace().trace("Expected 3 tokens", "Expected 3 tokens");
         return;
     }
     websocket::Headers headers;
@@ -412,7 +452,11 @@ void SocketConsole::handLinesOver(const std::string& payload)
 
 bool SocketConsole::handLineOver(std::string& line)
 {
-    if (!awaitLoginTurn(line) || !handOver(line, inputDone))
+    if (!awaitLoginCheck(line))
+        return false;
+    const bool handed = handOver(line, inputDone);
+    endLoginCheck();
+    if (!handed)
         return false;
     if (!line.empty())
         outputString(line);
@@ -427,7 +471,7 @@ void SocketConsole::websocketNewInputThread(const std::string& version, const st
     // answer names it.
     const std::string response = websocket::newHandshakeResponse(
         version, headers["Sec-WebSocket-Key"], websocket::offersSubprotocol(headers, "console") ? "console" : "");
-    std::cout << "Sending response" << std::endl << response << std::flush;
+    clientTrace().trace("websocket response", "Sending response\n" + withoutLineEnds(response));
     writeDirect(response);
     std::string payload;
     while (keepGoing()) {
@@ -443,12 +487,13 @@ void SocketConsole::websocketOldInputThread(const std::string& version, const st
     newFraming = false;
     unsigned char body[8];
     stream->read(body, 8);
-    std::cout << "Got body data\r\n" << websocket::oldKeyLines(headers) << std::flush;
+    clientTrace().trace("websocket body", withoutLineEnds("Got body data\r\n" + websocket::oldKeyLines(headers)));
     std::string response;
     // A key without a space has no quotient: the request is not answered.
     if (!websocket::oldHandshakeResponse(version, resource, headers, body, response))
         return;
-    std::cout << "Sending response" << std::endl << response.substr(0, response.size() - 16) << std::flush;
+    clientTrace().trace("websocket old response",
+                        "Sending response\n" + withoutLineEnds(response.substr(0, response.size() - 16)));
     writeDirect(response);
     std::string payload;
     while (keepGoing()) {
@@ -524,8 +569,8 @@ ConsoleManager::ConsoleManager(boost::asio::io_context* ioService, DispatcherBas
     , settings(settings)
     , ioService(ioService)
     , deviceInterface(interface)
-    , turns(std::chrono::milliseconds(settings.failedLoginSpacingMs),
-            std::chrono::milliseconds(settings.failedLoginDelayMs))
+    , tcpLogins(loginLimits(settings, false))
+    , udpSenderLogins(loginLimits(settings, true))
 {
     construct(port, udpEnabled);
 }
@@ -545,8 +590,8 @@ ConsoleManager::ConsoleManager(DispatcherBase& dispatcher, ConsoleLineHandler ha
     , ownIoService(std::make_unique<boost::asio::io_context>())
     , ioService(ownIoService.get())
     , deviceInterface(interface)
-    , turns(std::chrono::milliseconds(settings.failedLoginSpacingMs),
-            std::chrono::milliseconds(settings.failedLoginDelayMs))
+    , tcpLogins(loginLimits(settings, false))
+    , udpSenderLogins(loginLimits(settings, true))
 {
     construct(port, udpEnabled);
 }
@@ -639,7 +684,7 @@ void ConsoleManager::managerThread()
             ioService->restart();
         } catch (const std::exception& e) {
             // A failure inside one completion ends that completion only.
-            std::cerr << "console server: " << e.what() << std::endl;
+            failureTrace().trace("console server failure", std::string("console server: ") + e.what());
             ioService->restart();
         }
     }
@@ -683,26 +728,38 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
             if (client->isLoginPending())
                 waiting.push_back(client.get());
         }
+        boost::system::error_code noPeer;
+        const boost::asio::ip::address source = socket->remote_endpoint(noPeer).address();
+        const auto now = std::chrono::steady_clock::now();
+        const bool guessing = securityManager && tcpLogins.guessing(source, now);
+        size_t waitingCount = waiting.size();
         if (securityManager && !waiting.empty()
             && (waiting.size() >= settings.maxPendingLogins || live >= settings.maxClients)) {
             // Connections that have not logged in make room for the newest connection, when
             // too many of them wait or the server is full: they can neither hold the places
-            // of logged-in users nor keep a user from logging in. The oldest goes whose line
-            // is not running at this moment (a running line may be its login).
-            for (SocketConsole* client : waiting) {
-                if (client->dropIfWaiting()) {
-                    --live;
-                    break;
-                }
+            // of logged-in users nor keep a user from logging in. Connections from addresses
+            // that guess passwords go first, the oldest first; the connections of others only
+            // for a newcomer that does not guess, the oldest first. One whose login has had
+            // its turn, or whose line is running, is passed over.
+            auto makeWay = [&](bool ofGuessers) {
+                for (SocketConsole* client : waiting)
+                    if ((!ofGuessers || tcpLogins.guessing(client->source(), now)) && client->dropIfWaiting())
+                        return true;
+                return false;
+            };
+            if (makeWay(true) || (!guessing && makeWay(false))) {
+                --live;
+                --waitingCount;
             }
         }
-        if (live >= settings.maxClients) {
+        if (live >= settings.maxClients || (guessing && waitingCount >= settings.maxPendingLogins)) {
             boost::system::error_code ignored;
             socket->close(ignored);
         } else {
             socket->set_option(boost::asio::ip::tcp::no_delay(true));
             auto client = std::make_shared<SocketConsole>(this, deviceInterface, socket.get(), plainText);
             socket.release();
+            client->setSource(source);
             client->setMultiDevice(multiDevice);
             client->enableSecurity(securityManager);
             if (securityManager)
@@ -715,7 +772,7 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
             client->start();
         }
     } catch (const std::exception& e) {
-        std::cerr << "console server: a client could not be opened: " << e.what() << std::endl;
+        failureTrace().trace("client not opened", std::string("console server: a client could not be opened: ") + e.what());
     }
     startListen();
 }
@@ -855,8 +912,6 @@ struct ConsoleManager::UdpCommand {
     boost::asio::ip::udp::endpoint sender;
     std::unique_ptr<boost::asio::steady_timer> timer;
     bool paused = false;
-    // The login line the command goes on with has had its turn.
-    bool loginTurnTaken = false;
     // The datagram's length: the most a sender that has not logged in gets back.
     size_t received = 0;
     // With logins required, the console of a sender that has not logged in: it lives as
@@ -963,7 +1018,6 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
     size_t start = 0;
     std::string& text = command->command;
     while (start < text.size()) {
-        const size_t lineStart = start;
         size_t end = text.find('\n', start);
         end = end == std::string::npos ? text.size() : end + 1;
         std::string line = text.substr(start, end - start);
@@ -986,37 +1040,30 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
             pauseCommand(command, std::chrono::milliseconds(static_cast<unsigned int>(std::rand()) % bound));
             return;
         }
-        // With logins required, a login takes the server's turn as a connection's does; the
-        // command waits for it on a timer, never on this thread.
+        // With logins required, a login is checked only when its sender's address may have
+        // one checked now; else it is answered at once without a check, and the datagram
+        // holds nothing while others wait.
         const bool login = securityManager && tokens.size() == 3 && tokens[0] == "connect";
-        if (login && !command->loginTurnTaken) {
-            const auto now = std::chrono::steady_clock::now();
-            if (turns.next(now) > now && pausedCommands >= settings.maxPausedCommands) {
-                // No place left to wait for a turn: refused without a check, as a wrong
-                // login is, and without taking a turn from anyone.
-                command->reply += "error could not connect as " + tokens[1].str() + "\n";
+        LoginGuard::Check check = nullptr;
+        if (login) {
+            std::chrono::steady_clock::time_point retryAt;
+            check = udpSenderLogins.begin(command->sender.address(), std::chrono::steady_clock::now(), retryAt);
+            if (!check) {
+                command->reply += tryLaterReply;
                 continue;
             }
-            const auto turn = turns.take(now);
-            if (turn > now) {
-                text.erase(0, lineStart);
-                command->loginTurnTaken = true;
-                pauseCommand(command, std::chrono::ceil<std::chrono::milliseconds>(turn - now));
-                return;
-            }
         }
-        command->loginTurnTaken = false;
-        if (!runUdpLine(console, line))
-            return;
-        command->reply += line;
+        const bool ran = runUdpLine(console, line);
         if (securityManager) {
             // Read after the line has run, on the thread that waited for it.
             command->loggedIn = console.getUserId() != 0;
-            if (login && !command->loggedIn)
-                turns.failed(std::chrono::steady_clock::now());
-            if (command->loggedIn && command->console)
-                keepUdpLogin(*command);
+            udpSenderLogins.end(check, ran && !command->loggedIn, std::chrono::steady_clock::now());
         }
+        if (!ran)
+            return;
+        command->reply += line;
+        if (command->loggedIn && command->console)
+            keepUdpLogin(*command);
     }
     // Before a login, no datagram from a forged source brings back more than it carried.
     if (!command->loggedIn && command->reply.size() > command->received)

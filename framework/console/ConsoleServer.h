@@ -11,6 +11,7 @@
 // before the process-wide mutex that the application's line handler takes, never after it.
 // A server is destroyed on its dispatcher's thread (or while that dispatcher runs nothing).
 #include "framework/console/Console.h"
+#include "framework/console/LoginGuard.h"
 #include "framework/core/Dispatcher.h"
 
 #include <boost/asio/deadline_timer.hpp>
@@ -62,15 +63,20 @@ struct ConsoleServerSettings {
     unsigned int maxPendingLogins = 16;
     // With logins required: a connection not logged in after this long is closed.
     unsigned int loginTimeoutMs = 60000;
-    // With logins required: after a failed login, the connection's next login runs this
-    // long after the failure at the earliest (the connection's input thread waits).
+    // With logins required: after a failed login, the next login from the same source
+    // address is checked this long after the failure at the earliest, and an address has one
+    // login checked at a time. A connection's login waits for its address's turn; a UDP
+    // sender's is answered "error try later" without a check.
     unsigned int failedLoginDelayMs = 1000;
-    // With logins required: while logins fail (one failed within failedLoginDelayMs), the
-    // logins of all the server's connections and UDP senders together run one per this many
-    // milliseconds at most, so that password guessing cannot take the dispatcher thread
-    // from the others. A UDP login waits for its turn as a paused command (a "delay"); with
-    // maxPausedCommands pausing, it is refused without a check.
+    // With logins required: while UDP logins fail (one failed within failedLoginDelayMs),
+    // the UDP logins of all senders together take one of 4 tokens each, given back one per
+    // this many milliseconds; a UDP login finding none is answered "error try later" without
+    // a check. A UDP sender's address may be forged, so its logins have bounds of their own
+    // and never hold back those of connections.
     unsigned int failedLoginSpacingMs = 250;
+    // With logins required: source addresses whose failed logins are kept apart, per server
+    // and for TCP and UDP each; further addresses share one record, as if one address.
+    unsigned int maxLoginSources = 256;
     // With logins required: UDP senders whose logins are kept; a further sender's login
     // takes the place of the one used least recently.
     unsigned int maxUdpLogins = 32;
@@ -90,36 +96,6 @@ ConsoleServerSettings readConsoleServerSettings(DataBlockProvider* settings);
 
 class SocketConsole;
 
-// The turns of a server's logins: free while no login fails, one per spacing for all
-// connections and UDP senders together while logins fail. Times are given by the caller.
-class LoginTurns {
-public:
-    using Clock = std::chrono::steady_clock;
-    LoginTurns(std::chrono::milliseconds spacing, std::chrono::milliseconds window)
-        : spacing(spacing)
-        , window(window)
-    {
-    }
-    // The time a login asked for at `now` may run: `now`, unless a login failed within the
-    // window before it; then the next free turn, which it takes.
-    Clock::time_point take(Clock::time_point now);
-    // The time take(now) would give, without taking it.
-    Clock::time_point next(Clock::time_point now);
-    // A login failed at `now`.
-    void failed(Clock::time_point now);
-
-private:
-    // A login failed within the window before `now`.
-    bool failing(Clock::time_point now) const;
-
-    std::mutex mutex;
-    const std::chrono::milliseconds spacing;
-    const std::chrono::milliseconds window;
-    bool anyFailed = false;
-    Clock::time_point lastFailure;
-    Clock::time_point nextTurn;
-};
-
 // The work item that carries one line to the line handler and wakes its poster.
 class HandlerInfo : public DispatchHandler {
 public:
@@ -135,8 +111,8 @@ public:
         , client(client)
     {
     }
-    // Runs the line handler (unless removed), then wakes the poster. A handler that throws
-    // leaves an empty reply. A connection's login counts from the moment its line has run.
+    // Runs the line handler (unless removed, or a login of a connection that has gone), then
+    // wakes the poster. A handler that throws leaves an empty reply.
     void runHandler(DispatcherBase* dispatcher, bool removed) override;
     bool needsDelete() override { return true; }
     bool isOwnedBy(void* owner) override { return owner == targetConsole; }
@@ -172,9 +148,13 @@ public:
     }
     bool isLoginPending() const { return loginPending.load(); }
     // A line of this connection starts and ends on the dispatcher thread; a login it made
-    // ends the wait for it.
-    void lineStarting();
+    // ends the wait for it. False from lineStarting: the line is a login of a connection
+    // that has ended or was closed, which is not checked (and lineFinished is not called).
+    bool lineStarting();
     void lineFinished();
+    // The address the connection comes from (set before start).
+    void setSource(const boost::asio::ip::address& address) { sourceAddress = address; }
+    const boost::asio::ip::address& source() const { return sourceAddress; }
     // Closes the connection if it still waits to log in and neither a login line of it has
     // arrived (waiting for its turn or the dispatcher) nor any line of it is running: the
     // server's choice of a waiting connection to close and the login never cross. True when
@@ -202,12 +182,15 @@ private:
     void handLinesOver(const std::string& payload);
     // Hands one line over and queues its reply; false when the console stops.
     bool handLineOver(std::string& line);
-    // Before a login line is handed over: waits out the delay after this connection's
-    // failed login, then marks the login as arrived and waits for the server's turn. False
-    // when the client ended meanwhile.
-    bool awaitLoginTurn(const std::string& line);
-    // Waits until `when` or until the client ends; false when it ended.
-    bool waitUntil(std::chrono::steady_clock::time_point when);
+    // Before a line is handed over: when it is a login, waits until its source address may
+    // have a login checked, begins the check and marks the login as arrived. False when the
+    // connection ended or was closed meanwhile: the login is not checked.
+    bool awaitLoginCheck(const std::string& line);
+    // After the line has run (or not): ends the check begun for it, failed when it ran and
+    // did not log in.
+    void endLoginCheck();
+    // The connection has not ended, was not closed and its peer has not gone.
+    bool connected();
     // Wakes every wait of the input and output threads (the client has ended).
     void wakeAll();
     // After a "read": waits until the output thread has sent the block, so that the next
@@ -232,16 +215,17 @@ private:
     std::mutex loginMutex;
     // A line of this connection is running on the dispatcher thread; guarded by loginMutex.
     bool lineRunning = false;
-    // A login line has arrived and waits for its turn, the dispatcher or its end; guarded
-    // by loginMutex.
+    // A login line has had its turn and waits for the dispatcher or its end; guarded by
+    // loginMutex.
     bool loginArrived = false;
-    // The last login of this connection failed, at that time; guarded by loginMutex.
+    // That login ran and did not log in; guarded by loginMutex.
+    bool loginRan = false;
     bool loginFailed = false;
-    std::chrono::steady_clock::time_point failedAt;
-    // Logins are checked: the delays and turns apply (set before start).
+    // The check begun for it (input thread only).
+    LoginGuard::Check loginCheck = nullptr;
+    // Logins are checked: the turns of source addresses apply (set before start).
     bool loginsChecked = false;
-    // Woken when the client ends, to end a wait for a login's turn.
-    std::condition_variable loginWait;
+    boost::asio::ip::address sourceAddress;
     std::condition_variable inputDone;
     std::condition_variable chunkDone;
     // Signalled when the output thread has sent a block after its "readr" line.
@@ -304,7 +288,9 @@ public:
     const ConsoleLineHandler& getLineHandler() const { return lineHandler; }
     // The port the TCP listener is bound to.
     unsigned short getPort() const { return port; }
-    LoginTurns& loginTurns() { return turns; }
+    // The checks of logins: of connections, and of UDP senders.
+    LoginGuard& connectionLogins() { return tcpLogins; }
+    LoginGuard& udpLogins() { return udpSenderLogins; }
 
 private:
     struct UdpCommand;
@@ -357,7 +343,8 @@ private:
     std::thread threadHandle;
     std::list<ConsoleExtension*> extensions;
     unsigned short port = 0;
-    LoginTurns turns;
+    LoginGuard tcpLogins;
+    LoginGuard udpSenderLogins;
     // Shared with the completions queued on the I/O service: cleared when the server goes.
     std::shared_ptr<std::atomic<bool>> alive;
 };

@@ -4,6 +4,7 @@
 #include <boost/asio/write.hpp>
 
 #include <cerrno>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace Vorn {
@@ -71,5 +72,14 @@ void BoostSocket::close()
 }
 
 bool BoostSocket::isOpen() { return !closed; }
+
+bool BoostSocket::hungUp() const
+{
+    if (closed)
+        return true;
+    // No events asked for: only the hang-up and error states are reported, at once.
+    pollfd entry { handle, 0, 0 };
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR)) != 0;
+}
 
 }

@@ -44,6 +44,9 @@ public:
     // Shuts the socket down both ways; a socket already closed is left alone.
     void close() override;
     bool isOpen() override;
+    // The connection has ended both ways without a read noticing: the peer reset it, or it
+    // was shut down. A peer that only shut its sending side has not hung up.
+    bool hungUp() const;
 
 private:
     boost::asio::ip::tcp::socket* socket;

@@ -62,13 +62,13 @@ bool PeriodicTrace::trace(const std::string& kind, const std::string& line, Cloc
         entry->since = 0;
     }
     if (since == 0)
-        std::printf("%s\n", line.c_str());
+        std::fprintf(_out, "%s\n", line.c_str());
     else if (overflow)
-        std::printf("%s (%u more of other kinds since the last line)\n", line.c_str(), since);
+        std::fprintf(_out, "%s (%u more of other kinds since the last line)\n", line.c_str(), since);
     else
-        std::printf("%s (%u more since the last line)\n", line.c_str(), since);
+        std::fprintf(_out, "%s (%u more since the last line)\n", line.c_str(), since);
     // One finished line per event: it reaches a pipe or log file as it happens.
-    std::fflush(stdout);
+    std::fflush(_out);
     return true;
 }
 

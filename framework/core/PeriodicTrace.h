@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,7 +21,8 @@ public:
     // one line of theirs a period, with the count of the rest.
     static constexpr std::size_t MAX_KINDS = 256;
 
-    explicit PeriodicTrace(std::chrono::milliseconds period) : _period(period) {}
+    // The lines go to `out`, the standard output unless another stream is given.
+    explicit PeriodicTrace(std::chrono::milliseconds period, std::FILE* out = stdout) : _period(period), _out(out) {}
 
     // Prints `line` (its line feed is added) unless a line of the same kind was printed less
     // than a period before `now`; then it is only counted. Returns whether it was printed.
@@ -41,6 +43,7 @@ private:
     void letQuietKindsGo(Clock::time_point now);
 
     std::chrono::milliseconds _period;
+    std::FILE* _out;
     std::mutex _mutex;
     std::map<std::string, Printed> _printed;
     bool _overflowUsed = false;

@@ -41,6 +41,10 @@ struct Unit {
         ConsoleServerSettings settings;
         settings.bindAddress = "127.0.0.1";
         settings.maxDelayMs = 2;
+        // The waits after failed logins are as short as the tests make them: the checks and
+        // their bounds run as on the unit, only sooner.
+        settings.failedLoginDelayMs = 1;
+        settings.failedLoginSpacingMs = 1;
         server = std::make_unique<ConsoleManager>(dispatcher, &tree.iface(), 0, true, true, settings);
         server->enableSecurity(&security);
         server->enableStorage(&storage);

@@ -178,10 +178,14 @@ TEST_F(DspcmdTest, EchoNamesItsDspAndEchoFileAnswersWithTheEchoedData)
     root.write("/mnt/nandfs/usr/dspcmd/echo.bin", file);
     testing::internal::CaptureStderr();
     EXPECT_EQ(run("-rc echofile echo.bin"), "00: 250\n");
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(file + "\r\n", cmd.TakeData());
     EXPECT_EQ("", cmd.TakeData());
-    EXPECT_NE(err.find("echo message #3:\nsending  10 bytes to the DSP.\nreceived 10 bytes"), std::string::npos);
+    // A client may send echofile lines without end: the trace says each kind once a minute.
+    EXPECT_NE(out.find("echo message #1:\nsending  120 bytes to the DSP.\nreceived 120 bytes from the DSP.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(std::string::npos, out.find("echo message #2")) << out;
     EXPECT_EQ(rig.dsp.RequestCount() > 3, true);
     root.write("/mnt/nandfs/usr/dspcmd/empty.bin", "");
     EXPECT_EQ(run("echofile empty.bin"), "0\n");
@@ -299,14 +303,15 @@ TEST_F(DspcmdTest, HelpPageAndVerboseMode)
     for (const char* wrong : {"EOT", "x04", "QuitCloses", "data(int)", "newValue", "Specifiy", "receiveing"})
         EXPECT_EQ(help.find(wrong), std::string::npos) << wrong;
 
-    // In verbose mode a line without an entry sends nothing, in this and later lines.
+    // In verbose mode a line without an entry sends nothing, in this and later lines; what
+    // it would have sent is printed, each line once a minute.
     testing::internal::CaptureStderr();
     EXPECT_EQ(run("--verbose bogus"), "");
     EXPECT_EQ(run("bogus"), "");
     EXPECT_EQ(run("-rc id"), "00: \n");
     EXPECT_EQ(run("module Empty --info"), "");
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("getting module info\n"), std::string::npos);
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("getting module info\n"), std::string::npos) << out;
 }
 
 TEST_F(DspcmdTest, TimeoutAppliesToTheClientThatSetIt)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -86,6 +87,17 @@ struct ConsoleServerTest : ::testing::Test {
         telnet->enableSecurity(&security);
         return telnet->getPort();
     }
+    // The plain-text server with its own line handler and logins required, without UDP;
+    // returns its port.
+    unsigned short startWithHandler(ConsoleLineHandler handler, SecurityManager& security,
+                                    const ConsoleServerSettings& settings)
+    {
+        telnet = std::make_unique<ConsoleManager>(dispatcher, std::move(handler), &tree.iface(), 0, true, false,
+                                                  settings);
+        telnet->enableSecurity(&security);
+        telnet->setMultiDevice(true);
+        return telnet->getPort();
+    }
     // Servers are destroyed on the dispatcher thread, as in the program.
     void stop()
     {
@@ -106,11 +118,12 @@ struct ConsoleServerTest : ::testing::Test {
     // Waits until the server has reaped its clients (each ended client posts the reaping).
     bool reapedTo(ConsoleManager& server, size_t count)
     {
-        for (int i = 0; i < 1000; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
             if (server.clientCount() == count)
                 return true;
             onDispatcher([] {});
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
     }
@@ -219,7 +232,7 @@ TEST_F(ConsoleServerTest, WebsocketNewerHandshakeAndFraming)
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos,
               printed.find("Sending response\nHTTP/1.1 101 WebSocket Protocol Handshake\r\nUpgrade: websocket\r\n"
-                           "Connection: Upgrade\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n"))
+                           "Connection: Upgrade\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\n"))
         << printed;
     peer.sendFrame(std::string("get ") + mutePath + "\nlc this\\Main");
     EXPECT_EQ("get \"\\\\this\\Main\\Strip\\SV\\Mute\" \"Off\"\n", peer.readFrame());
@@ -282,10 +295,10 @@ TEST_F(ConsoleServerTest, WebsocketOlderHandshakeAndFraming)
     EXPECT_TRUE(peer.closed());
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos,
-              printed.find("Got body data\r\nKey1 = -148421281 num spaces = 5\r\nKey2 = 1299853100 num spaces = 5\r\n"
+              printed.find("Got body data\r\nKey1 = -148421281 num spaces = 5\r\nKey2 = 1299853100 num spaces = 5\n"
                            "Sending response\nHTTP/1.1 101 WebSocket Protocol Handshake\r\nUpgrade: WebSocket\r\n"
                            "Connection: Upgrade\r\nSec-WebSocket-Origin: http://127.0.0.1\r\nSec-WebSocket-Location: "
-                           "ws://127.0.0.1/demo\r\nSec-WebSocket-Protocol: console\r\n\r\n"))
+                           "ws://127.0.0.1/demo\r\nSec-WebSocket-Protocol: console\n"))
         << printed;
 
     // A key without a space is not answered.
@@ -298,7 +311,7 @@ TEST_F(ConsoleServerTest, WebsocketOlderHandshakeAndFraming)
     testing::internal::CaptureStdout();
     odd.send("GET /\r\n");
     EXPECT_TRUE(odd.closed());
-    EXPECT_EQ("Expected 3 tokens", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("Expected 3 tokens\n", testing::internal::GetCapturedStdout());
     EXPECT_TRUE(reapedTo(*web, 0));
 }
 
@@ -503,10 +516,7 @@ TEST_F(ConsoleServerTest, AnArrivedLoginIsNotClosedToMakeWay)
     ConsoleServerSettings settings;
     settings.maxClients = 8;
     settings.maxPendingLogins = 2;
-    telnet = std::make_unique<ConsoleManager>(dispatcher, handler, &tree.iface(), 0, true, false, settings);
-    telnet->enableSecurity(&security);
-    telnet->setMultiDevice(true);
-    const unsigned short port = telnet->getPort();
+    const unsigned short port = startWithHandler(handler, security, settings);
 
     // The login runs: with two waiting connections the newcomer closes the other one.
     auto user = greeted(port);
@@ -540,8 +550,8 @@ TEST_F(ConsoleServerTest, AnArrivedLoginIsNotClosedToMakeWay)
     }
 }
 
-// After a failed login the connection's next login waits; a login that succeeds first time
-// and the lines after a login are answered at once.
+// After a failed login the next login from its address waits; a login that succeeds first
+// time and the lines after a login are answered at once.
 TEST_F(ConsoleServerTest, AFailedLoginDelaysTheNextOne)
 {
     SecurityManager security;
@@ -562,60 +572,164 @@ TEST_F(ConsoleServerTest, AFailedLoginDelaysTheNextOne)
     stop();
 }
 
-// While logins fail, the logins of all connections take turns; without failures, or once
-// they are past, every login runs when it comes.
-TEST(LoginTurnsTest, TurnsOnlyWhileLoginsFail)
+// An address whose login failed has one check a spacing and one at a time; other addresses
+// are checked when they ask; addresses beyond the table share one record; with overall
+// tokens, the checks of all addresses together are bounded while checks fail.
+TEST(LoginGuardTest, TurnsOfSourcesThatFail)
 {
-    using Clock = LoginTurns::Clock;
+    using Clock = LoginGuard::Clock;
     using std::chrono::milliseconds;
     const Clock::time_point t0 = Clock::now();
-    LoginTurns turns(milliseconds(100), milliseconds(1000));
-    EXPECT_EQ(t0, turns.take(t0));
-    EXPECT_EQ(t0, turns.take(t0));
-    turns.failed(t0);
-    const struct {
-        int asked;
-        int runs;
-    } cases[] = {
-        { 10, 10 }, { 10, 110 }, { 20, 210 }, { 500, 500 }, { 550, 600 }, { 999, 999 },
-        // The window has passed since the failure: free again.
-        { 1000, 1000 }, { 1000, 1000 },
+    auto at = [&](int ms) { return t0 + milliseconds(ms); };
+    const auto a = boost::asio::ip::make_address("10.0.0.1");
+    const auto b = boost::asio::ip::make_address("10.0.0.2");
+    const auto c = boost::asio::ip::make_address("10.0.0.3");
+    const auto d = boost::asio::ip::make_address("10.0.0.4");
+    const auto e = boost::asio::ip::make_address("10.0.0.5");
+    LoginGuard::Limits limits;
+    limits.spacing = milliseconds(100);
+    limits.memory = milliseconds(1000);
+    limits.maxSources = 2;
+    LoginGuard guard(limits);
+    Clock::time_point retry;
+
+    LoginGuard::Check first = guard.begin(a, at(0), retry);
+    ASSERT_NE(nullptr, first);
+    // One check of an address at a time; others are not held back.
+    EXPECT_EQ(nullptr, guard.begin(a, at(1), retry));
+    LoginGuard::Check other = guard.begin(b, at(1), retry);
+    ASSERT_NE(nullptr, other);
+    guard.end(first, true, at(5));
+    guard.end(other, false, at(5));
+    EXPECT_TRUE(guard.guessing(a, at(5)));
+    EXPECT_FALSE(guard.guessing(b, at(5)));
+    EXPECT_EQ(nullptr, guard.begin(a, at(50), retry));
+    EXPECT_EQ(at(105), retry);
+    LoginGuard::Check again = guard.begin(b, at(50), retry);
+    ASSERT_NE(nullptr, again);
+    guard.end(again, false, at(50));
+    LoginGuard::Check next = guard.begin(a, at(105), retry);
+    ASSERT_NE(nullptr, next);
+    guard.end(next, false, at(106));
+    // A success does not shorten the memory of the failure.
+    EXPECT_TRUE(guard.guessing(a, at(500)));
+    EXPECT_FALSE(guard.guessing(a, at(1005)));
+
+    // The table is full (a remembered, b idle): b's record goes for c; then d and e share one.
+    LoginGuard::Check ofC = guard.begin(c, at(200), retry);
+    ASSERT_NE(nullptr, ofC);
+    EXPECT_EQ(2u, guard.sources());
+    LoginGuard::Check ofD = guard.begin(d, at(200), retry);
+    ASSERT_NE(nullptr, ofD);
+    EXPECT_EQ(nullptr, guard.begin(e, at(200), retry));
+    guard.end(ofD, true, at(210));
+    EXPECT_TRUE(guard.guessing(e, at(210)));
+    EXPECT_EQ(nullptr, guard.begin(e, at(250), retry));
+    EXPECT_EQ(at(310), retry);
+    guard.end(ofC, false, at(210));
+
+    // Overall tokens: free while nothing failed, then two at once and one per 50 ms.
+    limits.maxSources = 16;
+    limits.overallSpacing = milliseconds(50);
+    limits.burst = 2;
+    LoginGuard overall(limits);
+    int source = 0;
+    auto check = [&](int ms, bool failed) {
+        const auto address = boost::asio::ip::make_address_v4(0x0A000100u + static_cast<unsigned>(++source));
+        LoginGuard::Check begun = overall.begin(address, at(ms), retry);
+        overall.end(begun, failed, at(ms));
+        return begun != nullptr;
     };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(check(0, false)) << i;
+    EXPECT_TRUE(check(0, true));
+    const struct {
+        int ms;
+        bool checked;
+    } cases[] = { { 1, true }, { 1, true }, { 1, false }, { 30, false }, { 51, true }, { 60, false },
+                  // A spacing after the last failure, checks are free again.
+                  { 100, true }, { 100, true }, { 100, true } };
     for (const auto& c : cases)
-        EXPECT_EQ(t0 + milliseconds(c.runs), turns.take(t0 + milliseconds(c.asked))) << c.asked;
-    turns.failed(t0 + milliseconds(1500));
-    EXPECT_EQ(t0 + milliseconds(1600), turns.take(t0 + milliseconds(1600)));
-    // Looking takes nothing.
-    EXPECT_EQ(t0 + milliseconds(1700), turns.next(t0 + milliseconds(1600)));
-    EXPECT_EQ(t0 + milliseconds(1700), turns.take(t0 + milliseconds(1600)));
-    EXPECT_EQ(t0 + milliseconds(2500), turns.next(t0 + milliseconds(2500)));
+        EXPECT_EQ(c.checked, check(c.ms, false)) << c.ms;
 }
 
-// Over UDP a login takes its turn too, waiting on the server's timer; with no place left
-// for a paused command it is refused without a check.
-TEST_F(ConsoleServerTest, UdpLoginsTakeTurnsWhileLoginsFail)
+// Over UDP a login is checked only when its sender's address may have one checked now;
+// else it is answered at once without a check, never as a wrong password. Another address
+// logs in at once; the guessing one once its turn has come.
+TEST_F(ConsoleServerTest, UdpLoginsOfAGuessingAddressAreNotChecked)
 {
     SecurityManager security;
     tree.addReader(security);
     const std::string wrong = "connect op wrong-password-0123456789abcdef\n";
-    const std::string refused = "error could not connect as op\n";
-    // The reply of a server of its own to two wrong logins and a right one in one datagram.
-    auto reply = [&](const ConsoleServerSettings& settings) {
-        start(settings);
-        telnet->enableSecurity(&security);
-        UdpPeer sender;
-        const std::string text = sender.exchange(telnet->getPort(), wrong + wrong + "connect op secret");
-        stop();
-        return text;
+    ConsoleServerSettings settings;
+    settings.failedLoginDelayMs = 300;
+    start(settings);
+    telnet->enableSecurity(&security);
+    const unsigned short port = telnet->getPort();
+    UdpPeer guesser("127.0.0.2");
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ("error could not connect as op\nerror try later\nerror try later\n",
+              guesser.exchange(port, wrong + wrong + "connect op secret"));
+    UdpPeer user;
+    EXPECT_EQ("connect logged in as op\n", user.exchange(port, "connect op secret"));
+    // Asked again until its turn has come.
+    std::string reply;
+    const auto deadline = sent + std::chrono::seconds(10);
+    while ((reply = guesser.exchange(port, "connect op secret")) == "error try later\n"
+           && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ("connect logged in as op\n", reply);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(300));
+    stop();
+}
+
+// A connection whose login waits for its address's turn holds nothing once it is closed or
+// its peer resets it: its login is never checked, and a user of another address logs in
+// while guessers keep their wrong logins waiting and others send one and reset.
+TEST_F(ConsoleServerTest, LoginsOfGoneConnectionsAreNotChecked)
+{
+    SecurityManager security;
+    tree.addReader(security);
+    std::atomic<int> checks { 0 };
+    auto handler = [&](Console* console, std::string* line) {
+        if (line->rfind("connect op wrong", 0) == 0)
+            ++checks;
+        defaultParseConsoleLine(console, line);
     };
     ConsoleServerSettings settings;
-    settings.failedLoginSpacingMs = 300;
-    const auto sent = std::chrono::steady_clock::now();
-    EXPECT_EQ(refused + refused + "connect logged in as op\n", reply(settings));
-    // The second failure came right after the first; the login waited a turn after it.
-    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(300));
-    settings.maxPausedCommands = 0;
-    EXPECT_EQ(refused + refused + refused, reply(settings));
+    settings.maxClients = 8;
+    settings.maxPendingLogins = 4;
+    settings.failedLoginDelayMs = 60000;
+    const unsigned short port = startWithHandler(handler, security, settings);
+
+    auto first = greeted(port);
+    first->send("connect op wrong\n");
+    EXPECT_EQ("error could not connect as op\n", first->readUntil("\n"));
+    // Waiting guessers fill the server; resetting ones come and go.
+    std::vector<std::unique_ptr<TcpPeer>> waiting;
+    for (int i = 0; i < 8; ++i) {
+        waiting.push_back(std::make_unique<TcpPeer>(port, "127.0.0.1"));
+        waiting.back()->send("connect op wrong\n");
+    }
+    for (int i = 0; i < 40; ++i) {
+        TcpPeer gone(port);
+        gone.send("connect op wrong\n");
+        gone.reset();
+    }
+    // A user of another address takes the place of a guesser, and is checked at once.
+    TcpPeer user(port, "127.0.0.1", "127.0.0.2");
+    EXPECT_EQ("Zynbus Console\r\n", user.read(16));
+    user.send("connect op secret\n");
+    EXPECT_EQ("connect logged in as op\n", user.readUntil("\n"));
+    // The guessers' waits end as they are closed or reset, without a check.
+    first->reset();
+    for (auto& peer : waiting)
+        peer->reset();
+    EXPECT_TRUE(reapedTo(*telnet, 1));
+    user.send("lc\n");
+    EXPECT_EQ("lc \"\\\\\"\n\tthis\nendlc\n", user.readUntil("endlc\n"));
+    EXPECT_EQ(1, checks.load());
+    stop();
 }
 
 // Before a sender has logged in, no reply is longer than its datagram, so a forged source
@@ -629,7 +743,7 @@ TEST_F(ConsoleServerTest, UdpBeforeALoginAndTheLoginsKept)
     start(settings);
     telnet->enableSecurity(&security);
     const unsigned short port = telnet->getPort();
-    UdpPeer stranger;
+    UdpPeer stranger("127.0.0.3");
     const struct {
         std::string datagram;
         std::string reply;
@@ -637,11 +751,12 @@ TEST_F(ConsoleServerTest, UdpBeforeALoginAndTheLoginsKept)
         { "?", "error login required\n" },
         { "?\n?\n?\n?\n?\n?\n?\n?\n?\n?\n", "error login required\n" },
         { "connect op wrong", "error login required\n" },
-        { "connect op wrong-password-12345", "error could not connect as op\n" },
         { "\n", "" },
     };
     for (const auto& c : before)
         EXPECT_EQ(c.reply, stranger.exchange(port, c.datagram)) << c.datagram;
+    UdpPeer otherStranger("127.0.0.2");
+    EXPECT_EQ("error could not connect as op\n", otherStranger.exchange(port, "connect op wrong-password-12345"));
 
     UdpPeer one;
     UdpPeer two;

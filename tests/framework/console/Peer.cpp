@@ -4,6 +4,11 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include <chrono>
+#include <thread>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -23,8 +28,12 @@ void setTimeout(int fd)
 
 }
 
-TcpPeer::TcpPeer(unsigned short port, const std::string& host)
+TcpPeer::TcpPeer(unsigned short port, const std::string& host, const std::string& from)
 {
+    if (!from.empty()) {
+        socket.open(boost::asio::ip::tcp::v4());
+        socket.bind(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(from), 0));
+    }
     socket.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(host), port));
     setTimeout(socket.native_handle());
 }
@@ -149,10 +158,35 @@ void TcpPeer::close()
     socket.close(ignored);
 }
 
-UdpPeer::UdpPeer()
+bool TcpPeer::delivered()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    for (;;) {
+        int unacknowledged = 0;
+        if (::ioctl(socket.native_handle(), SIOCOUTQ, &unacknowledged) != 0)
+            return false;
+        if (unacknowledged == 0)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void TcpPeer::reset()
+{
+    boost::system::error_code ignored;
+    socket.set_option(boost::asio::socket_base::linger(true, 0), ignored);
+    socket.close(ignored);
+}
+
+UdpPeer::UdpPeer(const std::string& from)
 {
     socket.open(boost::asio::ip::udp::v4());
-    socket.bind(boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    socket.bind(boost::asio::ip::udp::endpoint(
+        from.empty() ? boost::asio::ip::address(boost::asio::ip::address_v4::loopback())
+                     : boost::asio::ip::make_address(from),
+        0));
     setTimeout(socket.native_handle());
 }
 

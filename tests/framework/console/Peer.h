@@ -23,7 +23,8 @@ inline std::vector<std::pair<size_t, std::string>> frameHeads()
 
 class TcpPeer {
 public:
-    explicit TcpPeer(unsigned short port, const std::string& host = "127.0.0.1");
+    // From the address `from` of the loopback (127.0.0.2, say), when not empty.
+    explicit TcpPeer(unsigned short port, const std::string& host = "127.0.0.1", const std::string& from = "");
     void send(const std::string& bytes);
     // Exactly `count` bytes; fewer when the connection ends first.
     std::string read(size_t count);
@@ -42,6 +43,11 @@ public:
     // The newer handshake; returns the response head.
     std::string handshake(const std::string& extraHeaders = "");
     void close();
+    // Waits (a few seconds at most) until the other side's host has acknowledged every byte
+    // sent; false when it has not.
+    bool delivered();
+    // Resets the connection: the server sees it break.
+    void reset();
 
 private:
     // One receive appended to what is pending; false when the connection ended or failed.
@@ -54,7 +60,8 @@ private:
 
 class UdpPeer {
 public:
-    UdpPeer();
+    // From the address `from` of the loopback, when not empty; else from 127.0.0.1.
+    explicit UdpPeer(const std::string& from = "");
     std::string exchange(unsigned short port, const std::string& datagram, const std::string& host = "127.0.0.1");
     // One datagram, or "<timeout>".
     std::string receive();

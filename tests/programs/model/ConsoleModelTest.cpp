@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -243,8 +244,8 @@ TEST_F(ConsoleModelTest, ALoginWaitingForABusyUnitIsNotClosedToMakeWay)
     TcpPeer user(19272);
     EXPECT_EQ("Zynbus Console\r\n", user.read(16));
     user.send(login);
-    // The line reaches the server at once; the unit answers it once the switch is done.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The unit has the line before the burst comes; it answers it once the switch is done.
+    ASSERT_TRUE(user.delivered());
     std::vector<std::unique_ptr<TcpPeer>> burst;
     for (int i = 0; i < 16; ++i) {
         burst.push_back(std::make_unique<TcpPeer>(19272));
@@ -256,6 +257,156 @@ TEST_F(ConsoleModelTest, ALoginWaitingForABusyUnitIsNotClosedToMakeWay)
     EXPECT_TRUE(unit.waitToSee("Config 1 now active")) << unit.output();
     user.send(std::string("get ") + locate + "\n");
     EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", user.readUntil("\n"));
+}
+
+// Password guessers shut no user of another address out, on plain text, websocket and UDP
+// alike: connections that send one wrong login and reset, connections that keep wrong logins
+// waiting, and sixteen datagrams of 166 wrong logins each (from as many addresses) sent once.
+// Users log in while the guessing goes on, stay in, and once it stops log in again.
+TEST_F(ConsoleModelTest, GuessersShutNoUserOut)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    const std::string guesser = "127.0.0.2";
+    const std::string wrong = "connect admin wrong\n";
+    std::string datagram;
+    for (int i = 0; i < 166; ++i)
+        datagram += "connect a b\n";
+    for (int i = 0; i < 16; ++i) {
+        UdpPeer sender("127.0.1." + std::to_string(i + 1));
+        sender.send(19272, datagram);
+    }
+    std::atomic<bool> guessing { true };
+    std::vector<std::thread> resetting;
+    // However the test ends, the guessers stop.
+    struct Stop {
+        std::atomic<bool>& guessing;
+        std::vector<std::thread>& threads;
+        void operator()()
+        {
+            guessing = false;
+            for (auto& thread : threads)
+                if (thread.joinable())
+                    thread.join();
+        }
+        ~Stop() { (*this)(); }
+    } stop { guessing, resetting };
+    for (unsigned short port : { 19272, 19273 }) {
+        resetting.emplace_back([&, port] {
+            while (guessing) {
+                try {
+                    TcpPeer peer(port, "127.0.0.1", guesser);
+                    if (port == 19273) {
+                        peer.handshake();
+                        peer.sendFrame(wrong);
+                    } else {
+                        peer.send(wrong);
+                    }
+                    peer.reset();
+                } catch (const std::exception&) {
+                    // Closed by the unit: a guesser goes on.
+                }
+            }
+        });
+    }
+    resetting.emplace_back([&] {
+        UdpPeer sender(guesser);
+        while (guessing)
+            sender.exchange(19272, wrong + wrong);
+    });
+    std::vector<std::unique_ptr<TcpPeer>> waiting;
+    for (int i = 0; i < 8; ++i) {
+        try {
+            waiting.push_back(std::make_unique<TcpPeer>(i % 2 ? 19273 : 19272, "127.0.0.1", guesser));
+            if (i % 2)
+                waiting.back()->handshake();
+            for (int j = 0; j < 10; ++j) {
+                if (i % 2)
+                    waiting.back()->sendFrame(wrong);
+                else
+                    waiting.back()->send(wrong);
+            }
+        } catch (const std::exception&) {
+            // Closed by the unit.
+        }
+    }
+    const std::string got = std::string("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n");
+    auto users = [&] {
+        for (int round = 0; round < 2; ++round) try {
+            TcpPeer plain(19272);
+            EXPECT_EQ("Zynbus Console\r\n", plain.read(16));
+            plain.send(login);
+            EXPECT_EQ(loggedIn, plain.readUntil("\n")) << round;
+            plain.send(std::string("get ") + locate + "\n");
+            EXPECT_EQ(got, plain.readUntil("\n")) << round;
+            TcpPeer web(19273);
+            web.handshake();
+            web.sendFrame(login);
+            EXPECT_EQ(loggedIn, web.readFrame()) << round;
+            web.sendFrame(std::string("get ") + locate + "\n");
+            EXPECT_EQ(got, web.readFrame()) << round;
+            // A UDP user asks again while all senders' logins have used their tokens.
+            UdpPeer udp;
+            std::string reply;
+            for (int tries = 0; tries < 20; ++tries) {
+                reply = udp.exchange(19272, login);
+                if (reply != "error try later\n")
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            }
+            EXPECT_EQ(loggedIn, reply) << round;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "a user was closed: " << e.what();
+        }
+    };
+    users();
+    stop();
+    waiting.clear();
+    users();
+}
+
+// What clients can make the unit print again and again, by connecting anew or by what they
+// send, is said once a minute per kind, each line ending with its line feed: websocket
+// handshake answers, malformed handshakes, the DSP command server's version lines and its
+// browser's change of calling thread.
+TEST_F(ConsoleModelTest, LinesOutsidersRepeatAreSaidOnceAMinute)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    for (int i = 0; i < 30; ++i) {
+        TcpPeer web(19273);
+        EXPECT_EQ(0u, web.handshake().find("HTTP/1.1 101 ")) << i;
+        web.sendFrame("junk");
+        web.close();
+        TcpPeer malformed(19273);
+        malformed.send("GET /\r\n\r\n");
+        malformed.readToClose();
+    }
+    TcpPeer dsp(19274);
+    EXPECT_EQ("Started Dspcmd processor\r\n", dsp.readUntil("\r\n"));
+    for (int i = 0; i < 10; ++i) {
+        dsp.send("--version\n");
+        const std::string answer = dsp.readUntil("Release Build\r\n");
+        EXPECT_NE(std::string::npos, answer.find("2011JUN20 edition")) << i << ": " << answer;
+    }
+    // Each connection asks the DSP's browser from a thread of its own.
+    for (int i = 0; i < 10; ++i) {
+        TcpPeer client(19274);
+        client.readUntil("\r\n");
+        client.send("-rc module \"Nope\" modules\n");
+        EXPECT_EQ(0u, client.readUntil("\r\n").find("80: ")) << i;
+    }
+    auto count = [&](const std::string& text) {
+        const std::vector<std::string> lines = unit.lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(1, count("Sending response")) << unit.output();
+    EXPECT_EQ(1, count("HTTP/1.1 101 WebSocket Protocol Handshake")) << unit.output();
+    EXPECT_EQ(1, count("2011JUN20 edition")) << unit.output();
+    // The boot's line, and at most one of the clients' threads within the minute.
+    EXPECT_GE(2, count("New ThreadID in ModuleBrowser: DSP1")) << unit.output();
+    const std::vector<std::string> lines = unit.lines();
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "Expected 3 tokens")) << unit.output();
+    EXPECT_EQ(1, count("Expected 3 tokens")) << unit.output();
 }
 
 TEST_F(ConsoleModelTest, WebsocketHandshakesAndFramings)

@@ -1,7 +1,7 @@
 // Allocates and frees a burst of small blocks on the main thread and then on four threads at
-// once, with the heap as the environment sets it up (the test gives the allocator's
-// huge-page setting as `make run` gives it to `model`), and prints the resident size before and
-// after, and the memory in huge pages during the main thread's burst:
+// once, with the heap as the environment sets it up (the test starts it as `make run` starts
+// `model`), and prints the resident size before and after, and the memory in huge pages
+// during the main thread's burst:
 //     before_kb N after_kb N huge_kb N
 #include <cstdio>
 #include <cstdlib>
