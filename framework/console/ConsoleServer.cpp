@@ -945,30 +945,32 @@ void ConsoleManager::handleUdpReceive(const boost::system::error_code& error, si
         startDiscovery();
 }
 
-Console& ConsoleManager::udpConsoleFor(UdpCommand& command)
+Console* ConsoleManager::udpConsoleFor(UdpCommand& command, bool make)
 {
     if (!securityManager) {
         command.loggedIn = true;
-        return *udpConsole;
+        return udpConsole.get();
     }
     // With logins, a sender's login must not act for any other sender.
     if (command.console)
-        return *command.console;
+        return command.console.get();
     for (auto it = udpSenderConsoles.begin(); it != udpSenderConsoles.end(); ++it) {
         if (it->first == command.sender) {
             udpSenderConsoles.splice(udpSenderConsoles.end(), udpSenderConsoles, it);
-            Console& console = *udpSenderConsoles.back().second;
-            command.loggedIn = console.getUserId() != 0;
+            Console* console = udpSenderConsoles.back().second.get();
+            command.loggedIn = console->getUserId() != 0;
             return console;
         }
     }
+    command.loggedIn = false;
+    if (!make)
+        return nullptr;
     // Senders that have not logged in take no place: they cannot push out the logins of
     // others.
     command.console = std::make_unique<Console>(deviceInterface, false);
     command.console->enableSecurity(securityManager);
     command.console->enableStorage(nullptr);
-    command.loggedIn = false;
-    return *command.console;
+    return command.console.get();
 }
 
 void ConsoleManager::keepUdpLogin(UdpCommand& command)
@@ -1014,7 +1016,7 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
         command->paused = false;
         --pausedCommands;
     }
-    Console& console = udpConsoleFor(*command);
+    Console* console = udpConsoleFor(*command, false);
     size_t start = 0;
     std::string& text = command->command;
     while (start < text.size()) {
@@ -1053,10 +1055,12 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
                 continue;
             }
         }
-        const bool ran = runUdpLine(console, line);
+        if (!console)
+            console = udpConsoleFor(*command, true);
+        const bool ran = runUdpLine(*console, line);
         if (securityManager) {
             // Read after the line has run, on the thread that waited for it.
-            command->loggedIn = console.getUserId() != 0;
+            command->loggedIn = console->getUserId() != 0;
             udpSenderLogins.end(check, ran && !command->loggedIn, std::chrono::steady_clock::now());
         }
         if (!ran)

@@ -308,8 +308,9 @@ private:
     // Runs one UDP line through the dispatcher; false when the server is stopping.
     bool runUdpLine(Console& console, std::string& line);
     // The console of a datagram's sender: the shared one; with logins required the one
-    // the sender logged in on, else the command's own until it logs in.
-    Console& udpConsoleFor(UdpCommand& command);
+    // the sender logged in on, else the command's own until it logs in, made only when
+    // `make` (null until then: a datagram none of whose lines runs costs no console).
+    Console* udpConsoleFor(UdpCommand& command, bool make);
     // A console that logged in keeps its place for its sender.
     void keepUdpLogin(UdpCommand& command);
 
