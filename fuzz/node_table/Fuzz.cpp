@@ -9,6 +9,7 @@
 #include "network/transport/Nodes.h"
 #include "network/transport/TcpSocket.h"
 #include "network/transport/UdpSocket.h"
+#include "tests/network/messages/Parts.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -96,16 +97,7 @@ std::vector<bytes> partsOf(unsigned short from, unsigned int payload, unsigned i
         unsigned int calculatePayloadLength() const override { return size; }
         unsigned int size;
     } message(from, payload);
-    struct Parts : MultiPartNode {
-        explicit Parts(unsigned int size) : size(size) {}
-        unsigned int getMaxMessageSize() const override { return size; }
-        void writePart(const bytes& part) override { parts.push_back(part); }
-        void onReassembledMessage(const bytes&) override {}
-        unsigned int size;
-        std::vector<bytes> parts;
-    } node(partSize);
-    MultiPartMessageHandler().sendMessage(&node, message);
-    return node.parts;
+    return nettest::partsOf(message, partSize);
 }
 
 bytes discoInfo(unsigned short node, unsigned short to, unsigned int named, unsigned short keepAlive, bool information)

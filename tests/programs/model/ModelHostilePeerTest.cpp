@@ -7,6 +7,7 @@
 #include "network/messages/ListMessages.h"
 #include "network/messages/MessageIds.h"
 #include "network/messages/MultiPart.h"
+#include "tests/network/messages/Parts.h"
 #include "tests/programs/model/AgentPeer.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -33,6 +34,7 @@
 using namespace zynbuslibrary;
 using agentpeer::encodedOf;
 using agentpeer::Peer;
+using nettest::partsOf;
 using boost::asio::ip::tcp;
 using boost::asio::ip::udp;
 using testsupport::ModelProcess;
@@ -66,21 +68,6 @@ bool answered(Peer& peer, std::chrono::milliseconds limit = std::chrono::seconds
 {
     peer.send(GetNetworkInfo(ZynbusAddressImpl(peer.node), ZynbusAddressImpl(peer.unit), BLOCK()));
     return !peer.next(MSG_GET_NETWORK_INFO, limit).empty();
-}
-
-// The parts of a message of `payload` bytes cut for a peer that takes `partSize` at a time.
-std::vector<bytes> partsOf(const ZynbusMessage& message, unsigned int partSize)
-{
-    struct Parts : MultiPartNode {
-        explicit Parts(unsigned int size) : size(size) {}
-        unsigned int getMaxMessageSize() const override { return size; }
-        void writePart(const bytes& part) override { parts.push_back(part); }
-        void onReassembledMessage(const bytes&) override {}
-        unsigned int size;
-        std::vector<bytes> parts;
-    } node(partSize);
-    MultiPartMessageHandler().sendMessage(&node, message);
-    return node.parts;
 }
 
 // A message of `payload` bytes the unit has no use for.
