@@ -92,8 +92,10 @@ void mfgTestCommandProcessor::baseConfiguration()
     if (board)
         board->SetSampleRate(96000);
     DSPDriver::GetInstance().SetSampleRate(DSPDriver::SR_96);
+    // Answered before the command's own test begins: the board answers an engage and a
+    // release alike, so a late answer would confirm the converter test's engage.
     if (board)
-        board->SrcEngage(false);
+        boardConfirms(DigBoardProtocol::_CMD_SRC_ENGAGE, 1, [this] { board->SrcEngage(false); });
 }
 
 std::string mfgTestCommandProcessor::ProcessCommand(const std::string& line)
