@@ -11,10 +11,8 @@ namespace {
 // A client of a command server asks for these lines as often as it likes: each kind is
 // said once a minute, with the count of those held back. `kind` null: the line is its own
 // kind.
-void traceOn(Vorn::PeriodicTrace& trace, const char* kind, std::string line)
+void traceOn(Vorn::PeriodicTrace& trace, const char* kind, const std::string& line)
 {
-    while (!line.empty() && line.back() == '\n')
-        line.pop_back();
     trace.trace(kind ? std::string(kind) : line, line);
 }
 

@@ -103,14 +103,6 @@ PeriodicTrace& failureTrace()
     return trace;
 }
 
-// Text without its trailing line ends: the trace ends it with one line feed.
-std::string withoutLineEnds(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
-
 // Beside the wake-ups of the login checks, a connection waiting for its turn looks at its
 // socket this often, to see whether its peer has gone.
 constexpr std::chrono::milliseconds hangupPoll(100);
@@ -471,7 +463,7 @@ void SocketConsole::websocketNewInputThread(const std::string& version, const st
     // answer names it.
     const std::string response = websocket::newHandshakeResponse(
         version, headers["Sec-WebSocket-Key"], websocket::offersSubprotocol(headers, "console") ? "console" : "");
-    clientTrace().trace("websocket response", "Sending response\n" + withoutLineEnds(response));
+    clientTrace().trace("websocket response", "Sending response\n" + response);
     writeDirect(response);
     std::string payload;
     while (keepGoing()) {
@@ -487,13 +479,13 @@ void SocketConsole::websocketOldInputThread(const std::string& version, const st
     newFraming = false;
     unsigned char body[8];
     stream->read(body, 8);
-    clientTrace().trace("websocket body", withoutLineEnds("Got body data\r\n" + websocket::oldKeyLines(headers)));
+    clientTrace().trace("websocket body", "Got body data\r\n" + websocket::oldKeyLines(headers));
     std::string response;
     // A key without a space has no quotient: the request is not answered.
     if (!websocket::oldHandshakeResponse(version, resource, headers, body, response))
         return;
     clientTrace().trace("websocket old response",
-                        "Sending response\n" + withoutLineEnds(response.substr(0, response.size() - 16)));
+                        "Sending response\n" + response.substr(0, response.size() - 16));
     writeDirect(response);
     std::string payload;
     while (keepGoing()) {

@@ -61,12 +61,16 @@ bool PeriodicTrace::trace(const std::string& kind, const std::string& line, Cloc
         entry->at = now;
         entry->since = 0;
     }
+    std::size_t length = line.size();
+    while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r'))
+        --length;
+    const int shown = static_cast<int>(length);
     if (since == 0)
-        std::fprintf(_out, "%s\n", line.c_str());
+        std::fprintf(_out, "%.*s\n", shown, line.c_str());
     else if (overflow)
-        std::fprintf(_out, "%s (%u more of other kinds since the last line)\n", line.c_str(), since);
+        std::fprintf(_out, "%.*s (%u more of other kinds since the last line)\n", shown, line.c_str(), since);
     else
-        std::fprintf(_out, "%s (%u more since the last line)\n", line.c_str(), since);
+        std::fprintf(_out, "%.*s (%u more since the last line)\n", shown, line.c_str(), since);
     // One finished line per event: it reaches a pipe or log file as it happens.
     std::fflush(_out);
     return true;

@@ -24,7 +24,7 @@ public:
     // The lines go to `out`, the standard output unless another stream is given.
     explicit PeriodicTrace(std::chrono::milliseconds period, std::FILE* out = stdout) : _period(period), _out(out) {}
 
-    // Prints `line` (its line feed is added) unless a line of the same kind was printed less
+    // Prints `line` (its trailing line ends dropped, one line feed added) unless a line of the same kind was printed less
     // than a period before `now`; then it is only counted. Returns whether it was printed.
     // Safe from any thread.
     bool trace(const std::string& kind, const std::string& line, Clock::time_point now);

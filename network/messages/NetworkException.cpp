@@ -41,8 +41,6 @@ void repeatedTrace(const std::string& kind, const char* format, ...)
     if (length > 0)
         std::vsnprintf(&line[0], line.size() + 1, format, again);
     va_end(again);
-    while (!line.empty() && line.back() == '\n')
-        line.pop_back();
     repeated().trace(kind.empty() ? line : kind, line);
 }
 

@@ -34,6 +34,10 @@ TEST(PeriodicTrace, OneLineAPeriodPerKindWithTheCountHeldBack)
     EXPECT_EQ(traced(trace, "a", 2500ms), "a line\n");
     trace.forget();
     EXPECT_EQ(traced(trace, "a", 2600ms), "a line\n");
+    // A line's own ends give way to the one line feed.
+    testing::internal::CaptureStdout();
+    trace.trace("ended", "Sending response\r\nUpgrade: websocket\r\n\r\n", at(2600ms));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Sending response\r\nUpgrade: websocket\n");
 }
 
 // Past the bound of kinds, new kinds share one line a period; a kind with lines held back is
