@@ -110,12 +110,16 @@ constexpr std::chrono::milliseconds hangupPoll(100);
 // now.
 const char* const tryLaterReply = "error try later\n";
 
+// A `connect` with a name and a password: the line that has a password checked. One
+// without them is answered at once and checks nothing.
+bool isLogin(const std::vector<ConsoleString>& words) { return words.size() == 3 && words[0] == "connect"; }
+
 bool isLoginLine(const std::string& line)
 {
     const ZynString text(line);
     std::vector<ConsoleString> words;
     Console::tokenise(text, words);
-    return !words.empty() && words[0] == "connect";
+    return isLogin(words);
 }
 
 LoginGuard::Limits loginLimits(const ConsoleServerSettings& settings, bool udp)
@@ -1037,7 +1041,7 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
         // With logins required, a login is checked only when its sender's address may have
         // one checked now; else it is answered at once without a check, and the datagram
         // holds nothing while others wait.
-        const bool login = securityManager && tokens.size() == 3 && tokens[0] == "connect";
+        const bool login = securityManager && isLogin(tokens);
         LoginGuard::Check check = nullptr;
         if (login) {
             std::chrono::steady_clock::time_point retryAt;

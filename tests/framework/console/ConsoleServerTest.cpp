@@ -572,6 +572,24 @@ TEST_F(ConsoleServerTest, AFailedLoginDelaysTheNextOne)
     stop();
 }
 
+// A `connect` without a name and a password checks nothing: it leaves its address clean,
+// and only the wrong password after it counts.
+TEST_F(ConsoleServerTest, OnlyACheckedLoginCountsAsFailed)
+{
+    SecurityManager security;
+    const unsigned short port = startWithLogins(security, 8, 4, 400);
+    const auto local = boost::asio::ip::make_address("127.0.0.1");
+    TcpPeer client(port);
+    EXPECT_EQ("Zynbus Console\r\n", client.read(16));
+    client.send("connect op\n");
+    EXPECT_EQ("error user name and password required\n", client.readUntil("\n"));
+    EXPECT_FALSE(telnet->connectionLogins().guessing(local, std::chrono::steady_clock::now()));
+    client.send("connect op wrong\n");
+    EXPECT_EQ("error could not connect as op\n", client.readUntil("\n"));
+    EXPECT_TRUE(telnet->connectionLogins().guessing(local, std::chrono::steady_clock::now()));
+    stop();
+}
+
 // An address whose login failed has one check a spacing and one at a time; other addresses
 // are checked when they ask; addresses beyond the table share one record; with overall
 // tokens, the checks of all addresses together are bounded while checks fail.
