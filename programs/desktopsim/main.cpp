@@ -10,12 +10,20 @@
 // Exit status 0 when every command got its answer, 1 otherwise.
 #include "platform/core/Paths.h"
 #include "platform/usb/UsbCdcDriver.h"
+#include "programs/start/ProgramStart.h"
 #include "sim/desktop/DesktopTool.h"
 
 #include <iostream>
 #include <string>
 
 namespace {
+
+const std::string usage = std::string("Usage: desktopsim -root DIR COMMAND [ARGUMENT]...\n") + programstart::kRootUsage
+    + "\t-help\t\tShow this help message\n"
+      "Commands, run in order over the USB link of a tethermux started with the same root:\n"
+      "\twhoami\t\tThe unit's identity\n"
+      "\tls FOLDER\tThe files and folders in a folder of the unit\n"
+      "\tcat FILE\tA file of the unit, to standard output\n";
 
 bool failed(const std::optional<sim::Reply>& reply, uint16_t expected, const std::string& what)
 {
@@ -87,13 +95,13 @@ bool show(sim::DesktopTool& tool, const std::string& file)
 
 int main(int argc, char** argv)
 {
-    std::string error;
-    if (!platform::takeRootOption(argc, argv, error)) {
-        std::cerr << "desktopsim: " << error << "\n";
-        return 1;
-    }
+    // A call for the usage, or a line without a root, ends here, before the link's
+    // device is named.
+    int status = 0;
+    if (!programstart::start("desktopsim", argc, argv, usage, status))
+        return status;
     if (argc < 2) {
-        std::cerr << "usage: desktopsim -root DIR whoami | ls FOLDER | cat FILE ...\n";
+        std::cerr << "desktopsim: no command given\n" << usage;
         return 1;
     }
     sim::DesktopTool tool;
@@ -111,7 +119,9 @@ int main(int argc, char** argv)
             const std::string path = argv[++i];
             ok = (command == "ls" ? list(tool, path) : show(tool, path)) && ok;
         } else {
-            std::cerr << "desktopsim: unknown command " << command << "\n";
+            std::cerr << "desktopsim: "
+                      << (command == "ls" || command == "cat" ? command + " needs its argument" : "unknown command " + command)
+                      << "\n" << usage;
             ok = false;
             break;
         }

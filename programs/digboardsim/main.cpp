@@ -9,6 +9,7 @@
 // the board starts in its boot monitor, as a board without a valid application does.
 // At the end it prints what was done to it.
 #include "platform/core/Paths.h"
+#include "programs/start/ProgramStart.h"
 #include "sim/digboard/DigBoardSim.h"
 
 #include <csignal>
@@ -17,6 +18,13 @@
 #include <string>
 
 namespace {
+
+const std::string usage = std::string("Usage: digboardsim -root DIR [-version N] [-programmed-version N] [-monitor]\n")
+    + programstart::kRootUsage
+    + "\t-version N\tThe version the board's application reports, 0 to 255 (default 1)\n"
+      "\t-programmed-version N\tThe version it reports once programmed and restarted (default N + 1)\n"
+      "\t-monitor\tStart in the boot monitor, as a board without a working application\n"
+      "\t-help\t\tShow this help message\n";
 
 bool number(const char* text, int& value)
 {
@@ -32,11 +40,9 @@ bool number(const char* text, int& value)
 
 int main(int argc, char** argv)
 {
-    std::string error;
-    if (!platform::takeRootOption(argc, argv, error)) {
-        std::cerr << "digboardsim: " << error << "\n";
-        return 1;
-    }
+    int status = 0;
+    if (!programstart::start("digboardsim", argc, argv, usage, status))
+        return status;
     int version = 1;
     int programmed = -1;
     bool monitor = false;
@@ -48,7 +54,10 @@ int main(int argc, char** argv)
                    && number(argv[i + 1], option == "-version" ? version : programmed)) {
             ++i;
         } else {
-            std::cerr << "usage: digboardsim -root DIR [-version N] [-programmed-version N] [-monitor]\n";
+            std::cerr << "digboardsim: " << option
+                      << (option == "-version" || option == "-programmed-version" ? " needs a number from 0 to 255"
+                                                                                  : " is not an option")
+                      << "\n" << usage;
             return 1;
         }
     }

@@ -38,6 +38,11 @@ TEST(ProgramStart, HelpPrintsTheUsageAndAMissingRootIsRefused)
         { PIXELHERALD_PATH, { "5", "0", "Starting up", "--help" }, 0, "usage is pixelherald" },
         { PIXELHERALD_PATH, {}, 1, "pixelherald" + noRoot },
         { PIXELHERALD_PATH, { "5", "0", "Starting up" }, 1, "pixelherald" + noRoot },
+        // The simulated peers as programs: their help names no device of the host either.
+        { DESKTOPSIM_PATH, { "-help" }, 0, "Usage: desktopsim -root DIR COMMAND" },
+        { DESKTOPSIM_PATH, { "whoami" }, 1, "desktopsim" + noRoot },
+        { DIGBOARDSIM_PATH, { "-help" }, 0, "Usage: digboardsim -root DIR [-version N]" },
+        { DIGBOARDSIM_PATH, { "-version", "1" }, 1, "digboardsim" + noRoot },
     };
     // The host's own device folder is left alone (the USB link's node lives there on the unit).
     const bool usbNodeBefore = exists("/dev/usbcdc0");
