@@ -226,7 +226,7 @@ int Run(int argc, char** argv)
         std::cout << arg << std::endl;
         if (arg == "-node" || arg == "-eth") {
             if (i + 1 >= argc) {
-                std::cerr << arg << " option requires argument." << std::endl;
+                std::cerr << arg << " option requires argument." << std::endl << kUsage;
                 return 1;
             }
             (arg == "-node" ? nodeText : adapter) = argv[++i];
@@ -262,8 +262,16 @@ int Run(int argc, char** argv)
     if (hardwareAddress(adapter, mac))
         nodeAddress = static_cast<unsigned short>((mac[4] << 8) | mac[5]);
     std::cout << "Node Address calculated as: " << nodeAddress << std::endl;
-    if (!nodeText.empty())
-        nodeAddress = static_cast<unsigned short>(std::strtol(nodeText.c_str(), nullptr, 10));
+    if (!nodeText.empty()) {
+        // Read as the C library's atol reads it, to 16 bits; a value that is no address
+        // is said, with what it was taken as (0 has the manager draw one).
+        char* end = nullptr;
+        const long value = std::strtol(nodeText.c_str(), &end, 10);
+        nodeAddress = static_cast<unsigned short>(value);
+        if (end == nodeText.c_str() || *end != '\0' || value < 0 || value > 65535)
+            std::cerr << "-node " << nodeText.substr(0, 64) << " is not a node address from 0 to 65535: taken as "
+                      << nodeAddress << std::endl;
+    }
 
     std::cout << "Adding Control Laws..." << std::flush;
     Vorn::addPelmorControlLaws();

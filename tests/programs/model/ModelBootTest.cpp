@@ -125,7 +125,9 @@ TEST(ModelBootTest, NodeAddressFromTheCommandLineIsStoredOnceAndThenTheStoreWins
     EXPECT_TRUE(unit.waitForAll({ "Args received: 7", "-eth", "-node", "-nodspload", "-extra",
                                   "Unknown option -extra ignored" }))
         << unit.output();
-    EXPECT_FALSE(unit.saw("70000"));
+    EXPECT_FALSE(unit.saw("\n70000\n"));
+    // A value that is no address is read as the C library reads it, and said.
+    EXPECT_TRUE(unit.waitFor("-node 70000 is not a node address from 0 to 65535: taken as 4464")) << unit.output();
     EXPECT_TRUE(unit.waitFor("Running Model")) << unit.output();
     // Without the images loaded the DSPs are only started.
     EXPECT_FALSE(unit.saw("Loading File"));
@@ -175,8 +177,9 @@ TEST(ModelBootTest, OptionErrorsAndHelpEndBeforeTheDrivers)
     struct Case {
         std::string args;
         int status;
-        // The whole output, or (after a started boot) its last line.
+        // The whole output, or (after a started boot) how it ends.
         std::string output;
+        bool afterVersion = false;
     };
     const Case cases[] = {
         { "-help", 0, usage },
@@ -192,8 +195,8 @@ TEST(ModelBootTest, OptionErrorsAndHelpEndBeforeTheDrivers)
         { "", 1, noRoot },
         { "-bogus", 1, noRoot },
         { "-eth lo -nodsp", 1, noRoot },
-        { root + " -node", 1, "-node option requires argument.\n" },
-        { root + " -nodsp -eth", 1, "-eth option requires argument.\n" },
+        { root + " -node", 1, "-node option requires argument.\n" + usage, true },
+        { root + " -nodsp -eth", 1, "-eth option requires argument.\n" + usage, true },
     };
     for (const Case& c : cases) {
         FILE* alone = ::popen((ModelProcess::modelPath() + " " + c.args + " 2>&1").c_str(), "r");
@@ -204,7 +207,7 @@ TEST(ModelBootTest, OptionErrorsAndHelpEndBeforeTheDrivers)
             output.append(buffer, n);
         const int status = ::pclose(alone);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << c.args << ": " << status << "\n" << output;
-        if (c.status == 1 && c.output.find("Usage") == std::string::npos) {
+        if (c.afterVersion) {
             EXPECT_EQ(0u, output.find("Model Version: 2.0.2.0\n")) << c.args << output;
             EXPECT_EQ(output.size() - c.output.size(), output.rfind(c.output)) << c.args << output;
             EXPECT_EQ(std::string::npos, output.find("DSPDriver::Start")) << c.args << output;
