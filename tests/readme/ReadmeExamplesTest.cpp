@@ -169,6 +169,26 @@ TEST_F(ReadmeExamples, EveryConsoleExampleRunsOnTheShippedUnit)
                 while (!reply.empty() && !(reply.size() > 4 && reply.compare(2, 2, ": ") == 0));
                 EXPECT_EQ(0u, reply.find("00: ")) << line << "\n" << reply;
             }
+            // The failures answer in the shapes the README's table gives, line for line.
+            const std::string tryLine = "Try: 'dspcmd --help' for more information.";
+            const std::pair<std::string, std::vector<std::string>> failures[] = {
+                { "module nosuch", { "unable to get id for module \"nosuch\"" } },
+                { "bogus", { "error: unrecognized argument bogus", tryLine } },
+                { "--timeout", { "error: --timeout requires 1 additional argument." } },
+                { "set abc", { tryLine } },
+                { "loadpreset nosuch", { "error: preset file not found", tryLine } },
+                { "echofile nosuch.bin", { "echo file nosuch.bin", "couldn't open nosuch.bin", tryLine } },
+            };
+            for (const auto& failure : failures) {
+                EXPECT_NE(std::string::npos, readme::text().find("(`" + failure.first + "`)")) << failure.first;
+                // A line that answers after them shows where their answer ends.
+                dsp.send(failure.first + "\n-rc echo 5\n");
+                for (const std::string& expected : failure.second) {
+                    EXPECT_EQ(expected + "\r\n", dsp.readUntil("\r\n")) << failure.first;
+                    EXPECT_NE(std::string::npos, readme::text().find("`" + expected + "`")) << expected;
+                }
+                EXPECT_EQ(0u, dsp.readUntil("\r\n").find("00: ")) << failure.first;
+            }
         }
     }
     EXPECT_FALSE(readme::examplesOf("dsp").empty());

@@ -5,10 +5,12 @@
 // variables reach their blocks; the bass manager and solo/mute act on the blocks.
 #include "framework/config/Security.h"
 #include "tests/diag/Client.h"
+#include "tests/readme/Readme.h"
 #include "tests/support/ModelProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <regex>
@@ -168,4 +170,18 @@ TEST_F(ProductsModelTest, EveryConfigurationOfTheFlashImageActivates)
         if (std::regex_search(line, wrong) && line != "Exception recalling Preset")
             reported.push_back(line);
     EXPECT_EQ(std::vector<std::string>(), reported) << unit.output();
+
+    // Back into a configuration whose settings its first visit saved, each strip says once
+    // that it has no tuning chosen, as many lines as the README's table of boot lines says.
+    const std::string noTuning =
+        "Exception: Speaker tuning Error: Speaker tuning file does not exist: /mnt/nandfs/usr/tunings/.xml";
+    for (int n : { 1, 2 }) {
+        const std::vector<std::string>::size_type before = unit.lines().size();
+        console(peer, "set this\\Node\\SV\\Configuration " + std::to_string(n));
+        ASSERT_TRUE(unit.waitFor("Config " + std::to_string(n) + " now active")) << unit.output();
+        const std::vector<std::string> lines = unit.lines();
+        const auto said = std::count(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end(), noTuning);
+        const std::string counted = std::to_string(said) + " lines on switching back to";
+        EXPECT_NE(std::string::npos, readme::text().find(counted + (n == 1 ? " configuration 1" : " 2"))) << counted;
+    }
 }
