@@ -499,8 +499,9 @@ TEST_F(ModelHostilePeerTest, AStaleConnectionTakesNoPeerThatAnnouncesByUdp)
     EXPECT_TRUE(connectionWaits(*listener, std::chrono::seconds(5))) << unit.output();
 }
 
-// DiscoInfos from another host that name a peer's node with a keep-alive period changing all
-// the time neither count for that peer nor hold back the unit's keep-alives to it.
+// DiscoInfos from another host that name a peer's node with a keep-alive period of their own
+// do not count for that peer: the unit's keep-alives to it keep the period the peer announced
+// (one every 1.5 s), neither pushed off by a long period nor hurried by a short one.
 TEST_F(ModelHostilePeerTest, AThirdPartySilencesNoKeepAlive)
 {
     // The unit sends this peer a keep-alive every 1.5 s.
@@ -509,17 +510,65 @@ TEST_F(ModelHostilePeerTest, AThirdPartySilencesNoKeepAlive)
     ASSERT_TRUE(answered(peer));
     boost::asio::io_context io;
     auto forger = udpAt(io, "127.0.0.9");
-    peer.take();
-    int keepAlives = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(6);
-    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
-        forger->send_to(boost::asio::buffer(discoInfo(3, peer.unit, "127.0.0.5", true, i % 2 ? 60000 : 250)),
-                        udp::endpoint(UNIT_ADDRESS, 3804));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        for (const bytes& message : peer.take())
-            keepAlives += MessageHeader(message).getMessageId() == MSG_DISCO_INFO;
+    // The keep-alives the peer gets in 4.5 s while the forger names its node with the period.
+    auto keepAlivesWhileForged = [&](unsigned short period) {
+        peer.take();
+        int keepAlives = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(4500);
+        while (std::chrono::steady_clock::now() < end) {
+            forger->send_to(boost::asio::buffer(discoInfo(3, peer.unit, "127.0.0.5", true, period)),
+                            udp::endpoint(UNIT_ADDRESS, 3804));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            for (const bytes& message : peer.take())
+                keepAlives += MessageHeader(message).getMessageId() == MSG_DISCO_INFO;
+        }
+        return keepAlives;
+    };
+    // Counted for the peer, a minute's period would leave it none; a quarter second's, 18.
+    EXPECT_GE(keepAlivesWhileForged(60000), 2) << unit.output();
+    EXPECT_LE(keepAlivesWhileForged(250), 4) << unit.output();
+}
+
+// A connection from another address whose first message carries a peer's node number (no
+// DiscoInfo) takes that peer's node; the peer's period is no longer known, so the connection
+// gets no keep-alive until it identifies itself (at most the floor's four a second), not a
+// stream of them.
+TEST_F(ModelHostilePeerTest, ATakeOverConnectionGetsNoStreamOfKeepAlives)
+{
+    // The unit sends this peer a keep-alive every half second.
+    Peer peer("127.0.0.5", 3, 1000);
+    ASSERT_TRUE(peer.ok) << peer.failure;
+    ASSERT_TRUE(answered(peer));
+    boost::asio::io_context io;
+    tcp::socket taker(io, tcp::v4());
+    taker.bind(tcp::endpoint(boost::asio::ip::make_address("127.0.0.9"), 0));
+    taker.connect(tcp::endpoint(UNIT_ADDRESS, 3804));
+    boost::asio::write(taker, boost::asio::buffer(encodedOf(AddressUsed(ZynbusAddressImpl(3), ZynbusAddressImpl(peer.unit)))));
+    std::size_t discoInfos = 0;
+    bytes pending;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{taker.native_handle(), POLLIN, 0};
+        if (::poll(&p, 1, 100) != 1)
+            continue;
+        unsigned char buffer[65536];
+        const ssize_t n = ::recv(taker.native_handle(), buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        pending.insert(pending.end(), buffer, buffer + n);
+        while (pending.size() >= 6) {
+            const std::size_t length = MessageHeader::getMessageLength(pending);
+            if (length < 6 || pending.size() < length)
+                break;
+            discoInfos += MessageHeader(pending).getMessageId() == MSG_DISCO_INFO;
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(length));
+        }
     }
-    EXPECT_GE(keepAlives, 2) << unit.output();
+    EXPECT_LE(discoInfos, 20u) << unit.output();
+    // The unit still serves others.
+    Peer other("127.0.0.6", 4);
+    ASSERT_TRUE(other.ok) << other.failure;
+    EXPECT_TRUE(answered(other));
 }
 
 // A host that announces many node numbers and never answers the connections the unit opens
