@@ -28,6 +28,8 @@
 #include "framework/xml/DesignParser.h"
 #include "framework/xml/POParser.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Random.h"
+#include "platform/net/Ethernet.h"
 
 #include <sqlite3.h>
 
@@ -364,8 +366,12 @@ unsigned short VantleManager::initializeDeviceAndNode(unsigned short nodeAddress
     initializeStorage();
     const bool drawn = nodeAddress == 0;
     if (drawn) {
-        std::srand(static_cast<unsigned int>(std::time(nullptr)));
-        nodeAddress = randomNodeAddress([] { return std::rand(); });
+        // Drawn from the system's random device mixed with the hardware address, so that
+        // two units started at once draw different addresses; the C library's shared
+        // generator is left as it is.
+        unsigned char mac[6] = { 0, 0, 0, 0, 0, 0 };
+        platform::macAddress(adapterName, mac);
+        nodeAddress = randomNodeAddress([&mac] { return static_cast<int>(platform::uniqueRandom(mac, 6) & 0x7FFFFFFF); });
     }
     reportOnFailure("Error reading Wall Controller identity: ", "Error reading identity", 0x8006, true, [&] {
         std::cout << "Reading identity" << std::endl;

@@ -4,9 +4,9 @@
 #include "network/messages/MessageIds.h"
 
 
+#include "platform/core/Random.h"
+
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
 
 namespace zynbuslibrary {
 
@@ -174,8 +174,12 @@ void Nodes::clear()
 
 void Nodes::resetHostSessionNumber()
 {
-    std::srand(static_cast<unsigned int>(std::time(nullptr)));
-    _hostSessionNumber = static_cast<unsigned short>(std::rand());
+    // Different on every start and every unit, so that peers see a restart (the shared C
+    // generator is left as it is); 0 stands for no session, so it is drawn again.
+    do
+        _hostSessionNumber = static_cast<unsigned short>(
+            platform::uniqueRandom(_hostRecord.getMacAddress(), 6) ^ _hostSessionNumber);
+    while (_hostSessionNumber == 0);
     debugTrace("host session number is %u\n", static_cast<unsigned int>(_hostSessionNumber));
 }
 
