@@ -17,6 +17,7 @@
 #include "framework/config/Security.h"
 #include "framework/core/Dispatcher.h"
 #include "framework/core/ObjectOutput.h"
+#include "framework/core/PeriodicTrace.h"
 #include "framework/core/VornException.h"
 #include "framework/core/ZynConvert.h"
 #include "framework/objects/DeviceAbstractionFactory.h"
@@ -456,6 +457,16 @@ void VantleManager::initializeZynBusStack()
         zynbusClient = std::make_unique<VantleZynbusClient>(
             *getNode(), *settingsStore, eventLog, ethernet,
             VantleZynbusClient::agentStack(device->getZynInterface(), dispatcher, eventLog));
+        // A later start that cannot bind (the adapter's first address, a change of it) ends
+        // the unit as a port held at the boot does: never a unit without its control network.
+        zynbusClient->onStackFailure([this](const std::string& reason) {
+            const std::string text = "Device initialisation failed: Error starting ZynBus stack: " + reason + "\n";
+            std::cout << "Exception: " << text << std::endl;
+            if (eventLog)
+                eventLog->reportExceptionEvent(6, 0x8009, VantleZynEventLog::Priority0, Vorn::VornException(text),
+                                               nullptr);
+            stackFailedFlag = true;
+        });
     });
 }
 
@@ -482,11 +493,14 @@ Vorn::DataBlockProvider* VantleManager::getSettingsStore() const
 bool VantleManager::setActiveConfig(unsigned int n)
 {
     const unsigned int current = currentConfig;
-    std::cout << "setActiveConfig: " << n << " Current config = " << current << std::endl;
+    const std::string asked = "setActiveConfig: " + std::to_string(n) + " Current config = " + std::to_string(current);
     if (n == current) {
-        std::cout << "No Change to Config" << std::endl;
+        // Nothing to do: a peer may ask again without end, so it is said once a minute.
+        static Vorn::PeriodicTrace* unchanged = new Vorn::PeriodicTrace(std::chrono::minutes(1));
+        unchanged->trace("no change", asked + "\nNo Change to Config");
         return true;
     }
+    std::cout << asked << std::endl;
     std::string text;
     try {
         switchConfig(n, current);

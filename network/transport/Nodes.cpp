@@ -70,6 +70,11 @@ void Nodes::onStart(const STRING& local)
     _udpSocket.subscribe(this);
     _udpSocket.setNetworkInfo(_hostRecord);
     _udpSocket.start(local);
+    // Both sockets or none: a unit without its UDP socket would neither answer discovery
+    // nor hear announcements, while its TCP server seemed to run.
+    if (_udpSocket.getState() != UdpSocketStateStarted::instance())
+        throw NetworkExceptionImpl("port " + std::to_string(UdpSocket::PORT) + ": " +
+                                   std::string(_udpSocket.getStartFailure().c_str()));
     if (_searchPeriodically)
         searchForAllNodes();
     _startup.run();

@@ -286,10 +286,10 @@ int Run(int argc, char** argv)
     }
     std::cout << "Running Model" << std::endl;
 
-    runMainLoop(*dispatcher, [manager] { return manager->localConsoleRunning(); },
+    runMainLoop(*dispatcher, [manager] { return manager->localConsoleRunning() && !manager->stackFailed(); },
                 manager->startMode() == VantleManager::StartMode::Normal);
     endServices(std::move(dispatcher));
-    return 0;
+    return manager->stackFailed() ? 1 : 0;
 }
 
 }
