@@ -608,6 +608,55 @@ TEST_F(ModelHostilePeerTest, OneHostHoldsNotEveryOpeningConnection)
     EXPECT_TRUE(connected) << unit.output();
 }
 
+// One host with eight addresses that announces many node numbers from each, again and
+// again, and never answers the connections the unit opens, holds every opening place in
+// turn: the places give way to a new announcer, so a peer at another address that announces
+// itself once a second and answers is connected to within 2 s.
+TEST_F(ModelHostilePeerTest, OpeningPlacesGiveWayToANewAnnouncer)
+{
+    boost::asio::io_context io;
+    std::vector<std::unique_ptr<udp::socket>> attackers;
+    std::vector<std::unique_ptr<SilentHost>> silent;
+    for (int i = 0; i < 8; ++i) {
+        const std::string ip = "127.0.0." + std::to_string(30 + i);
+        attackers.push_back(udpAt(io, ip));
+        silent.push_back(std::make_unique<SilentHost>(io, ip));
+    }
+    const unsigned short unitNode = unitNodeFrom(*attackers.front(), "127.0.0.30", 40);
+    ASSERT_NE(unitNode, 0) << unit.output();
+    // The silent hosts' own connections that wait.
+    const int before = connectingTo3804();
+    std::atomic<bool> attacking{true};
+    std::thread attack([&] {
+        while (attacking) {
+            for (std::size_t a = 0; a < attackers.size(); ++a)
+                for (unsigned short n = 0; n < 4; ++n)
+                    attackers[a]->send_to(boost::asio::buffer(discoInfo(static_cast<unsigned short>(100 + 4 * a + n), unitNode,
+                                                                        "127.0.0." + std::to_string(30 + a), true)),
+                                          udp::endpoint(UNIT_ADDRESS, 3804));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    // Every opening place is the attacker's.
+    const auto holding = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (connectingTo3804() - before < 16 && std::chrono::steady_clock::now() < holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int held = connectingTo3804() - before;
+    auto peer = udpAt(io, "127.0.0.20");
+    auto listener = listenerAt(io, "127.0.0.20", 16);
+    bool connected = false;
+    const auto start = std::chrono::steady_clock::now();
+    for (int second = 0; second < 2 && !connected; ++second) {
+        peer->send_to(boost::asio::buffer(discoInfo(7, unitNode, "127.0.0.20", true)), udp::endpoint(UNIT_ADDRESS, 3804));
+        connected = connectionWaits(*listener, std::chrono::seconds(1));
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    attacking = false;
+    attack.join();
+    EXPECT_GE(held, 16) << "the attacker held every place";
+    EXPECT_TRUE(connected) << took.count() << " ms\n" << unit.output();
+}
+
 // Junk on port 3804 of every kind, again and again, grows the log by a few lines only: each
 // repeated line is said once a minute with its count.
 TEST_F(ModelHostilePeerTest, JunkOnThePortGrowsTheLogByFewLines)
