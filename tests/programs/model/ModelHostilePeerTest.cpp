@@ -7,6 +7,8 @@
 #include "network/messages/ListMessages.h"
 #include "network/messages/MessageIds.h"
 #include "network/messages/MultiPart.h"
+#include "network/messages/ValueMessages.h"
+#include "tests/diag/Client.h"
 #include "tests/network/messages/Parts.h"
 #include "tests/programs/model/AgentPeer.h"
 
@@ -723,6 +725,56 @@ TEST_F(ModelHostilePeerTest, JunkOnThePortGrowsTheLogByFewLines)
     const std::string output = unit.output();
     // 1,050 connections; each line said once with no count to follow within the minute.
     EXPECT_LT(output.size() - before, 4096u) << output.substr(before);
+}
+
+// Inputs on the unit's ports that make it print, each time with values of their own and long
+// texts, for a minute: SV sets over a session and by UDP with no session (a configuration that
+// is refused, a backup value that starts none, texts of 8 kB), Locates with times of their
+// own, and the DSP command server's `--verbose` with module paths of 2 kB. Each kind of line
+// is its format, a line is cut, each kind said once a minute: the log grows by a few hundred
+// bytes a second at most.
+TEST_F(ModelHostilePeerTest, InputsWithValuesOfTheirOwnGrowTheLogByFewBytes)
+{
+    Peer peer("127.0.0.5", 3);
+    ASSERT_TRUE(peer.ok) << peer.failure;
+    ASSERT_TRUE(answered(peer));
+    boost::asio::io_context io;
+    auto sender = udpAt(io, "127.0.0.9");
+    diagtest::Client dsp(19274);
+    ASSERT_TRUE(dsp.connected);
+    dsp.readUntil("\r\n");
+    const ZynbusAddressImpl me(peer.node);
+    const ZynbusAddressImpl node = peer.at(0, 0);
+    const std::size_t before = unit.output().size();
+    const auto start = std::chrono::steady_clock::now();
+    int rounds = 0;
+    for (int i = 0; std::chrono::steady_clock::now() - start < std::chrono::seconds(60); ++i, ++rounds) {
+        const std::string text = std::to_string(i) + std::string(8000, static_cast<char>('a' + i % 26));
+        ValueList sets;
+        sets.add(SVInfo<unsigned int>(2, DT_ULONG, static_cast<unsigned int>(9 + i)));
+        sets.add(SVInfo<int>(7, DT_LONG, 2 + i));
+        peer.send(MultiSVSet(me, node, sets));
+        ValueList texts;
+        texts.add(SVInfo<STRING>(9, DT_STRING, STRING(text.c_str())));
+        peer.send(MultiSVSet(me, node, texts));
+        peer.send(Locate(me, node, static_cast<unsigned short>(i), BLOCK()));
+        ValueList loose;
+        loose.add(SVInfo<unsigned int>(2, DT_ULONG, static_cast<unsigned int>(100000 + i)));
+        loose.add(SVInfo<int>(7, DT_LONG, -i));
+        loose.add(SVInfo<STRING>(9, DT_STRING, STRING(text.substr(0, 1000).c_str())));
+        sender->send_to(boost::asio::buffer(encodedOf(MultiSVSet(ZynbusAddressImpl(9), node, loose))),
+                        udp::endpoint(UNIT_ADDRESS, 3804));
+        dsp.send("--verbose -rc module \"" + std::to_string(i) + std::string(2000, static_cast<char>('A' + i % 26)) +
+                 "\" modules\n");
+        dsp.readUntil("\r\n");
+        peer.take();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    ASSERT_TRUE(answered(peer)) << unit.output().substr(before);
+    const std::string grown = unit.output().substr(before);
+    EXPECT_GT(rounds, 100);
+    // 300 bytes a second.
+    EXPECT_LE(grown.size(), 60u * 300u) << rounds << " rounds\n" << grown;
 }
 
 // Queries whose senders have no way back (their sources forged, say) make the unit's answers
