@@ -222,8 +222,11 @@ struct Table {
             ::close(peer);
             return;
         }
+        // Both ends send at once, as the unit's server has its connections do: what the unit
+        // writes is read in the step that wrote it.
         int one = 1;
         ::setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         ::fcntl(peer, F_SETFL, O_NONBLOCK);
         auto* socket = new TcpSocket(io);
         boost::system::error_code error;
