@@ -241,7 +241,9 @@ void VantleNode::onConfigurationChange(double value)
 void VantleNode::onBackupChange(double value)
 {
     if (value != 1.0) {
-        say("backup value", "Backing up System: " + text(value));
+        // 0 is the state variable's rest (at the start, and after each backup): a kind of its
+        // own, so that it holds back no other value's line.
+        say(value == 0.0 ? "backup rest" : "backup value", "Backing up System: " + text(value));
         return;
     }
     say("backup", "Backing up System: " + text(value));
