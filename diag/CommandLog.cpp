@@ -9,11 +9,11 @@ const char* const EOM = "\n";
 namespace {
 
 // A client of a command server asks for these lines as often as it likes: each kind is
-// said once a minute, with the count of those held back. `kind` null: the line is its own
-// kind.
+// said once a minute, with the count of those held back. `kind` null: the line's first
+// words, its values (names, paths, numbers a client sends) left out.
 void traceOn(Vorn::PeriodicTrace& trace, const char* kind, const std::string& line)
 {
-    trace.trace(kind ? std::string(kind) : line, line);
+    trace.trace(kind ? std::string(kind) : "line|" + Vorn::PeriodicTrace::kindOf(line), line);
 }
 
 // The copies of a command's answers and the echofile steps, on the standard error.

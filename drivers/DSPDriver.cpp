@@ -252,6 +252,7 @@ bool DSPDriver::Start(bool load, const char* image1, const char* image2, const c
         return true;
     std::cout << "Starting DSP Driver: " << (image1 ? image1 : "") << std::endl;
     _running = true;
+    _sampleRateSet = -1;
     if (load && !LoadDSP(image1, image2, image3, image4)) {
         _running = false;
         return false;
@@ -344,8 +345,10 @@ void DSPDriver::SetSampleRate(eSampleRate code)
 {
     if (!_running)
         return;
-    std::cout << "Setting Sample Rate" << std::endl;
     int c = static_cast<int>(code);
+    if (c != _sampleRateSet)
+        std::cout << "Setting Sample Rate" << std::endl;
+    _sampleRateSet = c;
     setControl("Sample Rate", _sampleRateId, c >= 1 && c <= 5 ? static_cast<float>(c) : 0.0f);
 }
 

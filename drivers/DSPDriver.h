@@ -91,6 +91,9 @@ private:
     std::atomic<bool> _masterMuteHold {false};
     IModuleBrowser::ParamID _muteId;
     IModuleBrowser::ParamID _sampleRateId;
+    // The rate last set since the DSPs started (-1: none): a client that sets the same rate
+    // again and again (each manufacturing test command does) prints no line each time.
+    int _sampleRateSet = -1;
     std::mutex _mutex;
     std::array<std::unique_ptr<ICommandServer>, kDSPs> _servers;
     std::thread _thread;

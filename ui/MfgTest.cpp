@@ -1,5 +1,7 @@
 #include "ui/MfgTest.h"
 
+#include "framework/core/PeriodicTrace.h"
+
 #include "drivers/DSPDriver.h"
 #include "drivers/EthernetInfo.h"
 #include "drivers/FPGA.h"
@@ -15,6 +17,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -39,6 +42,31 @@ const char* const mfgTestCommandProcessor::Tests[16] = {
     "Test_Audio_Input_m10", "Test_Audio_AESa", "Test_Audio_AESb",
     "Test_Audio_SRC"};
 
+namespace {
+
+// The lines a client of port 1213 can make the unit repeat without end (each command, each
+// connection): each kind once a minute, with the count of those held back; a command's text is
+// cut to a line's bound.
+void say(const char* kind, const std::string& line)
+{
+    static Vorn::PeriodicTrace* lines = new Vorn::PeriodicTrace(std::chrono::minutes(1));
+    lines->trace(kind, line);
+}
+
+// The same with a printf format, the format the line's kind.
+void sayf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void sayf(const char* format, ...)
+{
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    say(format, line);
+}
+
+} // namespace
+
 const char* const mfgTestCommandProcessor::DSP_TEST_LDR = "/mnt/nandfs/usr/QuillfarthMfgBypass.ldr";
 
 mfgTestCommandProcessor::mfgTestCommandProcessor(std::shared_ptr<Controller> controller,
@@ -53,11 +81,11 @@ mfgTestCommandProcessor::mfgTestCommandProcessor(std::shared_ptr<Controller> con
 void mfgTestCommandProcessor::SetAsyncMessageSender(IAsyncMessageSender* target)
 {
     if (!target) {
-        std::cout << "Clearing AsyncMessageSender" << std::endl;
+        say("sender cleared", "Clearing AsyncMessageSender");
         sender = nullptr;
         return;
     }
-    std::cout << "Setting AsyncMessageSender" << std::endl;
+    say("sender set", "Setting AsyncMessageSender");
     sender = [target](std::string const& text) { target->SendAsyncMessage(text); };
 }
 
@@ -75,7 +103,7 @@ void mfgTestCommandProcessor::postEvent(int testCode)
 
 void mfgTestCommandProcessor::muteAudio(bool on)
 {
-    std::cout << "Setting Mute: " << (on ? 1 : 0) << std::endl;
+    say(on ? "mute on" : "mute off", std::string("Setting Mute: ") + (on ? "1" : "0"));
     if (board)
         board->SetMute(on);
     HalSetAnalogMute(on);
@@ -102,7 +130,7 @@ std::string mfgTestCommandProcessor::ProcessCommand(const std::string& line)
 {
     // Several clients may connect; the hardware and the panel take one command at a time.
     std::lock_guard<std::mutex> lock(commandMutex);
-    std::cout << "Command received: " << line << std::flush;
+    say("command received", "Command received: " + line);
     baseConfiguration();
     const int found = SelectTest(line);
     muteAudio(false);
@@ -137,7 +165,7 @@ int mfgTestCommandProcessor::SelectTest(const std::string& line)
 
 std::string mfgTestCommandProcessor::framed(const char* signature, int testCode, std::function<bool()> const& steps)
 {
-    std::cout << signature << std::endl;
+    say(signature, signature);
     muteAudio(true);
     postEvent(testCode);
     // A set-up the hardware did not take has tested nothing: the mute stays, like any failure.
@@ -156,7 +184,7 @@ bool mfgTestCommandProcessor::boardConfirms(std::uint8_t command, unsigned times
     send();
     if (board->WaitForReplies(reply, before + times, kBoardReplyWait))
         return true;
-    std::cout << "Digital board did not answer command " << static_cast<int>(command) << std::endl;
+    sayf("Digital board did not answer command %d", static_cast<int>(command));
     return false;
 }
 
@@ -164,7 +192,7 @@ bool mfgTestCommandProcessor::adcsReady()
 {
     if (FPGA::getFPGAInstance()->adcsReady())
         return true;
-    std::cout << "ADCs not ready" << std::endl;
+    say("adcs not ready", "ADCs not ready");
     return false;
 }
 
@@ -174,40 +202,39 @@ std::string mfgTestCommandProcessor::runCPUTest()
     muteAudio(true);
     std::uint64_t freeBytes = 0;
     if (!platform::mfg::freeMemory(freeBytes)) {
-        std::printf("stat failed. Error code = %d\n", -1);
-        std::fflush(stdout);
-        return "Failed\n";
+        sayf("stat failed. Error code = %d\n", -1);
+            return "Failed\n";
     }
-    std::printf("Memory left = %llu\n", static_cast<unsigned long long>(freeBytes));
+    sayf("Memory left = %llu\n", static_cast<unsigned long long>(freeBytes));
     // The test leaves 1 MiB free; too little memory for that is a failure, not a pass.
     const std::uint64_t reserve = 1u << 20;
     if (freeBytes <= reserve) {
-        std::printf("Too little free memory for the RAM test\n");
+        sayf("Too little free memory for the RAM test\n");
         return "Failed\n";
     }
     std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(freeBytes - reserve, platform::mfg::kRamTestCap));
     const char* const name = "/ramtestmem";
     int fd = shm_open(name, O_RDWR | O_CREAT, 0777);
     if (fd < 0) {
-        std::printf("failed to create shared memory object\n");
+        sayf("failed to create shared memory object\n");
         return "Failed\n";
     }
     if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
-        std::printf("failed to create shared memory object\n");
+        sayf("failed to create shared memory object\n");
         close(fd);
         shm_unlink(name);
         return "Failed\n";
     }
     void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (mapped == MAP_FAILED) {
-        std::printf("Failed to map shared memory \n");
+        sayf("Failed to map shared memory \n");
         close(fd);
         shm_unlink(name);
         return "Failed\n";
     }
     const auto address = static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(mapped));
-    std::printf("successfully created shared memory object at vaddr=0x%lx\n%lu\n", address, address);
-    std::printf("Testing %zu\n", size);
+    sayf("successfully created shared memory object at vaddr=0x%lx\n%lu\n", address, address);
+    sayf("Testing %zu\n", size);
     auto* bytes = static_cast<unsigned char*>(mapped);
     for (std::size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<unsigned char>(i % 256);
@@ -218,7 +245,7 @@ std::string mfgTestCommandProcessor::runCPUTest()
     for (std::size_t i = 0; i < size; ++i) {
         const unsigned char expected = static_cast<unsigned char>(i % 256);
         if (bytes[i] != expected) {
-            std::printf("Memory Error: Read %02x instead of %02x at addr %08lx\n", bytes[i], expected,
+            sayf("Memory Error: Read %02x instead of %02x at addr %08lx\n", bytes[i], expected,
                         static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(bytes + i)));
             reply = "Failed\n";
             break;
@@ -228,17 +255,16 @@ std::string mfgTestCommandProcessor::runCPUTest()
     munmap(mapped, size);
     shm_unlink(name);
     if (reply == "Passed\n") {
-        std::printf("Ram Test Passed\n");
+        sayf("Ram Test Passed\n");
         muteAudio(false);
     }
-    std::fflush(stdout);
     return reply;
 }
 
 std::string mfgTestCommandProcessor::runDSPMemTest()
 {
     postEvent(1);
-    std::cout << "Running DSP Mem Test" << std::endl;
+    say("dsp memory test", "Running DSP Mem Test");
     muteAudio(true);
     DSPDriver& dsps = DSPDriver::GetInstance();
     dsps.Stop();
@@ -246,10 +272,9 @@ std::string mfgTestCommandProcessor::runDSPMemTest()
     bool allRan = true;
     for (int dsp = 0; dsp < 4; ++dsp) {
         const int result = platform::mfg::runDspMemoryTest(dsp);
-        std::cout << "Test" << dsp + 1 << ": " << result << std::endl;
+        sayf("Test%d: %d", dsp + 1, result);
         if (result == -1) {
-            std::printf("shell could not be run\n");
-            std::fflush(stdout);
+            sayf("shell could not be run\n");
             allRan = false;
             continue;
         }
@@ -270,7 +295,7 @@ std::string mfgTestCommandProcessor::runDSPMemTest()
 
 std::string mfgTestCommandProcessor::runTrevaneTest()
 {
-    std::cout << "std::string mfgTestCommandProcessor::runTrevaneTest()" << std::endl;
+    say("trevane test", "std::string mfgTestCommandProcessor::runTrevaneTest()");
     postEvent(2);
     muteAudio(true);
     FPGA* fpga = FPGA::getFPGAInstance();
@@ -306,7 +331,7 @@ bool mfgTestCommandProcessor::panelAnswers()
     // The LED commands go unanswered: only a panel that answers has taken them.
     if (!frontPanel || frontPanel->areYouAlive())
         return true;
-    std::cout << "Front panel did not answer" << std::endl;
+    say("panel silent", "Front panel did not answer");
     return false;
 }
 
@@ -370,7 +395,7 @@ std::string mfgTestCommandProcessor::runAESBTest()
 {
     FPGA* fpga = FPGA::getFPGAInstance();
     fpga->setFPGAPreviewClkSrc(FPGA::REFCLK_HOUSE);
-    std::cout << "std::string mfgTestCommandProcessor::runAESBTest()" << std::endl;
+    say("aes b test", "std::string mfgTestCommandProcessor::runAESBTest()");
     muteAudio(true);
     postEvent(14);
     dspRouter(fpga, 64).MfgTestAESRouting();
@@ -480,8 +505,8 @@ void MfgTest::EnterTestMode()
 
 std::shared_ptr<ICommandProcessor> MfgTest::CreateMfgTestCommandProcessor()
 {
-    std::cout << "Creating new MFG Test Command Processor" << std::endl;
+    say("creating processor", "Creating new MFG Test Command Processor");
     auto processor = std::make_shared<mfgTestCommandProcessor>(controller, board, frontPanel);
-    std::cout << "Made new processor" << std::endl;
+    say("made processor", "Made new processor");
     return processor;
 }

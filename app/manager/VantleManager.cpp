@@ -17,6 +17,7 @@
 #include "framework/config/Security.h"
 #include "framework/core/Dispatcher.h"
 #include "framework/core/ObjectOutput.h"
+#include "framework/core/PeriodicTrace.h"
 #include "framework/core/VornException.h"
 #include "framework/core/ZynConvert.h"
 #include "framework/objects/DeviceAbstractionFactory.h"
@@ -28,6 +29,8 @@
 #include "framework/xml/DesignParser.h"
 #include "framework/xml/POParser.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Random.h"
+#include "platform/net/Ethernet.h"
 
 #include <sqlite3.h>
 
@@ -364,8 +367,12 @@ unsigned short VantleManager::initializeDeviceAndNode(unsigned short nodeAddress
     initializeStorage();
     const bool drawn = nodeAddress == 0;
     if (drawn) {
-        std::srand(static_cast<unsigned int>(std::time(nullptr)));
-        nodeAddress = randomNodeAddress([] { return std::rand(); });
+        // Drawn from the system's random device mixed with the hardware address, so that
+        // two units started at once draw different addresses; the C library's shared
+        // generator is left as it is.
+        unsigned char mac[6] = { 0, 0, 0, 0, 0, 0 };
+        platform::macAddress(adapterName, mac);
+        nodeAddress = randomNodeAddress([&mac] { return static_cast<int>(platform::uniqueRandom(mac, 6) & 0x7FFFFFFF); });
     }
     reportOnFailure("Error reading Wall Controller identity: ", "Error reading identity", 0x8006, true, [&] {
         std::cout << "Reading identity" << std::endl;
@@ -450,6 +457,16 @@ void VantleManager::initializeZynBusStack()
         zynbusClient = std::make_unique<VantleZynbusClient>(
             *getNode(), *settingsStore, eventLog, ethernet,
             VantleZynbusClient::agentStack(device->getZynInterface(), dispatcher, eventLog));
+        // A later start that cannot bind (the adapter's first address, a change of it) ends
+        // the unit as a port held at the boot does: never a unit without its control network.
+        zynbusClient->onStackFailure([this](const std::string& reason) {
+            const std::string text = "Device initialisation failed: Error starting ZynBus stack: " + reason + "\n";
+            std::cout << "Exception: " << text << std::endl;
+            if (eventLog)
+                eventLog->reportExceptionEvent(6, 0x8009, VantleZynEventLog::Priority0, Vorn::VornException(text),
+                                               nullptr);
+            stackFailedFlag = true;
+        });
     });
 }
 
@@ -476,11 +493,14 @@ Vorn::DataBlockProvider* VantleManager::getSettingsStore() const
 bool VantleManager::setActiveConfig(unsigned int n)
 {
     const unsigned int current = currentConfig;
-    std::cout << "setActiveConfig: " << n << " Current config = " << current << std::endl;
+    const std::string asked = "setActiveConfig: " + std::to_string(n) + " Current config = " + std::to_string(current);
     if (n == current) {
-        std::cout << "No Change to Config" << std::endl;
+        // Nothing to do: a peer may ask again without end, so it is said once a minute.
+        static Vorn::PeriodicTrace* unchanged = new Vorn::PeriodicTrace(std::chrono::minutes(1));
+        unchanged->trace("no change", asked + "\nNo Change to Config");
         return true;
     }
+    std::cout << asked << std::endl;
     std::string text;
     try {
         switchConfig(n, current);

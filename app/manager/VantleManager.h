@@ -12,6 +12,7 @@
 #include "framework/core/ZynString.h"
 #include "framework/storage/Storage.h"
 
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 
 #include <functional>
@@ -75,6 +76,9 @@ public:
     bool bootComplete() const { return bootCompleteFlag; }
     // The main loop runs while this holds (the local console's running state).
     bool localConsoleRunning() const;
+    // The control-network stack could not bind its port after the boot: the program ends
+    // with status 1.
+    bool stackFailed() const { return stackFailedFlag; }
 
     // Start-up operations of the normal boot.
     void initializeStorage();
@@ -173,6 +177,7 @@ private:
     std::shared_ptr<EthernetManager> ethernet;
     std::unique_ptr<VantleZynbusClient> zynbusClient;
     bool bootCompleteFlag = false;
+    std::atomic<bool> stackFailedFlag { false };
     unsigned short nodeAddressArgument;
     StartMode mode = StartMode::Normal;
 };

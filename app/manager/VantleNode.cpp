@@ -1,5 +1,6 @@
 #include "app/manager/VantleNode.h"
 
+#include "framework/core/PeriodicTrace.h"
 #include "framework/core/VornException.h"
 #include "framework/objects/AttributeBase.h"
 #include "framework/objects/SVBase.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <vector>
 
 using Vorn::Admin;
@@ -25,6 +27,27 @@ const char* const VantleNode::kStoreFolder = "/mnt/nandfs/usr";
 namespace {
 
 unsigned int nodeConfiguration = 7;
+
+// The lines a peer's sets of the configuration and backup state variables can repeat without
+// end (the active configuration again, a refused one, a backup that fails at once): each kind
+// once a minute, with the count of those held back.
+Vorn::PeriodicTrace& nodeLines()
+{
+    static Vorn::PeriodicTrace* lines = new Vorn::PeriodicTrace(std::chrono::minutes(1));
+    return *lines;
+}
+
+void say(const char* kind, const std::string& line)
+{
+    nodeLines().trace(kind, line);
+}
+
+std::string text(double value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
 
 // Sets "DeviceBusy" (and the configuration guard, when asked) back to 0 on every way out.
 class BusyGuard {
@@ -59,12 +82,12 @@ bool copyDatabase(const std::string& source, const std::string& destination)
     VornStorage::SqliteConnection to;
     std::string message;
     if (from.open(source, message) != SQLITE_OK || to.open(destination, message) != SQLITE_OK) {
-        std::cout << "Backup: cannot open " << source << ": " << message << std::endl;
+        say("backup cannot open", "Backup: cannot open " + source + ": " + message);
         return false;
     }
     int result = VornStorage::backupDatabase(to.handle(), from.handle());
     if (result != SQLITE_OK) {
-        std::cout << "Backup: copy of " << source << " failed: " << VornStorage::resultText(result) << std::endl;
+        say("backup copy failed", "Backup: copy of " + source + " failed: " + VornStorage::resultText(result));
         return false;
     }
     return true;
@@ -74,7 +97,7 @@ bool step(const char* what, const platform::Command& command)
 {
     int status = platform::runCommand(command);
     if (status != 0) {
-        std::cout << "Backup: " << what << " failed with status " << status << std::endl;
+        say("backup step failed", std::string("Backup: ") + what + " failed with status " + std::to_string(status));
         return false;
     }
     return true;
@@ -107,6 +130,7 @@ unsigned int VantleNode::currentConfiguration()
 
 void VantleNode::resetCurrentConfiguration()
 {
+    nodeLines().forget();
     nodeConfiguration = 7;
 }
 
@@ -175,20 +199,28 @@ void VantleNode::onConfigurationChange(double value)
                 setSV(svId, Vorn::ZynValue(v));
         },
         true);
-    std::cout << "*****************Configuration Changing to: " << value << std::endl;
     // Anything but a configuration that the switch makes active is refused: the state
     // variable goes back to the configuration that stays active (0: none chosen yet), so
     // that it never reads a number that is not active.
-    bool refused = true;
     const unsigned int active = nodeConfiguration == 7 ? 0 : nodeConfiguration;
-    if (value >= 1.0 && value <= 6.0 && value == static_cast<double>(static_cast<unsigned int>(value))) {
+    const bool product = value >= 1.0 && value <= 6.0 && value == static_cast<double>(static_cast<unsigned int>(value));
+    // A switch takes its time, which bounds its lines; a set that switches nothing (the active
+    // configuration again, one refused) a peer can repeat without end: its lines are said
+    // once a minute.
+    const bool switches = product && static_cast<unsigned int>(value) != active;
+    const std::string changing = "*****************Configuration Changing to: " + text(value);
+    if (switches)
+        std::cout << changing << std::endl;
+    bool refused = true;
+    std::string outcome;
+    if (product) {
         unsigned int n = static_cast<unsigned int>(value);
         if (manager->setActiveConfig(n)) {
             nodeConfiguration = n;
-            std::cout << "Config " << n << " now active" << std::endl;
+            outcome = "Config " + std::to_string(n) + " now active\n";
             refused = false;
         } else {
-            std::cout << "Config " << n << " not activated" << std::endl;
+            outcome = "Config " + std::to_string(n) + " not activated\n";
         }
     } else if (value == 0.0 && active == 0) {
         refused = false;  // configuration 0 is still the active one
@@ -196,17 +228,25 @@ void VantleNode::onConfigurationChange(double value)
     if (refused)
         setSV(kConfiguration, Vorn::ZynValue(active));
     if (refused)
-        std::cout << "*****************Configuration Change to " << value << " Refused, Staying at: "
-                  << (nodeConfiguration == 7 ? 0 : nodeConfiguration) << std::endl;
+        outcome += "*****************Configuration Change to " + text(value) + " Refused, Staying at: " +
+                   std::to_string(nodeConfiguration == 7 ? 0 : nodeConfiguration);
     else
-        std::cout << "*****************Configuration Completed Changing to: " << value << std::endl;
+        outcome += "*****************Configuration Completed Changing to: " + text(value);
+    if (switches)
+        std::cout << outcome << std::endl;
+    else
+        say(refused ? "configuration refused" : "configuration unchanged", changing + "\n" + outcome);
 }
 
 void VantleNode::onBackupChange(double value)
 {
-    std::cout << "Backing up System: " << value << std::endl;
-    if (value != 1.0)
+    if (value != 1.0) {
+        // 0 is the state variable's rest (at the start, and after each backup): a kind of its
+        // own, so that it holds back no other value's line.
+        say(value == 0.0 ? "backup rest" : "backup value", "Backing up System: " + text(value));
         return;
+    }
+    say("backup", "Backing up System: " + text(value));
     setBusy(1);
     BusyGuard guard(
         [this](unsigned short svId, int v) {
@@ -214,7 +254,7 @@ void VantleNode::onBackupChange(double value)
                 setBusy(v);
         },
         false);
-    std::cout << "Backing up System" << std::endl;
+    say("backup start", "Backing up System");
     backupSystem();
     setSV(kBackup, Vorn::ZynValue(0));
 }
@@ -236,11 +276,11 @@ bool VantleNode::backupSystem()
     }
     std::sort(names.begin(), names.end());
     if (ec || names.empty()) {
-        std::cout << "Backup: no database in " << kStoreFolder << std::endl;
+        say("backup no database", std::string("Backup: no database in ") + kStoreFolder);
         return false;
     }
     if (!fs::is_directory(folder)) {
-        std::cout << "Backup: no folder " << kBackupFolder << std::endl;
+        say("backup no folder", std::string("Backup: no folder ") + kBackupFolder);
         return false;
     }
 

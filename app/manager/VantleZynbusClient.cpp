@@ -17,6 +17,8 @@
 #include <boost/asio/ip/udp.hpp>
 
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -34,11 +36,22 @@ public:
     void start(unsigned short, bool dhcp, const unsigned char* mac, const std::string& ip, const std::string& mask,
                const std::string& gateway, const std::string& serial) override
     {
+        // The port held since the boot's check is handed to the stack here.
+        VantleZynbusClient::releasePorts();
         ZynClientObject::start(dhcp, mac, ip.c_str(), mask.c_str(), gateway.c_str(), serial.c_str());
-        if (isZynBusStarted())
+        if (isZynBusStarted()) {
             std::cout << "Control network on " << ip << " port 3804, node " << getNodeAddress() << std::endl;
-        else
-            std::cout << "Control network did not start on " << ip << std::endl;
+            return;
+        }
+        // Not both sockets: the reason the boot's check would give, when it finds one.
+        ZynClientObject::stop();
+        std::string reason = "port 3804: the control network did not start on " + ip;
+        try {
+            VantleZynbusClient::checkPortsFree(false);
+        } catch (const std::exception& e) {
+            reason = e.what();
+        }
+        throw std::runtime_error(reason);
     }
     void stop() override { ZynClientObject::stop(); }
 
@@ -80,14 +93,32 @@ void bindAsTheStack(Socket& socket, const Endpoint& endpoint, boost::system::err
 
 }
 
-void VantleZynbusClient::checkPortsFree()
+namespace {
+
+// The port as the boot's check found it free, held until the stack starts.
+struct HeldPorts {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor tcp { io };
+    boost::asio::ip::udp::socket udp { io };
+};
+
+std::mutex heldPortsMutex;
+std::unique_ptr<HeldPorts> heldPorts;
+
+}
+
+void VantleZynbusClient::checkPortsFree(bool hold)
 {
     static_assert(zynbuslibrary::TcpSocket::PORT == zynbuslibrary::UdpSocket::PORT, "one port for both");
     const unsigned short port = zynbuslibrary::TcpSocket::PORT;
-    boost::asio::io_context io;
+    std::lock_guard<std::mutex> lock(heldPortsMutex);
+    // A check while the port is held finds it as it is held: taken by no one else.
+    if (heldPorts)
+        return;
+    auto ports = std::make_unique<HeldPorts>();
     boost::system::error_code error;
-    boost::asio::ip::tcp::acceptor tcp(io);
-    boost::asio::ip::udp::socket udp(io);
+    boost::asio::ip::tcp::acceptor& tcp = ports->tcp;
+    boost::asio::ip::udp::socket& udp = ports->udp;
     bindAsTheStack(tcp, boost::asio::ip::tcp::endpoint(boost::asio::ip::tcp::v4(), port), error);
     if (!error)
         tcp.listen(1, error);
@@ -101,6 +132,18 @@ void VantleZynbusClient::checkPortsFree()
         udp.bind(boost::asio::ip::udp::endpoint(boost::asio::ip::udp::v4(), port), error);
     if (error)
         throw std::runtime_error("port " + std::to_string(port) + ": " + error.message());
+    if (hold)
+        heldPorts = std::move(ports);
+}
+
+void VantleZynbusClient::releasePorts()
+{
+    std::unique_ptr<HeldPorts> released;
+    {
+        std::lock_guard<std::mutex> lock(heldPortsMutex);
+        released.swap(heldPorts);
+    }
+    // Closed as it goes: both sockets end here, before the stack binds.
 }
 
 std::unique_ptr<VantleZynbusClient::Stack> VantleZynbusClient::agentStack(Vorn::ZynInterface* zynInterface,
@@ -145,8 +188,15 @@ void VantleZynbusClient::OnEthernetSettingsChanged()
     const std::string serial = record->serialNumber.c_str();
     Vorn::VD* nodeManager = node.getNodeManagerVD();
     nodeManager->setAttributeValue<Vorn::ZynBlock>(3, Vorn::ZynBlock::fromString(serial.c_str()));
-    stack->start(node.getNodeAddress(), record->dhcp != 0, record->macAddress, ip, record->subnetMask.c_str(),
-                 record->gateway.c_str(), serial);
+    try {
+        stack->start(node.getNodeAddress(), record->dhcp != 0, record->macAddress, ip, record->subnetMask.c_str(),
+                     record->gateway.c_str(), serial);
+    } catch (const std::exception& e) {
+        started = false;
+        if (!stackFailure)
+            throw;
+        stackFailure(e.what());
+    }
 }
 
 void VantleZynbusClient::OnEthernetSettingsChanging()

@@ -13,6 +13,7 @@
 // agent posts a peer's request there.
 #include "app/manager/EthernetManager.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,7 +26,8 @@ class ZynEventLog;
 
 class VantleZynbusClient : public EthernetManager::IListener {
 public:
-    // The protocol stack the client starts and stops (tests give their own).
+    // The protocol stack the client starts and stops (tests give their own). start() throws,
+    // with the reason, when the stack does not run with both its sockets bound.
     class Stack {
     public:
         virtual ~Stack() = default;
@@ -38,8 +40,12 @@ public:
     };
     // Throws, naming the port and the system's reason, when another program holds the
     // control network's port 3804 (TCP or UDP) on any address, as the stack would find it
-    // when it starts on the adapter's address.
-    static void checkPortsFree();
+    // when it starts on the adapter's address. With `hold` the port stays bound by this
+    // process from the check on (no other program can take it meanwhile) until the stack
+    // starts, or releasePorts(); a check while it is held finds it free.
+    static void checkPortsFree(bool hold = true);
+    // Lets go of the port the check holds; the stack's start does this just before it binds.
+    static void releasePorts();
     // The device agent of this process on the control-network library (port 3804).
     static std::unique_ptr<Stack> agentStack(Vorn::ZynInterface* zynInterface, Vorn::DispatcherBase* dispatcher,
                                              ZynEventLog* eventLog);
@@ -69,6 +75,10 @@ public:
     void onError(const std::wstring& text);
 
     bool stackStarted() const { return started; }
+    // Called with the reason (the port and the system's reason, "port 3804: Address already
+    // in use") when the stack cannot start on the adapter's address, both sockets bound;
+    // without it the start's failure is thrown to whoever asked for the start.
+    void onStackFailure(std::function<void(const std::string&)> handler) { stackFailure = std::move(handler); }
 
 private:
     Vorn::Node& node;
@@ -77,4 +87,5 @@ private:
     std::shared_ptr<EthernetManager> ethernet;
     std::unique_ptr<Stack> stack;
     bool started = false;
+    std::function<void(const std::string&)> stackFailure;
 };

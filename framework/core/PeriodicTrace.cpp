@@ -1,11 +1,103 @@
 #include "framework/core/PeriodicTrace.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
+#include <vector>
 
 namespace Vorn {
 
 constexpr std::size_t PeriodicTrace::MAX_KINDS;
+constexpr std::size_t PeriodicTrace::MAX_LINE_BYTES;
+
+namespace {
+
+// Every trace of the process, for flushAll(). Never destroyed: traces that are static objects
+// leave it as they go, in whatever order.
+struct Registry {
+    std::mutex mutex;
+    std::vector<PeriodicTrace*> traces;
+};
+
+Registry& registry()
+{
+    static Registry* traces = new Registry;
+    return *traces;
+}
+
+void flushAtExit()
+{
+    PeriodicTrace::flushAll();
+}
+
+std::string counted(const std::string& line, unsigned int since, bool overflow)
+{
+    if (since == 0)
+        return line + "\n";
+    return line + (overflow ? " (" + std::to_string(since) + " more of other kinds since the last line)\n"
+                            : " (" + std::to_string(since) + " more since the last line)\n");
+}
+
+} // namespace
+
+PeriodicTrace::PeriodicTrace(std::chrono::milliseconds period, std::FILE* out) : _period(period), _out(out)
+{
+    static const bool registered = (std::atexit(flushAtExit), true);
+    (void)registered;
+    Registry& traces = registry();
+    std::lock_guard<std::mutex> lock(traces.mutex);
+    traces.traces.push_back(this);
+}
+
+PeriodicTrace::~PeriodicTrace()
+{
+    {
+        Registry& traces = registry();
+        std::lock_guard<std::mutex> lock(traces.mutex);
+        traces.traces.erase(std::remove(traces.traces.begin(), traces.traces.end(), this), traces.traces.end());
+    }
+    flushHeld();
+}
+
+std::string PeriodicTrace::kindOf(const std::string& line)
+{
+    std::string kind;
+    int words = 0;
+    bool inWord = false;
+    for (char c : line) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        if (letter) {
+            if (!inWord && ++words > 3)
+                break;
+            inWord = true;
+        } else if (c == ' ') {
+            inWord = false;
+        } else {
+            break;
+        }
+        if (kind.size() >= 32)
+            break;
+        kind += c;
+    }
+    while (!kind.empty() && kind.back() == ' ')
+        kind.pop_back();
+    return kind;
+}
+
+std::string PeriodicTrace::cut(const std::string& line)
+{
+    std::size_t length = line.size();
+    while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r'))
+        --length;
+    if (length <= MAX_LINE_BYTES)
+        return line.substr(0, length);
+    std::size_t kept = MAX_LINE_BYTES;
+    // Not inside a character of several bytes.
+    while (kept > 0 && (static_cast<unsigned char>(line[kept]) & 0xC0) == 0x80)
+        --kept;
+    return line.substr(0, kept) + "... (" + std::to_string(length) + " bytes)";
+}
 
 // Whether a line of this kind is printed at `now`; counts it when not.
 bool PeriodicTrace::due(Printed& printed, Clock::time_point now) const
@@ -18,25 +110,48 @@ bool PeriodicTrace::due(Printed& printed, Clock::time_point now) const
     return true;
 }
 
-void PeriodicTrace::letQuietKindsGo(Clock::time_point now)
+bool PeriodicTrace::quiet(const Printed& printed, Clock::time_point now) const
 {
-    for (auto it = _printed.begin(); it != _printed.end();)
-        it = it->second.since == 0 && (now < it->second.at || now - it->second.at >= _period) ? _printed.erase(it)
-                                                                                               : std::next(it);
+    return now < printed.last || now - printed.last > _period;
+}
+
+void PeriodicTrace::letQuietKindsGo(Clock::time_point now, std::string& out)
+{
+    for (auto it = _printed.begin(); it != _printed.end();) {
+        if (!quiet(it->second, now)) {
+            ++it;
+            continue;
+        }
+        if (it->second.since > 0)
+            out += counted(it->second.held, it->second.since, false);
+        it = _printed.erase(it);
+    }
+    if (_overflowUsed && _overflow.since > 0 && quiet(_overflow, now)) {
+        out += counted(_overflow.held, _overflow.since, true);
+        _overflow.since = 0;
+    }
 }
 
 bool PeriodicTrace::trace(const std::string& kind, const std::string& line, Clock::time_point now)
 {
-    unsigned int since = 0;
-    bool overflow = false;
+    std::string out;
+    bool printed = false;
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        auto printed = _printed.find(kind);
-        if (printed == _printed.end() && _printed.size() >= MAX_KINDS)
-            letQuietKindsGo(now);
+        // Quiet kinds go a tenth of a period after the last look at the latest, and at once
+        // when a new kind finds every place taken.
+        auto found = _printed.find(kind);
+        if (!_swept || now < _lastSweep || now - _lastSweep >= _period / 10 ||
+            (found == _printed.end() && _printed.size() >= MAX_KINDS)) {
+            _swept = true;
+            _lastSweep = now;
+            letQuietKindsGo(now, out);
+            found = _printed.find(kind);
+        }
         Printed* entry = nullptr;
-        if (printed != _printed.end()) {
-            entry = &printed->second;
+        bool overflow = false;
+        if (found != _printed.end()) {
+            entry = &found->second;
         } else if (_printed.size() < MAX_KINDS) {
             entry = &_printed.emplace(kind, Printed()).first->second;
             entry->at = now - _period;
@@ -55,25 +170,27 @@ bool PeriodicTrace::trace(const std::string& kind, const std::string& line, Cloc
                 entry->at = now - _period;
             }
         }
-        if (!due(*entry, now))
-            return false;
-        since = entry->since;
-        entry->at = now;
-        entry->since = 0;
+        entry->last = now;
+        if (due(*entry, now)) {
+            out += counted(cut(line), entry->since, overflow);
+            entry->at = now;
+            entry->since = 0;
+            entry->held.clear();
+            printed = true;
+        } else {
+            entry->held = cut(line);
+        }
     }
-    std::size_t length = line.size();
-    while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r'))
-        --length;
-    const int shown = static_cast<int>(length);
-    if (since == 0)
-        std::fprintf(_out, "%.*s\n", shown, line.c_str());
-    else if (overflow)
-        std::fprintf(_out, "%.*s (%u more of other kinds since the last line)\n", shown, line.c_str(), since);
-    else
-        std::fprintf(_out, "%.*s (%u more since the last line)\n", shown, line.c_str(), since);
+    if (!out.empty())
+        print(out);
+    return printed;
+}
+
+void PeriodicTrace::print(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), _out);
     // One finished line per event: it reaches a pipe or log file as it happens.
     std::fflush(_out);
-    return true;
 }
 
 void PeriodicTrace::forget()
@@ -82,6 +199,55 @@ void PeriodicTrace::forget()
     _printed.clear();
     _overflowUsed = false;
     _overflow = Printed();
+    _swept = false;
+}
+
+void PeriodicTrace::flushHeld()
+{
+    std::string out;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        for (auto& entry : _printed) {
+            if (entry.second.since == 0)
+                continue;
+            out += counted(entry.second.held, entry.second.since, false);
+            entry.second.since = 0;
+        }
+        if (_overflowUsed && _overflow.since > 0) {
+            out += counted(_overflow.held, _overflow.since, true);
+            _overflow.since = 0;
+        }
+    }
+    if (!out.empty())
+        print(out);
+}
+
+void PeriodicTrace::flushAll()
+{
+    Registry& traces = registry();
+    std::unique_lock<std::mutex> lock(traces.mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    for (PeriodicTrace* trace : traces.traces) {
+        std::string out;
+        {
+            std::unique_lock<std::mutex> held(trace->_mutex, std::try_to_lock);
+            if (!held.owns_lock())
+                continue;
+            for (auto& entry : trace->_printed) {
+                if (entry.second.since == 0)
+                    continue;
+                out += counted(entry.second.held, entry.second.since, false);
+                entry.second.since = 0;
+            }
+            if (trace->_overflowUsed && trace->_overflow.since > 0) {
+                out += counted(trace->_overflow.held, trace->_overflow.since, true);
+                trace->_overflow.since = 0;
+            }
+        }
+        if (!out.empty())
+            trace->print(out);
+    }
 }
 
 } // namespace Vorn

@@ -1,21 +1,33 @@
-// The node table as several peers meet it: connections accepted from addresses of their own
-// (or of none known), messages on them, their ends, datagrams with their senders, the parts
-// of long messages of several peers at once, and the time that passes for the timers of the
-// nodes (keep-alives, silence, the 5 s connect limit, the multi-part sweep). The input is a
-// program of steps; each step's first byte chooses what happens.
+// The node table as several peers meet it over real TCP connections on the loopback:
+// connections accepted from addresses of their own (or of none known), messages on them,
+// their ends (closed, or reset), datagrams with their senders, the parts of long messages of
+// several peers at once, and the time that passes for the timers of the nodes (keep-alives,
+// silence, the 5 s connect limit, the multi-part sweep). The input is a program of steps;
+// each step's first byte chooses what happens, the next ones its connection, node and values.
+//
+// After every step it checks what the unit sent and did: the bounds of nodes, opening
+// connections and multi-part memory; no more DiscoInfos on a connection than the keep-alive
+// periods of the time that passed allow (beside an answer to each message of the step); and
+// no connection opened that the step did not allow (only a datagram from an address makes the
+// unit open a connection, and only to that address).
 #include "fuzz/Check.h"
 #include "network/messages/DiscoveryMessages.h"
+#include "network/messages/MessageIds.h"
 #include "network/messages/MultiPart.h"
 #include "network/transport/Nodes.h"
 #include "network/transport/TcpSocket.h"
 #include "network/transport/UdpSocket.h"
 #include "tests/network/messages/Parts.h"
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -31,38 +43,76 @@ public:
     void onSendTo(const bytes&, unsigned int) override {}
 };
 
-// Peers live at 127.77.0.10 ... 127.77.0.13: a connection the unit opens to one is refused at
-// once (nothing listens there), except at 127.77.0.11, where it stays unanswered until its
-// 5 s are over (a listener whose one place is taken drops further connections' first
-// packet).
+// Peers live at 127.77.0.10 ... 127.77.0.25. A connection the unit opens to one of the first
+// eight stays unanswered until its 5 s are over (a listener whose one place is taken drops
+// further connections' first packet); at the others nothing listens and it is refused at
+// once.
 constexpr unsigned int PEER_BASE = 0x7F4D000A;
+constexpr unsigned int PEER_ADDRESSES = 16;
+constexpr unsigned int SILENT_ADDRESSES = 8;
+constexpr unsigned short HOST_NODE = 7;
+constexpr std::size_t MAX_CONNECTIONS = 24;
+// Node numbers the peers use: 1 ... 32, two for each opening place.
+constexpr unsigned int NODE_NUMBERS = 32;
+// Bytes of long messages one input may send: past the memory all peers share (16 MiB).
+constexpr std::size_t MAX_BULK_BYTES = 28 * 1024 * 1024;
 
-void silenceSecondPeer()
+unsigned int peerAddress(std::uint8_t a)
 {
+    return PEER_BASE + a % PEER_ADDRESSES;
+}
+
+void silenceAddresses()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
     static boost::asio::io_context io;
-    static boost::asio::ip::tcp::acceptor listener(io);
+    static std::vector<std::unique_ptr<boost::asio::ip::tcp::acceptor>> listeners;
     static std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> queued;
-    if (listener.is_open())
-        return;
-    boost::system::error_code error;
-    const boost::asio::ip::tcp::endpoint at(boost::asio::ip::address_v4(PEER_BASE + 1), 3804);
-    listener.open(boost::asio::ip::tcp::v4(), error);
-    if (!error)
-        listener.set_option(boost::asio::socket_base::reuse_address(true), error);
-    if (!error)
-        listener.bind(at, error);
-    if (!error)
-        listener.listen(0, error);
-    // Taken elsewhere (another fuzzing job): connections there are refused at once instead.
-    if (error)
-        return;
-    for (int i = 0; i < 2; ++i) {
-        queued.push_back(std::make_unique<boost::asio::ip::tcp::socket>(io, boost::asio::ip::tcp::v4()));
-        queued.back()->non_blocking(true, error);
-        (void)::connect(queued.back()->native_handle(), at.data(), static_cast<socklen_t>(at.size()));
+    for (unsigned int i = 0; i < SILENT_ADDRESSES; ++i) {
+        boost::system::error_code error;
+        const boost::asio::ip::tcp::endpoint at(boost::asio::ip::address_v4(PEER_BASE + i), 3804);
+        auto listener = std::make_unique<boost::asio::ip::tcp::acceptor>(io);
+        listener->open(boost::asio::ip::tcp::v4(), error);
+        if (!error)
+            listener->set_option(boost::asio::socket_base::reuse_address(true), error);
+        if (!error)
+            listener->bind(at, error);
+        if (!error)
+            listener->listen(0, error);
+        // Taken elsewhere (another fuzzing job): connections there are refused at once instead.
+        if (error)
+            continue;
+        listeners.push_back(std::move(listener));
+        for (int k = 0; k < 2; ++k) {
+            queued.push_back(std::make_unique<boost::asio::ip::tcp::socket>(io, boost::asio::ip::tcp::v4()));
+            queued.back()->non_blocking(true, error);
+            (void)::connect(queued.back()->native_handle(), at.data(), static_cast<socklen_t>(at.size()));
+        }
     }
 }
-constexpr unsigned short HOST_NODE = 7;
+
+// Where the peers connect: a listener of this process on the loopback, whose accepted
+// connections are handed to the node table as its server's would be.
+int listenerFd()
+{
+    static int fd = -1;
+    if (fd >= 0)
+        return fd;
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(0x7F000001);
+    at.sin_port = 0;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(fd, 64) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    return fd;
+}
 
 class Input {
 public:
@@ -106,13 +156,21 @@ bytes discoInfo(unsigned short node, unsigned short to, unsigned int named, unsi
     DiscoInfo disco(ZynbusAddressImpl(node), ZynbusAddressImpl(to), BLOCK(), NetworkInfo(false, mac, named, 0xFF000000, 0),
                     keepAlive);
     disco.setInformationFlag(information);
-    bytes out;
-    disco.encode(out);
-    return out;
+    return encoded(disco);
 }
 
+// A peer's end of a connection the table accepted.
+struct PeerEnd {
+    int fd = -1;
+    // What the unit sent that does not make a whole message yet.
+    bytes pending;
+    // This step: the messages the peer sent, and the DiscoInfos the unit sent.
+    std::size_t sent = 0;
+    std::size_t discoInfos = 0;
+};
+
 struct Table {
-    Table(bool searchPeriodically)
+    explicit Table(bool searchPeriodically)
         : udp(io), host(HOST_NODE), record(false, 0x7F000001, 0xFF000000, 0), serial(std::vector<unsigned char>(16, 1)),
           nodes(io, handler, udp, host, record, serial, searchPeriodically)
     {
@@ -123,69 +181,164 @@ struct Table {
     ~Table()
     {
         udp.setSocketState(UdpSocketStateStopped::instance(), false);
-        for (int fd : peers)
-            if (fd >= 0)
-                ::close(fd);
+        for (PeerEnd& peer : peers)
+            if (peer.fd >= 0)
+                ::close(peer.fd);
     }
 
+    // Runs what is ready until nothing is: a timer that keeps firing shows in what the peers
+    // read.
     void run()
     {
-        for (int round = 0; round < 8; ++round) {
+        for (int round = 0; round < 256; ++round) {
             io.restart();
             if (io.poll() == 0)
                 break;
         }
     }
 
-    // A connection accepted from `origin`: the table holds one end, the peer's end stays
-    // here.
-    void accept(unsigned int origin)
+    // A real connection from `source` to this process, accepted and handed to the table as
+    // accepted from `origin` (0: from no address known).
+    void accept(unsigned int source, unsigned int origin)
     {
-        if (peers.size() >= 24)
+        const int listener = listenerFd();
+        if (peers.size() >= MAX_CONNECTIONS || listener < 0)
             return;
-        int ends[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends) != 0)
+        sockaddr_in to{};
+        socklen_t length = sizeof to;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&to), &length);
+        const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(source);
+        if (peer < 0 || ::bind(peer, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+            ::connect(peer, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            if (peer >= 0)
+                ::close(peer);
             return;
+        }
+        const int accepted = ::accept(listener, nullptr, nullptr);
+        if (accepted < 0) {
+            ::close(peer);
+            return;
+        }
+        // Both ends send at once, as the unit's server has its connections do: what the unit
+        // writes is read in the step that wrote it.
+        int one = 1;
+        ::setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::fcntl(peer, F_SETFL, O_NONBLOCK);
         auto* socket = new TcpSocket(io);
         boost::system::error_code error;
-        socket->getSocket().assign(boost::asio::ip::tcp::v4(), ends[0], error);
+        socket->getSocket().assign(boost::asio::ip::tcp::v4(), accepted, error);
         if (error) {
-            ::close(ends[0]);
-            ::close(ends[1]);
+            ::close(accepted);
+            ::close(peer);
             delete socket;
             return;
         }
         socket->setOrigin(origin);
         socket->setSocketState(TcpSocketStateWaitForConnect::instance(), false);
         nodes.socketAccepted(*socket);
-        peers.push_back(ends[1]);
+        PeerEnd end;
+        end.fd = peer;
+        peers.push_back(end);
         run();
     }
 
-    void send(std::size_t peer, const bytes& data)
+    // The connection the step names, among those still open; null when there is none.
+    PeerEnd* connection(std::uint8_t index)
     {
-        if (peer >= peers.size() || peers[peer] < 0)
+        if (peers.empty())
+            return nullptr;
+        PeerEnd& peer = peers[index % peers.size()];
+        return peer.fd >= 0 ? &peer : nullptr;
+    }
+
+    void send(PeerEnd* peer, const bytes& data, std::size_t messages)
+    {
+        if (!peer)
             return;
+        peer->sent += messages;
         std::size_t at = 0;
         // A table that stopped reading takes no more: what it took is enough.
-        for (int tries = 0; at < data.size() && tries < 64; ++tries) {
-            const ssize_t n = ::send(peers[peer], data.data() + at, data.size() - at, MSG_NOSIGNAL);
-            if (n < 0 && errno != EAGAIN)
-                break;
-            if (n > 0)
+        for (int tries = 0; at < data.size() && tries < 4096; ++tries) {
+            const ssize_t n = ::send(peer->fd, data.data() + at, data.size() - at, MSG_NOSIGNAL);
+            if (n > 0) {
                 at += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                break;
             run();
+            drain();
         }
         run();
     }
 
-    void close(std::size_t peer)
+    // The peer's end goes: closed, or reset (its unread data dropped, a TCP reset sent).
+    void end(PeerEnd* peer, bool reset)
     {
-        if (peer >= peers.size() || peers[peer] < 0)
+        if (!peer)
             return;
-        ::close(peers[peer]);
-        peers[peer] = -1;
+        if (reset) {
+            const linger abort{1, 0};
+            ::setsockopt(peer->fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        }
+        ::close(peer->fd);
+        peer->fd = -1;
         run();
+    }
+
+    // Reads what the unit sent each peer and counts its DiscoInfos.
+    void drain()
+    {
+        unsigned char buffer[65536];
+        for (PeerEnd& peer : peers) {
+            if (peer.fd < 0)
+                continue;
+            for (;;) {
+                const ssize_t n = ::recv(peer.fd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                peer.pending.insert(peer.pending.end(), buffer, buffer + n);
+            }
+            std::size_t at = 0;
+            while (peer.pending.size() - at >= 6) {
+                const std::size_t length = (static_cast<std::size_t>(peer.pending[at + 2]) << 24) |
+                                           (static_cast<std::size_t>(peer.pending[at + 3]) << 16) |
+                                           (static_cast<std::size_t>(peer.pending[at + 4]) << 8) | peer.pending[at + 5];
+                fuzzcheck::check(length >= 6, "the unit sends whole messages");
+                if (peer.pending.size() - at < length)
+                    break;
+                const bytes message(peer.pending.begin() + static_cast<std::ptrdiff_t>(at),
+                                    peer.pending.begin() + static_cast<std::ptrdiff_t>(at + length));
+                peer.discoInfos += MessageHeader(message).getMessageId() == MSG_DISCO_INFO;
+                at += length;
+            }
+            peer.pending.erase(peer.pending.begin(), peer.pending.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    }
+
+    // The nodes whose connection of their own is still opening, with when it was begun.
+    std::map<const Node*, LibraryClock::time_point> opening() const
+    {
+        std::map<const Node*, LibraryClock::time_point> now;
+        for (const Node* node : nodesOf())
+            if (node->isOpening())
+                now[node] = node->openingSince();
+        return now;
+    }
+
+    std::vector<const Node*> nodesOf() const
+    {
+        std::vector<unsigned short> numbers;
+        std::vector<const Node*> found;
+        nodes.getNodes(numbers);
+        for (unsigned short number : numbers)
+            if (const Node* node = nodes.getNode(ZynbusAddressImpl(number)))
+                found.push_back(node);
+        return found;
     }
 
     io_service io;
@@ -195,83 +348,126 @@ struct Table {
     NetworkInfo record;
     BLOCK serial;
     Nodes nodes;
-    std::vector<int> peers;
+    std::vector<PeerEnd> peers;
 };
+
+// How many whole messages the bytes hold at most (a message takes 6 bytes at least).
+std::size_t messagesIn(const bytes& data)
+{
+    return data.size() / 6 + 1;
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    silenceSecondPeer();
+    silenceAddresses();
     LibraryClock::useManualTime(true);
     Input input(data, size);
     {
         Table table(input.byte() & 1);
-        int bulk = 0;
+        std::size_t bulk = 0;
         while (!input.empty()) {
             const std::uint8_t step = input.byte();
             const std::uint8_t a = input.byte();
             const std::uint8_t b = input.byte();
-            const unsigned int peerAddress = PEER_BASE + (a & 3);
-            switch (step % 9) {
-            case 0: // a connection from a peer's address, or from none known
-                table.accept(b & 0x80 ? 0 : peerAddress);
+            for (PeerEnd& peer : table.peers)
+                peer.sent = peer.discoInfos = 0;
+            const auto openingBefore = table.opening();
+            // The address a datagram of this step came from (0: none, or no datagram).
+            unsigned int datagramFrom = 0;
+            unsigned int advancedMs = 0;
+            switch (step % 10) {
+            case 0: // a connection from a peer's address, taken as from there or from none known
+                table.accept(peerAddress(a), b & 0x80 ? 0 : peerAddress(a));
                 break;
-            case 1: // bytes as they are on a connection
-                table.send(a % 24, input.take(b));
+            case 1: { // bytes as they are on a connection
+                const bytes raw = input.take(b);
+                table.send(table.connection(a), raw, messagesIn(raw));
                 break;
-            case 2: // a DiscoInfo on a connection, naming its node and an address
-                table.send(b % 24, discoInfo(static_cast<unsigned short>(1 + (a >> 2) % 8), b & 0x40 ? HOST_NODE : 0xFFFF,
-                                             PEER_BASE + ((a >> 5) & 3), static_cast<unsigned short>(input.byte() * 250),
-                                             b & 0x20));
+            }
+            case 2: { // a DiscoInfo on a connection, naming a node and an address
+                const std::uint8_t c = input.byte();
+                table.send(table.connection(a),
+                           discoInfo(static_cast<unsigned short>(1 + b % NODE_NUMBERS), c & 0x40 ? HOST_NODE : 0xFFFF,
+                                     peerAddress(c >> 2), static_cast<unsigned short>(input.byte() * 250), c & 0x20),
+                           1);
                 break;
-            case 3: // the peer's end of a connection goes
-                table.close(a % 24);
+            }
+            case 3: // the peer's end of a connection goes: closed, or reset
+                table.end(table.connection(a), b & 1);
                 break;
             case 4: { // a datagram as it is, from a sender
                 const bytes datagram = input.take(b);
-                table.udp.datagramReceived(datagram.data(), datagram.size(), a & 0x80 ? 0 : peerAddress);
+                datagramFrom = a & 0x80 ? 0 : peerAddress(a);
+                table.udp.datagramReceived(datagram.data(), datagram.size(), datagramFrom);
                 table.run();
                 break;
             }
             case 5: { // a DiscoInfo by UDP from a sender, naming a node and an address
-                const bytes disco = discoInfo(static_cast<unsigned short>(1 + (a >> 2) % 8), b & 0x40 ? HOST_NODE : 0xFFFF,
-                                              PEER_BASE + ((b >> 3) & 3), static_cast<unsigned short>(input.byte() * 250),
-                                              b & 0x20);
-                table.udp.datagramReceived(disco.data(), disco.size(), a & 0x80 ? 0 : peerAddress);
+                const std::uint8_t c = input.byte();
+                const bytes disco = discoInfo(static_cast<unsigned short>(1 + b % NODE_NUMBERS), c & 0x40 ? HOST_NODE : 0xFFFF,
+                                              peerAddress(c >> 2), static_cast<unsigned short>(input.byte() * 250),
+                                              c & 0x20);
+                datagramFrom = a & 0x80 ? 0 : peerAddress(a);
+                table.udp.datagramReceived(disco.data(), disco.size(), datagramFrom);
                 table.run();
                 break;
             }
             case 6: // time passes: keep-alives, silence, connect limits, multi-part sweeps
-                LibraryClock::advance(std::chrono::milliseconds(static_cast<unsigned int>(a) * 250));
+                advancedMs = static_cast<unsigned int>(a) * 250 + b;
+                LibraryClock::advance(std::chrono::milliseconds(advancedMs));
                 table.run();
                 break;
             case 7: { // a peer sends all but the last part of a long message, in parts of 64 KiB
-                if (++bulk > 24)
+                const unsigned int payload = (static_cast<unsigned int>(input.byte()) + 1) * 4096;
+                if (bulk + payload > MAX_BULK_BYTES)
                     break;
-                const unsigned int payload = (static_cast<unsigned int>(b) + 1) * 4000;
-                const std::vector<bytes> parts = partsOf(static_cast<unsigned short>(1 + (a >> 2) % 8), payload, 64 * 1024);
+                bulk += payload;
+                const std::vector<bytes> parts = partsOf(static_cast<unsigned short>(1 + b % NODE_NUMBERS), payload, 64 * 1024);
                 bytes all;
                 for (std::size_t p = 0; p + 1 < parts.size(); ++p)
                     all.insert(all.end(), parts[p].begin(), parts[p].end());
-                table.send(a % 24, all);
+                table.send(table.connection(a), all, parts.size());
                 break;
             }
             case 8: { // a whole short message from a node on a connection
-                MessageHeader header(static_cast<unsigned short>(0x0100 + b), ZynbusAddressImpl(static_cast<unsigned short>(1 + (a >> 2) % 8)),
-                                     ZynbusAddressImpl(HOST_NODE));
+                MessageHeader header(static_cast<unsigned short>(0x0100 + input.byte()),
+                                     ZynbusAddressImpl(static_cast<unsigned short>(1 + b % NODE_NUMBERS)), ZynbusAddressImpl(HOST_NODE));
                 header.setMessageLength(header.getHeaderLength());
                 bytes message;
                 header.encode(message);
-                table.send(a % 24, message);
+                table.send(table.connection(a), message, 1);
                 break;
             }
+            case 9: // a Hello on a connection: a session
+                table.send(table.connection(a),
+                           encoded(Hello(ZynbusAddressImpl(static_cast<unsigned short>(1 + b % NODE_NUMBERS)), ZynbusAddressImpl(HOST_NODE),
+                                         static_cast<unsigned short>(0x1000 + a), 0x012F)),
+                           1);
+                break;
             }
+            table.run();
+            table.drain();
+
             fuzzcheck::check(table.nodes.getNodeCount() <= bounds::NODES, "the node table stays within its bound");
             fuzzcheck::check(table.nodes.openingConnections() <= bounds::OPENING_CONNECTIONS,
                              "opening connections stay within their bound");
             fuzzcheck::check(MultiPartMessageSequence::getHeldBytesOfAll() <= MultiPartMessageSequence::MAX_HELD_BYTES,
                              "multi-part memory stays within its bound");
+            // Keep-alives: one per period at most (the floor is 250 ms), one due at once after
+            // a change of period, and an answer to each message the peer sent.
+            for (const PeerEnd& peer : table.peers)
+                fuzzcheck::check(peer.discoInfos <= advancedMs / Node::MIN_KEEP_ALIVE_PERIOD + 2 + 2 * peer.sent,
+                                 "no more keep-alives than the periods allow");
+            // Connections: only a datagram from an address opens one, to that address.
+            for (const auto& now : table.opening()) {
+                const auto before = openingBefore.find(now.first);
+                if (before != openingBefore.end() && before->second == now.second)
+                    continue;
+                fuzzcheck::check(datagramFrom != 0 && now.first->getPeerNetworkInfo().getIpAddress() == datagramFrom,
+                                 "no connection the step did not allow");
+            }
         }
         table.nodes.clear();
         table.run();

@@ -2,6 +2,8 @@
 
 #include "framework/core/PeriodicTrace.h"
 
+#include <cstring>
+
 #include <cstdarg>
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +29,30 @@ Vorn::PeriodicTrace& repeated()
     return *trace;
 }
 
+// The kind of a line: its format, the values left out. A format that is only conversions
+// ("%s", a text built beforehand) says nothing of the kind: the text's own, its values left
+// out (Vorn::PeriodicTrace::kindOf), with the format before it so that it stays apart from
+// the kinds of the formats.
+std::string kindOfFormat(const char* format, const std::string& line)
+{
+    bool bare = true;
+    for (const char* c = format; *c && bare; ++c) {
+        if (*c == '%') {
+            // The conversion: flags, width, precision and length, then its letter.
+            ++c;
+            while (*c && std::strchr("-+ #0123456789.hlLzjt", *c))
+                ++c;
+            if (!*c)
+                break;
+            continue;
+        }
+        bare = *c == '\n' || *c == '\r';
+    }
+    if (!bare)
+        return format;
+    return std::string(format) + "|" + Vorn::PeriodicTrace::kindOf(line);
+}
+
 } // namespace
 
 void repeatedTrace(const std::string& kind, const char* format, ...)
@@ -41,7 +67,7 @@ void repeatedTrace(const std::string& kind, const char* format, ...)
     if (length > 0)
         std::vsnprintf(&line[0], line.size() + 1, format, again);
     va_end(again);
-    repeated().trace(kind.empty() ? line : kind, line);
+    repeated().trace(kind.empty() ? kindOfFormat(format, line) : kind, line);
 }
 
 void forgetRepeatedTraces()

@@ -40,7 +40,9 @@ void debugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A trace line that input from outside the unit (a peer on port 3804, a datagram) can make
 // it repeat: each kind is said at most once a minute, the next time with the count held back
 // meanwhile; kinds past the trace's bound share one line a minute (Vorn::PeriodicTrace). The
-// line's feed, if any, is dropped and one added. `kind` is a fixed text; empty: the line.
+// line's feed, if any, is dropped and one added; a long line is cut. `kind` is a fixed text;
+// empty: the format, its values left out (for a format of conversions only, "%s", the first
+// words of the text up to its first value: Vorn::PeriodicTrace::kindOf).
 void repeatedTrace(const std::string& kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The trace behind repeatedTrace, for tests that need it anew.
 void forgetRepeatedTraces();

@@ -19,7 +19,8 @@ constexpr std::size_t QUEUED_WRITE_BYTES = 512 * 1024;
 // closed at once when there is none. The connections this unit opens do not count here.
 constexpr std::size_t CONNECTIONS = 128;
 // Connections this unit opens to peers that announced themselves, still connecting at once;
-// a peer announced while they are all taken is connected to on its next DiscoInfo.
+// while they are all taken, the one opening longest gives way to a new announcer
+// (Nodes::makeWayToOpen).
 constexpr std::size_t OPENING_CONNECTIONS = 16;
 // Of those, the ones to one address: a host that announces many node numbers and never
 // answers the connections holds no more than these, and the other places stay for others.

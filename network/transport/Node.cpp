@@ -78,6 +78,9 @@ void Node::initialize(const DiscoInfo& disco, unsigned short hostSession)
 
 void Node::uninitialize()
 {
+    // The peer's period is no longer known: nothing goes to it until it identifies itself
+    // again (its DiscoInfo starts the keep-alives anew, at the period it announces).
+    stopKeepAlives();
     _cost = 0;
     _initialized = false;
     _hostSessionNumber = 0;
@@ -111,6 +114,8 @@ void Node::startSocket()
     STRING text;
     util::ConvertInternetAddress::ulongToString(_peerNetworkInfo.getIpAddress(), text);
     _ownConnection = true;
+    if (_socket->getState() == TcpSocketStateStopped::instance())
+        _openingSince = LibraryClock::now();
     _socket->start(text);
     if (_socket->getState() == TcpSocketStateWaitForConnect::instance() && !_connectTimer.running) {
         _connectTimer.subscribe(this);
@@ -126,6 +131,14 @@ void Node::stopConnectTimer()
     _connectTimer.cancel();
     _connectTimer.running = false;
     _connectTimer.unsubscribe(this);
+}
+
+void Node::giveUpOpening()
+{
+    stopConnectTimer();
+    // Given up: the connect completes as refused.
+    if (isOpening())
+        _socket->stop();
 }
 
 bool Node::isOpening() const
@@ -301,7 +314,8 @@ void Node::onReassembledMessage(const bytes& message)
 
 void Node::startKeepAlives()
 {
-    if (_keepAlivesStarted)
+    // Only at a period the peer announced: one not known yet starts nothing.
+    if (_keepAlivesStarted || !_initialized || _keepAlivePeriod < MIN_KEEP_ALIVE_PERIOD)
         return;
     _keepAlivesStarted = true;
     _keepAliveTimer.subscribe(this);
@@ -355,16 +369,20 @@ void Node::closeSession()
 void Node::onTimeout(const Timer& timer)
 {
     if (&timer == &_keepAliveTimer) {
+        // A peer whose period is not known (not identified, or no longer) is sent nothing:
+        // the timer stops until its DiscoInfo starts the keep-alives again.
+        if (!_initialized || _keepAlivePeriod < MIN_KEEP_ALIVE_PERIOD) {
+            _keepAliveTimer.cancel();
+            _keepAliveTimer.running = false;
+            return;
+        }
         _lastKeepAlive = LibraryClock::now();
         // A wait shortened by a change of period repeats at the period itself.
         if (_keepAliveArmedMs != _keepAlivePeriod)
             armKeepAlive(_keepAlivePeriod);
         sendDiscoInfo(true);
     } else if (&timer == &_connectTimer) {
-        stopConnectTimer();
-        // Given up: the connect completes as refused.
-        if (isOpening())
-            _socket->stop();
+        giveUpOpening();
     } else if (&timer == &_multiPartTimer) {
         _multiPart.expireStale();
         if (_multiPart.getOpenSequenceCount() == 0)
@@ -397,6 +415,9 @@ void Node::peerKeepAliveReceived(unsigned short period, bool adjust)
 
 void Node::armKeepAlive(unsigned int waitMs)
 {
+    // A wait shorter than the period (the next keep-alive due sooner after a change of
+    // period) is a single one: its expiry re-arms the timer at the period, never below the
+    // floor, or stops it when the period is no longer known.
     _keepAliveTimer.wait(waitMs);
     _keepAliveArmedMs = waitMs;
 }

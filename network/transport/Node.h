@@ -81,6 +81,11 @@ public:
     bool holdsOwnConnection() const;
     // Whether the current connection is one this node opened and it is still connecting.
     bool isOpening() const;
+    // When the connection still opening was begun.
+    LibraryClock::time_point openingSince() const { return _openingSince; }
+    // Gives up the connection still opening, as when its time runs out: it completes as
+    // refused.
+    void giveUpOpening();
     // The IPv4 address the current connection comes from (host order), as recorded when it
     // was accepted or begun; 0 when not known.
     unsigned int getConnectionAddress() const;
@@ -293,6 +298,7 @@ private:
     Timer _multiPartTimer;
     // Gives up a connection this node opens that does not connect in its time.
     Timer _connectTimer;
+    LibraryClock::time_point _openingSince;
     unsigned short _keepAlivePeriod = 0;
     // When the last keep-alive went (or the keep-alives began), and the wait the timer repeats.
     LibraryClock::time_point _lastKeepAlive;

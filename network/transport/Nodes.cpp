@@ -4,9 +4,9 @@
 #include "network/messages/MessageIds.h"
 
 
+#include "platform/core/Random.h"
+
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
 
 namespace zynbuslibrary {
 
@@ -70,6 +70,11 @@ void Nodes::onStart(const STRING& local)
     _udpSocket.subscribe(this);
     _udpSocket.setNetworkInfo(_hostRecord);
     _udpSocket.start(local);
+    // Both sockets or none: a unit without its UDP socket would neither answer discovery
+    // nor hear announcements, while its TCP server seemed to run.
+    if (_udpSocket.getState() != UdpSocketStateStarted::instance())
+        throw NetworkExceptionImpl("port " + std::to_string(UdpSocket::PORT) + ": " +
+                                   std::string(_udpSocket.getStartFailure().c_str()));
     if (_searchPeriodically)
         searchForAllNodes();
     _startup.run();
@@ -174,8 +179,12 @@ void Nodes::clear()
 
 void Nodes::resetHostSessionNumber()
 {
-    std::srand(static_cast<unsigned int>(std::time(nullptr)));
-    _hostSessionNumber = static_cast<unsigned short>(std::rand());
+    // Different on every start and every unit, so that peers see a restart (the shared C
+    // generator is left as it is); 0 stands for no session, so it is drawn again.
+    do
+        _hostSessionNumber = static_cast<unsigned short>(
+            platform::uniqueRandom(_hostRecord.getMacAddress(), 6) ^ _hostSessionNumber);
+    while (_hostSessionNumber == 0);
     debugTrace("host session number is %u\n", static_cast<unsigned int>(_hostSessionNumber));
 }
 
@@ -552,6 +561,28 @@ bool Nodes::mayOpenConnectionTo(unsigned int address) const
     return there < bounds::OPENING_CONNECTIONS_PER_ADDRESS;
 }
 
+bool Nodes::makeWayToOpen(unsigned int address)
+{
+    if (mayOpenConnectionTo(address))
+        return true;
+    std::size_t there = 0;
+    for (const Node* node : _nodes)
+        if (node->isOpening() && node->getPeerNetworkInfo().getIpAddress() == address)
+            ++there;
+    const bool ownPlacesTaken = there >= bounds::OPENING_CONNECTIONS_PER_ADDRESS;
+    Node* oldest = nullptr;
+    for (Node* node : _nodes) {
+        if (!node->isOpening() || (ownPlacesTaken && node->getPeerNetworkInfo().getIpAddress() != address))
+            continue;
+        if (!oldest || node->openingSince() < oldest->openingSince())
+            oldest = node;
+    }
+    if (!oldest)
+        return false;
+    oldest->giveUpOpening();
+    return mayOpenConnectionTo(address);
+}
+
 void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from)
 {
     const unsigned short number = disco.getNodeAddress();
@@ -580,8 +611,11 @@ void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from)
     // unit connects to the sender, as to any peer that announces itself. A known node's
     // DiscoInfo counts only from the address that node is known at, as its Goodbye does.
     if (node) {
-        if (isKnownAt(node, address))
-            node->discoInfoReceived(disco, mayOpenConnectionTo(address));
+        if (isKnownAt(node, address)) {
+            // Only a DiscoInfo that would open a connection makes way for it.
+            const bool opens = !node->isConnected() && node->getSocket()->getState() == TcpSocketStateStopped::instance();
+            node->discoInfoReceived(disco, opens ? makeWayToOpen(address) : mayOpenConnectionTo(address));
+        }
     } else {
         newNodeDiscovered(disco);
     }
@@ -611,9 +645,10 @@ void Nodes::newNodeDiscovered(const DiscoInfo& disco)
     node->subscribe(this);
     // Connections still opening have a bound of their own, and a smaller one for each
     // address: a flood of announcements from addresses that never answer would otherwise
-    // hold sockets without end, and one such host would hold every opening place.
+    // hold sockets without end. The places give way to a new announcer, the oldest first,
+    // so that no number of addresses that never answer keeps a peer that answers waiting.
     if (disco.getHeader().isInformationMessage() && disco.getDestinationAddress().getNode() == _host.getNode() &&
-        mayOpenConnectionTo(disco.getNetworkInfo().getIpAddress()))
+        makeWayToOpen(disco.getNetworkInfo().getIpAddress()))
         node->startSocket();
 }
 

@@ -93,6 +93,12 @@ public:
     // Whether a node may begin a connection to `address` now: within the bound of opening
     // connections and the smaller one of each address. Network thread only.
     bool mayOpenConnectionTo(unsigned int address) const;
+    // The same, making way when the places are taken: the connection opening longest gives
+    // way (of those to `address`, when that address holds all of its own places), so that a
+    // new announcer is always tried; a peer that answers completes within milliseconds, and
+    // the connections that stay opening are those of addresses where nothing answers.
+    // Network thread only.
+    bool makeWayToOpen(unsigned int address);
     // Whether a DiscoInfo from `address` counts for the node: it is known there, or it has
     // departed.
     bool isKnownAt(const Node* node, unsigned int address) const;

@@ -66,8 +66,10 @@ void UdpSocketStateStopped::onStart(UdpSocket* socket)
 {
     try {
         socket->initialize();
+        socket->setStartFailure(STRING());
         changeState(socket, UdpSocketStateStarted::instance(), false);
-    } catch (const NetworkException&) {
+    } catch (const NetworkException& e) {
+        socket->setStartFailure(e.getErrorText());
         socket->close();
     }
 }

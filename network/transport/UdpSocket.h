@@ -100,6 +100,10 @@ public:
 
     void setSocketState(UdpSocketState* next, bool trace);
     UdpSocketState* getState() const { return _state; }
+    // Why the last start left the socket stopped ("bind: Address already in use"); empty
+    // after a start that bound it.
+    const STRING& getStartFailure() const { return _startFailure; }
+    void setStartFailure(const STRING& text) { _startFailure = text; }
     // Whether a send failed in a way that neither sending again nor reopening the socket
     // mends while the host's routes and addresses stay as they are: every error but those of
     // a passing shortage or of the socket itself.
@@ -140,6 +144,7 @@ private:
     std::shared_ptr<bytes> _receiveBuffer;
     bytes _message;
     UdpSocketState* _state;
+    STRING _startFailure;
     boost::asio::ip::udp::endpoint _broadcastEndpoint;
     NetworkInfo _networkInfo;
     std::vector<boost::asio::ip::udp::endpoint> _staticRoutes;

@@ -1,5 +1,7 @@
 #include "programs/model/ModelMain.h"
 
+#include "framework/core/PeriodicTrace.h"
+
 #include "app/controllaws/HalvoControlLaws.h"
 #include "app/controllaws/PelmorControlLaws.h"
 #include "app/controllaws/TlxControlLaws.h"
@@ -136,6 +138,8 @@ void sigSegv_handler(int signal)
     text[length++] = '\n';
     ssize_t written = ::write(STDOUT_FILENO, text, length);
     (void)written;
+    // What the once-a-period traces held back is said before the end.
+    Vorn::PeriodicTrace::flushAll();
     platform::removeDeviceNodes();
     // Ctrl-C is the stop the user asked for, not a failure; every other signal is one.
     ::_exit(signal == SIGINT ? 0 : 1);
@@ -294,10 +298,10 @@ int Run(int argc, char** argv)
     }
     std::cout << "Running Model" << std::endl;
 
-    runMainLoop(*dispatcher, [manager] { return manager->localConsoleRunning(); },
+    runMainLoop(*dispatcher, [manager] { return manager->localConsoleRunning() && !manager->stackFailed(); },
                 manager->startMode() == VantleManager::StartMode::Normal);
     endServices(std::move(dispatcher));
-    return 0;
+    return manager->stackFailed() ? 1 : 0;
 }
 
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <string>
 
 using testsupport::ModelProcess;
 
@@ -101,4 +103,25 @@ TEST_F(MfgInModel, EveryTestAnswersAndEachCheckFailsOnItsFault)
             }
         }
     }
+}
+
+// Clients of port 1213 that connect again and again and send commands of their own, long or
+// short, a test's name or none, for a minute: each line of the server (a command received, a
+// connection's processor, the mute) is said once a minute with its count, a command's text
+// cut, so the log grows by a few hundred bytes a second at most.
+TEST_F(MfgInModel, ClientsGrowTheLogByFewBytes)
+{
+    const std::size_t before = unit.output().size();
+    const auto start = std::chrono::steady_clock::now();
+    int rounds = 0;
+    for (int i = 0; std::chrono::steady_clock::now() - start < std::chrono::seconds(60); ++i, ++rounds) {
+        diagtest::Client client(1213);
+        ASSERT_TRUE(client.connected) << unit.output();
+        EXPECT_EQ(0u, Ask(client, "Test_Nothing " + std::to_string(i) + std::string(3000, 'x')).find("Invalid Test Choice"));
+        EXPECT_EQ(Ask(client, "Test_TRV " + std::to_string(i)), "Passed\r\n");
+    }
+    const std::string grown = unit.output().substr(before);
+    EXPECT_GT(rounds, 50);
+    // 300 bytes a second.
+    EXPECT_LE(grown.size(), 60u * 300u) << rounds << " rounds\n" << grown;
 }

@@ -284,7 +284,11 @@ struct RecordingStack : VantleZynbusClient::Stack {
                const std::string&, const std::string& serial) override
     {
         events.push_back("start " + std::to_string(node) + (dhcp ? " dhcp " : " fixed ") + ip + " [" + serial + "]");
+        if (!failure.empty())
+            throw std::runtime_error(failure);
     }
+    // What the next starts throw; empty: they start.
+    std::string failure;
     void stop() override { events.push_back("stop"); }
     std::vector<std::string>& events;
     explicit RecordingStack(std::vector<std::string>& events)
@@ -297,8 +301,10 @@ struct ZynbusClientTest : EthernetManagerTest {
     ZynbusClientTest()
     {
         store("IPType", "AutoIP");
+        auto recording = std::make_unique<RecordingStack>(events);
+        stack = recording.get();
         client = std::make_unique<VantleZynbusClient>(*unit.device.getNode(), settings, nullptr, ethernet,
-                                                      std::make_unique<RecordingStack>(events));
+                                                      std::move(recording));
     }
     ~ZynbusClientTest() override { client.reset(); }
 
@@ -309,6 +315,7 @@ struct ZynbusClientTest : EthernetManagerTest {
     }
 
     std::vector<std::string> events;
+    RecordingStack* stack = nullptr;
     std::unique_ptr<VantleZynbusClient> client;
 };
 
@@ -331,6 +338,25 @@ TEST_F(ZynbusClientTest, TheStackFollowsTheAdapter)
     host.address = "192.168.1.30";
     check();
     EXPECT_EQ("start 5 dhcp 192.168.1.30 [" + serial + "]", events.back());
+}
+
+// A start of the stack that cannot bind is handed to the failure handler with its reason and
+// leaves the stack stopped; without a handler it is thrown to whoever asked for the start.
+TEST_F(ZynbusClientTest, AStartThatCannotBindReachesTheFailureHandler)
+{
+    stack->failure = "port 3804: Address already in use";
+    std::vector<std::string> failures;
+    client->onStackFailure([&](const std::string& reason) { failures.push_back(reason); });
+    check();
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.front(), "port 3804: Address already in use");
+    EXPECT_FALSE(client->stackStarted());
+    client->onStackFailure(nullptr);
+    EXPECT_THROW(client->OnEthernetSettingsChanged(), std::runtime_error);
+    EXPECT_FALSE(client->stackStarted());
+    stack->failure.clear();
+    client->OnEthernetSettingsChanged();
+    EXPECT_TRUE(client->stackStarted());
 }
 
 TEST_F(ZynbusClientTest, APeerAssignsNodeAddressAndSettings)

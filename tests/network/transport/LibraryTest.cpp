@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <future>
 #include <mutex>
 
@@ -246,6 +248,26 @@ TEST_F(LibraryTest, FailedStartIsReportedAndMayBeTriedAgain)
     EXPECT_TRUE(errors.has("address"));
     startAt(7);
     EXPECT_TRUE(library->isStarted());
+}
+
+// Every start draws its own host session number, however soon after the last one, so that
+// peers see the restart; the C library's shared generator is left as it was.
+TEST_F(LibraryTest, EveryStartDrawsItsOwnSessionNumber)
+{
+    std::srand(1234);
+    const int expected = (std::srand(1234), std::rand());
+    std::srand(1234);
+    std::vector<unsigned short> drawn;
+    for (int i = 0; i < 4; ++i) {
+        startAt(7);
+        ASSERT_TRUE(library->isStarted());
+        drawn.push_back(onNetworkThread([&] { return impl->getNodes().getHostSessionNumber(); }));
+        library->stop();
+    }
+    EXPECT_EQ(std::rand(), expected) << "the shared generator was drawn from or seeded again";
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(std::unique(drawn.begin(), drawn.end()), drawn.end()) << "a start within the second kept its number";
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 0), 0);
 }
 
 TEST_F(LibraryTest, OneObjectPerProcessWithReferences)

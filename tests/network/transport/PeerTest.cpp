@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -110,6 +111,75 @@ TEST_F(PeerTest, KeepAliveAndSilence)
     const std::string trace = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(closed);
     EXPECT_NE(trace.find("Node 3 failed Keep Alive !\n"), std::string::npos);
+}
+
+// DiscoInfos that arrive on a connection the test holds within the time, the messages
+// between them passed by.
+int discoInfosWithin(tcp::socket& socket, int ms)
+{
+    int count = 0;
+    bytes pending;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd p{socket.native_handle(), POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) != 1)
+            break;
+        unsigned char buffer[65536];
+        const ssize_t n = ::recv(socket.native_handle(), buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        pending.insert(pending.end(), buffer, buffer + n);
+        while (pending.size() >= 6 && pending.size() >= MessageHeader::getMessageLength(pending)) {
+            const std::size_t length = MessageHeader::getMessageLength(pending);
+            count += MessageHeader(pending).getMessageId() == MSG_DISCO_INFO;
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(length));
+        }
+    }
+    return count;
+}
+
+// A connection whose first message carries a known peer's node number (no DiscoInfo) takes
+// that node: the peer's period is no longer known, so the connection is sent no keep-alive
+// until its peer identifies itself, and then one per period it announced, never a stream of
+// them.
+TEST_F(PeerTest, ATakenNodeSendsNoKeepAliveUntilItsPeerIdentifiesItself)
+{
+    nettest::ManualTime time;
+    start();
+    Peer peer(io, 3, "10.9.0.10");
+    ASSERT_TRUE(openSession(peer));
+    time.advance(10000);
+    EXPECT_EQ(discoInfosWithin(peer.socket, 500), 1) << "the peer's keep-alive";
+
+    Peer taker(io, 3, "10.9.0.11");
+    taker.send(AddressUsed(ZynbusAddressImpl(3), ZynbusAddressImpl(UNIT)));
+    // Taken: the node no longer goes by the peer's number.
+    ASSERT_TRUE(eventually([&] {
+        return onNetworkThread([&] { return impl->getNodes().getNode(ZynbusAddressImpl(3)) == nullptr; });
+    }));
+    int before = 0;
+    for (int i = 0; i < 4; ++i) {
+        time.advance(5000);
+        before += discoInfosWithin(taker.socket, 200);
+    }
+    EXPECT_EQ(before, 0) << "keep-alives before the peer said its period";
+
+    // Identified, with a period of 2 s: one keep-alive per period.
+    taker.send(DiscoInfo(ZynbusAddressImpl(3), ZynbusAddressImpl(UNIT), BLOCK(),
+                         NetworkInfo(false, MAC, taker.ip(), nettest::MASK, 0), 2000));
+    ASSERT_TRUE(eventually([&] {
+        return onNetworkThread([&] { return impl->getNodes().getNode(ZynbusAddressImpl(3)) != nullptr; });
+    }));
+    int after = 0;
+    for (int i = 0; i < 5; ++i) {
+        time.advance(2000);
+        after += discoInfosWithin(taker.socket, 200);
+    }
+    EXPECT_GE(after, 4);
+    EXPECT_LE(after, 5);
 }
 
 TEST_F(PeerTest, UdpGoodbyeOnlyForItself)

@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <sched.h>
 #include <sys/wait.h>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <map>
 #include <set>
 #include <regex>
@@ -74,6 +77,17 @@ void bootAndStop(ModelProcess& unit, const std::vector<std::string>& args = { "-
     EXPECT_EQ(1, unit.waitForExit()) << unit.output();
 }
 
+// The number that follows `text` on the first line holding it; -1 when no line has it.
+long numberAfter(const ModelProcess& unit, const std::string& text)
+{
+    for (const std::string& line : unit.lines()) {
+        const auto at = line.find(text);
+        if (at != std::string::npos)
+            return std::strtol(line.c_str() + at + text.size(), nullptr, 10);
+    }
+    return -1;
+}
+
 }
 
 TEST(ModelBootTest, BootsOnTheSimulatorsWritesItsStoresAndEndsOnSigterm)
@@ -116,6 +130,32 @@ TEST(ModelBootTest, BootsOnTheSimulatorsWritesItsStoresAndEndsOnSigterm)
     EXPECT_EQ("MAC:00:00:00:00:00:00\n", unit.read("/mnt/nandfs/macAddress.txt"));
     EXPECT_EQ("Firmware Version: 2.0.2.0\n", unit.read("/mnt/nandfs/version.txt"));
     EXPECT_FALSE(unit.read("/lcd/panel.png").empty());
+}
+
+// Two units started at once, within one second, draw different node addresses (none is
+// stored, and the loopback has no hardware address) and different host session numbers:
+// the draws do not hang on the time in seconds.
+TEST(ModelBootTest, TwoUnitsStartedAtOnceDrawDifferentNumbers)
+{
+    // Started just after a second begins, both draw within the same second.
+    const auto now = std::chrono::system_clock::now();
+    std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now) + std::chrono::milliseconds(20));
+    ModelProcess first;
+    ModelProcess second;
+    first.start({ "-eth", "lo" }, true);
+    second.start({ "-eth", "lo" }, true);
+    const std::string address = "Node address 0 replaced by the random address ";
+    const std::string session = "host session number is ";
+    for (ModelProcess* unit : { &first, &second })
+        ASSERT_TRUE(unit->waitToSee(address) && unit->waitToSee(session)) << unit->output();
+    EXPECT_NE(numberAfter(first, address), numberAfter(second, address));
+    EXPECT_NE(numberAfter(first, session), numberAfter(second, session));
+    EXPECT_EQ(1, numberAfter(first, address) % 2);
+    EXPECT_EQ(1, numberAfter(second, address) % 2);
+    for (ModelProcess* unit : { &first, &second }) {
+        unit->signal(SIGTERM);
+        unit->waitForExit();
+    }
 }
 
 TEST(ModelBootTest, NodeAddressFromTheCommandLineIsStoredOnceAndThenTheStoreWins)

@@ -7,6 +7,8 @@
 #include "network/messages/ListMessages.h"
 #include "network/messages/MessageIds.h"
 #include "network/messages/MultiPart.h"
+#include "network/messages/ValueMessages.h"
+#include "tests/diag/Client.h"
 #include "tests/network/messages/Parts.h"
 #include "tests/programs/model/AgentPeer.h"
 
@@ -169,21 +171,18 @@ int connectingTo3804()
     return count;
 }
 
-// Sends a GetVDList on a connection that never says who it is, and waits until the unit has
-// taken it: the answer to a GetNetworkInfo sent behind it on the same connection (the unit
-// answers a node not yet identified too) shows that both were handled.
-bool staleConnectionTaken(tcp::socket& stale, std::chrono::milliseconds limit = std::chrono::seconds(30))
+// Reads the messages that arrive on the connection until the time runs out, handing each to
+// `each`; stops early when `each` returns true. False when the connection ended first.
+bool readMessages(tcp::socket& socket, std::chrono::milliseconds limit, const std::function<bool(const bytes&)>& each)
 {
-    boost::asio::write(stale, boost::asio::buffer(encodedOf(GetVDList(ZynbusAddressImpl(0), ZynbusAddressImpl(0), STRING()))));
-    boost::asio::write(stale, boost::asio::buffer(encodedOf(GetNetworkInfo(ZynbusAddressImpl(0), ZynbusAddressImpl(0), BLOCK()))));
     const auto deadline = std::chrono::steady_clock::now() + limit;
     bytes pending;
     while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{stale.native_handle(), POLLIN, 0};
+        pollfd p{socket.native_handle(), POLLIN, 0};
         if (::poll(&p, 1, 100) != 1)
             continue;
-        unsigned char buffer[4096];
-        const ssize_t n = ::recv(stale.native_handle(), buffer, sizeof buffer, 0);
+        unsigned char buffer[65536];
+        const ssize_t n = ::recv(socket.native_handle(), buffer, sizeof buffer, 0);
         if (n <= 0)
             return false;
         pending.insert(pending.end(), buffer, buffer + n);
@@ -193,11 +192,25 @@ bool staleConnectionTaken(tcp::socket& stale, std::chrono::milliseconds limit = 
                 break;
             const bytes message(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(length));
             pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(length));
-            if (MessageHeader(message).getMessageId() == MSG_GET_NETWORK_INFO)
+            if (each(message))
                 return true;
         }
     }
-    return false;
+    return true;
+}
+
+// Sends a GetVDList on a connection that never says who it is, and waits until the unit has
+// taken it: the answer to a GetNetworkInfo sent behind it on the same connection (the unit
+// answers a node not yet identified too) shows that both were handled.
+bool staleConnectionTaken(tcp::socket& stale, std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+    boost::asio::write(stale, boost::asio::buffer(encodedOf(GetVDList(ZynbusAddressImpl(0), ZynbusAddressImpl(0), STRING()))));
+    boost::asio::write(stale, boost::asio::buffer(encodedOf(GetNetworkInfo(ZynbusAddressImpl(0), ZynbusAddressImpl(0), BLOCK()))));
+    bool answered = false;
+    readMessages(stale, limit, [&](const bytes& message) {
+        return answered = MessageHeader(message).getMessageId() == MSG_GET_NETWORK_INFO;
+    });
+    return answered;
 }
 
 // The unit's node number, from its answer to a query sent from `socket`.
@@ -499,8 +512,9 @@ TEST_F(ModelHostilePeerTest, AStaleConnectionTakesNoPeerThatAnnouncesByUdp)
     EXPECT_TRUE(connectionWaits(*listener, std::chrono::seconds(5))) << unit.output();
 }
 
-// DiscoInfos from another host that name a peer's node with a keep-alive period changing all
-// the time neither count for that peer nor hold back the unit's keep-alives to it.
+// DiscoInfos from another host that name a peer's node with a keep-alive period of their own
+// do not count for that peer: the unit's keep-alives to it keep the period the peer announced
+// (one every 1.5 s), neither pushed off by a long period nor hurried by a short one.
 TEST_F(ModelHostilePeerTest, AThirdPartySilencesNoKeepAlive)
 {
     // The unit sends this peer a keep-alive every 1.5 s.
@@ -509,17 +523,50 @@ TEST_F(ModelHostilePeerTest, AThirdPartySilencesNoKeepAlive)
     ASSERT_TRUE(answered(peer));
     boost::asio::io_context io;
     auto forger = udpAt(io, "127.0.0.9");
-    peer.take();
-    int keepAlives = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(6);
-    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
-        forger->send_to(boost::asio::buffer(discoInfo(3, peer.unit, "127.0.0.5", true, i % 2 ? 60000 : 250)),
-                        udp::endpoint(UNIT_ADDRESS, 3804));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        for (const bytes& message : peer.take())
-            keepAlives += MessageHeader(message).getMessageId() == MSG_DISCO_INFO;
-    }
-    EXPECT_GE(keepAlives, 2) << unit.output();
+    // The keep-alives the peer gets in 4.5 s while the forger names its node with the period.
+    auto keepAlivesWhileForged = [&](unsigned short period) {
+        peer.take();
+        int keepAlives = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(4500);
+        while (std::chrono::steady_clock::now() < end) {
+            forger->send_to(boost::asio::buffer(discoInfo(3, peer.unit, "127.0.0.5", true, period)),
+                            udp::endpoint(UNIT_ADDRESS, 3804));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            for (const bytes& message : peer.take())
+                keepAlives += MessageHeader(message).getMessageId() == MSG_DISCO_INFO;
+        }
+        return keepAlives;
+    };
+    // Counted for the peer, a minute's period would leave it none; a quarter second's, 18.
+    EXPECT_GE(keepAlivesWhileForged(60000), 2) << unit.output();
+    EXPECT_LE(keepAlivesWhileForged(250), 4) << unit.output();
+}
+
+// A connection from another address whose first message carries a peer's node number (no
+// DiscoInfo) takes that peer's node; the peer's period is no longer known, so the connection
+// gets no keep-alive until it identifies itself (at most the floor's four a second), not a
+// stream of them.
+TEST_F(ModelHostilePeerTest, ATakeOverConnectionGetsNoStreamOfKeepAlives)
+{
+    // The unit sends this peer a keep-alive every half second.
+    Peer peer("127.0.0.5", 3, 1000);
+    ASSERT_TRUE(peer.ok) << peer.failure;
+    ASSERT_TRUE(answered(peer));
+    boost::asio::io_context io;
+    tcp::socket taker(io, tcp::v4());
+    taker.bind(tcp::endpoint(boost::asio::ip::make_address("127.0.0.9"), 0));
+    taker.connect(tcp::endpoint(UNIT_ADDRESS, 3804));
+    boost::asio::write(taker, boost::asio::buffer(encodedOf(AddressUsed(ZynbusAddressImpl(3), ZynbusAddressImpl(peer.unit)))));
+    std::size_t discoInfos = 0;
+    readMessages(taker, std::chrono::seconds(5), [&](const bytes& message) {
+        discoInfos += MessageHeader(message).getMessageId() == MSG_DISCO_INFO;
+        return false;
+    });
+    EXPECT_LE(discoInfos, 20u) << unit.output();
+    // The unit still serves others.
+    Peer other("127.0.0.6", 4);
+    ASSERT_TRUE(other.ok) << other.failure;
+    EXPECT_TRUE(answered(other));
 }
 
 // A host that announces many node numbers and never answers the connections the unit opens
@@ -557,6 +604,56 @@ TEST_F(ModelHostilePeerTest, OneHostHoldsNotEveryOpeningConnection)
     attacking = false;
     attack.join();
     EXPECT_TRUE(connected) << unit.output();
+}
+
+// One host with eight addresses that announces many node numbers from each, again and
+// again, and never answers the connections the unit opens, holds every opening place in
+// turn: the places give way to a new announcer, so a peer at another address that announces
+// itself and answers is connected to within 2 s.
+TEST_F(ModelHostilePeerTest, OpeningPlacesGiveWayToANewAnnouncer)
+{
+    boost::asio::io_context io;
+    std::vector<std::unique_ptr<udp::socket>> attackers;
+    std::vector<std::unique_ptr<SilentHost>> silent;
+    for (int i = 0; i < 8; ++i) {
+        const std::string ip = "127.0.0." + std::to_string(30 + i);
+        attackers.push_back(udpAt(io, ip));
+        silent.push_back(std::make_unique<SilentHost>(io, ip));
+    }
+    const unsigned short unitNode = unitNodeFrom(*attackers.front(), "127.0.0.30", 40);
+    ASSERT_NE(unitNode, 0) << unit.output();
+    // The silent hosts' own connections that wait.
+    const int before = connectingTo3804();
+    std::atomic<bool> attacking{true};
+    std::thread attack([&] {
+        while (attacking) {
+            for (std::size_t a = 0; a < attackers.size(); ++a)
+                for (unsigned short n = 0; n < 4; ++n)
+                    attackers[a]->send_to(boost::asio::buffer(discoInfo(static_cast<unsigned short>(100 + 4 * a + n), unitNode,
+                                                                        "127.0.0." + std::to_string(30 + a), true)),
+                                          udp::endpoint(UNIT_ADDRESS, 3804));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    // Every opening place is the attacker's.
+    const auto holding = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (connectingTo3804() - before < 16 && std::chrono::steady_clock::now() < holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int held = connectingTo3804() - before;
+    auto peer = udpAt(io, "127.0.0.20");
+    auto listener = listenerAt(io, "127.0.0.20", 16);
+    bool connected = false;
+    const auto start = std::chrono::steady_clock::now();
+    // Announced every 200 ms: a busy host may drop a datagram among the attacker's.
+    for (int i = 0; i < 10 && !connected; ++i) {
+        peer->send_to(boost::asio::buffer(discoInfo(7, unitNode, "127.0.0.20", true)), udp::endpoint(UNIT_ADDRESS, 3804));
+        connected = connectionWaits(*listener, std::chrono::milliseconds(200));
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    attacking = false;
+    attack.join();
+    EXPECT_GE(held, 16) << "the attacker held every place";
+    EXPECT_TRUE(connected) << took.count() << " ms\n" << unit.output();
 }
 
 // Junk on port 3804 of every kind, again and again, grows the log by a few lines only: each
@@ -625,6 +722,56 @@ TEST_F(ModelHostilePeerTest, JunkOnThePortGrowsTheLogByFewLines)
     const std::string output = unit.output();
     // 1,050 connections; each line said once with no count to follow within the minute.
     EXPECT_LT(output.size() - before, 4096u) << output.substr(before);
+}
+
+// Inputs on the unit's ports that make it print, each time with values of their own and long
+// texts, for a minute: SV sets over a session and by UDP with no session (a configuration that
+// is refused, a backup value that starts none, texts of 8 kB), Locates with times of their
+// own, and the DSP command server's `--verbose` with module paths of 2 kB. Each kind of line
+// is its format, a line is cut, each kind said once a minute: the log grows by a few hundred
+// bytes a second at most.
+TEST_F(ModelHostilePeerTest, InputsWithValuesOfTheirOwnGrowTheLogByFewBytes)
+{
+    Peer peer("127.0.0.5", 3);
+    ASSERT_TRUE(peer.ok) << peer.failure;
+    ASSERT_TRUE(answered(peer));
+    boost::asio::io_context io;
+    auto sender = udpAt(io, "127.0.0.9");
+    diagtest::Client dsp(19274);
+    ASSERT_TRUE(dsp.connected);
+    dsp.readUntil("\r\n");
+    const ZynbusAddressImpl me(peer.node);
+    const ZynbusAddressImpl node = peer.at(0, 0);
+    const std::size_t before = unit.output().size();
+    const auto start = std::chrono::steady_clock::now();
+    int rounds = 0;
+    for (int i = 0; std::chrono::steady_clock::now() - start < std::chrono::seconds(60); ++i, ++rounds) {
+        const std::string text = std::to_string(i) + std::string(8000, static_cast<char>('a' + i % 26));
+        ValueList sets;
+        sets.add(SVInfo<unsigned int>(2, DT_ULONG, static_cast<unsigned int>(9 + i)));
+        sets.add(SVInfo<int>(7, DT_LONG, 2 + i));
+        peer.send(MultiSVSet(me, node, sets));
+        ValueList texts;
+        texts.add(SVInfo<STRING>(9, DT_STRING, STRING(text.c_str())));
+        peer.send(MultiSVSet(me, node, texts));
+        peer.send(Locate(me, node, static_cast<unsigned short>(i), BLOCK()));
+        ValueList loose;
+        loose.add(SVInfo<unsigned int>(2, DT_ULONG, static_cast<unsigned int>(100000 + i)));
+        loose.add(SVInfo<int>(7, DT_LONG, -i));
+        loose.add(SVInfo<STRING>(9, DT_STRING, STRING(text.substr(0, 1000).c_str())));
+        sender->send_to(boost::asio::buffer(encodedOf(MultiSVSet(ZynbusAddressImpl(9), node, loose))),
+                        udp::endpoint(UNIT_ADDRESS, 3804));
+        dsp.send("--verbose -rc module \"" + std::to_string(i) + std::string(2000, static_cast<char>('A' + i % 26)) +
+                 "\" modules\n");
+        dsp.readUntil("\r\n");
+        peer.take();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    ASSERT_TRUE(answered(peer)) << unit.output().substr(before);
+    const std::string grown = unit.output().substr(before);
+    EXPECT_GT(rounds, 100);
+    // 300 bytes a second.
+    EXPECT_LE(grown.size(), 60u * 300u) << rounds << " rounds\n" << grown;
 }
 
 // Queries whose senders have no way back (their sources forged, say) make the unit's answers

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <csignal>
 #include <future>
 
@@ -103,6 +105,47 @@ TEST(ModelNetworkTest, APeerOpensASessionAndDiscoveryIsAnswered)
     EXPECT_EQ(disco.getNodeAddress(), unitNode);
     EXPECT_EQ(disco.getNetworkInfo().getIpAddress(), 0x7F000001u);
 
+    unit.signal(SIGTERM);
+    unit.waitForExit();
+}
+
+// From the boot's check of port 3804 on, the unit holds the port: a program that tries to take
+// it before the stack starts (ten seconds later), TCP or UDP, with address reuse or without,
+// on every address or the unit's, is refused; the stack then starts with both its sockets
+// and answers discovery.
+TEST(ModelNetworkTest, NoProgramTakesThePortBetweenTheBootsCheckAndTheStack)
+{
+    ModelProcess unit;
+    unit.start({"-eth", "lo"});
+    ASSERT_TRUE(unit.waitFor("Running Model")) << unit.output();
+    ASSERT_FALSE(unit.saw("Starting Zynbus")) << "the check comes before the stack starts";
+    boost::asio::io_context io;
+    for (const char* address : {"0.0.0.0", "127.0.0.1"}) {
+        SCOPED_TRACE(address);
+        for (bool reuse : {false, true}) {
+            boost::system::error_code error;
+            udp::socket datagrams(io, udp::v4());
+            datagrams.set_option(boost::asio::socket_base::reuse_address(reuse));
+            datagrams.bind(udp::endpoint(boost::asio::ip::make_address(address), 3804), error);
+            EXPECT_EQ(error, boost::asio::error::address_in_use) << "UDP, reuse " << reuse;
+            tcp::acceptor listener(io, tcp::v4());
+            listener.set_option(boost::asio::socket_base::reuse_address(reuse));
+            listener.bind(tcp::endpoint(boost::asio::ip::make_address(address), 3804), error);
+            if (!error)
+                listener.listen(16, error);
+            EXPECT_EQ(error, boost::asio::error::address_in_use) << "TCP, reuse " << reuse;
+        }
+    }
+    ASSERT_TRUE(unit.waitFor("Control network on 127.0.0.1 port 3804")) << unit.output();
+    udp::socket udpPeer(io, udp::v4());
+    udpPeer.set_option(boost::asio::socket_base::reuse_address(true));
+    udpPeer.bind(udp::endpoint(boost::asio::ip::make_address("127.0.0.5"), 3804));
+    const NetworkInfo peerRecord(false, MAC, boost::asio::ip::make_address_v4("127.0.0.5").to_uint(), 0xFF000000, 0);
+    udpPeer.send_to(boost::asio::buffer(encodedOf(
+                        DiscoInfo(ZynbusAddressImpl(PEER), ZynbusAddressImpl(0xFFFF), BLOCK(), peerRecord, 10000))),
+                    udp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 3804));
+    pollfd answer{udpPeer.native_handle(), POLLIN, 0};
+    EXPECT_EQ(::poll(&answer, 1, 30000), 1) << unit.output();
     unit.signal(SIGTERM);
     unit.waitForExit();
 }
