@@ -711,6 +711,16 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
         return;
     }
     std::unique_ptr<boost::asio::ip::tcp::socket> socket = std::move(pendingSocket);
+    // A connection its peer reset before it was accepted has no peer address left: it is
+    // closed at once, and neither takes a place nor makes way as a newcomer.
+    boost::system::error_code noPeer;
+    const boost::asio::ip::address source = socket->remote_endpoint(noPeer).address();
+    if (noPeer) {
+        boost::system::error_code ignored;
+        socket->close(ignored);
+        startListen();
+        return;
+    }
     std::lock_guard<std::mutex> lock(managerMutex);
     if (stopping)
         return;
@@ -724,8 +734,6 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
             if (client->isLoginPending())
                 waiting.push_back(client.get());
         }
-        boost::system::error_code noPeer;
-        const boost::asio::ip::address source = socket->remote_endpoint(noPeer).address();
         const auto now = std::chrono::steady_clock::now();
         const bool guessing = securityManager && tcpLogins.guessing(source, now);
         size_t waitingCount = waiting.size();

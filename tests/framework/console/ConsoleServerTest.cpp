@@ -7,6 +7,9 @@
 #include "tests/framework/console/ConsoleTree.h"
 #include "tests/framework/console/Peer.h"
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -548,6 +551,58 @@ TEST_F(ConsoleServerTest, AnArrivedLoginIsNotClosedToMakeWay)
         peer->send("lc\n");
         EXPECT_EQ("lc \"\\\\\"\n\tthis\nendlc\n", peer->readUntil("endlc\n"));
     }
+}
+
+// A connection its peer resets before the server accepts it has no peer address: it is
+// closed at once and makes no way, so a flood of such connections closes no user who has
+// not logged in yet.
+TEST_F(ConsoleServerTest, ConnectionsResetBeforeTheirAcceptCloseNoUser)
+{
+    SecurityManager security;
+    tree.addReader(security);
+    boost::asio::io_context io;
+    ConsoleServerSettings settings;
+    settings.maxClients = 8;
+    settings.maxPendingLogins = 1;
+    // The server runs on the test's own I/O service, held while the connections reset.
+    telnet = std::make_unique<ConsoleManager>(&io, dispatcher, defaultParseConsoleLine, &tree.iface(), 0, true, false,
+                                              settings);
+    telnet->enableSecurity(&security);
+    const unsigned short port = telnet->getPort();
+    std::thread running([&] { io.run(); });
+    std::promise<void> held;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool releasedYet = false;
+    auto letGo = [&] {
+        if (!releasedYet)
+            release.set_value();
+        releasedYet = true;
+    };
+    struct Ending {
+        std::function<void()> end;
+        ~Ending() { end(); }
+    } ending { [&] {
+        letGo();
+        io.stop();
+        running.join();
+        stop();
+    } };
+    // The user is accepted and greeted; then the service is held while connections reset.
+    TcpPeer user(port);
+    EXPECT_EQ("Zynbus Console\r\n", user.read(16));
+    boost::asio::post(io, [&held, released] {
+        held.set_value();
+        released.wait();
+    });
+    held.get_future().wait();
+    for (int i = 0; i < 8; ++i) {
+        TcpPeer gone(port);
+        gone.reset();
+    }
+    letGo();
+    user.send("connect op secret\n");
+    EXPECT_EQ("connect logged in as op\n", user.readUntil("\n"));
 }
 
 // After a failed login the next login from its address waits; a login that succeeds first

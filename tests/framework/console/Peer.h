@@ -43,9 +43,11 @@ public:
     // The newer handshake; returns the response head.
     std::string handshake(const std::string& extraHeaders = "");
     void close();
-    // Waits (a few seconds at most) until the other side's host has acknowledged every byte
-    // sent; false when it has not.
-    bool delivered();
+    // Waits (a few seconds at most) until the server's program has read every byte sent: its
+    // host has acknowledged them, and the server's end of the connection has nothing left to
+    // read (as /proc/net/tcp shows it; the server runs in the peer's network namespace).
+    // False when it has not.
+    bool readByServer();
     // Resets the connection: the server sees it break.
     void reset();
 

@@ -244,8 +244,9 @@ TEST_F(ConsoleModelTest, ALoginWaitingForABusyUnitIsNotClosedToMakeWay)
     TcpPeer user(19272);
     EXPECT_EQ("Zynbus Console\r\n", user.read(16));
     user.send(login);
-    // The unit has the line before the burst comes; it answers it once the switch is done.
-    ASSERT_TRUE(user.delivered());
+    // The unit has read the line before the burst comes; it answers it once the switch is
+    // done.
+    ASSERT_TRUE(user.readByServer());
     std::vector<std::unique_ptr<TcpPeer>> burst;
     for (int i = 0; i < 16; ++i) {
         burst.push_back(std::make_unique<TcpPeer>(19272));
@@ -330,23 +331,33 @@ TEST_F(ConsoleModelTest, GuessersShutNoUserOut)
         }
     }
     const std::string got = std::string("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n");
+    // Each user is in within a second of connecting.
+    using Clock = std::chrono::steady_clock;
+    auto msSince = [](Clock::time_point since) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+    };
     auto users = [&] {
         for (int round = 0; round < 2; ++round) try {
+            auto since = Clock::now();
             TcpPeer plain(19272);
             EXPECT_EQ("Zynbus Console\r\n", plain.read(16));
             plain.send(login);
             EXPECT_EQ(loggedIn, plain.readUntil("\n")) << round;
+            EXPECT_LT(msSince(since), 1000) << round;
             plain.send(std::string("get ") + locate + "\n");
             EXPECT_EQ(got, plain.readUntil("\n")) << round;
+            since = Clock::now();
             TcpPeer web(19273);
             web.handshake();
             web.sendFrame(login);
             EXPECT_EQ(loggedIn, web.readFrame()) << round;
+            EXPECT_LT(msSince(since), 1000) << round;
             web.sendFrame(std::string("get ") + locate + "\n");
             EXPECT_EQ(got, web.readFrame()) << round;
             // A UDP user asks again while all senders' logins have used their tokens.
             UdpPeer udp;
             std::string reply;
+            since = Clock::now();
             for (int tries = 0; tries < 20; ++tries) {
                 reply = udp.exchange(19272, login);
                 if (reply != "error try later\n")
@@ -354,6 +365,7 @@ TEST_F(ConsoleModelTest, GuessersShutNoUserOut)
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
             }
             EXPECT_EQ(loggedIn, reply) << round;
+            EXPECT_LT(msSince(since), 1000) << round;
         } catch (const std::exception& e) {
             ADD_FAILURE() << "a user was closed: " << e.what();
         }
