@@ -646,8 +646,9 @@ TEST_F(ConsoleServerTest, OnlyACheckedLoginCountsAsFailed)
 }
 
 // An address whose login failed has one check a spacing and one at a time; other addresses
-// are checked when they ask; addresses beyond the table share one record; with overall
-// tokens, the checks of all addresses together are bounded while checks fail.
+// are checked when they ask; an address past a full table counts as one that has not
+// failed; with overall tokens, the checks of all addresses together are bounded while
+// checks fail.
 TEST(LoginGuardTest, TurnsOfSourcesThatFail)
 {
     using Clock = LoginGuard::Clock;
@@ -667,39 +668,47 @@ TEST(LoginGuardTest, TurnsOfSourcesThatFail)
     Clock::time_point retry;
 
     LoginGuard::Check first = guard.begin(a, at(0), retry);
-    ASSERT_NE(nullptr, first);
+    ASSERT_TRUE(first);
     // One check of an address at a time; others are not held back.
-    EXPECT_EQ(nullptr, guard.begin(a, at(1), retry));
+    EXPECT_FALSE(guard.begin(a, at(1), retry));
     LoginGuard::Check other = guard.begin(b, at(1), retry);
-    ASSERT_NE(nullptr, other);
+    ASSERT_TRUE(other);
     guard.end(first, true, at(5));
     guard.end(other, false, at(5));
     EXPECT_TRUE(guard.guessing(a, at(5)));
     EXPECT_FALSE(guard.guessing(b, at(5)));
-    EXPECT_EQ(nullptr, guard.begin(a, at(50), retry));
+    EXPECT_FALSE(guard.begin(a, at(50), retry));
     EXPECT_EQ(at(105), retry);
     LoginGuard::Check again = guard.begin(b, at(50), retry);
-    ASSERT_NE(nullptr, again);
+    ASSERT_TRUE(again);
     guard.end(again, false, at(50));
     LoginGuard::Check next = guard.begin(a, at(105), retry);
-    ASSERT_NE(nullptr, next);
+    ASSERT_TRUE(next);
     guard.end(next, false, at(106));
     // A success does not shorten the memory of the failure.
     EXPECT_TRUE(guard.guessing(a, at(500)));
     EXPECT_FALSE(guard.guessing(a, at(1005)));
 
-    // The table is full (a remembered, b idle): b's record goes for c; then d and e share one.
-    LoginGuard::Check ofC = guard.begin(c, at(200), retry);
-    ASSERT_NE(nullptr, ofC);
+    // The table holds two failing addresses (a and c); d and e, past it, are not recorded:
+    // they count as addresses that have not failed.
+    for (const auto& source : { c, d, e }) {
+        LoginGuard::Check check = guard.begin(source, at(200), retry);
+        ASSERT_TRUE(check);
+        guard.end(check, true, at(210));
+    }
     EXPECT_EQ(2u, guard.sources());
-    LoginGuard::Check ofD = guard.begin(d, at(200), retry);
-    ASSERT_NE(nullptr, ofD);
-    EXPECT_EQ(nullptr, guard.begin(e, at(200), retry));
-    guard.end(ofD, true, at(210));
-    EXPECT_TRUE(guard.guessing(e, at(210)));
-    EXPECT_EQ(nullptr, guard.begin(e, at(250), retry));
-    EXPECT_EQ(at(310), retry);
-    guard.end(ofC, false, at(210));
+    EXPECT_TRUE(guard.guessing(c, at(210)));
+    EXPECT_FALSE(guard.guessing(d, at(210)));
+    EXPECT_FALSE(guard.guessing(e, at(210)));
+    EXPECT_FALSE(guard.begin(c, at(250), retry));
+    LoginGuard::Check ofE = guard.begin(e, at(250), retry);
+    EXPECT_TRUE(ofE);
+    guard.end(ofE, false, at(250));
+    // Once the failures are past the memory their places are free again.
+    LoginGuard::Check late = guard.begin(d, at(2000), retry);
+    ASSERT_TRUE(late);
+    guard.end(late, true, at(2000));
+    EXPECT_TRUE(guard.guessing(d, at(2000)));
 
     // Overall tokens: free while nothing failed, then two at once and one per 50 ms.
     limits.maxSources = 16;
@@ -710,8 +719,9 @@ TEST(LoginGuardTest, TurnsOfSourcesThatFail)
     auto check = [&](int ms, bool failed) {
         const auto address = boost::asio::ip::make_address_v4(0x0A000100u + static_cast<unsigned>(++source));
         LoginGuard::Check begun = overall.begin(address, at(ms), retry);
+        const bool checked = static_cast<bool>(begun);
         overall.end(begun, failed, at(ms));
-        return begun != nullptr;
+        return checked;
     };
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(check(0, false)) << i;
@@ -724,6 +734,68 @@ TEST(LoginGuardTest, TurnsOfSourcesThatFail)
                   { 100, true }, { 100, true }, { 100, true } };
     for (const auto& c : cases)
         EXPECT_EQ(c.checked, check(c.ms, false)) << c.ms;
+}
+
+// The logins of one address that wait for its turn are served in the order they arrived; a
+// waiter that leaves lets the next one go. The checks of failing addresses share a budget of
+// processor time, one at a time, while an address that has not failed is checked at once.
+TEST(LoginGuardTest, WaitersInOrderAndTheFailingSourcesBudget)
+{
+    using Clock = LoginGuard::Clock;
+    using std::chrono::milliseconds;
+    const Clock::time_point t0 = Clock::now();
+    auto at = [&](int ms) { return t0 + milliseconds(ms); };
+    const auto a = boost::asio::ip::make_address("10.0.0.1");
+    const auto b = boost::asio::ip::make_address("10.0.0.2");
+    const auto clean = boost::asio::ip::make_address("10.0.0.3");
+    LoginGuard::Limits limits;
+    limits.spacing = milliseconds(100);
+    limits.memory = milliseconds(10000);
+    limits.failingShare = 0.25;
+    LoginGuard guard(limits);
+    Clock::time_point retry;
+
+    // a and b fail once.
+    for (const auto& source : { a, b }) {
+        LoginGuard::Check check = guard.begin(source, at(0), retry);
+        ASSERT_TRUE(check);
+        guard.end(check, true, at(0), milliseconds(5));
+    }
+    auto w1 = std::make_unique<LoginGuard::Waiter>(guard, a);
+    auto w2 = std::make_unique<LoginGuard::Waiter>(guard, a);
+    auto w3 = std::make_unique<LoginGuard::Waiter>(guard, a);
+    // Before the spacing, none; after it, the first only, and the others wait for its end.
+    EXPECT_FALSE(w1->begin(at(50), retry));
+    EXPECT_EQ(at(100), retry);
+    EXPECT_FALSE(w3->begin(at(100), retry));
+    EXPECT_FALSE(w2->begin(at(100), retry));
+    LoginGuard::Check ofW1 = w1->begin(at(100), retry);
+    ASSERT_TRUE(ofW1);
+    EXPECT_FALSE(w3->begin(at(101), retry));
+    EXPECT_FALSE(w2->begin(at(101), retry));
+    // While a's check runs on the budget, b's waits; an address that has not failed does not.
+    LoginGuard::Waiter ofB(guard, b);
+    EXPECT_FALSE(ofB.begin(at(101), retry));
+    LoginGuard::Check ofClean = guard.begin(clean, at(101), retry);
+    EXPECT_TRUE(ofClean);
+    guard.end(ofClean, false, at(102), milliseconds(500));
+    // a's check took 400 ms of the 250 ms the budget holds: the budget is 150 ms short, made
+    // up in 600 ms; a clean address is still checked at once.
+    guard.end(ofW1, true, at(110), milliseconds(400));
+    EXPECT_FALSE(ofB.begin(at(300), retry));
+    EXPECT_FALSE(ofB.begin(at(705), retry));
+    ofClean = guard.begin(clean, at(300), retry);
+    EXPECT_TRUE(ofClean);
+    guard.end(ofClean, false, at(300));
+    LoginGuard::Check bChecked = ofB.begin(at(711), retry);
+    ASSERT_TRUE(bChecked);
+    guard.end(bChecked, false, at(712));
+    // w2 leaves the line: w3 is next once the spacing after w1's failure has passed.
+    w2.reset();
+    EXPECT_FALSE(w3->begin(at(150), retry));
+    LoginGuard::Check ofW3 = w3->begin(at(712), retry);
+    EXPECT_TRUE(ofW3);
+    guard.end(ofW3, false, at(713), milliseconds(1));
 }
 
 // Over UDP a login is checked only when its sender's address may have one checked now;
