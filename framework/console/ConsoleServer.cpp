@@ -27,7 +27,8 @@ constexpr unsigned int streamBufferSize = 2000;
 constexpr unsigned int rawChunk = 1000;
 // A failed accept is tried again after this pause.
 constexpr int acceptRetryMs = 100;
-// Before a UDP sender has logged in, a reply longer than its datagram is this line only.
+// Before a UDP sender has logged in, a reply longer than its datagram is this line only
+// (or the one for a login not checked), when it is no longer than the datagram.
 const char* const loginRequiredReply = "error login required\n";
 
 // Deletes a console on the dispatcher thread, where its callbacks may be touched. It
@@ -90,19 +91,27 @@ ConsoleServerSettings readConsoleServerSettings(DataBlockProvider* settings)
 
 namespace {
 
+std::mutex traceMutex;
+std::unique_ptr<PeriodicTrace> clientTraceHeld;
+std::unique_ptr<PeriodicTrace> failureTraceHeld;
+
 // The lines a client or sender can make the server print, whether by connecting again and
 // again or by what it sends: each kind once a minute, with the count of those held back.
 PeriodicTrace& clientTrace()
 {
-    static PeriodicTrace trace(std::chrono::minutes(1));
-    return trace;
+    std::lock_guard<std::mutex> lock(traceMutex);
+    if (!clientTraceHeld)
+        clientTraceHeld = std::make_unique<PeriodicTrace>(std::chrono::minutes(1));
+    return *clientTraceHeld;
 }
 
 // The same for the failures the server reports, on the standard error.
 PeriodicTrace& failureTrace()
 {
-    static PeriodicTrace trace(std::chrono::minutes(1), stderr);
-    return trace;
+    std::lock_guard<std::mutex> lock(traceMutex);
+    if (!failureTraceHeld)
+        failureTraceHeld = std::make_unique<PeriodicTrace>(std::chrono::minutes(1), stderr);
+    return *failureTraceHeld;
 }
 
 // Beside the wake-ups of the login checks, a connection waiting for its turn looks at its
@@ -146,6 +155,13 @@ std::chrono::steady_clock::duration threadTime()
                                                                            + std::chrono::nanoseconds(now.tv_nsec));
 }
 
+}
+
+void forgetConsoleTraces()
+{
+    std::lock_guard<std::mutex> lock(traceMutex);
+    clientTraceHeld.reset();
+    failureTraceHeld.reset();
 }
 
 ConsoleLogins::ConsoleLogins(const ConsoleServerSettings& settings)
@@ -995,6 +1011,8 @@ struct ConsoleManager::UdpCommand {
     // long as the command, or takes its sender's place once it logs in.
     std::unique_ptr<Console> console;
     bool loggedIn = false;
+    // A login of the datagram was answered "error try later" without a check.
+    bool loginUnchecked = false;
 };
 
 void ConsoleManager::startDiscovery()
@@ -1129,6 +1147,7 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
             check = udpLogins().begin(command->sender.address(), std::chrono::steady_clock::now(), retryAt);
             if (!check) {
                 command->reply += tryLaterReply;
+                command->loginUnchecked = true;
                 continue;
             }
         }
@@ -1146,9 +1165,14 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
         if (command->loggedIn && command->console)
             keepUdpLogin(*command);
     }
-    // Before a login, no datagram from a forged source brings back more than it carried.
-    if (!command->loggedIn && command->reply.size() > command->received)
-        command->reply = loginRequiredReply;
+    // Before a login, no datagram from a forged source brings back more than it carried: a
+    // longer reply is "error try later" when a login of the datagram was not checked, else
+    // "error login required", and nothing when that is longer than the datagram too.
+    if (!command->loggedIn && command->reply.size() > command->received) {
+        command->reply = command->loginUnchecked ? tryLaterReply : loginRequiredReply;
+        if (command->reply.size() > command->received)
+            return;
+    }
     auto bytes = std::make_shared<std::string>(std::move(command->reply));
     udpSocket->async_send_to(boost::asio::buffer(*bytes), command->sender,
                              [bytes](const boost::system::error_code&, size_t) {});

@@ -49,6 +49,9 @@ using ConsoleLineHandler = std::function<void(Console*, std::string*)>;
 // Interprets the line with the console, without a lock.
 void defaultParseConsoleLine(Console* console, std::string* line);
 
+// The console servers' once-a-minute lines start anew (for tests: while no server runs).
+void forgetConsoleTraces();
+
 struct ConsoleLogins;
 
 struct ConsoleServerSettings {

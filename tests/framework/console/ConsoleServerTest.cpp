@@ -62,6 +62,8 @@ struct CountingDispatcher : ThreadedDispatcher {
 struct ConsoleServerTest : ::testing::Test {
     ConsoleServerTest()
     {
+        // What an earlier test printed once a minute is printed again.
+        forgetConsoleTraces();
         tree.iface().enableValidation(true);
         storage.addDataProvider("Mem", &store);
     }
@@ -889,13 +891,23 @@ TEST_F(ConsoleServerTest, UdpBeforeALoginAndTheLoginsKept)
     telnet->enableSecurity(&security);
     const unsigned short port = telnet->getPort();
     UdpPeer stranger("127.0.0.3");
+    // No answer is awaited long: one that does not come is not sent.
+    stranger.waitAtMost(std::chrono::milliseconds(300));
+    const std::string none = "<timeout>";
     const struct {
         std::string datagram;
         std::string reply;
     } before[] = {
-        { "?", "error login required\n" },
-        { "?\n?\n?\n?\n?\n?\n?\n?\n?\n?\n", "error login required\n" },
-        { "connect op wrong", "error login required\n" },
+        // A longer answer is "error login required" if that fits, else nothing.
+        { "?", none },
+        { "?\n?\n?\n?\n?\n?\n?\n?\n?\n?\n", none },
+        { "?\n?\n?\n?\n?\n?\n?\n?\n?\n?\n?\n", "error login required\n" },
+        // Checked and wrong: too long an answer.
+        { "connect op wrong", none },
+        // Not checked a second after it: "error try later", if that fits.
+        { "connect op wrong", "error try later\n" },
+        { "connect op w", none },
+        { "connect op wrong\n?\n?\n?\n", "error try later\n" },
         { "\n", "" },
     };
     for (const auto& c : before)
@@ -907,9 +919,10 @@ TEST_F(ConsoleServerTest, UdpBeforeALoginAndTheLoginsKept)
     UdpPeer two;
     EXPECT_EQ("connect logged in as op\n", one.exchange(port, "connect op secret"));
     // Many senders that do not log in push no login out.
+    const std::string get = "get Main\\Strip\\SV\\Mute";
     for (int i = 0; i < 40; ++i) {
         UdpPeer other;
-        EXPECT_EQ("error login required\n", other.exchange(port, "?"));
+        EXPECT_EQ("error login required\n", other.exchange(port, get));
     }
     EXPECT_EQ(0u, one.exchange(port, "?").find("\t"));
     // A login in the same datagram answers in full.
@@ -918,7 +931,7 @@ TEST_F(ConsoleServerTest, UdpBeforeALoginAndTheLoginsKept)
     UdpPeer three;
     EXPECT_EQ("connect logged in as op\n", three.exchange(port, "connect op secret"));
     EXPECT_EQ(0u, two.exchange(port, "?").find("\t"));
-    EXPECT_EQ("error login required\n", one.exchange(port, "?"));
+    EXPECT_EQ("error login required\n", one.exchange(port, get));
     stop();
 }
 

@@ -230,6 +230,14 @@ UdpPeer::UdpPeer(const std::string& from)
     setTimeout(socket.native_handle());
 }
 
+void UdpPeer::waitAtMost(std::chrono::milliseconds wait)
+{
+    timeval tv {};
+    tv.tv_sec = static_cast<time_t>(wait.count() / 1000);
+    tv.tv_usec = static_cast<suseconds_t>(wait.count() % 1000 * 1000);
+    setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+}
+
 void UdpPeer::send(unsigned short port, const std::string& datagram, const std::string& host)
 {
     socket.send_to(boost::asio::buffer(datagram),

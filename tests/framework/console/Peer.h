@@ -5,6 +5,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,8 @@ class UdpPeer {
 public:
     // From the address `from` of the loopback, when not empty; else from 127.0.0.1.
     explicit UdpPeer(const std::string& from = "");
+    // A receive gives up after this long (10 s unless set).
+    void waitAtMost(std::chrono::milliseconds wait);
     std::string exchange(unsigned short port, const std::string& datagram, const std::string& host = "127.0.0.1");
     // One datagram, or "<timeout>".
     std::string receive();

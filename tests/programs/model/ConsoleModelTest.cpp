@@ -202,8 +202,18 @@ TEST_F(ConsoleModelTest, StrangersShutNoUserOut)
     EXPECT_EQ(loggedIn, udp.exchange(19272, login));
     for (int i = 0; i < 40; ++i) {
         UdpPeer stranger;
-        EXPECT_EQ("error login required\n", stranger.exchange(19272, "?"));
+        EXPECT_EQ("error login required\n", stranger.exchange(19272, std::string("get ") + locate));
     }
+    // Nothing longer than the datagram: a short one that a longer answer would follow gets
+    // none, on both ports; a login not checked is answered "error try later" when that fits.
+    UdpPeer shortOne("127.0.0.4");
+    shortOne.waitAtMost(std::chrono::milliseconds(500));
+    for (unsigned short port : { 19272, 19273 })
+        for (const char* datagram : { "?", "ls", "subs", "locks" })
+            EXPECT_EQ("<timeout>", shortOne.exchange(port, datagram)) << port << " " << datagram;
+    EXPECT_EQ("<timeout>", shortOne.exchange(19272, "connect admin wrong"));
+    EXPECT_EQ("error try later\n", shortOne.exchange(19273, "connect admin wrong"));
+    EXPECT_EQ("<timeout>", shortOne.exchange(19272, "connect a b"));
     EXPECT_EQ("get \"\\\\Node\\SV\\Locate\" \"Off\"\n", udp.exchange(19272, "get Node\\SV\\Locate"));
 }
 
@@ -513,8 +523,10 @@ TEST_F(ConsoleModelTest, LoginsOfOneAddressInTurnOnBothConsoles)
         got.push_back(f.get());
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(i == 4 ? loggedIn : refused, got[i].first) << i;
+        // In order, a check a second apart; the user's success leaves the next one no wait,
+        // so the times read may cross by a little there.
         if (i > 0) {
-            EXPECT_LE(got[i - 1].second, got[i].second) << i;
+            EXPECT_LE(got[i - 1].second, got[i].second + std::chrono::milliseconds(500)) << i;
         }
     }
     // One check a second for the address on both consoles: the fourth guess waited its
