@@ -85,7 +85,7 @@ struct ConsoleServerSettings {
     // and never hold back those of connections.
     unsigned int failedLoginSpacingMs = 250;
     // With logins required: source addresses whose failed logins are kept, for connections
-    // and for UDP senders each (16 bytes an address); an address past a full table counts
+    // and for UDP senders each (32 bytes of table an address at most); an address past a full table counts
     // as one whose logins have not failed.
     unsigned int maxLoginSources = 16384;
     // With logins required: UDP senders whose logins are kept; a further sender's login

@@ -7,8 +7,9 @@
 // time; an address that has not failed is checked when it asks. So guessers slow
 // themselves, not the users of other addresses. Times are given by the caller.
 //
-// The failures are kept in a table of `maxSources` addresses, 16 bytes each (an IPv6
-// address by its /64 network, the part one host can choose freely). An address past a
+// The failures are kept in a table of `maxSources` addresses (an IPv6 address by its /64
+// network, the part one host can choose freely): 16-byte entries, at most half of them
+// used, grown as addresses fail. An address past a
 // full table is not recorded: it counts as an address that has not failed.
 #include <boost/asio/ip/address.hpp>
 

@@ -647,27 +647,32 @@ TEST_F(ConsoleServerTest, OnlyACheckedLoginCountsAsFailed)
     stop();
 }
 
+// The login guard on a clock of the test's: times are milliseconds after t0.
+struct LoginGuardTest : ::testing::Test {
+    using Clock = LoginGuard::Clock;
+    Clock::time_point at(int ms) const { return t0 + std::chrono::milliseconds(ms); }
+    static boost::asio::ip::address address(int last)
+    {
+        return boost::asio::ip::make_address_v4(0x0A000000u + static_cast<unsigned int>(last));
+    }
+
+    const Clock::time_point t0 = Clock::now();
+    Clock::time_point retry;
+};
+
 // An address whose login failed has one check a spacing and one at a time; other addresses
 // are checked when they ask; an address past a full table counts as one that has not
 // failed; with overall tokens, the checks of all addresses together are bounded while
 // checks fail.
-TEST(LoginGuardTest, TurnsOfSourcesThatFail)
+TEST_F(LoginGuardTest, TurnsOfSourcesThatFail)
 {
-    using Clock = LoginGuard::Clock;
     using std::chrono::milliseconds;
-    const Clock::time_point t0 = Clock::now();
-    auto at = [&](int ms) { return t0 + milliseconds(ms); };
-    const auto a = boost::asio::ip::make_address("10.0.0.1");
-    const auto b = boost::asio::ip::make_address("10.0.0.2");
-    const auto c = boost::asio::ip::make_address("10.0.0.3");
-    const auto d = boost::asio::ip::make_address("10.0.0.4");
-    const auto e = boost::asio::ip::make_address("10.0.0.5");
+    const auto a = address(1), b = address(2), c = address(3), d = address(4), e = address(5);
     LoginGuard::Limits limits;
     limits.spacing = milliseconds(100);
     limits.memory = milliseconds(1000);
     limits.maxSources = 2;
     LoginGuard guard(limits);
-    Clock::time_point retry;
 
     LoginGuard::Check first = guard.begin(a, at(0), retry);
     ASSERT_TRUE(first);
@@ -719,8 +724,7 @@ TEST(LoginGuardTest, TurnsOfSourcesThatFail)
     LoginGuard overall(limits);
     int source = 0;
     auto check = [&](int ms, bool failed) {
-        const auto address = boost::asio::ip::make_address_v4(0x0A000100u + static_cast<unsigned>(++source));
-        LoginGuard::Check begun = overall.begin(address, at(ms), retry);
+        LoginGuard::Check begun = overall.begin(address(256 + ++source), at(ms), retry);
         const bool checked = static_cast<bool>(begun);
         overall.end(begun, failed, at(ms));
         return checked;
@@ -741,21 +745,15 @@ TEST(LoginGuardTest, TurnsOfSourcesThatFail)
 // The logins of one address that wait for its turn are served in the order they arrived; a
 // waiter that leaves lets the next one go. The checks of failing addresses share a budget of
 // processor time, one at a time, while an address that has not failed is checked at once.
-TEST(LoginGuardTest, WaitersInOrderAndTheFailingSourcesBudget)
+TEST_F(LoginGuardTest, WaitersInOrderAndTheFailingSourcesBudget)
 {
-    using Clock = LoginGuard::Clock;
     using std::chrono::milliseconds;
-    const Clock::time_point t0 = Clock::now();
-    auto at = [&](int ms) { return t0 + milliseconds(ms); };
-    const auto a = boost::asio::ip::make_address("10.0.0.1");
-    const auto b = boost::asio::ip::make_address("10.0.0.2");
-    const auto clean = boost::asio::ip::make_address("10.0.0.3");
+    const auto a = address(1), b = address(2), clean = address(3);
     LoginGuard::Limits limits;
     limits.spacing = milliseconds(100);
     limits.memory = milliseconds(10000);
     limits.failingShare = 0.25;
     LoginGuard guard(limits);
-    Clock::time_point retry;
 
     // a and b fail once.
     for (const auto& source : { a, b }) {
