@@ -1,11 +1,16 @@
 // What password guessing takes from the users and peers of a running `model`: a logged-in
-// console user's get and a control peer's set of an SV up to the update a second peer
-// hears (a percentage, sent at once), each with nobody guessing (/0) and while 15
-// connections, each from an address of its own (the most checks the unit allows: one a
-// second per address), send wrong logins one after another as fast as they are answered
-// (/15). One
-// `model` serves every benchmark; it opens the unit's fixed ports, so run the bench in a
-// network namespace of its own (tests/support/netns-run build/bench/bin/console_login_bench).
+// console user's get and a control peer's set of an SV up to the update a second peer hears
+// (a percentage, sent at once), on an idle unit (/0) and under four floods of logins:
+//   /1  300 addresses guessing: connections from 300 addresses of the loopback, one after
+//       another, each sending one wrong login and leaving once it is answered;
+//   /2  32 addresses, one connection each, that keep 8 wrong logins waiting for their turn;
+//   /3  700 connections a second that send a wrong login and reset at once (from one
+//       address);
+//   /4  2,000 datagrams a second, each a wrong login, from 250 addresses.
+// Each reports its mean and, as "p95_ms", its 95th percentile; the goal is at most twice the
+// idle unit's. One `model` serves every benchmark; it opens the unit's fixed ports, so run
+// the bench in a network namespace of its own
+// (tests/support/netns-run build/bench/bin/console_login_bench).
 #include "bench/support/ModelPriority.h"
 #include "framework/config/Security.h"
 #include "network/messages/MessageIds.h"
@@ -15,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -27,6 +33,7 @@
 using namespace zynbuslibrary;
 using namespace agentpeer;
 using consoletest::TcpPeer;
+using consoletest::UdpPeer;
 
 namespace {
 
@@ -83,47 +90,126 @@ Unit& unit()
     return shared;
 }
 
-// Connections that send a wrong login as soon as the last one is answered, while they live,
-// each from an address of its own.
-class Guessers {
+// One of the floods of logins above, while it lives.
+class Flood {
 public:
-    explicit Guessers(int count)
+    explicit Flood(int kind)
     {
-        for (int i = 0; i < count; ++i) {
-            const std::string from = "127.0.1." + std::to_string(i + 1);
-            threads.emplace_back([this, from] {
-                try {
-                    TcpPeer peer(19272, "127.0.0.1", from);
-                    peer.read(16);
+        switch (kind) {
+        case 1:
+            for (int t = 0; t < 16; ++t)
+                threads.emplace_back([this, t] {
+                    for (int i = t; !done; i = (i + 16) % 300)
+                        guarded([&] {
+                            TcpPeer peer(19272, "127.0.0.1", address(i));
+                            peer.read(16);
+                            peer.send(wrong);
+                            if (!peer.readUntil("\n").empty())
+                                ++answers;
+                        });
+                });
+            break;
+        case 2:
+            for (int a = 0; a < 32; ++a)
+                threads.emplace_back([this, a] {
+                    while (!done)
+                        guarded([&] {
+                            TcpPeer peer(19272, "127.0.0.1", address(a));
+                            peer.read(16);
+                            for (int i = 0; i < 8; ++i)
+                                peer.send(wrong);
+                            while (!done && !peer.readUntil("\n").empty()) {
+                                ++answers;
+                                peer.send(wrong);
+                            }
+                        });
+                });
+            break;
+        case 3:
+            for (int t = 0; t < 4; ++t)
+                threads.emplace_back([this] {
+                    // 700 a second, 175 of each thread.
+                    auto next = std::chrono::steady_clock::now();
                     while (!done) {
-                        peer.send("connect admin wrong\n");
-                        if (peer.readUntil("\n").empty())
-                            return;
-                        ++answers;
+                        guarded([&] {
+                            TcpPeer peer(19272, "127.0.0.1", "127.0.0.9");
+                            peer.send(wrong);
+                            peer.reset();
+                            ++answers;
+                        });
+                        next += std::chrono::microseconds(1000000 / 175);
+                        std::this_thread::sleep_until(next);
                     }
-                } catch (const std::exception&) {
-                    // Closed by the unit (to make way, say): this guesser is done.
+                });
+            break;
+        case 4:
+            threads.emplace_back([this] {
+                std::vector<std::unique_ptr<UdpPeer>> senders;
+                for (int i = 0; i < 250; ++i)
+                    senders.push_back(std::make_unique<UdpPeer>(address(i)));
+                auto next = std::chrono::steady_clock::now();
+                for (long n = 0; !done; ++n) {
+                    guarded([&] { senders[static_cast<size_t>(n % 250)]->send(19272, wrong); });
+                    ++answers;
+                    // 2,000 a second, two at a time.
+                    if (n % 2 == 1) {
+                        next += std::chrono::milliseconds(1);
+                        std::this_thread::sleep_until(next);
+                    }
                 }
             });
+            break;
+        default:
+            break;
         }
     }
-    ~Guessers()
+    ~Flood()
     {
         done = true;
         for (std::thread& t : threads)
             t.join();
     }
-    // The wrong logins answered per second of the run.
+    // The flood's logins (answered, or sent for resets and datagrams) per second of the run.
     void count(benchmark::State& state) const
     {
-        state.counters["wrong_logins_per_s"] = benchmark::Counter(static_cast<double>(answers.load()),
+        state.counters["flood_logins_per_s"] = benchmark::Counter(static_cast<double>(answers.load()),
                                                                   benchmark::Counter::kIsRate);
     }
 
 private:
+    static std::string address(int i) { return "127.0." + std::to_string(1 + i / 250) + "." + std::to_string(i % 250 + 1); }
+    template <typename Work> void guarded(Work work)
+    {
+        try {
+            work();
+        } catch (const std::exception&) {
+            // Closed or refused by the unit: the flood goes on.
+        }
+    }
+
+    const std::string wrong = "connect admin wrong\n";
     std::atomic<long> answers { 0 };
     std::atomic<bool> done { false };
     std::vector<std::thread> threads;
+};
+
+// The times of the iterations, for their 95th percentile.
+class Percentile {
+public:
+    void start() { began = std::chrono::steady_clock::now(); }
+    void stop() { times.push_back(std::chrono::steady_clock::now() - began); }
+    void report(benchmark::State& state)
+    {
+        if (times.empty())
+            return;
+        std::sort(times.begin(), times.end());
+        const auto at = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+        state.counters["p95_ms"] = std::chrono::duration<double, std::milli>(at).count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point began;
+    std::vector<std::chrono::steady_clock::duration> times;
 };
 
 // The shared unit, labelled for the run; null (the run skipped) when it did not come up.
@@ -145,7 +231,8 @@ void BM_PeersSetToUpdate(benchmark::State& state)
         return;
     Unit& u = *ready;
     u.subscribe();
-    Guessers guessers(static_cast<int>(state.range(0)));
+    Flood flood(static_cast<int>(state.range(0)));
+    Percentile percentile;
     static unsigned char value = 0;
     auto lastSign = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -158,16 +245,19 @@ void BM_PeersSetToUpdate(benchmark::State& state)
             state.ResumeTiming();
         }
         value = value ? 0 : 1;
+        percentile.start();
         u.setter->send(setOf(*u.setter, u.target, u.target.svs[0], value));
         if (u.listener->next(MSG_MULTI_SV_SET_PERCENT, std::chrono::seconds(5)).empty()) {
             state.SkipWithError("an update was not heard");
             break;
         }
+        percentile.stop();
     }
-    guessers.count(state);
+    flood.count(state);
+    percentile.report(state);
 }
 // First: the peers' sessions end when they stay silent for 25 s, as during the gets.
-BENCHMARK(BM_PeersSetToUpdate)->Arg(0)->Arg(15)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(BM_PeersSetToUpdate)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 void BM_LoggedInUsersGet(benchmark::State& state)
 {
@@ -175,16 +265,20 @@ void BM_LoggedInUsersGet(benchmark::State& state)
     if (!ready)
         return;
     Unit& u = *ready;
-    Guessers guessers(static_cast<int>(state.range(0)));
+    Flood flood(static_cast<int>(state.range(0)));
+    Percentile percentile;
     for (auto _ : state) {
+        percentile.start();
         u.user->send(get);
         if (u.user->readUntil("\n").rfind("get ", 0) != 0) {
             state.SkipWithError("the get was not answered");
             break;
         }
+        percentile.stop();
     }
-    guessers.count(state);
+    flood.count(state);
+    percentile.report(state);
 }
-BENCHMARK(BM_LoggedInUsersGet)->Arg(0)->Arg(15)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(BM_LoggedInUsersGet)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 }

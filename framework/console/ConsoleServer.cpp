@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <sstream>
 
@@ -26,7 +27,8 @@ constexpr unsigned int streamBufferSize = 2000;
 constexpr unsigned int rawChunk = 1000;
 // A failed accept is tried again after this pause.
 constexpr int acceptRetryMs = 100;
-// Before a UDP sender has logged in, a reply longer than its datagram is this line only.
+// Before a UDP sender has logged in, a reply longer than its datagram is this line only
+// (or the one for a login not checked), when it is no longer than the datagram.
 const char* const loginRequiredReply = "error login required\n";
 
 // Deletes a console on the dispatcher thread, where its callbacks may be touched. It
@@ -83,24 +85,33 @@ ConsoleServerSettings readConsoleServerSettings(DataBlockProvider* settings)
     while (std::getline(origins, origin))
         if (!trimmed(origin).empty())
             result.allowedOrigins.push_back(trimmed(origin));
+    result.logins = std::make_shared<ConsoleLogins>(result);
     return result;
 }
 
 namespace {
 
+std::mutex traceMutex;
+std::unique_ptr<PeriodicTrace> clientTraceHeld;
+std::unique_ptr<PeriodicTrace> failureTraceHeld;
+
 // The lines a client or sender can make the server print, whether by connecting again and
 // again or by what it sends: each kind once a minute, with the count of those held back.
 PeriodicTrace& clientTrace()
 {
-    static PeriodicTrace trace(std::chrono::minutes(1));
-    return trace;
+    std::lock_guard<std::mutex> lock(traceMutex);
+    if (!clientTraceHeld)
+        clientTraceHeld = std::make_unique<PeriodicTrace>(std::chrono::minutes(1));
+    return *clientTraceHeld;
 }
 
 // The same for the failures the server reports, on the standard error.
 PeriodicTrace& failureTrace()
 {
-    static PeriodicTrace trace(std::chrono::minutes(1), stderr);
-    return trace;
+    std::lock_guard<std::mutex> lock(traceMutex);
+    if (!failureTraceHeld)
+        failureTraceHeld = std::make_unique<PeriodicTrace>(std::chrono::minutes(1), stderr);
+    return *failureTraceHeld;
 }
 
 // Beside the wake-ups of the login checks, a connection waiting for its turn looks at its
@@ -130,9 +141,33 @@ LoginGuard::Limits loginLimits(const ConsoleServerSettings& settings, bool udp)
     limits.maxSources = settings.maxLoginSources;
     if (udp)
         limits.overallSpacing = std::chrono::milliseconds(std::max(settings.failedLoginSpacingMs, 1u));
+    else
+        limits.failingShare = std::min(settings.failingLoginCpuPercent, 100u) / 100.0;
     return limits;
 }
 
+// The processor time the calling thread has taken.
+std::chrono::steady_clock::duration threadTime()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(now.tv_sec)
+                                                                           + std::chrono::nanoseconds(now.tv_nsec));
+}
+
+}
+
+void forgetConsoleTraces()
+{
+    std::lock_guard<std::mutex> lock(traceMutex);
+    clientTraceHeld.reset();
+    failureTraceHeld.reset();
+}
+
+ConsoleLogins::ConsoleLogins(const ConsoleServerSettings& settings)
+    : connections(loginLimits(settings, false))
+    , datagrams(loginLimits(settings, true))
+{
 }
 
 // ---- the work item ----
@@ -140,6 +175,7 @@ LoginGuard::Limits loginLimits(const ConsoleServerSettings& settings, bool udp)
 void HandlerInfo::runHandler(DispatcherBase*, bool removed)
 {
     if (!removed && (!client || client->lineStarting())) {
+        const auto started = threadTime();
         try {
             consoleServer->getLineHandler()(targetConsole, lineBuffer);
         } catch (const std::exception& e) {
@@ -147,7 +183,7 @@ void HandlerInfo::runHandler(DispatcherBase*, bool removed)
             lineBuffer->clear();
         }
         if (client)
-            client->lineFinished();
+            client->lineFinished(threadTime() - started);
     }
     std::lock_guard<std::mutex> lock(*posterMutex);
     *finished = true;
@@ -199,7 +235,12 @@ void SocketConsole::stop(bool)
         clientEnded = true;
         wakeAll();
     }
-    manager->connectionLogins().wakeAll();
+    {
+        // A wait for a login's turn ends at once.
+        std::lock_guard<std::mutex> lock(loginMutex);
+        if (loginWaiter)
+            loginWaiter->wake();
+    }
     if (inputThreadHandle.joinable())
         inputThreadHandle.join();
     if (outputThreadHandle.joinable())
@@ -261,10 +302,11 @@ bool SocketConsole::lineStarting()
     return true;
 }
 
-void SocketConsole::lineFinished()
+void SocketConsole::lineFinished(std::chrono::steady_clock::duration cost)
 {
     std::lock_guard<std::mutex> lock(loginMutex);
     lineRunning = false;
+    lineCost = cost;
     const bool loggedIn = getUserId() != 0;
     if (loginPending && loggedIn)
         loginPending = false;
@@ -275,10 +317,20 @@ void SocketConsole::lineFinished()
     }
 }
 
-bool SocketConsole::dropIfWaiting()
+SocketConsole::Standing SocketConsole::standing()
 {
     std::lock_guard<std::mutex> lock(loginMutex);
-    if (!loginPending || lineRunning || loginArrived || isDead() || isDropped())
+    if (!loginPending || isDead() || isDropped())
+        return Standing::in;
+    if (lineRunning || loginArrived)
+        return Standing::arrived;
+    return loginWaiter ? Standing::queued : Standing::idle;
+}
+
+bool SocketConsole::dropIfWaiting(bool queuedToo)
+{
+    std::lock_guard<std::mutex> lock(loginMutex);
+    if (!loginPending || lineRunning || loginArrived || isDead() || isDropped() || (loginWaiter && !queuedToo))
         return false;
     drop();
     return true;
@@ -292,8 +344,9 @@ void SocketConsole::drop()
     } catch (const std::exception&) {
         // The socket is closed even when its shutdown failed.
     }
-    // A wait for a login's turn ends at once.
-    manager->connectionLogins().wakeAll();
+    // A wait for a login's turn ends at once (loginMutex is held).
+    if (loginWaiter)
+        loginWaiter->wake();
 }
 
 void SocketConsole::ended()
@@ -312,15 +365,28 @@ bool SocketConsole::awaitLoginCheck(const std::string& line)
     if (!loginsChecked || !isLoginLine(line))
         return true;
     LoginGuard& guard = manager->connectionLogins();
+    // The login takes its place in its address's line, after those that came before it.
+    LoginGuard::Waiter waiter(guard, sourceAddress);
+    struct Queued {
+        SocketConsole& client;
+        ~Queued()
+        {
+            std::lock_guard<std::mutex> lock(client.loginMutex);
+            client.loginWaiter = nullptr;
+        }
+    } queued { *this };
+    {
+        std::lock_guard<std::mutex> lock(loginMutex);
+        loginWaiter = &waiter;
+    }
     for (;;) {
         // A connection that ended or was closed while it waited holds nothing and has
         // nothing checked.
         if (!connected())
             return false;
-        const unsigned long seen = guard.generation();
         const auto now = std::chrono::steady_clock::now();
         std::chrono::steady_clock::time_point retryAt;
-        if (LoginGuard::Check check = guard.begin(sourceAddress, now, retryAt)) {
+        if (LoginGuard::Check check = waiter.begin(now, retryAt)) {
             std::lock_guard<std::mutex> lock(loginMutex);
             if (dropped) {
                 guard.end(check, false, now);
@@ -330,9 +396,10 @@ bool SocketConsole::awaitLoginCheck(const std::string& line)
             loginArrived = true;
             loginRan = false;
             loginFailed = false;
+            loginWaiter = nullptr;
             return true;
         }
-        guard.wait(seen, std::min(retryAt, now + hangupPoll));
+        waiter.wait(std::min(retryAt, now + hangupPoll));
     }
 }
 
@@ -341,14 +408,16 @@ void SocketConsole::endLoginCheck()
     if (!loginCheck)
         return;
     bool failed = false;
+    std::chrono::steady_clock::duration cost {};
     {
         std::lock_guard<std::mutex> lock(loginMutex);
         failed = loginRan && loginFailed;
+        if (loginRan)
+            cost = lineCost;
         loginArrived = false;
         loginRan = false;
     }
-    manager->connectionLogins().end(loginCheck, failed, std::chrono::steady_clock::now());
-    loginCheck = nullptr;
+    manager->connectionLogins().end(loginCheck, failed, std::chrono::steady_clock::now(), cost);
 }
 
 void SocketConsole::inputThread()
@@ -565,8 +634,7 @@ ConsoleManager::ConsoleManager(boost::asio::io_context* ioService, DispatcherBas
     , settings(settings)
     , ioService(ioService)
     , deviceInterface(interface)
-    , tcpLogins(loginLimits(settings, false))
-    , udpSenderLogins(loginLimits(settings, true))
+    , logins(settings.logins ? settings.logins : std::make_shared<ConsoleLogins>(settings))
 {
     construct(port, udpEnabled);
 }
@@ -586,8 +654,7 @@ ConsoleManager::ConsoleManager(DispatcherBase& dispatcher, ConsoleLineHandler ha
     , ownIoService(std::make_unique<boost::asio::io_context>())
     , ioService(ownIoService.get())
     , deviceInterface(interface)
-    , tcpLogins(loginLimits(settings, false))
-    , udpSenderLogins(loginLimits(settings, true))
+    , logins(settings.logins ? settings.logins : std::make_shared<ConsoleLogins>(settings))
 {
     construct(port, udpEnabled);
 }
@@ -711,44 +778,25 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
         return;
     }
     std::unique_ptr<boost::asio::ip::tcp::socket> socket = std::move(pendingSocket);
+    // A connection its peer reset before it was accepted has no peer address left: it is
+    // closed at once, and neither takes a place nor makes way as a newcomer.
+    boost::system::error_code noPeer;
+    const boost::asio::ip::address source = socket->remote_endpoint(noPeer).address();
+    if (noPeer) {
+        boost::system::error_code ignored;
+        socket->close(ignored);
+        startListen();
+        return;
+    }
     std::lock_guard<std::mutex> lock(managerMutex);
     if (stopping)
         return;
     try {
         size_t live = 0;
-        std::vector<SocketConsole*> waiting;
-        for (const auto& client : consoles) {
-            if (client->isDead() || client->isDropped())
-                continue;
-            ++live;
-            if (client->isLoginPending())
-                waiting.push_back(client.get());
-        }
-        boost::system::error_code noPeer;
-        const boost::asio::ip::address source = socket->remote_endpoint(noPeer).address();
-        const auto now = std::chrono::steady_clock::now();
-        const bool guessing = securityManager && tcpLogins.guessing(source, now);
-        size_t waitingCount = waiting.size();
-        if (securityManager && !waiting.empty()
-            && (waiting.size() >= settings.maxPendingLogins || live >= settings.maxClients)) {
-            // Connections that have not logged in make room for the newest connection, when
-            // too many of them wait or the server is full: they can neither hold the places
-            // of logged-in users nor keep a user from logging in. Connections from addresses
-            // that guess passwords go first, the oldest first; the connections of others only
-            // for a newcomer that does not guess, the oldest first. One whose login has had
-            // its turn, or whose line is running, is passed over.
-            auto makeWay = [&](bool ofGuessers) {
-                for (SocketConsole* client : waiting)
-                    if ((!ofGuessers || tcpLogins.guessing(client->source(), now)) && client->dropIfWaiting())
-                        return true;
-                return false;
-            };
-            if (makeWay(true) || (!guessing && makeWay(false))) {
-                --live;
-                --waitingCount;
-            }
-        }
-        if (live >= settings.maxClients || (guessing && waitingCount >= settings.maxPendingLogins)) {
+        for (const auto& client : consoles)
+            if (!client->isDead() && !client->isDropped())
+                ++live;
+        if (securityManager ? !makeWay(source) : live >= settings.maxClients) {
             boost::system::error_code ignored;
             socket->close(ignored);
         } else {
@@ -771,6 +819,55 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
         failureTrace().trace("client not opened", std::string("console server: a client could not be opened: ") + e.what());
     }
     startListen();
+}
+
+bool ConsoleManager::makeWay(const boost::asio::ip::address& source)
+{
+    // The connections not logged in, by address, the oldest first.
+    std::map<boost::asio::ip::address, std::vector<SocketConsole*>> waiting;
+    size_t live = 0;
+    size_t pending = 0;
+    for (const auto& client : consoles) {
+        if (client->isDead() || client->isDropped())
+            continue;
+        ++live;
+        if (client->standing() != SocketConsole::Standing::in) {
+            waiting[client->source()].push_back(client.get());
+            ++pending;
+        }
+    }
+    if (pending < settings.maxPendingLogins && live < settings.maxClients)
+        return true;
+    // Too many wait or the server is full: connections not logged in make way, so that they
+    // neither hold the places of logged-in users nor keep a user from logging in, and the
+    // places are shared among addresses. The addresses holding more of them than the
+    // newcomer's give way, the one holding the most first: first their connections without
+    // a login waiting for its turn, the oldest first, then their waiting logins, the newest
+    // connection first. Then the newcomer's own address: its oldest connection without a
+    // waiting login. A login that has had its turn, or a line that runs, is passed over.
+    const auto own = waiting.find(source);
+    const size_t ownCount = own == waiting.end() ? 0 : own->second.size();
+    std::vector<const std::vector<SocketConsole*>*> heavier;
+    for (const auto& entry : waiting)
+        if (entry.second.size() > ownCount)
+            heavier.push_back(&entry.second);
+    std::stable_sort(heavier.begin(), heavier.end(),
+                     [](const auto* a, const auto* b) { return a->size() > b->size(); });
+    for (const auto* clients : heavier)
+        for (SocketConsole* client : *clients)
+            if (client->dropIfWaiting())
+                return true;
+    for (const auto* clients : heavier)
+        for (auto it = clients->rbegin(); it != clients->rend(); ++it)
+            if ((*it)->dropIfWaiting(true))
+                return true;
+    if (own != waiting.end())
+        for (SocketConsole* client : own->second)
+            if (client->dropIfWaiting())
+                return true;
+    // No way made (every connection not logged in has a login under way): the newcomer is
+    // let in while there is room, and gives way itself to a later newcomer.
+    return live < settings.maxClients;
 }
 
 void ConsoleManager::scheduleLoginSweep()
@@ -914,6 +1011,8 @@ struct ConsoleManager::UdpCommand {
     // long as the command, or takes its sender's place once it logs in.
     std::unique_ptr<Console> console;
     bool loggedIn = false;
+    // A login of the datagram was answered "error try later" without a check.
+    bool loginUnchecked = false;
 };
 
 void ConsoleManager::startDiscovery()
@@ -1042,12 +1141,13 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
         // one checked now; else it is answered at once without a check, and the datagram
         // holds nothing while others wait.
         const bool login = securityManager && isLogin(tokens);
-        LoginGuard::Check check = nullptr;
+        LoginGuard::Check check;
         if (login) {
             std::chrono::steady_clock::time_point retryAt;
-            check = udpSenderLogins.begin(command->sender.address(), std::chrono::steady_clock::now(), retryAt);
+            check = udpLogins().begin(command->sender.address(), std::chrono::steady_clock::now(), retryAt);
             if (!check) {
                 command->reply += tryLaterReply;
+                command->loginUnchecked = true;
                 continue;
             }
         }
@@ -1057,7 +1157,7 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
         if (securityManager) {
             // Read after the line has run, on the thread that waited for it.
             command->loggedIn = console->getUserId() != 0;
-            udpSenderLogins.end(check, ran && !command->loggedIn, std::chrono::steady_clock::now());
+            udpLogins().end(check, ran && !command->loggedIn, std::chrono::steady_clock::now());
         }
         if (!ran)
             return;
@@ -1065,9 +1165,14 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
         if (command->loggedIn && command->console)
             keepUdpLogin(*command);
     }
-    // Before a login, no datagram from a forged source brings back more than it carried.
-    if (!command->loggedIn && command->reply.size() > command->received)
-        command->reply = loginRequiredReply;
+    // Before a login, no datagram from a forged source brings back more than it carried: a
+    // longer reply is "error try later" when a login of the datagram was not checked, else
+    // "error login required", and nothing when that is longer than the datagram too.
+    if (!command->loggedIn && command->reply.size() > command->received) {
+        command->reply = command->loginUnchecked ? tryLaterReply : loginRequiredReply;
+        if (command->reply.size() > command->received)
+            return;
+    }
     auto bytes = std::make_shared<std::string>(std::move(command->reply));
     udpSocket->async_send_to(boost::asio::buffer(*bytes), command->sender,
                              [bytes](const boost::system::error_code&, size_t) {});

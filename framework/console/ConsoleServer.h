@@ -49,6 +49,11 @@ using ConsoleLineHandler = std::function<void(Console*, std::string*)>;
 // Interprets the line with the console, without a lock.
 void defaultParseConsoleLine(Console* console, std::string* line);
 
+// The console servers' once-a-minute lines start anew (for tests: while no server runs).
+void forgetConsoleTraces();
+
+struct ConsoleLogins;
+
 struct ConsoleServerSettings {
     // The address the TCP listener and the UDP socket are bound to.
     std::string bindAddress = "0.0.0.0";
@@ -65,18 +70,24 @@ struct ConsoleServerSettings {
     unsigned int loginTimeoutMs = 60000;
     // With logins required: after a failed login, the next login from the same source
     // address is checked this long after the failure at the earliest, and an address has one
-    // login checked at a time. A connection's login waits for its address's turn; a UDP
-    // sender's is answered "error try later" without a check.
+    // login checked at a time. A connection's login waits for its address's turn, behind
+    // the logins of its address that arrived before it; a UDP sender's is answered
+    // "error try later" without a check.
     unsigned int failedLoginDelayMs = 1000;
+    // With logins required: the checks of the connections' logins from addresses whose
+    // login failed within 10 s take at most this percentage of one processor together, one
+    // at a time; the logins of other addresses do not wait for them.
+    unsigned int failingLoginCpuPercent = 25;
     // With logins required: while UDP logins fail (one failed within failedLoginDelayMs),
     // the UDP logins of all senders together take one of 4 tokens each, given back one per
     // this many milliseconds; a UDP login finding none is answered "error try later" without
     // a check. A UDP sender's address may be forged, so its logins have bounds of their own
     // and never hold back those of connections.
     unsigned int failedLoginSpacingMs = 250;
-    // With logins required: source addresses whose failed logins are kept apart, per server
-    // and for TCP and UDP each; further addresses share one record, as if one address.
-    unsigned int maxLoginSources = 256;
+    // With logins required: source addresses whose failed logins are kept, for connections
+    // and for UDP senders each (32 bytes of table an address at most); an address past a full table counts
+    // as one whose logins have not failed.
+    unsigned int maxLoginSources = 16384;
     // With logins required: UDP senders whose logins are kept; a further sender's login
     // takes the place of the one used least recently.
     unsigned int maxUdpLogins = 32;
@@ -88,10 +99,23 @@ struct ConsoleServerSettings {
     unsigned int maxDelayMs = 10000;
     // UDP commands pausing at once; a "delay" beyond them does not pause.
     unsigned int maxPausedCommands = 16;
+    // The records of failed logins, shared by the servers given the same; null: a server
+    // makes its own.
+    std::shared_ptr<ConsoleLogins> logins;
+};
+
+// The records of the failed logins of a unit's console servers, one for all their
+// connections (plain text and websocket) and one for all their UDP senders, whose source
+// addresses may be forged.
+struct ConsoleLogins {
+    explicit ConsoleLogins(const ConsoleServerSettings& settings);
+    LoginGuard connections;
+    LoginGuard datagrams;
 };
 
 // The settings of a settings store: "ConsoleBindAddress" (one address) and
-// "ConsoleAllowedOrigins" (one origin a line); what is missing keeps its default.
+// "ConsoleAllowedOrigins" (one origin a line); what is missing keeps its default. The
+// servers given them share one record of failed logins.
 ConsoleServerSettings readConsoleServerSettings(DataBlockProvider* settings);
 
 class SocketConsole;
@@ -151,15 +175,29 @@ public:
     // ends the wait for it. False from lineStarting: the line is a login of a connection
     // that has ended or was closed, which is not checked (and lineFinished is not called).
     bool lineStarting();
-    void lineFinished();
+    // `cost`: the processor time the line took.
+    void lineFinished(std::chrono::steady_clock::duration cost);
     // The address the connection comes from (set before start).
     void setSource(const boost::asio::ip::address& address) { sourceAddress = address; }
     const boost::asio::ip::address& source() const { return sourceAddress; }
+    // Where the connection stands on its way in, for the choice of one to close.
+    enum class Standing {
+        // Logged in, ended or closed: it holds no place of a connection not logged in.
+        in,
+        // Not logged in, and no login line of it waits: nothing of it is under way.
+        idle,
+        // A login line of it waits for its address's turn.
+        queued,
+        // A login line of it has had its turn (it waits for the dispatcher or runs), or
+        // another line of it runs.
+        arrived,
+    };
+    Standing standing();
     // Closes the connection if it still waits to log in and neither a login line of it has
-    // arrived (waiting for its turn or the dispatcher) nor any line of it is running: the
-    // server's choice of a waiting connection to close and the login never cross. True when
-    // it was closed.
-    bool dropIfWaiting();
+    // had its turn nor any line of it is running, nor (unless `queuedToo`) a login line of
+    // it waits for its turn: the server's choice of a connection to close and the login
+    // never cross. True when it was closed.
+    bool dropIfWaiting(bool queuedToo = false);
     bool isDropped() const { return dropped.load(); }
     std::chrono::steady_clock::time_point openedAt() const { return opened; }
     // Queues a copy of the text for the output thread; never waits for the connection.
@@ -218,11 +256,17 @@ private:
     // A login line has had its turn and waits for the dispatcher or its end; guarded by
     // loginMutex.
     bool loginArrived = false;
+    // The wait of a login line for its address's turn, while it waits; guarded by
+    // loginMutex.
+    LoginGuard::Waiter* loginWaiter = nullptr;
+    // The processor time of the last line run (on the dispatcher thread); guarded by
+    // loginMutex.
+    std::chrono::steady_clock::duration lineCost {};
     // That login ran and did not log in; guarded by loginMutex.
     bool loginRan = false;
     bool loginFailed = false;
     // The check begun for it (input thread only).
-    LoginGuard::Check loginCheck = nullptr;
+    LoginGuard::Check loginCheck;
     // Logins are checked: the turns of source addresses apply (set before start).
     bool loginsChecked = false;
     boost::asio::ip::address sourceAddress;
@@ -289,8 +333,8 @@ public:
     // The port the TCP listener is bound to.
     unsigned short getPort() const { return port; }
     // The checks of logins: of connections, and of UDP senders.
-    LoginGuard& connectionLogins() { return tcpLogins; }
-    LoginGuard& udpLogins() { return udpSenderLogins; }
+    LoginGuard& connectionLogins() { return logins->connections; }
+    LoginGuard& udpLogins() { return logins->datagrams; }
 
 private:
     struct UdpCommand;
@@ -298,6 +342,10 @@ private:
     void construct(int port, bool udpEnabled);
     void startListen();
     void acceptHandler(const boost::system::error_code& error);
+    // With logins required, before a connection from `source` takes a place: closes a
+    // connection not logged in when too many wait or the server is full. False when the
+    // newcomer is to be closed instead.
+    bool makeWay(const boost::asio::ip::address& source);
     void scheduleLoginSweep();
     void managerThread();
     void startDiscovery();
@@ -344,8 +392,7 @@ private:
     std::thread threadHandle;
     std::list<ConsoleExtension*> extensions;
     unsigned short port = 0;
-    LoginGuard tcpLogins;
-    LoginGuard udpSenderLogins;
+    std::shared_ptr<ConsoleLogins> logins;
     // Shared with the completions queued on the I/O service: cleared when the server goes.
     std::shared_ptr<std::atomic<bool>> alive;
 };

@@ -1,36 +1,132 @@
 #include "framework/console/LoginGuard.h"
 
 #include <algorithm>
+#include <random>
 
 namespace Vorn {
 
+namespace {
+
+// The first slot count of the table, and the most slots a number of sources needs (at most
+// half of them used).
+constexpr std::size_t firstSlots = 64;
+
+std::size_t slotsFor(std::size_t sources)
+{
+    std::size_t count = 4;
+    while (count < 2 * std::max<std::size_t>(sources, 1))
+        count *= 2;
+    return count;
+}
+
+std::uint64_t randomSeed()
+{
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+}
+
 LoginGuard::LoginGuard(const Limits& limits)
     : limits(limits)
+    , seed(randomSeed())
     , tokens(limits.burst)
 {
 }
 
-bool LoginGuard::idle(const Record& record, Clock::time_point now) const
+std::uint64_t LoginGuard::keyOf(const Address& source)
 {
-    return record.checking == 0 && now >= record.nextCheck
-        && (!record.failed || now - record.lastFailure >= limits.memory);
+    if (source.is_v6() && source.to_v6().is_v4_mapped())
+        return keyOf(boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, source.to_v6()));
+    if (source.is_v4())
+        return 0xFFFFFFFF00000000ull | source.to_v4().to_uint();
+    // An IPv6 network ffff:ffff::/32 is no source: the keys of IPv4 addresses are apart.
+    const auto bytes = source.to_v6().to_bytes();
+    std::uint64_t key = 0;
+    for (int i = 0; i < 8; ++i)
+        key = (key << 8) | bytes[static_cast<std::size_t>(i)];
+    return key;
 }
 
-LoginGuard::Record* LoginGuard::find(const Address& source, Clock::time_point now, bool make)
+// ---- the table of failures ----
+
+std::size_t LoginGuard::slotOf(std::uint64_t key) const
 {
-    auto found = records.find(source);
-    if (found != records.end())
-        return &found->second;
-    if (!make)
+    std::uint64_t hash = (key ^ seed) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
+    return static_cast<std::size_t>(hash) & (slots.size() - 1);
+}
+
+const LoginGuard::Slot* LoginGuard::failure(std::uint64_t key, Clock::time_point now) const
+{
+    if (slots.empty())
         return nullptr;
-    if (records.size() >= limits.maxSources) {
-        // A record that holds nothing back is as good as none.
-        for (auto it = records.begin(); it != records.end();)
-            it = idle(it->second, now) ? records.erase(it) : std::next(it);
+    for (std::size_t i = slotOf(key);; i = (i + 1) & (slots.size() - 1)) {
+        const Slot& slot = slots[i];
+        if (slot.failedAt == empty)
+            return nullptr;
+        if (slot.key == key)
+            return now - Clock::time_point(Clock::duration(slot.failedAt)) < limits.memory ? &slot : nullptr;
     }
-    if (records.size() >= limits.maxSources)
-        return &shared;
-    return &records[source];
+}
+
+void LoginGuard::rebuild(std::size_t slotCount, Clock::time_point now)
+{
+    std::vector<Slot> old(slotCount, Slot { 0, empty });
+    old.swap(slots);
+    used = 0;
+    lastRebuild = now;
+    for (const Slot& slot : old) {
+        if (slot.failedAt == empty || now - Clock::time_point(Clock::duration(slot.failedAt)) >= limits.memory)
+            continue;
+        std::size_t i = slotOf(slot.key);
+        while (slots[i].failedAt != empty)
+            i = (i + 1) & (slots.size() - 1);
+        slots[i] = slot;
+        ++used;
+    }
+}
+
+void LoginGuard::recordFailure(std::uint64_t key, Clock::time_point now)
+{
+    const Clock::rep at = now.time_since_epoch().count();
+    if (!slots.empty()) {
+        for (std::size_t i = slotOf(key); slots[i].failedAt != empty; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i].key == key) {
+                slots[i].failedAt = std::max(slots[i].failedAt, at);
+                return;
+            }
+        }
+    }
+    const std::size_t most = slotsFor(limits.maxSources);
+    if (used + 1 > slots.size() / 2 || used >= limits.maxSources) {
+        if (slots.size() < most)
+            rebuild(std::min(most, std::max(firstSlots, 2 * slots.size())), now);
+        else if (now - lastRebuild >= limits.memory / 8)
+            // Full: the failures past the memory give their slots up, at most so often.
+            rebuild(slots.size(), now);
+        // Past a full table the source is not recorded.
+        if (used >= limits.maxSources || used + 1 > slots.size() / 2)
+            return;
+    }
+    std::size_t i = slotOf(key);
+    while (slots[i].failedAt != empty)
+        i = (i + 1) & (slots.size() - 1);
+    slots[i] = Slot { key, at };
+    ++used;
+}
+
+// ---- turns ----
+
+void LoginGuard::refill(Clock::time_point now)
+{
+    const double most = limits.failingShare * std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)).count();
+    if (budgetAt == Clock::time_point()) {
+        budget = most;
+    } else if (now > budgetAt) {
+        budget = std::min(most, budget + limits.failingShare * static_cast<double>((now - budgetAt).count()));
+    }
+    budgetAt = std::max(budgetAt, now);
 }
 
 bool LoginGuard::takeToken(Clock::time_point now)
@@ -55,76 +151,186 @@ bool LoginGuard::takeToken(Clock::time_point now)
     return true;
 }
 
-LoginGuard::Check LoginGuard::begin(const Address& source, Clock::time_point now, Clock::time_point& retryAt)
+bool LoginGuard::mayBegin(std::uint64_t key, Line& line, Clock::time_point now, Clock::time_point& retryAt,
+                          bool& budgeted, Waiter* waiter)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    Record* record = find(source, now, true);
-    if (record->checking != 0 || now < record->nextCheck) {
-        // A check under way wakes the waiters when it ends; the spacing bounds the wait.
-        retryAt = record->checking != 0 ? now + limits.spacing : record->nextCheck;
-        return nullptr;
+    if (line.checking) {
+        // The check's end wakes the first waiter; the spacing bounds the wait.
+        retryAt = now + limits.spacing;
+        return false;
+    }
+    const Slot* failed = failure(key, now);
+    if (failed) {
+        const Clock::time_point next = Clock::time_point(Clock::duration(failed->failedAt)) + limits.spacing;
+        if (now < next) {
+            retryAt = next;
+            return false;
+        }
+    }
+    budgeted = failed && limits.failingShare > 0;
+    if (budgeted) {
+        refill(now);
+        const bool first = budgetWaiters.empty() || budgetWaiters.front() == waiter;
+        if (budgetBusy || budget <= 0 || !first) {
+            if (waiter && std::find(budgetWaiters.begin(), budgetWaiters.end(), waiter) == budgetWaiters.end())
+                budgetWaiters.push_back(waiter);
+            retryAt = now + limits.spacing;
+            if (!budgetBusy && budget <= 0)
+                retryAt = std::min(retryAt, now + Clock::duration(static_cast<Clock::rep>(-budget / limits.failingShare) + 1));
+            return false;
+        }
     }
     if (!takeToken(now)) {
         retryAt = refilled + limits.overallSpacing;
-        return nullptr;
+        return false;
     }
-    ++record->checking;
-    return record;
+    return true;
 }
 
-void LoginGuard::end(Check check, bool failed, Clock::time_point now)
+void LoginGuard::wakeNext(std::uint64_t key)
+{
+    auto found = lines.find(key);
+    if (found != lines.end() && !found->second.waiters.empty()) {
+        Waiter* next = found->second.waiters.front();
+        next->signalled = true;
+        next->woken.notify_one();
+    }
+    if (!budgetWaiters.empty()) {
+        budgetWaiters.front()->signalled = true;
+        budgetWaiters.front()->woken.notify_one();
+    }
+}
+
+void LoginGuard::dropLineIfIdle(std::uint64_t key)
+{
+    auto found = lines.find(key);
+    if (found != lines.end() && !found->second.checking && found->second.waiters.empty())
+        lines.erase(found);
+}
+
+LoginGuard::Check LoginGuard::begin(const Address& source, Clock::time_point now, Clock::time_point& retryAt)
+{
+    const std::uint64_t key = keyOf(source);
+    std::lock_guard<std::mutex> lock(mutex);
+    Line& line = lines[key];
+    bool budgeted = false;
+    if (!line.waiters.empty() || !mayBegin(key, line, now, retryAt, budgeted, nullptr)) {
+        if (!line.waiters.empty())
+            retryAt = now + limits.spacing;
+        dropLineIfIdle(key);
+        return Check();
+    }
+    line.checking = true;
+    budgetBusy = budgetBusy || budgeted;
+    return Check { key, true, budgeted };
+}
+
+void LoginGuard::end(Check& check, bool failed, Clock::time_point now, Clock::duration cost)
 {
     if (!check)
         return;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        --check->checking;
-        if (failed) {
-            check->failed = true;
-            check->lastFailure = std::max(check->lastFailure, now);
-            check->nextCheck = std::max(check->nextCheck, now + limits.spacing);
-            anyFailed = true;
-            lastFailure = std::max(lastFailure, now);
-        }
-        ++ends;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = lines.find(check.key);
+    if (found != lines.end())
+        found->second.checking = false;
+    if (check.budgeted) {
+        budgetBusy = false;
+        refill(now);
+        budget -= static_cast<double>(cost.count());
     }
-    ended.notify_all();
+    if (failed) {
+        recordFailure(check.key, now);
+        anyFailed = true;
+        lastFailure = std::max(lastFailure, now);
+    }
+    wakeNext(check.key);
+    dropLineIfIdle(check.key);
+    check = Check();
 }
 
 bool LoginGuard::guessing(const Address& source, Clock::time_point now)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    const Record* record = find(source, now, false);
-    if (!record && records.size() >= limits.maxSources)
-        record = &shared;
-    return record && record->failed && now - record->lastFailure < limits.memory;
+    return failure(keyOf(source), now) != nullptr;
 }
 
 std::size_t LoginGuard::sources()
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return records.size();
+    return used;
 }
 
-unsigned long LoginGuard::generation()
+void LoginGuard::leave(Waiter& waiter)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    return ends;
-}
-
-void LoginGuard::wait(unsigned long seen, Clock::time_point until)
-{
-    std::unique_lock<std::mutex> lock(mutex);
-    ended.wait_until(lock, until, [&] { return ends != seen; });
-}
-
-void LoginGuard::wakeAll()
-{
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++ends;
+    waiter.inLine = false;
+    auto found = lines.find(waiter.key);
+    if (found != lines.end()) {
+        auto& waiters = found->second.waiters;
+        auto at = std::find(waiters.begin(), waiters.end(), &waiter);
+        if (at != waiters.end())
+            waiters.erase(at);
     }
-    ended.notify_all();
+    auto queued = std::find(budgetWaiters.begin(), budgetWaiters.end(), &waiter);
+    if (queued != budgetWaiters.end())
+        budgetWaiters.erase(queued);
+    // Whoever may go now that it has gone is told.
+    wakeNext(waiter.key);
+    dropLineIfIdle(waiter.key);
+}
+
+// ---- waiters ----
+
+LoginGuard::Waiter::Waiter(LoginGuard& guard, const Address& source)
+    : guard(guard)
+    , key(keyOf(source))
+{
+    std::lock_guard<std::mutex> lock(guard.mutex);
+    guard.lines[key].waiters.push_back(this);
+}
+
+LoginGuard::Waiter::~Waiter()
+{
+    std::lock_guard<std::mutex> lock(guard.mutex);
+    if (inLine)
+        guard.leave(*this);
+}
+
+LoginGuard::Check LoginGuard::Waiter::begin(Clock::time_point now, Clock::time_point& retryAt)
+{
+    std::lock_guard<std::mutex> lock(guard.mutex);
+    if (!inLine)
+        return Check();
+    Line& line = guard.lines[key];
+    if (line.waiters.front() != this) {
+        // The one before it wakes it as it goes.
+        retryAt = now + guard.limits.spacing;
+        return Check();
+    }
+    bool budgeted = false;
+    if (!guard.mayBegin(key, line, now, retryAt, budgeted, this))
+        return Check();
+    line.waiters.pop_front();
+    inLine = false;
+    auto queued = std::find(guard.budgetWaiters.begin(), guard.budgetWaiters.end(), this);
+    if (queued != guard.budgetWaiters.end())
+        guard.budgetWaiters.erase(queued);
+    line.checking = true;
+    guard.budgetBusy = guard.budgetBusy || budgeted;
+    return Check { key, true, budgeted };
+}
+
+void LoginGuard::Waiter::wait(Clock::time_point until)
+{
+    std::unique_lock<std::mutex> lock(guard.mutex);
+    woken.wait_until(lock, until, [this] { return signalled; });
+    signalled = false;
+}
+
+void LoginGuard::Waiter::wake()
+{
+    std::lock_guard<std::mutex> lock(guard.mutex);
+    signalled = true;
+    woken.notify_one();
 }
 
 }

@@ -1,15 +1,26 @@
 #pragma once
-// The password checks of a console server's logins, held back by where they come from: a
-// source address whose login failed gets at most one check a spacing, and one check at a
-// time; a source that has not failed is checked when it asks. So a guesser slows itself,
-// not the users of other addresses. Times are given by the caller.
+// The password checks of console logins, held back by where they come from. A source
+// address whose login failed within the memory is failing: its next check runs a spacing
+// after its last failure at the earliest. An address has one check at a time, and the
+// logins of one address that wait for its turn are served in the order they arrived. The
+// checks of all failing addresses together share a budget of processor time, one at a
+// time; an address that has not failed is checked when it asks. So guessers slow
+// themselves, not the users of other addresses. Times are given by the caller.
+//
+// The failures are kept in a table of `maxSources` addresses (an IPv6 address by its /64
+// network, the part one host can choose freely): 16-byte entries, at most half of them
+// used, grown as addresses fail. An address past a
+// full table is not recorded: it counts as an address that has not failed.
 #include <boost/asio/ip/address.hpp>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <map>
+#include <cstdint>
+#include <deque>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 namespace Vorn {
 
@@ -22,62 +33,117 @@ public:
         // After a failed check, the source's next check runs this long after it at the
         // earliest.
         std::chrono::milliseconds spacing { 1000 };
-        // A source whose check failed within this long counts as guessing.
+        // A source whose check failed within this long is failing.
         std::chrono::milliseconds memory { 10000 };
-        // Sources kept apart; further sources share one record, as if one source.
-        std::size_t maxSources = 256;
+        // Failing sources kept in the table.
+        std::size_t maxSources = 16384;
+        // Not zero: the checks of failing sources together take at most this share of one
+        // processor (the time they ran, as given to end()), one at a time.
+        double failingShare = 0;
         // Not zero: while any check failed within `spacing`, the checks of all sources
         // together take one of `burst` tokens each, given back one per this long.
         std::chrono::milliseconds overallSpacing { 0 };
         unsigned int burst = 4;
     };
 
-    struct Record;
-    // A check under way; null for none.
-    using Check = Record*;
+    // A check under way, or none (false).
+    struct Check {
+        std::uint64_t key = 0;
+        bool begun = false;
+        // It runs on the failing sources' budget.
+        bool budgeted = false;
+        explicit operator bool() const { return begun; }
+    };
+
+    // One login waiting for its source's turn: it joins the end of the source's line when
+    // made and leaves it when its check begins or when it is destroyed. Used by one thread,
+    // but for wake().
+    class Waiter {
+    public:
+        Waiter(LoginGuard& guard, const Address& source);
+        ~Waiter();
+        Waiter(const Waiter&) = delete;
+        Waiter& operator=(const Waiter&) = delete;
+        // The check begins when the waiter is first in its source's line and the source may
+        // have a check now; else `retryAt` is the latest time worth asking again (anything
+        // that may let it begin sooner wakes wait()).
+        Check begin(Clock::time_point now, Clock::time_point& retryAt);
+        // Waits until `until`, or until woken.
+        void wait(Clock::time_point until);
+        // Ends the current or next wait at once (from any thread).
+        void wake();
+
+    private:
+        friend class LoginGuard;
+        LoginGuard& guard;
+        const std::uint64_t key;
+        std::condition_variable woken;
+        bool signalled = false;
+        bool inLine = true;
+    };
 
     explicit LoginGuard(const Limits& limits);
 
-    // Asks for a check of a login from `source` at `now`. Not null: the check begins, and
-    // must be ended with end(). Null: not now; `retryAt` is the earliest time worth asking
-    // again (a check that ends meanwhile wakes wait()).
+    // Asks for a check of a login from `source` at `now`, without waiting in line (a
+    // datagram's login): begun, or not now (`retryAt` is the earliest time worth asking
+    // again).
     Check begin(const Address& source, Clock::time_point now, Clock::time_point& retryAt);
-    // A check that begin() allowed has ended at `now`: it failed, or it succeeded or never
-    // ran (`failed` false).
-    void end(Check check, bool failed, Clock::time_point now);
+    // A check that was begun has ended at `now`: it failed, or it succeeded or never ran
+    // (`failed` false). `cost` is the processor time it took.
+    void end(Check& check, bool failed, Clock::time_point now, Clock::duration cost = Clock::duration::zero());
     // A login of `source` failed within the memory before `now`.
     bool guessing(const Address& source, Clock::time_point now);
-    // Sources with a record.
+    // Failing sources recorded.
     std::size_t sources();
 
-    // The generation of ends: changes whenever a check ends or wakeAll() is called.
-    unsigned long generation();
-    // Waits until `until`, or until the generation is no longer `seen`.
-    void wait(unsigned long seen, Clock::time_point until);
-    // Ends every wait (a waiter's connection was closed).
-    void wakeAll();
-
-    struct Record {
-        unsigned int checking = 0;
-        bool failed = false;
-        Clock::time_point lastFailure;
-        Clock::time_point nextCheck;
-    };
+    // The key of a source's record: an IPv4 address (also one mapped into IPv6) whole, an
+    // IPv6 address by its /64 network.
+    static std::uint64_t keyOf(const Address& source);
 
 private:
+    // The logins of one source that wait or are checked.
+    struct Line {
+        std::deque<Waiter*> waiters;
+        bool checking = false;
+    };
+    struct Slot {
+        std::uint64_t key = 0;
+        // The last failure, in ticks of the clock; `empty` for a free slot.
+        Clock::rep failedAt = 0;
+    };
+    static constexpr Clock::rep empty = INT64_MIN;
 
-    // The record of a source, made when `make`; the shared one when the table is full. Null
-    // when there is none and `make` is false.
-    Record* find(const Address& source, Clock::time_point now, bool make);
-    bool idle(const Record& record, Clock::time_point now) const;
+    // The last failure of a source within the memory, or null.
+    const Slot* failure(std::uint64_t key, Clock::time_point now) const;
+    void recordFailure(std::uint64_t key, Clock::time_point now);
+    // The table again with the slots given, without the failures past the memory.
+    void rebuild(std::size_t slotCount, Clock::time_point now);
+    std::size_t slotOf(std::uint64_t key) const;
+    // The source may have a check begun now (turn, spacing, budget or tokens aside from the
+    // line); else sets `retryAt`. `budgeted` tells whether it runs on the budget.
+    bool mayBegin(std::uint64_t key, Line& line, Clock::time_point now, Clock::time_point& retryAt,
+                  bool& budgeted, Waiter* waiter);
     bool takeToken(Clock::time_point now);
+    void refill(Clock::time_point now);
+    void leave(Waiter& waiter);
+    // Wakes the first waiter of the line, and the first waiting for the budget.
+    void wakeNext(std::uint64_t key);
+    void dropLineIfIdle(std::uint64_t key);
 
     const Limits limits;
+    const std::uint64_t seed;
     std::mutex mutex;
-    std::condition_variable ended;
-    unsigned long ends = 0;
-    std::map<Address, Record> records;
-    Record shared;
+    std::unordered_map<std::uint64_t, Line> lines;
+    std::vector<Slot> slots;
+    std::size_t used = 0;
+    Clock::time_point lastRebuild;
+    // The failing sources' budget: processor time left, in ticks, refilled at the share.
+    double budget = 0;
+    Clock::time_point budgetAt;
+    bool budgetBusy = false;
+    // Waiters first in their lines whose sources wait for the budget, in the order they
+    // came to wait for it.
+    std::deque<Waiter*> budgetWaiters;
     // The overall tokens.
     bool anyFailed = false;
     Clock::time_point lastFailure;

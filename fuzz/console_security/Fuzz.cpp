@@ -1,7 +1,9 @@
 // Console input over the plain TCP server and its UDP socket with logins required, as the
-// unit runs them: the first byte picks TCP, UDP or both; the rest goes to a TCP client as
-// one stream (its end half-closes the connection) and, cut at NUL bytes, as datagrams of
-// one UDP sender. The unit has one user, "op" (password "secret"), who may read "Strip".
+// unit runs them: the first byte picks TCP, UDP or both, the source address (one of four of
+// the loopback) and whether a second connection of that address sends the same stream and
+// resets at once, its logins perhaps still waiting for their turn; the rest goes to a TCP
+// client as one stream (its end half-closes the connection) and, cut at NUL bytes, as
+// datagrams of one UDP sender of that address. The unit has one user, "op" (password "secret"), who may read "Strip".
 // Afterwards another UDP sender that never logged in must still be refused, and no reply
 // may say a login succeeded for anyone but "op". Every input must end without a crash, a
 // hang or a leak.
@@ -58,13 +60,22 @@ struct Unit {
     std::unique_ptr<ConsoleManager> server;
 };
 
-sockaddr_in loopback(unsigned short port)
+sockaddr_in loopback(unsigned short port, unsigned int host = 1)
 {
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK - 1 + host);
     return address;
+}
+
+// A socket bound to the loopback address 127.0.0.`host`.
+int socketFrom(int type, unsigned int host)
+{
+    const int fd = ::socket(AF_INET, type, 0);
+    const sockaddr_in address = loopback(0, host);
+    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    return fd;
 }
 
 void setTimeout(int fd, int seconds)
@@ -100,9 +111,21 @@ void checkLogins(const std::string& replies)
         fuzzcheck::check(replies.compare(at + marker.size(), 3, "op\n") == 0, "only op logs in");
 }
 
-std::string tcpSession(unsigned short port, const std::string& input)
+// Sends the input from a connection of its own and resets it at once.
+void resetSession(unsigned short port, const std::string& input, unsigned int host)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = socketFrom(SOCK_STREAM, host);
+    if (connectTo(fd, loopback(port))) {
+        ::send(fd, input.data(), input.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const linger reset { 1, 0 };
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    ::close(fd);
+}
+
+std::string tcpSession(unsigned short port, const std::string& input, unsigned int host)
+{
+    const int fd = socketFrom(SOCK_STREAM, host);
     fuzzcheck::check(connectTo(fd, loopback(port)), "the server accepts");
     setTimeout(fd, 20);
     // Sent beside the reading, so that neither side's buffers fill.
@@ -162,11 +185,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const unsigned short port = unit.server->getPort();
     const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+    const unsigned int host = 1 + data[0] / 3 % 4;
+    const bool racing = data[0] / 12 % 2 != 0;
 
-    if (data[0] % 3 != 1)
-        checkLogins(tcpSession(port, input));
+    if (data[0] % 3 != 1) {
+        auto racer = std::async(std::launch::async, [&] {
+            if (racing)
+                resetSession(port, input, host);
+        });
+        checkLogins(tcpSession(port, input, host));
+        racer.wait();
+    }
     if (data[0] % 3 != 0) {
-        const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const int sender = socketFrom(SOCK_DGRAM, host);
         setTimeout(sender, 10);
         size_t start = 0;
         while (start <= input.size()) {

@@ -7,6 +7,9 @@
 #include "tests/framework/console/ConsoleTree.h"
 #include "tests/framework/console/Peer.h"
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,6 +62,8 @@ struct CountingDispatcher : ThreadedDispatcher {
 struct ConsoleServerTest : ::testing::Test {
     ConsoleServerTest()
     {
+        // What an earlier test printed once a minute is printed again.
+        forgetConsoleTraces();
         tree.iface().enableValidation(true);
         storage.addDataProvider("Mem", &store);
     }
@@ -550,6 +555,58 @@ TEST_F(ConsoleServerTest, AnArrivedLoginIsNotClosedToMakeWay)
     }
 }
 
+// A connection its peer resets before the server accepts it has no peer address: it is
+// closed at once and makes no way, so a flood of such connections closes no user who has
+// not logged in yet.
+TEST_F(ConsoleServerTest, ConnectionsResetBeforeTheirAcceptCloseNoUser)
+{
+    SecurityManager security;
+    tree.addReader(security);
+    boost::asio::io_context io;
+    ConsoleServerSettings settings;
+    settings.maxClients = 8;
+    settings.maxPendingLogins = 1;
+    // The server runs on the test's own I/O service, held while the connections reset.
+    telnet = std::make_unique<ConsoleManager>(&io, dispatcher, defaultParseConsoleLine, &tree.iface(), 0, true, false,
+                                              settings);
+    telnet->enableSecurity(&security);
+    const unsigned short port = telnet->getPort();
+    std::thread running([&] { io.run(); });
+    std::promise<void> held;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool releasedYet = false;
+    auto letGo = [&] {
+        if (!releasedYet)
+            release.set_value();
+        releasedYet = true;
+    };
+    struct Ending {
+        std::function<void()> end;
+        ~Ending() { end(); }
+    } ending { [&] {
+        letGo();
+        io.stop();
+        running.join();
+        stop();
+    } };
+    // The user is accepted and greeted; then the service is held while connections reset.
+    TcpPeer user(port);
+    EXPECT_EQ("Zynbus Console\r\n", user.read(16));
+    boost::asio::post(io, [&held, released] {
+        held.set_value();
+        released.wait();
+    });
+    held.get_future().wait();
+    for (int i = 0; i < 8; ++i) {
+        TcpPeer gone(port);
+        gone.reset();
+    }
+    letGo();
+    user.send("connect op secret\n");
+    EXPECT_EQ("connect logged in as op\n", user.readUntil("\n"));
+}
+
 // After a failed login the next login from its address waits; a login that succeeds first
 // time and the lines after a login are answered at once.
 TEST_F(ConsoleServerTest, AFailedLoginDelaysTheNextOne)
@@ -590,61 +647,75 @@ TEST_F(ConsoleServerTest, OnlyACheckedLoginCountsAsFailed)
     stop();
 }
 
-// An address whose login failed has one check a spacing and one at a time; other addresses
-// are checked when they ask; addresses beyond the table share one record; with overall
-// tokens, the checks of all addresses together are bounded while checks fail.
-TEST(LoginGuardTest, TurnsOfSourcesThatFail)
-{
+// The login guard on a clock of the test's: times are milliseconds after t0.
+struct LoginGuardTest : ::testing::Test {
     using Clock = LoginGuard::Clock;
-    using std::chrono::milliseconds;
+    Clock::time_point at(int ms) const { return t0 + std::chrono::milliseconds(ms); }
+    static boost::asio::ip::address address(int last)
+    {
+        return boost::asio::ip::make_address_v4(0x0A000000u + static_cast<unsigned int>(last));
+    }
+
     const Clock::time_point t0 = Clock::now();
-    auto at = [&](int ms) { return t0 + milliseconds(ms); };
-    const auto a = boost::asio::ip::make_address("10.0.0.1");
-    const auto b = boost::asio::ip::make_address("10.0.0.2");
-    const auto c = boost::asio::ip::make_address("10.0.0.3");
-    const auto d = boost::asio::ip::make_address("10.0.0.4");
-    const auto e = boost::asio::ip::make_address("10.0.0.5");
+    Clock::time_point retry;
+};
+
+// An address whose login failed has one check a spacing and one at a time; other addresses
+// are checked when they ask; an address past a full table counts as one that has not
+// failed; with overall tokens, the checks of all addresses together are bounded while
+// checks fail.
+TEST_F(LoginGuardTest, TurnsOfSourcesThatFail)
+{
+    using std::chrono::milliseconds;
+    const auto a = address(1), b = address(2), c = address(3), d = address(4), e = address(5);
     LoginGuard::Limits limits;
     limits.spacing = milliseconds(100);
     limits.memory = milliseconds(1000);
     limits.maxSources = 2;
     LoginGuard guard(limits);
-    Clock::time_point retry;
 
     LoginGuard::Check first = guard.begin(a, at(0), retry);
-    ASSERT_NE(nullptr, first);
+    ASSERT_TRUE(first);
     // One check of an address at a time; others are not held back.
-    EXPECT_EQ(nullptr, guard.begin(a, at(1), retry));
+    EXPECT_FALSE(guard.begin(a, at(1), retry));
     LoginGuard::Check other = guard.begin(b, at(1), retry);
-    ASSERT_NE(nullptr, other);
+    ASSERT_TRUE(other);
     guard.end(first, true, at(5));
     guard.end(other, false, at(5));
     EXPECT_TRUE(guard.guessing(a, at(5)));
     EXPECT_FALSE(guard.guessing(b, at(5)));
-    EXPECT_EQ(nullptr, guard.begin(a, at(50), retry));
+    EXPECT_FALSE(guard.begin(a, at(50), retry));
     EXPECT_EQ(at(105), retry);
     LoginGuard::Check again = guard.begin(b, at(50), retry);
-    ASSERT_NE(nullptr, again);
+    ASSERT_TRUE(again);
     guard.end(again, false, at(50));
     LoginGuard::Check next = guard.begin(a, at(105), retry);
-    ASSERT_NE(nullptr, next);
+    ASSERT_TRUE(next);
     guard.end(next, false, at(106));
     // A success does not shorten the memory of the failure.
     EXPECT_TRUE(guard.guessing(a, at(500)));
     EXPECT_FALSE(guard.guessing(a, at(1005)));
 
-    // The table is full (a remembered, b idle): b's record goes for c; then d and e share one.
-    LoginGuard::Check ofC = guard.begin(c, at(200), retry);
-    ASSERT_NE(nullptr, ofC);
+    // The table holds two failing addresses (a and c); d and e, past it, are not recorded:
+    // they count as addresses that have not failed.
+    for (const auto& source : { c, d, e }) {
+        LoginGuard::Check check = guard.begin(source, at(200), retry);
+        ASSERT_TRUE(check);
+        guard.end(check, true, at(210));
+    }
     EXPECT_EQ(2u, guard.sources());
-    LoginGuard::Check ofD = guard.begin(d, at(200), retry);
-    ASSERT_NE(nullptr, ofD);
-    EXPECT_EQ(nullptr, guard.begin(e, at(200), retry));
-    guard.end(ofD, true, at(210));
-    EXPECT_TRUE(guard.guessing(e, at(210)));
-    EXPECT_EQ(nullptr, guard.begin(e, at(250), retry));
-    EXPECT_EQ(at(310), retry);
-    guard.end(ofC, false, at(210));
+    EXPECT_TRUE(guard.guessing(c, at(210)));
+    EXPECT_FALSE(guard.guessing(d, at(210)));
+    EXPECT_FALSE(guard.guessing(e, at(210)));
+    EXPECT_FALSE(guard.begin(c, at(250), retry));
+    LoginGuard::Check ofE = guard.begin(e, at(250), retry);
+    EXPECT_TRUE(ofE);
+    guard.end(ofE, false, at(250));
+    // Once the failures are past the memory their places are free again.
+    LoginGuard::Check late = guard.begin(d, at(2000), retry);
+    ASSERT_TRUE(late);
+    guard.end(late, true, at(2000));
+    EXPECT_TRUE(guard.guessing(d, at(2000)));
 
     // Overall tokens: free while nothing failed, then two at once and one per 50 ms.
     limits.maxSources = 16;
@@ -653,10 +724,10 @@ TEST(LoginGuardTest, TurnsOfSourcesThatFail)
     LoginGuard overall(limits);
     int source = 0;
     auto check = [&](int ms, bool failed) {
-        const auto address = boost::asio::ip::make_address_v4(0x0A000100u + static_cast<unsigned>(++source));
-        LoginGuard::Check begun = overall.begin(address, at(ms), retry);
+        LoginGuard::Check begun = overall.begin(address(256 + ++source), at(ms), retry);
+        const bool checked = static_cast<bool>(begun);
         overall.end(begun, failed, at(ms));
-        return begun != nullptr;
+        return checked;
     };
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(check(0, false)) << i;
@@ -669,6 +740,62 @@ TEST(LoginGuardTest, TurnsOfSourcesThatFail)
                   { 100, true }, { 100, true }, { 100, true } };
     for (const auto& c : cases)
         EXPECT_EQ(c.checked, check(c.ms, false)) << c.ms;
+}
+
+// The logins of one address that wait for its turn are served in the order they arrived; a
+// waiter that leaves lets the next one go. The checks of failing addresses share a budget of
+// processor time, one at a time, while an address that has not failed is checked at once.
+TEST_F(LoginGuardTest, WaitersInOrderAndTheFailingSourcesBudget)
+{
+    using std::chrono::milliseconds;
+    const auto a = address(1), b = address(2), clean = address(3);
+    LoginGuard::Limits limits;
+    limits.spacing = milliseconds(100);
+    limits.memory = milliseconds(10000);
+    limits.failingShare = 0.25;
+    LoginGuard guard(limits);
+
+    // a and b fail once.
+    for (const auto& source : { a, b }) {
+        LoginGuard::Check check = guard.begin(source, at(0), retry);
+        ASSERT_TRUE(check);
+        guard.end(check, true, at(0), milliseconds(5));
+    }
+    auto w1 = std::make_unique<LoginGuard::Waiter>(guard, a);
+    auto w2 = std::make_unique<LoginGuard::Waiter>(guard, a);
+    auto w3 = std::make_unique<LoginGuard::Waiter>(guard, a);
+    // Before the spacing, none; after it, the first only, and the others wait for its end.
+    EXPECT_FALSE(w1->begin(at(50), retry));
+    EXPECT_EQ(at(100), retry);
+    EXPECT_FALSE(w3->begin(at(100), retry));
+    EXPECT_FALSE(w2->begin(at(100), retry));
+    LoginGuard::Check ofW1 = w1->begin(at(100), retry);
+    ASSERT_TRUE(ofW1);
+    EXPECT_FALSE(w3->begin(at(101), retry));
+    EXPECT_FALSE(w2->begin(at(101), retry));
+    // While a's check runs on the budget, b's waits; an address that has not failed does not.
+    LoginGuard::Waiter ofB(guard, b);
+    EXPECT_FALSE(ofB.begin(at(101), retry));
+    LoginGuard::Check ofClean = guard.begin(clean, at(101), retry);
+    EXPECT_TRUE(ofClean);
+    guard.end(ofClean, false, at(102), milliseconds(500));
+    // a's check took 400 ms of the 250 ms the budget holds: the budget is 150 ms short, made
+    // up in 600 ms; a clean address is still checked at once.
+    guard.end(ofW1, true, at(110), milliseconds(400));
+    EXPECT_FALSE(ofB.begin(at(300), retry));
+    EXPECT_FALSE(ofB.begin(at(705), retry));
+    ofClean = guard.begin(clean, at(300), retry);
+    EXPECT_TRUE(ofClean);
+    guard.end(ofClean, false, at(300));
+    LoginGuard::Check bChecked = ofB.begin(at(711), retry);
+    ASSERT_TRUE(bChecked);
+    guard.end(bChecked, false, at(712));
+    // w2 leaves the line: w3 is next once the spacing after w1's failure has passed.
+    w2.reset();
+    EXPECT_FALSE(w3->begin(at(150), retry));
+    LoginGuard::Check ofW3 = w3->begin(at(712), retry);
+    EXPECT_TRUE(ofW3);
+    guard.end(ofW3, false, at(713), milliseconds(1));
 }
 
 // Over UDP a login is checked only when its sender's address may have one checked now;
@@ -762,13 +889,23 @@ TEST_F(ConsoleServerTest, UdpBeforeALoginAndTheLoginsKept)
     telnet->enableSecurity(&security);
     const unsigned short port = telnet->getPort();
     UdpPeer stranger("127.0.0.3");
+    // No answer is awaited long: one that does not come is not sent.
+    stranger.waitAtMost(std::chrono::milliseconds(300));
+    const std::string none = "<timeout>";
     const struct {
         std::string datagram;
         std::string reply;
     } before[] = {
-        { "?", "error login required\n" },
-        { "?\n?\n?\n?\n?\n?\n?\n?\n?\n?\n", "error login required\n" },
-        { "connect op wrong", "error login required\n" },
+        // A longer answer is "error login required" if that fits, else nothing.
+        { "?", none },
+        { "?\n?\n?\n?\n?\n?\n?\n?\n?\n?\n", none },
+        { "?\n?\n?\n?\n?\n?\n?\n?\n?\n?\n?\n", "error login required\n" },
+        // Checked and wrong: too long an answer.
+        { "connect op wrong", none },
+        // Not checked a second after it: "error try later", if that fits.
+        { "connect op wrong", "error try later\n" },
+        { "connect op w", none },
+        { "connect op wrong\n?\n?\n?\n", "error try later\n" },
         { "\n", "" },
     };
     for (const auto& c : before)
@@ -780,9 +917,10 @@ TEST_F(ConsoleServerTest, UdpBeforeALoginAndTheLoginsKept)
     UdpPeer two;
     EXPECT_EQ("connect logged in as op\n", one.exchange(port, "connect op secret"));
     // Many senders that do not log in push no login out.
+    const std::string get = "get Main\\Strip\\SV\\Mute";
     for (int i = 0; i < 40; ++i) {
         UdpPeer other;
-        EXPECT_EQ("error login required\n", other.exchange(port, "?"));
+        EXPECT_EQ("error login required\n", other.exchange(port, get));
     }
     EXPECT_EQ(0u, one.exchange(port, "?").find("\t"));
     // A login in the same datagram answers in full.
@@ -791,7 +929,7 @@ TEST_F(ConsoleServerTest, UdpBeforeALoginAndTheLoginsKept)
     UdpPeer three;
     EXPECT_EQ("connect logged in as op\n", three.exchange(port, "connect op secret"));
     EXPECT_EQ(0u, two.exchange(port, "?").find("\t"));
-    EXPECT_EQ("error login required\n", one.exchange(port, "?"));
+    EXPECT_EQ("error login required\n", one.exchange(port, get));
     stop();
 }
 

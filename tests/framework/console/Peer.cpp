@@ -5,7 +5,14 @@
 #include <boost/asio/write.hpp>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -158,14 +165,47 @@ void TcpPeer::close()
     socket.close(ignored);
 }
 
-bool TcpPeer::delivered()
+namespace {
+
+// The receive queue of the IPv4 connection from `remote` to `local` in /proc/net/tcp (both
+// as the kernel writes them: the address's bytes in memory order, the port in host order);
+// -1 when it is not listed.
+long receiveQueue(const sockaddr_in& local, const sockaddr_in& remote)
+{
+    char key[64];
+    std::snprintf(key, sizeof key, "%08X:%04X %08X:%04X", local.sin_addr.s_addr, ntohs(local.sin_port),
+                  remote.sin_addr.s_addr, ntohs(remote.sin_port));
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    while (std::getline(table, line)) {
+        const size_t at = line.find(key);
+        if (at == std::string::npos)
+            continue;
+        // "st tx_queue:rx_queue" follow the two addresses.
+        const size_t queues = line.find(':', at + std::strlen(key) + 4);
+        return queues == std::string::npos ? -1 : std::strtol(line.c_str() + queues + 1, nullptr, 16);
+    }
+    return -1;
+}
+
+}
+
+bool TcpPeer::readByServer()
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    sockaddr_in mine {};
+    sockaddr_in theirs {};
+    socklen_t length = sizeof mine;
+    if (::getsockname(socket.native_handle(), reinterpret_cast<sockaddr*>(&mine), &length) != 0)
+        return false;
+    length = sizeof theirs;
+    if (::getpeername(socket.native_handle(), reinterpret_cast<sockaddr*>(&theirs), &length) != 0)
+        return false;
     for (;;) {
         int unacknowledged = 0;
         if (::ioctl(socket.native_handle(), SIOCOUTQ, &unacknowledged) != 0)
             return false;
-        if (unacknowledged == 0)
+        if (unacknowledged == 0 && receiveQueue(theirs, mine) == 0)
             return true;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
@@ -188,6 +228,14 @@ UdpPeer::UdpPeer(const std::string& from)
                      : boost::asio::ip::make_address(from),
         0));
     setTimeout(socket.native_handle());
+}
+
+void UdpPeer::waitAtMost(std::chrono::milliseconds wait)
+{
+    timeval tv {};
+    tv.tv_sec = static_cast<time_t>(wait.count() / 1000);
+    tv.tv_usec = static_cast<suseconds_t>(wait.count() % 1000 * 1000);
+    setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
 }
 
 void UdpPeer::send(unsigned short port, const std::string& datagram, const std::string& host)

@@ -5,6 +5,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,9 +44,11 @@ public:
     // The newer handshake; returns the response head.
     std::string handshake(const std::string& extraHeaders = "");
     void close();
-    // Waits (a few seconds at most) until the other side's host has acknowledged every byte
-    // sent; false when it has not.
-    bool delivered();
+    // Waits (a few seconds at most) until the server's program has read every byte sent: its
+    // host has acknowledged them, and the server's end of the connection has nothing left to
+    // read (as /proc/net/tcp shows it; the server runs in the peer's network namespace).
+    // False when it has not.
+    bool readByServer();
     // Resets the connection: the server sees it break.
     void reset();
 
@@ -62,6 +65,8 @@ class UdpPeer {
 public:
     // From the address `from` of the loopback, when not empty; else from 127.0.0.1.
     explicit UdpPeer(const std::string& from = "");
+    // A receive gives up after this long (10 s unless set).
+    void waitAtMost(std::chrono::milliseconds wait);
     std::string exchange(unsigned short port, const std::string& datagram, const std::string& host = "127.0.0.1");
     // One datagram, or "<timeout>".
     std::string receive();

@@ -8,6 +8,7 @@
 #include "network/agent/NetworkSubscription.h"
 #include "network/agent/OneShotSensorSvReadCallbacks.h"
 #include "network/agent/ZynbusClientImpl.h"
+#include "tests/network/FreshTrace.h"
 
 using namespace agenttest;
 using ::testing::ElementsAre;
@@ -109,7 +110,7 @@ TEST_F(AgentTest, ASensorReadAnswersOnceWhenTheReadingArrivesAndIsCleanedUpLater
     iface().setSVValueFromUnits(stripSv(5), 9, Vorn::Admin);
     EXPECT_TRUE(provider().take().empty());
 
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     iface().setSVValueFromUnits(stripSv(4), 0.5, Vorn::Admin);
     const std::string trace = testing::internal::GetCapturedStdout();
     EXPECT_THAT(provider().take(), ElementsAre("provideSVValue 4660:1:20 -> 3:0:0 4:6=0.5"));

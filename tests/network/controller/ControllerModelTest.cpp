@@ -7,6 +7,7 @@
 #include "network/agent/ZynbusClientImpl.h"
 #include "network/controller/ZynBusControllerImpl.h"
 #include "tests/framework/objects/Fixture.h"
+#include "tests/network/FreshTrace.h"
 #include "tests/support/ModelProcess.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ TEST_F(ControllerModelTest, DiscoversMirrorsSubscribesReportsAMissingSvOnceAndRe
     // Subscriptions: the first values arrive and are applied to the proxy. The SV the
     // proxy lacks is reported once, however often its value arrives. (What is printed is
     // collected first and the results checked after, so that a failure is seen.)
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     controller->svSubscribe(UNIT, CONFIGURATION, false, 0, false);
     controller->svSubscribe(UNIT, DEVICE_BUSY, false, 0, false);
     const bool subscribed = pumpUntil([&] { return proxy.iface.isSVEnabled(CONFIGURATION, Vorn::Admin); });

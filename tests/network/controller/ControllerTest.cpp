@@ -13,6 +13,7 @@
 #include "network/messages/ValueMessages.h"
 #include "network/messages/VenueMessages.h"
 #include "tests/framework/objects/Fixture.h"
+#include "tests/network/FreshTrace.h"
 #include "tests/network/transport/PeerFixture.h"
 
 #include <gtest/gtest.h>
@@ -135,7 +136,7 @@ TEST_F(ControllerTest, MirrorsValuesIntoTheProxyAndReportsAMissingSvOnce)
     ASSERT_EQ(subscribe.getEntryCount(), 1);
     EXPECT_EQ(subscribe.getEntryAt(0)->publisherSvId, 1);
 
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     sendGain(0, 1, 0.75f); // not addressed to the controller's VD 255: ignored
     sendGain(255, 1, 0.5f);
     sendGain(255, 9, 1.0f); // no SV 9 on the proxy: reported once
@@ -232,7 +233,7 @@ TEST_F(ControllerTest, AttributesOnlyOfTheSendersOwnProxyAndAnsweredFromTheOwnNo
 {
     controller->start(&client);
     connectRemote();
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     // A SetAttributes from node 3 for an attribute its proxy lacks: reported once.
     ValueList attributes;
     attributes.add(AttributeInfo<unsigned short>(77, DT_UWORD, 5));
@@ -263,7 +264,7 @@ TEST_F(ControllerTest, AttributesOnlyOfTheSendersOwnProxyAndAnsweredFromTheOwnNo
     const auto nameOf = [&](Vorn::ZynInterface& node) {
         return std::string(node.getSVAttributeAsZynValue(gain, 1, Vorn::Admin).toString());
     };
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     MultiSVGetAttributesInformation renamed(ZynbusAddressImpl(REMOTE, 1, 5), ZynbusAddressImpl(UNIT, 255, 5), items);
     send(renamed);
     sendGain(255, 1, 0.5f); // handled after the attribute

@@ -4,6 +4,7 @@
 #include "network/messages/ListMessages.h"
 #include "network/messages/SubscriptionMessages.h"
 #include "network/messages/VenueMessages.h"
+#include "tests/network/FreshTrace.h"
 #include "tests/network/messages/TestBytes.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ std::unique_ptr<M> roundTrip(const M& built)
 
 class ShortCatalogueMessages : public testing::Test {
 protected:
-    void SetUp() override { zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout(); }
+    void SetUp() override { nettest::captureOutput(); }
     void TearDown() override { testing::internal::GetCapturedStdout(); }
 };
 
@@ -251,7 +252,7 @@ TEST(ListMessageTest, DescribeVD)
     EXPECT_EQ(other.getIdentifier().get(), nullptr);
     EXPECT_EQ(other.getTrailingByte(), 7);
     bytes out;
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     EXPECT_THROW(other.encode(out), NetworkException);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(out.empty());

@@ -2,6 +2,7 @@
 #include "network/messages/NetworkInfo.h"
 #include "network/messages/ValueCodec.h"
 #include "network/messages/ZynbusAddress.h"
+#include "tests/network/FreshTrace.h"
 #include "tests/network/messages/TestBytes.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ using zbtest::toHex;
 TEST(NetworkExceptionTest, TracesItsTextVerbatimAsOneLine)
 {
     for (const char* text : {"Buffer too short for value", "100% done %d %s"}) {
-        zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+        nettest::captureOutput();
         NetworkExceptionImpl e(text);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(text) + "\n");
         EXPECT_EQ(e.getErrorText(), text);
@@ -28,7 +29,7 @@ TEST(NetworkExceptionTest, TracesItsTextVerbatimAsOneLine)
 
 TEST(NetworkExceptionTest, DebugTraceFormatsWithoutAddingAnything)
 {
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     debugTrace("a%db", 5);
     debugTrace(STRING("[%s]"), "100%");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "a5b[100%]");
@@ -49,7 +50,7 @@ TEST(ValueDecoderTest, ShortReadsPrintTheLineThrowAndKeepThePosition)
     };
     for (const Case& c : cases) {
         unsigned int position = c.position;
-        zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+        nettest::captureOutput();
         try {
             if (c.width == 1) {
                 unsigned char v;
@@ -127,7 +128,7 @@ TEST(WireStringTest, RefusesCountsBelowTwoAndShortText)
     for (const char* wire : {"00 00 00 00", "00 01 00 00", "00 08 00 61 00 62", "00 06 00 61 00 62"}) {
         STRING text("keep");
         unsigned int position = 0;
-        zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+        nettest::captureOutput();
         EXPECT_THROW(ValueDecoder::decode(hex(wire), position, text), NetworkException) << wire;
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(position, 0u);
@@ -144,7 +145,7 @@ TEST(WireStringTest, RefusesTextTooLongForItsByteCount)
     EXPECT_EQ(out[1], 0xFE);
 
     bytes refused = hex("01");
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     EXPECT_THROW(ValueEncoder::encode(STRING(std::string(32767, 'x')), refused), NetworkException);
     // A supplementary character counts two units.
     std::string pairs;
@@ -171,7 +172,7 @@ TEST(BlockTest, WireFormsAndLimits)
     EXPECT_EQ(big.getData(), hex("0C"));
     EXPECT_EQ(position, out.size());
 
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     bytes tooLong;
     EXPECT_THROW(ValueEncoder::encode(BLOCK(bytes(65536, 1)), tooLong), NetworkException);
     EXPECT_TRUE(tooLong.empty());
@@ -256,7 +257,7 @@ TEST(ZynbusAddressTest, SixByteWireForm)
     EXPECT_EQ(position, 6u);
 
     position = static_cast<unsigned int>(out.size() - 5);
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     EXPECT_THROW(a.decode(out, position), NetworkException);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "ValueDecoder Buffer too short for value: 6 : 12 : 7\nBuffer too short for value\n");
@@ -330,7 +331,7 @@ TEST(NetworkInfoTest, NineteenByteRecord)
     EXPECT_EQ(bytes(back.getMacAddress(), back.getMacAddress() + 6), bytes(mac, mac + 6));
 
     position = 26;
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     EXPECT_THROW(back.decode(out, position), NetworkException);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "ValueDecoder Buffer too short for value: 19 : 44 : 26\nBuffer too short for value\n");

@@ -1,6 +1,7 @@
 #include "network/messages/MessageHeader.h"
 #include "network/messages/ValueCodec.h"
 #include "network/messages/ZynbusMessage.h"
+#include "tests/network/FreshTrace.h"
 #include "tests/network/messages/TestBytes.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ TEST(MessageHeaderTest, OptionalPartsInOrderAndCounted)
 
 TEST(MessageHeaderTest, ErrorTextThatWouldOverflowTheLengthByteIsRefused)
 {
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     MessageHeader header(0x0100, SOURCE, DESTINATION);
     header.setFlags(FLAG_ERROR);
     header.setError(1, STRING(std::string(112, 'e'))); // 25 + 6 + 224 = 255
@@ -139,7 +140,7 @@ TEST(MessageHeaderTest, RawReadersAndShortInput)
     EXPECT_EQ(MessageHeader::getHeaderLength(wire), 25);
     EXPECT_EQ(MessageHeader::getMessageLength(wire), 40u);
 
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     EXPECT_THROW(MessageHeader::getHeaderLength(hex("02")), NetworkException);
     EXPECT_THROW(MessageHeader::getMessageLength(hex("02 19 00 00 00")), NetworkException);
     for (std::size_t n = 0; n < 25; ++n)
@@ -194,7 +195,7 @@ TEST(ZynbusMessageTest, PayloadThatCannotBeEncodedLeavesTheBufferAlone)
     } message;
     MessageHeader::resetSequenceNumber();
     bytes out = hex("01 02");
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     EXPECT_THROW(message.encode(out), NetworkException);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "List too long for its count\n");
     EXPECT_EQ(out, hex("01 02"));

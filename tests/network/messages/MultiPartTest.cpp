@@ -1,4 +1,5 @@
 #include "network/messages/MultiPart.h"
+#include "tests/network/FreshTrace.h"
 #include "tests/network/messages/TestBytes.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ protected:
     }
     void capture()
     {
-        zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+        nettest::captureOutput();
         _capturing = true;
     }
     std::string output()
@@ -124,7 +125,7 @@ TEST(MultiPartSendTest, RefusesAMaximumThatLeavesNoRoom)
     Payload message(10);
     RecordingNode node(31);
     MultiPartMessageHandler handler;
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     EXPECT_THROW(handler.sendMessage(&node, message), NetworkException);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(node.parts.empty());

@@ -3,6 +3,7 @@
 #include "network/messages/SVClasses.h"
 #include "network/messages/ValueGroups.h"
 #include "network/messages/VenueTable.h"
+#include "tests/network/FreshTrace.h"
 #include "tests/network/messages/TestBytes.h"
 
 #include <gtest/gtest.h>
@@ -114,7 +115,7 @@ TEST(ValueFactoryTest, ReadsEveryTypeAndSkipsUnknownOnes)
 
 TEST(ValueFactoryTest, ShortEntryFailsAndKeepsThePosition)
 {
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     for (const char* text : {"00 01", "00 01 04 00 00", "00 01 08 00 05 01 02", "00 01 09 00 08 00 41"}) {
         ValueList list;
         unsigned int position = 0;
@@ -152,7 +153,7 @@ TEST(ValueListTest, EncodeDecodeCopyAndShortInput)
     // A count promising more than the buffer holds: the complete entries stay.
     ValueList partial;
     position = 0;
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     EXPECT_THROW(partial.decode(hex("00 03 00 01 00 02 00"), position), NetworkException);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(partial.size(), 2u);
@@ -241,7 +242,7 @@ TEST(ValueListTest, ListsTooLongForTheirCountAreRefused)
     for (int i = 0; i < 65536; ++i)
         big.append(new BaseValueGroup(1));
     bytes out = hex("AA");
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     EXPECT_THROW(small.encode(out), NetworkException);
     EXPECT_THROW(big.encode(out), NetworkException);
     testing::internal::GetCapturedStdout();
@@ -332,7 +333,7 @@ TEST(VenueTableTest, AddDeleteValidateAndPrint)
     VenueTable table;
     EXPECT_EQ(table.getRecallDataType(), DT_UWORD);
     EXPECT_TRUE(table.validate());
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     table.vPrintVenueTable();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "-------------------------------------------------------\nNumber of Venue Ids = 0\n");
@@ -353,7 +354,7 @@ TEST(VenueTableTest, AddDeleteValidateAndPrint)
     VenueTable text(DT_STRING);
     text.addLocalAction(3, LocalAction(0, STRING("%s%n"), 4, 7));
     EXPECT_FALSE(text.validate());
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     text.vPrintVenueTable();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "-------------------------------------------------------\nNumber of Venue Ids = 1\n"
@@ -403,7 +404,7 @@ TEST(VenueMappingsTest, MoreThan255ActionsAreRefused)
         table.addLocalAction(1, LocalAction(i, STRING(), 0, 0));
     VenueRecallMappings mappings(table);
     bytes out;
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     EXPECT_THROW(mappings.encode(out), NetworkException);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(out.empty());
@@ -436,7 +437,7 @@ TEST(EventLogInfoTest, WireFormXmlAndShortInput)
     withBytes.encode(out);
     out.pop_back(); // the additional bytes run past the end
     position = 0;
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     EXPECT_THROW(back.decode(out, position), NetworkException);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(position, 0u);

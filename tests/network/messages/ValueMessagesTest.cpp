@@ -1,4 +1,5 @@
 #include "network/messages/ValueMessages.h"
+#include "tests/network/FreshTrace.h"
 #include "tests/network/messages/TestBytes.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ std::unique_ptr<M> roundTrip(const M& built)
 
 class ShortValueMessages : public testing::Test {
 protected:
-    void SetUp() override { zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout(); }
+    void SetUp() override { nettest::captureOutput(); }
     void TearDown() override { testing::internal::GetCapturedStdout(); }
 };
 
@@ -288,7 +289,7 @@ TEST(MultiObjectSVSetTest, DecodedObjectsOutliveTheMessageInCopiesAndMoves)
     MultiObjectSVSetInformation(SOURCE, DESTINATION, two).encode(wire);
     MultiObjectSVSetInformation target(wire);
     wire.resize(wire.size() - 3);
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     EXPECT_THROW(target.decodePayload(wire), NetworkException);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(target.getObjectCount(), 3);

@@ -2,6 +2,7 @@
 #include "network/messages/ListMessages.h"
 #include "network/messages/ValueMessages.h"
 #include "network/transport/Bounds.h"
+#include "tests/network/FreshTrace.h"
 #include "tests/network/transport/PeerFixture.h"
 
 #include <boost/asio/connect.hpp>
@@ -105,7 +106,7 @@ TEST_F(PeerTest, KeepAliveAndSilence)
     const DiscoInfo keepAlive(peer.receive());
     EXPECT_TRUE(keepAlive.getHeader().hasSessionNumber());
 
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     time.advance(15000);
     const bool closed = eventually([&] { return state() == NodeSessionStateClosed::instance(); });
     const std::string trace = testing::internal::GetCapturedStdout();
@@ -374,7 +375,7 @@ TEST_F(PeerTest, APeerThatStopsReadingIsDroppedAtTheBoundOfItsQueue)
     ASSERT_TRUE(openSession(peer));
     const ZynbusAddressImpl host(UNIT, 1, 2), target(3, 1, 5);
     const std::vector<unsigned char> value(16000, 0x5A);
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     bool dropped = false;
     std::size_t most = 0;
     // At most 48 MB, far beyond what the system buffers on the loopback.
@@ -527,7 +528,7 @@ TEST_F(PeerTest, ConnectionsThatSendNoMessageAreClosedInTime)
     for (int i = 0; i < 3; ++i)
         time.advance(15000);
     EXPECT_EQ(accepted(), 2u) << "closed before its time";
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     time.advance(15000);
     time.advance(15000);
     const bool closed = eventually([&] { return accepted() == 0; });
@@ -583,7 +584,7 @@ TEST_F(PeerTest, ConnectionsWhosePeerNeverIdentifiesItselfAreClosedInTime)
         time.advance(15000);
     }
     EXPECT_EQ(nodeCount(), 3u) << "closed before its time";
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     keepAlive();
     time.advance(15000);
     keepAlive();

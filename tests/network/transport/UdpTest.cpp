@@ -2,6 +2,7 @@
 #include "network/transport/StartupSequence.h"
 #include "network/transport/UdpSocket.h"
 #include "network/transport/UnicastRedirection.h"
+#include "tests/network/FreshTrace.h"
 #include "tests/network/transport/NetTest.h"
 
 #include <gtest/gtest.h>
@@ -146,7 +147,7 @@ TEST_F(UdpTest, ADatagramThatFailsForAPassingReasonGoesFirstWithTheNextWritesThe
     startSocket();
     const bytes first = hello(1, 2), second = hello(1, 3);
     socket.failures = 1;
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     socket.onSend(first);
     const std::string trace = testing::internal::GetCapturedStdout();
     EXPECT_EQ(trace.rfind("send_to: No buffer space available: 255.255.255.255, to be sent again\n"
@@ -163,7 +164,7 @@ TEST_F(UdpTest, ADatagramThatFailsForAPassingReasonGoesFirstWithTheNextWritesThe
     // One that keeps failing is dropped after its attempts; the ones behind it go.
     const bytes stuck = hello(1, 4), third = hello(1, 5), fourth = hello(1, 6);
     socket.failures = UdpSocket::MAX_SEND_ATTEMPTS;
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     socket.onSend(stuck);
     socket.onSend(third);
     EXPECT_TRUE(limited.take().empty());
@@ -195,7 +196,7 @@ TEST_F(UdpTest, ABroadcastWithNoWayOutIsDroppedAndHoldsNothingBack)
     socket.onSend(broadcast);
     socket.onSendTo(reply, 0x0A090007);
     ASSERT_EQ(0, std::system("ip route del default dev lo"));
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     startSocket();
     socket.onSend(broadcast);
     socket.onSendTo(reply, 0x0A090007);
@@ -246,7 +247,7 @@ TEST_F(UdpTest, EachDestinationOnceWhateverFailsBesideIt)
         if (c.failingOnce)
             socket.failAt[c.failingOnce].push_back(e::no_buffer_space);
         const bytes sent = hello(1, 2), next = hello(1, 3);
-        zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+        nettest::captureOutput();
         socket.onSendTo(sent, c.address);
         // The next write sends what is left of it first.
         socket.failAt.clear();
@@ -278,7 +279,7 @@ TEST_F(UdpTest, ADestinationThatKeepsFailingIsNamedOncePerPeriod)
     startSocket();
     const boost::system::error_code blackhole(EINVAL, boost::system::system_category());
     socket.failAt["255.255.255.255"].assign(101, blackhole);
-    zynbuslibrary::forgetRepeatedTraces(), testing::internal::CaptureStdout();
+    nettest::captureOutput();
     for (int i = 0; i < 100; ++i)
         socket.onSend(hello(1, 2));
     time.advance(UdpSocket::SEND_TRACE_PERIOD_MS);

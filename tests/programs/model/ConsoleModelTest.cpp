@@ -19,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <vector>
 #include <memory>
@@ -201,8 +202,18 @@ TEST_F(ConsoleModelTest, StrangersShutNoUserOut)
     EXPECT_EQ(loggedIn, udp.exchange(19272, login));
     for (int i = 0; i < 40; ++i) {
         UdpPeer stranger;
-        EXPECT_EQ("error login required\n", stranger.exchange(19272, "?"));
+        EXPECT_EQ("error login required\n", stranger.exchange(19272, std::string("get ") + locate));
     }
+    // Nothing longer than the datagram: a short one that a longer answer would follow gets
+    // none, on both ports; a login not checked is answered "error try later" when that fits.
+    UdpPeer shortOne("127.0.0.4");
+    shortOne.waitAtMost(std::chrono::milliseconds(500));
+    for (unsigned short port : { 19272, 19273 })
+        for (const char* datagram : { "?", "ls", "subs", "locks" })
+            EXPECT_EQ("<timeout>", shortOne.exchange(port, datagram)) << port << " " << datagram;
+    EXPECT_EQ("<timeout>", shortOne.exchange(19272, "connect admin wrong"));
+    EXPECT_EQ("error try later\n", shortOne.exchange(19273, "connect admin wrong"));
+    EXPECT_EQ("<timeout>", shortOne.exchange(19272, "connect a b"));
     EXPECT_EQ("get \"\\\\Node\\SV\\Locate\" \"Off\"\n", udp.exchange(19272, "get Node\\SV\\Locate"));
 }
 
@@ -244,8 +255,9 @@ TEST_F(ConsoleModelTest, ALoginWaitingForABusyUnitIsNotClosedToMakeWay)
     TcpPeer user(19272);
     EXPECT_EQ("Zynbus Console\r\n", user.read(16));
     user.send(login);
-    // The unit has the line before the burst comes; it answers it once the switch is done.
-    ASSERT_TRUE(user.delivered());
+    // The unit has read the line before the burst comes; it answers it once the switch is
+    // done.
+    ASSERT_TRUE(user.readByServer());
     std::vector<std::unique_ptr<TcpPeer>> burst;
     for (int i = 0; i < 16; ++i) {
         burst.push_back(std::make_unique<TcpPeer>(19272));
@@ -330,23 +342,33 @@ TEST_F(ConsoleModelTest, GuessersShutNoUserOut)
         }
     }
     const std::string got = std::string("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n");
+    // Each user is in within a second of connecting.
+    using Clock = std::chrono::steady_clock;
+    auto msSince = [](Clock::time_point since) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+    };
     auto users = [&] {
         for (int round = 0; round < 2; ++round) try {
+            auto since = Clock::now();
             TcpPeer plain(19272);
             EXPECT_EQ("Zynbus Console\r\n", plain.read(16));
             plain.send(login);
             EXPECT_EQ(loggedIn, plain.readUntil("\n")) << round;
+            EXPECT_LT(msSince(since), 1000) << round;
             plain.send(std::string("get ") + locate + "\n");
             EXPECT_EQ(got, plain.readUntil("\n")) << round;
+            since = Clock::now();
             TcpPeer web(19273);
             web.handshake();
             web.sendFrame(login);
             EXPECT_EQ(loggedIn, web.readFrame()) << round;
+            EXPECT_LT(msSince(since), 1000) << round;
             web.sendFrame(std::string("get ") + locate + "\n");
             EXPECT_EQ(got, web.readFrame()) << round;
             // A UDP user asks again while all senders' logins have used their tokens.
             UdpPeer udp;
             std::string reply;
+            since = Clock::now();
             for (int tries = 0; tries < 20; ++tries) {
                 reply = udp.exchange(19272, login);
                 if (reply != "error try later\n")
@@ -354,6 +376,7 @@ TEST_F(ConsoleModelTest, GuessersShutNoUserOut)
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
             }
             EXPECT_EQ(loggedIn, reply) << round;
+            EXPECT_LT(msSince(since), 1000) << round;
         } catch (const std::exception& e) {
             ADD_FAILURE() << "a user was closed: " << e.what();
         }
@@ -362,6 +385,176 @@ TEST_F(ConsoleModelTest, GuessersShutNoUserOut)
     stop();
     waiting.clear();
     users();
+}
+
+namespace {
+
+// A plain-text login from a connection of its own (from `from`, or 127.0.0.1): the answer,
+// and in `ms` how long it took from connecting.
+std::string loginFrom(const std::string& from, const std::string& line, long* ms = nullptr)
+{
+    const auto since = std::chrono::steady_clock::now();
+    TcpPeer peer(19272, "127.0.0.1", from);
+    peer.read(16);
+    peer.send(line);
+    const std::string answer = peer.readUntil("\n");
+    if (ms)
+        *ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+    return answer;
+}
+
+// Threads that run a piece of work again and again until stopped, however the test ends.
+struct Repeating {
+    std::atomic<bool> going { true };
+    std::vector<std::thread> threads;
+    void run(std::function<void(int)> work, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([this, work, i] {
+                while (going) try {
+                    work(i);
+                } catch (const std::exception&) {
+                    // Closed by the unit: the work goes on.
+                }
+            });
+    }
+    void stop()
+    {
+        going = false;
+        for (auto& thread : threads)
+            if (thread.joinable())
+                thread.join();
+    }
+    ~Repeating() { stop(); }
+};
+
+}
+
+// Hundreds of addresses that guess, more than the unit's logins ever kept apart, mark no
+// user as a guesser: a user from a fresh address and one whose address logged in before
+// log in within a second while they go on.
+TEST_F(ConsoleModelTest, ManyGuessingAddressesShutNoUserOut)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    const std::string wrong = "connect admin wrong\n";
+    EXPECT_EQ(loggedIn, loginFrom("127.0.0.3", login));
+    auto address = [](int i) { return "127.0." + std::to_string(3 + i / 250) + "." + std::to_string(i % 250 + 1); };
+    // 300 addresses fail a login each, then go on guessing.
+    std::atomic<int> failed { 0 };
+    Repeating guessers;
+    guessers.run([&](int thread) {
+        for (int i = thread; i < 300 && guessers.going; i += 8)
+            if (loginFrom(address(i), wrong) == "error could not connect as admin\n")
+                ++failed;
+    }, 8);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (failed < 300 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LE(300, failed.load());
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& from : { std::string("127.0.0.") + std::to_string(10 + round), std::string("127.0.0.3") }) {
+            long ms = 0;
+            EXPECT_EQ(loggedIn, loginFrom(from, login, &ms)) << from;
+            EXPECT_LT(ms, 1000) << from;
+        }
+    }
+}
+
+// The logins of one address wait for its turn in the order they arrived, a login waiting
+// for its turn is not closed to make way for its own address, and one address has one
+// check a second on both consoles together.
+TEST_F(ConsoleModelTest, LoginsOfOneAddressInTurnOnBothConsoles)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    const std::string from = "127.0.0.7";
+    const std::string wrong = "connect admin wrong\n";
+    const std::string refused = "error could not connect as admin\n";
+    EXPECT_EQ(refused, loginFrom(from, wrong));
+    // Two wrong logins on each console, then the user's, then two more: one check a second,
+    // in the order they came.
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::vector<std::unique_ptr<TcpPeer>> before;
+    for (int i = 0; i < 4; ++i) {
+        before.push_back(std::make_unique<TcpPeer>(i % 2 ? 19273 : 19272, "127.0.0.1", from));
+        if (i % 2) {
+            before.back()->handshake();
+            before.back()->sendFrame(wrong);
+        } else {
+            before.back()->read(16);
+            before.back()->send(wrong);
+        }
+        ASSERT_TRUE(before.back()->readByServer());
+    }
+    TcpPeer user(19272, "127.0.0.1", from);
+    EXPECT_EQ("Zynbus Console\r\n", user.read(16));
+    user.send(login);
+    ASSERT_TRUE(user.readByServer());
+    std::vector<std::unique_ptr<TcpPeer>> after;
+    for (int i = 0; i < 2; ++i) {
+        after.push_back(std::make_unique<TcpPeer>(19272, "127.0.0.1", from));
+        after.back()->read(16);
+        after.back()->send(wrong);
+        ASSERT_TRUE(after.back()->readByServer());
+    }
+    // Newcomers of the same address while they wait: they close none of the waiting logins.
+    std::vector<std::unique_ptr<TcpPeer>> idle;
+    for (int i = 0; i < 16; ++i)
+        idle.push_back(std::make_unique<TcpPeer>(19272, "127.0.0.1", from));
+    // Each answer with the time it came, all read at once.
+    auto answer = [](std::function<std::string()> read) {
+        return std::async(std::launch::async, [read] {
+            const std::string text = read();
+            return std::make_pair(text, Clock::now());
+        });
+    };
+    std::vector<std::future<std::pair<std::string, Clock::time_point>>> answers;
+    for (int i = 0; i < 4; ++i) {
+        TcpPeer* peer = before[i].get();
+        answers.push_back(answer([peer, i] { return i % 2 ? peer->readFrame() : peer->readUntil("\n"); }));
+    }
+    answers.push_back(answer([&user] { return user.readUntil("\n"); }));
+    for (auto& peer : after) {
+        TcpPeer* p = peer.get();
+        answers.push_back(answer([p] { return p->readUntil("\n"); }));
+    }
+    std::vector<std::pair<std::string, Clock::time_point>> got;
+    for (auto& f : answers)
+        got.push_back(f.get());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(i == 4 ? loggedIn : refused, got[i].first) << i;
+        // In order, a check a second apart; the user's success leaves the next one no wait,
+        // so the times read may cross by a little there.
+        if (i > 0) {
+            EXPECT_LE(got[i - 1].second, got[i].second + std::chrono::milliseconds(500)) << i;
+        }
+    }
+    // One check a second for the address on both consoles: the fourth guess waited its
+    // fourth second at least.
+    EXPECT_GE(got[3].second - start, std::chrono::milliseconds(3500));
+    user.send(std::string("get ") + locate + "\n");
+    EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", user.readUntil("\n"));
+}
+
+// Connections that never log in, all from one address, close no user of another address:
+// that address holds the most and gives way, so a user whose login comes in two parts gets
+// in.
+TEST_F(ConsoleModelTest, OneAddressHoldingPlacesShutsNoUserOut)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    TcpPeer user(19272);
+    EXPECT_EQ("Zynbus Console\r\n", user.read(16));
+    user.send("connect adm");
+    std::vector<std::unique_ptr<TcpPeer>> idle;
+    for (int i = 0; i < 40; ++i) {
+        idle.push_back(std::make_unique<TcpPeer>(19272, "127.0.0.1", "127.0.0.8"));
+        if (i % 2)
+            idle.back()->send("connect ad");
+    }
+    // The last of them has been taken in: every one before it was seen.
+    EXPECT_EQ("Zynbus Console\r\n", idle.back()->read(16));
+    user.send("in pw\n");
+    EXPECT_EQ(loggedIn, user.readUntil("\n"));
 }
 
 // What clients can make the unit print again and again, by connecting anew or by what they
