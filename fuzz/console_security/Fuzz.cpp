@@ -47,6 +47,7 @@ struct Unit {
         // their bounds run as on the unit, only sooner.
         settings.failedLoginDelayMs = 1;
         settings.failedLoginSpacingMs = 1;
+        settings.failingLoginCpuPercent = 100;
         server = std::make_unique<ConsoleManager>(dispatcher, &tree.iface(), 0, true, true, settings);
         server->enableSecurity(&security);
         server->enableStorage(&storage);
@@ -78,10 +79,11 @@ int socketFrom(int type, unsigned int host)
     return fd;
 }
 
-void setTimeout(int fd, int seconds)
+void setTimeout(int fd, int seconds, int milliseconds = 0)
 {
     timeval tv {};
     tv.tv_sec = seconds;
+    tv.tv_usec = milliseconds * 1000;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
@@ -198,7 +200,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (data[0] % 3 != 0) {
         const int sender = socketFrom(SOCK_DGRAM, host);
-        setTimeout(sender, 10);
+        // Before a login a short datagram gets no answer: it is not waited for long (an
+        // answer that comes later is read, and checked, with the next one).
+        setTimeout(sender, 0, 300);
         size_t start = 0;
         while (start <= input.size()) {
             size_t end = input.find('\0', start);
