@@ -60,8 +60,10 @@ TEST(ModelMemoryTest, ParameterWritesLeaveResidentMemoryFlat)
     const long after = unit.residentKb();
     ASSERT_GT(before, 0);
     std::cout << "Resident memory: " << before << " KiB before, " << after << " KiB after" << std::endl;
-    // A record of each write (a few hundred bytes) would add 9 MiB or more.
-    EXPECT_LT(after - before, 4 * 1024) << "resident memory grew from " << before << " KiB to " << after << " KiB";
+    // A record of each write (a few hundred bytes) would add 9 MiB or more. The allocator's
+    // own share varies with the host's load (2 to 3 MiB on an idle host, up to 5 MiB when
+    // every processor is busy, as its threads' arenas spread), so the bound stands between.
+    EXPECT_LT(after - before, 6 * 1024) << "resident memory grew from " << before << " KiB to " << after << " KiB";
 
     unit.signal(SIGTERM);
     unit.waitForExit();
