@@ -635,11 +635,13 @@ TEST_F(ModelHostilePeerTest, OpeningPlacesGiveWayToANewAnnouncer)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
-    // Every opening place is the attacker's.
+    // Every opening place is the attacker's. Its own announcers take its places from each
+    // other, so a place may be between two connections at any one reading: the reading
+    // that saw them all counts.
     const auto holding = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (connectingTo3804() - before < 16 && std::chrono::steady_clock::now() < holding)
+    int held = 0;
+    while ((held = connectingTo3804() - before) < 16 && std::chrono::steady_clock::now() < holding)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const int held = connectingTo3804() - before;
     auto peer = udpAt(io, "127.0.0.20");
     auto listener = listenerAt(io, "127.0.0.20", 16);
     bool connected = false;
