@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <unistd.h>
 #include <vector>
 
 namespace Vorn {
@@ -28,7 +30,40 @@ Registry& registry()
 
 void flushAtExit()
 {
+    // What stdio still holds goes first, so the lines stay in order.
+    std::fflush(nullptr);
     PeriodicTrace::flushAll();
+}
+
+// Writes with the system call alone, taking no memory, so that a signal handler may call it.
+void writeRaw(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written <= 0)
+            return;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+// counted() of a line held back (its count is not 0), without taking memory.
+void writeCounted(int fd, const std::string& line, unsigned int since, bool overflow)
+{
+    writeRaw(fd, line.data(), line.size());
+    char digits[12];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + since % 10);
+        since /= 10;
+    } while (since != 0 && count < sizeof digits);
+    char text[sizeof digits + 2] = { ' ', '(' };
+    std::size_t length = 2;
+    while (count > 0)
+        text[length++] = digits[--count];
+    writeRaw(fd, text, length);
+    const char* tail = overflow ? " more of other kinds since the last line)\n" : " more since the last line)\n";
+    writeRaw(fd, tail, std::strlen(tail));
 }
 
 std::string counted(const std::string& line, unsigned int since, bool overflow)
@@ -228,25 +263,23 @@ void PeriodicTrace::flushAll()
     std::unique_lock<std::mutex> lock(traces.mutex, std::try_to_lock);
     if (!lock.owns_lock())
         return;
+    // Called from a signal handler too: nothing here takes memory, the lines are written as
+    // they stand.
     for (PeriodicTrace* trace : traces.traces) {
-        std::string out;
-        {
-            std::unique_lock<std::mutex> held(trace->_mutex, std::try_to_lock);
-            if (!held.owns_lock())
+        std::unique_lock<std::mutex> held(trace->_mutex, std::try_to_lock);
+        if (!held.owns_lock())
+            continue;
+        const int fd = ::fileno(trace->_out);
+        for (auto& entry : trace->_printed) {
+            if (entry.second.since == 0)
                 continue;
-            for (auto& entry : trace->_printed) {
-                if (entry.second.since == 0)
-                    continue;
-                out += counted(entry.second.held, entry.second.since, false);
-                entry.second.since = 0;
-            }
-            if (trace->_overflowUsed && trace->_overflow.since > 0) {
-                out += counted(trace->_overflow.held, trace->_overflow.since, true);
-                trace->_overflow.since = 0;
-            }
+            writeCounted(fd, entry.second.held, entry.second.since, false);
+            entry.second.since = 0;
         }
-        if (!out.empty())
-            trace->print(out);
+        if (trace->_overflowUsed && trace->_overflow.since > 0) {
+            writeCounted(fd, trace->_overflow.held, trace->_overflow.since, true);
+            trace->_overflow.since = 0;
+        }
     }
 }
 

@@ -127,4 +127,17 @@ TEST(PeriodicTrace, WhatIsHeldBackIsPrintedAtTheEnd)
     trace.flushHeld();
     PeriodicTrace::flushAll();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    // The end of a program through a signal: the same lines, written without taking memory.
+    trace.trace("a", "a 4", at(30ms));
+    testing::internal::CaptureStdout();
+    trace.trace("a", "a 5", at(40ms));
+    trace.trace("c", "c 1", at(40ms));
+    trace.trace("c", "c 2", at(50ms));
+    for (int i = 0; i < 12; ++i)
+        trace.trace("c", "c 3", at(60ms));
+    PeriodicTrace::flushAll();
+    PeriodicTrace::flushAll();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "c 1\na 5 (2 more since the last line)\nc 3 (13 more since the last line)\n");
 }
