@@ -6,6 +6,7 @@
 #include "framework/objects/Device.h"
 #include "platform/core/Paths.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -24,9 +25,11 @@ User::User(const ZynString& name, const ZynString& password, unsigned int maxSes
 
 bool User::checkPassword(const ZynString& password) const { return PasswordHash::verify(password, passwordHash); }
 
-bool User::login(const ZynString& password)
+bool User::login(const ZynString& password) { return activeSessions < maxSessions && admit(checkPassword(password)); }
+
+bool User::admit(bool passwordMatches)
 {
-    if (activeSessions >= maxSessions || !checkPassword(password))
+    if (activeSessions >= maxSessions || !passwordMatches)
         return false;
     ++activeSessions;
     return true;
@@ -42,6 +45,7 @@ void User::setPassword(const ZynString& password) { passwordHash = PasswordHash:
 
 SecurityManager::SecurityManager()
 {
+    std::lock_guard<std::mutex> lock(recordsMutex);
     users[ADMIN_USER] = User();
 }
 
@@ -65,8 +69,30 @@ User& SecurityManager::findUser(unsigned short userId)
 
 Session SecurityManager::login(const ZynString& name, const ZynString& password)
 {
+    return login(name, password, nullptr);
+}
+
+Session SecurityManager::login(const ZynString& name, const ZynString& password, const PasswordVerdict* ahead)
+{
     unsigned short id = findUser(name);
-    return Session(users[id].login(password) ? id : 0);
+    User& user = users[id];
+    if (ahead && ahead->name == name && ahead->record == user.getPasswordHash())
+        return Session(user.admit(ahead->matches) ? id : 0);
+    return Session(user.login(password) ? id : 0);
+}
+
+bool SecurityManager::checkAhead(const ZynString& name, const ZynString& password, PasswordVerdict& verdict) const
+{
+    {
+        std::lock_guard<std::mutex> lock(recordsMutex);
+        auto found = std::find_if(users.begin(), users.end(), [&](const auto& entry) { return entry.second.name == name; });
+        if (found == users.end())
+            return false;
+        verdict.name = name;
+        verdict.record = found->second.getPasswordHash();
+    }
+    verdict.matches = PasswordHash::verify(password, verdict.record);
+    return true;
 }
 
 void SecurityManager::logout(const Session& session)
@@ -91,6 +117,7 @@ unsigned short SecurityManager::addUser(const User& user)
         if (id == 0)
             throw VornException("No free user id");
     }
+    std::lock_guard<std::mutex> lock(recordsMutex);
     users[id] = user;
     return id;
 }
@@ -99,10 +126,15 @@ void SecurityManager::deleteUser(unsigned short userId)
 {
     if (userId == ADMIN_USER)
         return;
+    std::lock_guard<std::mutex> lock(recordsMutex);
     users.erase(userId);
 }
 
-void SecurityManager::lockBuiltinUser() { users[ADMIN_USER].setPasswordHash(std::string()); }
+void SecurityManager::lockBuiltinUser()
+{
+    std::lock_guard<std::mutex> lock(recordsMutex);
+    users[ADMIN_USER].setPasswordHash(std::string());
+}
 
 bool SecurityManager::applyLoginSetting(const std::string& text)
 {
@@ -116,12 +148,13 @@ bool SecurityManager::applyLoginSetting(const std::string& text)
     }
     if (!name.empty() && name.back() == '\r')
         name.pop_back();
-    User& admin = users[ADMIN_USER];
     if (name.empty() || !PasswordHash::isWellFormed(record)) {
         lockBuiltinUser();
         std::cerr << "The built-in login setting is not valid: the built-in user cannot log in" << std::endl;
         return false;
     }
+    std::lock_guard<std::mutex> lock(recordsMutex);
+    User& admin = users[ADMIN_USER];
     admin.name = name;
     admin.setPasswordHash(record);
     return true;

@@ -11,6 +11,7 @@
 #include "framework/storage/Storage.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace Vorn {
@@ -29,6 +30,8 @@ public:
     // True, with one more active session, when the password is exactly the user's and
     // fewer than maxSessions sessions are open.
     bool login(const ZynString& password);
+    // The same for a password already found to match (or not).
+    bool admit(bool passwordMatches);
     // One active session fewer, never below 0.
     void logout();
     bool checkPassword(const ZynString& password) const;
@@ -43,6 +46,14 @@ public:
 
 private:
     std::string passwordHash;
+};
+
+// What a password check found ahead of the login, away from the lock the login runs under:
+// whether the password matched the record the user of that name had then.
+struct PasswordVerdict {
+    ZynString name;
+    std::string record;
+    bool matches = false;
 };
 
 class SecurityManager : public StorageListener {
@@ -67,6 +78,12 @@ public:
     // A session of the user when name and password match and the user has a session left,
     // else a session of user 0. An unknown name throws UserNotFoundException.
     Session login(const ZynString& name, const ZynString& password);
+    // The same, taking the match from a verdict found ahead for this name while the user's
+    // record is still the one it was found against (else the password is checked now).
+    Session login(const ZynString& name, const ZynString& password, const PasswordVerdict* ahead);
+    // Checks the password against the record of the user of that name, on any thread, while
+    // the users may change on another: false when there is no such user.
+    bool checkAhead(const ZynString& name, const ZynString& password, PasswordVerdict& verdict) const;
     // Closes one session of the session's user; users 0 and 1 are not counted. An unknown
     // user throws UserNotFoundException.
     void logout(const Session& session);
@@ -112,6 +129,9 @@ private:
     void lockBuiltinUser();
 
     std::map<unsigned short, User> users;
+    // Held by whatever changes the users' names, records or the map itself, and by
+    // checkAhead, which reads them beside the lock the rest of the unit holds.
+    mutable std::mutex recordsMutex;
     DataBlockProvider* settings = nullptr;
     std::string defaultFile;
     bool seeding = false;

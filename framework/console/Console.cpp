@@ -458,8 +458,35 @@ Console::Command Console::lookupCommand(const ConsoleString& word) const
     return Command::none;
 }
 
+bool Console::checkLoginAhead(const ZynString& line)
+{
+    if (!security)
+        return false;
+    std::vector<ConsoleString> words;
+    tokenise(line, words);
+    if (words.size() != 3 || words[0] != "connect")
+        return false;
+    auto verdict = std::make_unique<PasswordVerdict>();
+    if (!security->checkAhead(words[1].str(), words[2].str(), *verdict))
+        return false;
+    std::lock_guard<std::mutex> lock(verdictMutex);
+    verdictAhead = std::move(verdict);
+    return true;
+}
+
 ZynString Console::parseCommand(const ZynString& line)
 {
+    // A verdict found ahead belongs to this line only.
+    std::unique_ptr<PasswordVerdict> ahead;
+    {
+        std::lock_guard<std::mutex> lock(verdictMutex);
+        ahead = std::move(verdictAhead);
+    }
+    lineVerdict = ahead.get();
+    struct LineVerdict {
+        const PasswordVerdict*& held;
+        ~LineVerdict() { held = nullptr; }
+    } lineVerdictHeld { lineVerdict };
     if (writeRemaining)
         return writeStep(line);
     if (readRemaining)
@@ -726,7 +753,7 @@ void Console::login()
     // Until the login succeeds the console has no user.
     address->session.userId = 0;
     try {
-        address->session.userId = security->login(user, tokens[2].str()).userId;
+        address->session.userId = security->login(user, tokens[2].str(), lineVerdict).userId;
     } catch (const UserNotFoundException&) {
     }
     if (address->session.userId != 0)

@@ -16,6 +16,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ class ConsoleCallback;
 class ConsoleLock;
 class DataBlock;
 class DataBlockProvider;
+struct PasswordVerdict;
 class SecurityManager;
 class StorageManager;
 class ZynInterface;
@@ -178,6 +180,12 @@ public:
     void removeExtensions(std::list<ConsoleExtension*>& list);
     // With a manager the console drops to user 0 until a "connect" succeeds.
     void enableSecurity(SecurityManager* manager);
+    // Checks the password of a login line (a "connect" with a name and a password) ahead
+    // of the line, on the calling thread and without the lock lines run under: the next
+    // line this console runs takes what was found, and its login checks nothing again
+    // while the user's record is unchanged. False (nothing checked) for any other line,
+    // without security, or for an unknown name.
+    bool checkLoginAhead(const ZynString& line);
     void enableStorage(StorageManager* manager);
 
     // The oldest queued asynchronous text.
@@ -252,6 +260,11 @@ private:
     std::map<unsigned int, ZynInterface*> interfaces;
     unsigned int deviceId;
     SecurityManager* security = nullptr;
+    // What checkLoginAhead found, for the next line run; guarded by verdictMutex.
+    std::mutex verdictMutex;
+    std::unique_ptr<PasswordVerdict> verdictAhead;
+    // That verdict while its line runs (on the thread running lines).
+    const PasswordVerdict* lineVerdict = nullptr;
     std::unique_ptr<ConsoleAddress> address;
     std::unique_ptr<DataBlock> transferBlock;
     StorageManager* storage = nullptr;

@@ -386,7 +386,12 @@ bool SocketConsole::awaitLoginCheck(const std::string& line)
             return false;
         const auto now = std::chrono::steady_clock::now();
         std::chrono::steady_clock::time_point retryAt;
-        if (LoginGuard::Check check = waiter.begin(now, retryAt)) {
+        LoginGuard::Check check = waiter.begin(now, retryAt);
+        if (!check) {
+            waiter.wait(std::min(retryAt, now + hangupPoll));
+            continue;
+        }
+        {
             std::lock_guard<std::mutex> lock(loginMutex);
             if (dropped) {
                 guard.end(check, false, now);
@@ -397,9 +402,13 @@ bool SocketConsole::awaitLoginCheck(const std::string& line)
             loginRan = false;
             loginFailed = false;
             loginWaiter = nullptr;
-            return true;
         }
-        waiter.wait(std::min(retryAt, now + hangupPoll));
+        // The password is checked here, on this connection's thread: the lines of every other
+        // console and peer go on meanwhile.
+        const auto started = threadTime();
+        checkLoginAhead(ZynString(line));
+        aheadCost = threadTime() - started;
+        return true;
     }
 }
 
@@ -414,6 +423,8 @@ void SocketConsole::endLoginCheck()
         failed = loginRan && loginFailed;
         if (loginRan)
             cost = lineCost;
+        cost += aheadCost;
+        aheadCost = {};
         loginArrived = false;
         loginRan = false;
     }
@@ -845,11 +856,15 @@ bool ConsoleManager::makeWay(const boost::asio::ip::address& source)
     // a login waiting for its turn, the oldest first, then their waiting logins, the newest
     // connection first. Then the newcomer's own address: its oldest connection without a
     // waiting login. A login that has had its turn, or a line that runs, is passed over.
+    // A newcomer from an address whose logins fail takes a place only from an address that
+    // still holds more than its own once the newcomer is in: trading equal shares would
+    // only have guessers close each other as fast as they connect.
     const auto own = waiting.find(source);
     const size_t ownCount = own == waiting.end() ? 0 : own->second.size();
+    const size_t least = ownCount + (connectionLogins().guessing(source, std::chrono::steady_clock::now()) ? 1 : 0);
     std::vector<const std::vector<SocketConsole*>*> heavier;
     for (const auto& entry : waiting)
-        if (entry.second.size() > ownCount)
+        if (entry.second.size() > least)
             heavier.push_back(&entry.second);
     std::stable_sort(heavier.begin(), heavier.end(),
                      [](const auto* a, const auto* b) { return a->size() > b->size(); });

@@ -96,6 +96,36 @@ TEST(SecurityManager, SessionLimitsAndLogouts)
     }
 }
 
+// A password checked ahead of its login stands for the login only while the user of that
+// name still has the record it was checked against; the session limit holds either way.
+TEST(SecurityManager, AVerdictFoundAheadStandsOnlyForTheRecordItWasFoundAgainst)
+{
+    Manager m;
+    const unsigned short id = m.security.addUser(cheapUser("op", "pw", 1));
+    PasswordVerdict right, wrong;
+    ASSERT_TRUE(m.security.checkAhead("op", "pw", right));
+    ASSERT_TRUE(m.security.checkAhead("op", "guess", wrong));
+    EXPECT_TRUE(right.matches);
+    EXPECT_FALSE(wrong.matches);
+    PasswordVerdict none;
+    EXPECT_FALSE(m.security.checkAhead("nobody", "pw", none));
+
+    // Taken as it stands: the password given beside it is not checked again.
+    EXPECT_EQ(m.security.login("op", "guess", &wrong).userId, 0);
+    EXPECT_EQ(m.security.login("op", "guess", &right).userId, id);
+    // The user's one session is open.
+    EXPECT_EQ(m.security.login("op", "pw", &right).userId, 0);
+    m.security.logout(Session(id));
+    // A verdict for another name is not taken.
+    PasswordVerdict builtIn;
+    ASSERT_TRUE(m.security.checkAhead(ADMIN_NAME, ADMIN_PASSWORD, builtIn));
+    EXPECT_EQ(m.security.login("op", "guess", &builtIn).userId, 0);
+    // The password changed after the check: the verdict is stale and the login checks anew.
+    m.security.findUser(id).setPasswordHash(PasswordHash::make("new", 10));
+    EXPECT_EQ(m.security.login("op", "guess", &right).userId, 0);
+    EXPECT_EQ(m.security.login("op", "new", &wrong).userId, id);
+}
+
 TEST(SecurityManager, UserIdsGrowFromTheLargestAndTheBuiltInUserStays)
 {
     Manager m;

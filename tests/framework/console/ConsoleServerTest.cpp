@@ -2,6 +2,7 @@
 // loopback, their UDP consoles, against the small live unit; lines are interpreted on a
 // dispatcher thread as in the program.
 #include "framework/config/Security.h"
+#include "framework/config/PasswordHash.h"
 #include "framework/console/ConsoleServer.h"
 #include "framework/storage/Storage.h"
 #include "tests/framework/console/ConsoleTree.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -644,6 +646,55 @@ TEST_F(ConsoleServerTest, OnlyACheckedLoginCountsAsFailed)
     client.send("connect op wrong\n");
     EXPECT_EQ("error could not connect as op\n", client.readUntil("\n"));
     EXPECT_TRUE(telnet->connectionLogins().guessing(local, std::chrono::steady_clock::now()));
+    stop();
+}
+
+static std::chrono::nanoseconds threadCpuTime()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// A connection's password is checked on its own thread, not on the dispatcher, and still
+// paid from the failing addresses' budget: after a slow check of a failing address the
+// budget is spent, and no further check of a failing address may begin until it is made up.
+TEST_F(ConsoleServerTest, ChecksOnTheConnectionsThreadArePaidFromTheBudget)
+{
+    SecurityManager security;
+    User slow;
+    slow.name = "slow";
+    // A hundred milliseconds a check or so: many times what a share of 1 % makes up in a
+    // second.
+    slow.setPasswordHash(PasswordHash::make("pw", 200000));
+    security.addUser(slow);
+    ConsoleServerSettings settings;
+    settings.failedLoginDelayMs = 10;
+    settings.failingLoginCpuPercent = 1;
+    std::atomic<bool> checkedOnTheDispatcher { false };
+    const unsigned short port = startWithHandler(
+        [&](Console* console, std::string* line) {
+            // The dispatcher's own processor time: what it did, however long it waited.
+            const auto started = threadCpuTime();
+            *line = console->parseCommand(*line);
+            if (threadCpuTime() - started > std::chrono::milliseconds(20))
+                checkedOnTheDispatcher = true;
+        },
+        security, settings);
+    const auto local = boost::asio::ip::make_address("127.0.0.1");
+    TcpPeer guesser(port);
+    EXPECT_EQ("Zynbus Console\r\n", guesser.read(16));
+    // The first failure is not on the budget; the second, of a failing address, is.
+    guesser.send("connect slow wrong\nconnect slow wrong\n");
+    EXPECT_EQ("error could not connect as slow\n", guesser.readUntil("\n"));
+    EXPECT_EQ("error could not connect as slow\n", guesser.readUntil("\n"));
+    EXPECT_FALSE(checkedOnTheDispatcher);
+    // A second on, a share of 1 % has made up 10 ms of the check's many more.
+    std::chrono::steady_clock::time_point retryAt;
+    const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    LoginGuard::Check check = telnet->connectionLogins().begin(local, later, retryAt);
+    EXPECT_FALSE(check);
+    telnet->connectionLogins().end(check, false, later);
     stop();
 }
 

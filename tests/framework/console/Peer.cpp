@@ -111,6 +111,12 @@ bool TcpPeer::closed()
     return error == boost::asio::error::eof || error == boost::asio::error::connection_reset;
 }
 
+bool TcpPeer::hasBytes()
+{
+    boost::system::error_code error;
+    return !pending.empty() || socket.available(error) > 0;
+}
+
 void TcpPeer::sendFrame(const std::string& text)
 {
     std::string frame(1, static_cast<char>(0x81));

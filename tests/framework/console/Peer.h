@@ -33,6 +33,8 @@ public:
     std::string readUntil(const std::string& marker);
     // True when the server closes the connection (before any further byte arrives).
     bool closed();
+    // Bytes from the server have arrived and wait to be read (without waiting for any).
+    bool hasBytes();
     // Everything until the server closes the connection.
     std::string readToClose();
     // Shuts the sending side: the server reads the end of the input.

@@ -3,6 +3,7 @@
 // CMakeLists.txt), where the test reaches the unit's fixed ports 19272 and 19273 as a user
 // does, logging in first: plain text, both websocket handshakes and framings, UDP, a real
 // browser, and sixteen clients for a minute.
+#include "framework/config/PasswordHash.h"
 #include "framework/config/Security.h"
 #include "tests/framework/console/Peer.h"
 #include "tests/support/ModelProcess.h"
@@ -555,6 +556,65 @@ TEST_F(ConsoleModelTest, OneAddressHoldingPlacesShutsNoUserOut)
     EXPECT_EQ("Zynbus Console\r\n", idle.back()->read(16));
     user.send("in pw\n");
     EXPECT_EQ(loggedIn, user.readUntil("\n"));
+}
+
+// Addresses whose logins fail take no place from one another: while each of them holds as
+// many connections not logged in as the others, one more from a failing address closes
+// none of theirs (guessers would close each other as fast as they connect, each connection
+// costing the unit its threads); once the console is full it is closed as it comes. A user
+// from an address of its own still gets in.
+TEST_F(ConsoleModelTest, FailingAddressesTakeNoPlaceFromOneAnother)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    const std::string wrong = "connect admin wrong\n";
+    auto address = [](int i) { return "127.0.4." + std::to_string(i + 1); };
+    for (int i = 0; i < 33; ++i)
+        ASSERT_EQ("error could not connect as admin\n", loginFrom(address(i), wrong)) << i;
+    // The console's 32 places, one to each failing address.
+    std::vector<std::unique_ptr<TcpPeer>> held;
+    for (int i = 0; i < 32; ++i) {
+        held.push_back(std::make_unique<TcpPeer>(19272, "127.0.0.1", address(i)));
+        EXPECT_EQ("Zynbus Console\r\n", held.back()->read(16)) << i;
+    }
+    TcpPeer newcomer(19272, "127.0.0.1", address(32));
+    EXPECT_TRUE(newcomer.closed());
+    for (size_t i = 0; i < held.size(); ++i) {
+        held[i]->send(std::string("get ") + locate + "\n");
+        EXPECT_EQ(std::string("error \"") + locate + "\"\n", held[i]->readUntil("\n")) << i;
+    }
+    EXPECT_EQ(loggedIn, loginFrom("127.0.0.21", login));
+}
+
+// A password is checked on its connection's own thread: while a check that takes a second
+// or more runs, a logged-in user's lines are answered.
+TEST(ConsoleModelSlowCheckTest, APasswordCheckHoldsNoOtherConsoleBack)
+{
+    ModelProcess unit;
+    unit.write(Vorn::SecurityManager::DEFAULT_LOGIN_FILE, "admin\n" + Vorn::PasswordHash::make("pw", 2000000) + "\n");
+    unit.start({ "-eth", "lo" });
+    struct Stop {
+        ModelProcess& unit;
+        ~Stop()
+        {
+            unit.signal(SIGTERM);
+            unit.waitForExit();
+        }
+    } stop { unit };
+    ASSERT_TRUE(unit.waitFor("Running Model")) << unit.output();
+    TcpPeer user(19272);
+    EXPECT_EQ("Zynbus Console\r\n", user.read(16));
+    user.send(login);
+    ASSERT_EQ(loggedIn, user.readUntil("\n"));
+    TcpPeer guesser(19272, "127.0.0.1", "127.0.0.2");
+    EXPECT_EQ("Zynbus Console\r\n", guesser.read(16));
+    guesser.send("connect admin wrong\n");
+    ASSERT_TRUE(guesser.readByServer());
+    for (int i = 0; i < 20; ++i) {
+        user.send(std::string("get ") + locate + "\n");
+        EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", user.readUntil("\n")) << i;
+    }
+    EXPECT_FALSE(guesser.hasBytes());
+    EXPECT_EQ("error could not connect as admin\n", guesser.readUntil("\n"));
 }
 
 // What clients can make the unit print again and again, by connecting anew or by what they
