@@ -1168,6 +1168,9 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
         }
         if (!console)
             console = udpConsoleFor(*command, true);
+        // The password is checked here, on the server's thread, not on the dispatcher.
+        if (check)
+            console->checkLoginAhead(zline);
         const bool ran = runUdpLine(*console, line);
         if (securityManager) {
             // Read after the line has run, on the thread that waited for it.

@@ -585,12 +585,12 @@ TEST_F(ConsoleModelTest, FailingAddressesTakeNoPlaceFromOneAnother)
     EXPECT_EQ(loggedIn, loginFrom("127.0.0.21", login));
 }
 
-// A password is checked on its connection's own thread: while a check that takes a second
-// or more runs, a logged-in user's lines are answered.
+// A password is checked on its connection's own thread, a datagram's on its server's: while
+// a check that takes half a second or more runs, a logged-in user's lines are answered.
 TEST(ConsoleModelSlowCheckTest, APasswordCheckHoldsNoOtherConsoleBack)
 {
     ModelProcess unit;
-    unit.write(Vorn::SecurityManager::DEFAULT_LOGIN_FILE, "admin\n" + Vorn::PasswordHash::make("pw", 2000000) + "\n");
+    unit.write(Vorn::SecurityManager::DEFAULT_LOGIN_FILE, "admin\n" + Vorn::PasswordHash::make("pw", 1000000) + "\n");
     unit.start({ "-eth", "lo" });
     struct Stop {
         ModelProcess& unit;
@@ -607,14 +607,29 @@ TEST(ConsoleModelSlowCheckTest, APasswordCheckHoldsNoOtherConsoleBack)
     ASSERT_EQ(loggedIn, user.readUntil("\n"));
     TcpPeer guesser(19272, "127.0.0.1", "127.0.0.2");
     EXPECT_EQ("Zynbus Console\r\n", guesser.read(16));
+    // The user's gets answered until the check's answer comes: while the check held the
+    // unit's main thread, one at most.
+    const auto getsUntil = [&](const std::function<bool()>& answered) {
+        int gets = 0;
+        while (!answered() && gets < 100000) {
+            user.send(std::string("get ") + locate + "\n");
+            EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", user.readUntil("\n")) << gets;
+            ++gets;
+        }
+        return gets;
+    };
     guesser.send("connect admin wrong\n");
     ASSERT_TRUE(guesser.readByServer());
-    for (int i = 0; i < 20; ++i) {
-        user.send(std::string("get ") + locate + "\n");
-        EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", user.readUntil("\n")) << i;
-    }
-    EXPECT_FALSE(guesser.hasBytes());
+    EXPECT_LE(10, getsUntil([&] { return guesser.hasBytes(); }));
     EXPECT_EQ("error could not connect as admin\n", guesser.readUntil("\n"));
+    // A datagram long enough to be answered (before a login no answer is longer than its
+    // datagram).
+    UdpPeer sender("127.0.0.3");
+    sender.waitAtMost(std::chrono::milliseconds(1));
+    sender.send(19272, "connect admin wrong" + std::string(20, ' ') + "\n");
+    std::string reply;
+    EXPECT_LE(10, getsUntil([&] { return (reply = sender.receive()) != "<timeout>"; }));
+    EXPECT_EQ("error could not connect as admin\n", reply);
 }
 
 // What clients can make the unit print again and again, by connecting anew or by what they
