@@ -586,11 +586,11 @@ TEST_F(ConsoleModelTest, FailingAddressesTakeNoPlaceFromOneAnother)
 }
 
 // A password is checked on its connection's own thread, a datagram's on its server's: while
-// a check that takes half a second or more runs, a logged-in user's lines are answered.
+// a check that takes a second or more runs, a logged-in user's lines are answered.
 TEST(ConsoleModelSlowCheckTest, APasswordCheckHoldsNoOtherConsoleBack)
 {
     ModelProcess unit;
-    unit.write(Vorn::SecurityManager::DEFAULT_LOGIN_FILE, "admin\n" + Vorn::PasswordHash::make("pw", 1000000) + "\n");
+    unit.write(Vorn::SecurityManager::DEFAULT_LOGIN_FILE, "admin\n" + Vorn::PasswordHash::make("pw", 2000000) + "\n");
     unit.start({ "-eth", "lo" });
     struct Stop {
         ModelProcess& unit;
@@ -608,7 +608,8 @@ TEST(ConsoleModelSlowCheckTest, APasswordCheckHoldsNoOtherConsoleBack)
     TcpPeer guesser(19272, "127.0.0.1", "127.0.0.2");
     EXPECT_EQ("Zynbus Console\r\n", guesser.read(16));
     // The user's gets answered until the check's answer comes: while the check held the
-    // unit's main thread, one at most.
+    // unit's main thread, one, or two as its answer and the first get's cross; on two busy
+    // processors a check's second sees several.
     const auto getsUntil = [&](const std::function<bool()>& answered) {
         int gets = 0;
         while (!answered() && gets < 100000) {
@@ -620,7 +621,7 @@ TEST(ConsoleModelSlowCheckTest, APasswordCheckHoldsNoOtherConsoleBack)
     };
     guesser.send("connect admin wrong\n");
     ASSERT_TRUE(guesser.readByServer());
-    EXPECT_LE(10, getsUntil([&] { return guesser.hasBytes(); }));
+    EXPECT_LE(3, getsUntil([&] { return guesser.hasBytes(); }));
     EXPECT_EQ("error could not connect as admin\n", guesser.readUntil("\n"));
     // A datagram long enough to be answered (before a login no answer is longer than its
     // datagram).
@@ -628,7 +629,7 @@ TEST(ConsoleModelSlowCheckTest, APasswordCheckHoldsNoOtherConsoleBack)
     sender.waitAtMost(std::chrono::milliseconds(1));
     sender.send(19272, "connect admin wrong" + std::string(20, ' ') + "\n");
     std::string reply;
-    EXPECT_LE(10, getsUntil([&] { return (reply = sender.receive()) != "<timeout>"; }));
+    EXPECT_LE(3, getsUntil([&] { return (reply = sender.receive()) != "<timeout>"; }));
     EXPECT_EQ("error could not connect as admin\n", reply);
 }
 
