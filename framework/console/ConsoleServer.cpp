@@ -7,6 +7,7 @@
 #include "framework/core/ZynString.h"
 #include "framework/core/ZynSocketStream.h"
 #include "framework/storage/Storage.h"
+#include "platform/interrupt/ThreadControl.h"
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/placeholders.hpp>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 namespace Vorn {
@@ -404,9 +406,15 @@ bool SocketConsole::awaitLoginCheck(const std::string& line)
             loginWaiter = nullptr;
         }
         // The password is checked here, on this connection's thread: the lines of every other
-        // console and peer go on meanwhile.
+        // console and peer go on meanwhile. The check of an address whose logins fail runs
+        // below the priority of the unit's own threads.
         const auto started = threadTime();
-        checkLoginAhead(ZynString(line));
+        {
+            std::optional<platform::NormalPriorityScope> below;
+            if (loginCheck.budgeted)
+                below.emplace();
+            checkLoginAhead(ZynString(line));
+        }
         aheadCost = threadTime() - started;
         return true;
     }
@@ -1168,9 +1176,14 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
         }
         if (!console)
             console = udpConsoleFor(*command, true);
-        // The password is checked here, on the server's thread, not on the dispatcher.
-        if (check)
+        // The password is checked here, on the server's thread, not on the dispatcher; that
+        // of an address whose logins fail below the priority of the unit's own threads.
+        if (check) {
+            std::optional<platform::NormalPriorityScope> below;
+            if (udpLogins().guessing(command->sender.address(), std::chrono::steady_clock::now()))
+                below.emplace();
             console->checkLoginAhead(zline);
+        }
         const bool ran = runUdpLine(*console, line);
         if (securityManager) {
             // Read after the line has run, on the thread that waited for it.

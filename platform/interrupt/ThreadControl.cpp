@@ -130,6 +130,27 @@ void endWatch(bool seen)
 
 }
 
+NormalPriorityScope::NormalPriorityScope()
+{
+    sched_param param {};
+    if (::pthread_getschedparam(::pthread_self(), &policy, &param) != 0
+        || (policy != SCHED_RR && policy != SCHED_FIFO))
+        return;
+    priority = param.sched_priority;
+    sched_param normal {};
+    lowered = ::pthread_setschedparam(::pthread_self(), SCHED_OTHER, &normal) == 0;
+}
+
+NormalPriorityScope::~NormalPriorityScope()
+{
+    if (!lowered)
+        return;
+    // The thread had its priority by the process's own right, which it still holds.
+    sched_param param {};
+    param.sched_priority = priority;
+    ::pthread_setschedparam(::pthread_self(), policy, &param);
+}
+
 int currentPriority()
 {
     int policy = 0;

@@ -70,6 +70,23 @@ bool watchForHandOff(Ready&& ready)
     }
 }
 
+// While it lives, the calling thread runs time-shared at normal priority when it ran at a
+// real-time priority (round-robin or first-in first-out): below every thread of the unit
+// that does, so that long work of its own takes only the processor time they leave. Its
+// end gives the priority back. A thread at normal priority stays as it is.
+class NormalPriorityScope {
+public:
+    NormalPriorityScope();
+    ~NormalPriorityScope();
+    NormalPriorityScope(const NormalPriorityScope&) = delete;
+    NormalPriorityScope& operator=(const NormalPriorityScope&) = delete;
+
+private:
+    int policy = 0;
+    int priority = 0;
+    bool lowered = false;
+};
+
 // The calling thread's present priority as the scheduler reports it (0 for a normal
 // time-shared thread).
 int currentPriority();

@@ -200,6 +200,30 @@ TEST(ThreadControl, PriorityRefusalIsReportedNotFatal)
     t.join();
 }
 
+// Long work of a real-time thread runs below every real-time thread and gets its priority
+// back afterwards; a thread at normal priority is left as it is.
+TEST(ThreadControl, NormalPriorityScopeLowersARealTimeThreadForItsLife)
+{
+    std::thread t([] {
+        {
+            platform::NormalPriorityScope scope;
+            EXPECT_EQ(platform::currentPriority(), 0);
+        }
+        EXPECT_EQ(platform::currentPriority(), 0);
+        if (!platform::setRoundRobinPriority(20))
+            return;
+        {
+            platform::NormalPriorityScope scope;
+            int policy = -1;
+            sched_param param {};
+            ASSERT_EQ(::pthread_getschedparam(::pthread_self(), &policy, &param), 0);
+            EXPECT_EQ(policy, SCHED_OTHER);
+        }
+        EXPECT_EQ(platform::currentPriority(), 20);
+    });
+    t.join();
+}
+
 std::vector<int> allowedProcessors()
 {
     cpu_set_t set;
