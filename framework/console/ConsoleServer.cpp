@@ -1176,14 +1176,10 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
         }
         if (!console)
             console = udpConsoleFor(*command, true);
-        // The password is checked here, on the server's thread, not on the dispatcher; that
-        // of an address whose logins fail below the priority of the unit's own threads.
-        if (check) {
-            std::optional<platform::NormalPriorityScope> below;
-            if (udpLogins().guessing(command->sender.address(), std::chrono::steady_clock::now()))
-                below.emplace();
+        // The password is checked here, on the server's thread, not on the dispatcher, at the
+        // thread's own priority: the thread also takes the port's connections in.
+        if (check)
             console->checkLoginAhead(zline);
-        }
         const bool ran = runUdpLine(*console, line);
         if (securityManager) {
             // Read after the line has run, on the thread that waited for it.
