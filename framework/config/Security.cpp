@@ -51,12 +51,17 @@ SecurityManager::SecurityManager()
 
 SecurityManager::~SecurityManager() { releaseLoginSetting(); }
 
+std::map<unsigned short, User>::const_iterator SecurityManager::named(const ZynString& name) const
+{
+    return std::find_if(users.begin(), users.end(), [&](const auto& entry) { return entry.second.name == name; });
+}
+
 unsigned short SecurityManager::findUser(const ZynString& name) const
 {
-    for (const auto& entry : users)
-        if (entry.second.name == name)
-            return entry.first;
-    throw UserNotFoundException(name);
+    const auto found = named(name);
+    if (found == users.end())
+        throw UserNotFoundException(name);
+    return found->first;
 }
 
 User& SecurityManager::findUser(unsigned short userId)
@@ -85,7 +90,7 @@ bool SecurityManager::checkAhead(const ZynString& name, const ZynString& passwor
 {
     {
         std::lock_guard<std::mutex> lock(recordsMutex);
-        auto found = std::find_if(users.begin(), users.end(), [&](const auto& entry) { return entry.second.name == name; });
+        const auto found = named(name);
         if (found == users.end())
             return false;
         verdict.name = name;

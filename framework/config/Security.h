@@ -127,6 +127,8 @@ public:
 private:
     void reloadLoginSetting();
     void lockBuiltinUser();
+    // The first user (ascending ids) of exactly that name, or the end.
+    std::map<unsigned short, User>::const_iterator named(const ZynString& name) const;
 
     std::map<unsigned short, User> users;
     // Held by whatever changes the users' names, records or the map itself, and by

@@ -151,10 +151,7 @@ LoginGuard::Limits loginLimits(const ConsoleServerSettings& settings, bool udp)
 // The processor time the calling thread has taken.
 std::chrono::steady_clock::duration threadTime()
 {
-    timespec now {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(now.tv_sec)
-                                                                           + std::chrono::nanoseconds(now.tv_nsec));
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(platform::threadProcessorTime());
 }
 
 }

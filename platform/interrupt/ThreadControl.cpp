@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -149,6 +150,13 @@ NormalPriorityScope::~NormalPriorityScope()
     sched_param param {};
     param.sched_priority = priority;
     ::pthread_setschedparam(::pthread_self(), policy, &param);
+}
+
+std::chrono::nanoseconds threadProcessorTime()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 int currentPriority()

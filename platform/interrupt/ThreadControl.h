@@ -87,6 +87,9 @@ private:
     bool lowered = false;
 };
 
+// The processor time the calling thread has taken since it started.
+std::chrono::nanoseconds threadProcessorTime();
+
 // The calling thread's present priority as the scheduler reports it (0 for a normal
 // time-shared thread).
 int currentPriority();

@@ -5,6 +5,7 @@
 #include "framework/config/PasswordHash.h"
 #include "framework/console/ConsoleServer.h"
 #include "framework/storage/Storage.h"
+#include "platform/interrupt/ThreadControl.h"
 #include "tests/framework/console/ConsoleTree.h"
 #include "tests/framework/console/Peer.h"
 
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -649,13 +649,6 @@ TEST_F(ConsoleServerTest, OnlyACheckedLoginCountsAsFailed)
     stop();
 }
 
-static std::chrono::nanoseconds threadCpuTime()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
 // A connection's password is checked on its own thread, not on the dispatcher, and still
 // paid from the failing addresses' budget: after a slow check of a failing address the
 // budget is spent, and no further check of a failing address may begin until it is made up.
@@ -675,9 +668,9 @@ TEST_F(ConsoleServerTest, ChecksOnTheConnectionsThreadArePaidFromTheBudget)
     const unsigned short port = startWithHandler(
         [&](Console* console, std::string* line) {
             // The dispatcher's own processor time: what it did, however long it waited.
-            const auto started = threadCpuTime();
+            const auto started = platform::threadProcessorTime();
             *line = console->parseCommand(*line);
-            if (threadCpuTime() - started > std::chrono::milliseconds(20))
+            if (platform::threadProcessorTime() - started > std::chrono::milliseconds(20))
                 checkedOnTheDispatcher = true;
         },
         security, settings);
