@@ -458,20 +458,21 @@ Console::Command Console::lookupCommand(const ConsoleString& word) const
     return Command::none;
 }
 
-bool Console::checkLoginAhead(const ZynString& line)
+std::optional<bool> Console::checkLoginAhead(const ZynString& line)
 {
     if (!security)
-        return false;
+        return std::nullopt;
     std::vector<ConsoleString> words;
     tokenise(line, words);
     if (words.size() != 3 || words[0] != "connect")
-        return false;
+        return std::nullopt;
     auto verdict = std::make_unique<PasswordVerdict>();
     if (!security->checkAhead(words[1].str(), words[2].str(), *verdict))
-        return false;
+        return std::nullopt;
+    const bool matches = verdict->matches;
     std::lock_guard<std::mutex> lock(verdictMutex);
     verdictAhead = std::move(verdict);
-    return true;
+    return matches;
 }
 
 ZynString Console::parseCommand(const ZynString& line)

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,9 +184,9 @@ public:
     // Checks the password of a login line (a "connect" with a name and a password) ahead
     // of the line, on the calling thread and without the lock lines run under: the next
     // line this console runs takes what was found, and its login checks nothing again
-    // while the user's record is unchanged. False (nothing checked) for any other line,
-    // without security, or for an unknown name.
-    bool checkLoginAhead(const ZynString& line);
+    // while the user's record is unchanged. Whether the password matched; nothing (nothing
+    // checked) for any other line, without security, or for an unknown name.
+    std::optional<bool> checkLoginAhead(const ZynString& line);
     void enableStorage(StorageManager* manager);
 
     // The oldest queued asynchronous text.

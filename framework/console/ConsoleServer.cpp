@@ -405,14 +405,18 @@ bool SocketConsole::awaitLoginCheck(const std::string& line)
         // The password is checked here, on this connection's thread: the lines of every other
         // console and peer go on meanwhile. The check of an address whose logins fail runs
         // below the priority of the unit's own threads.
+        // A wrong password counts as a failure of its address once checked, whether or not
+        // its connection stays for the answer.
         const auto started = threadTime();
+        std::optional<bool> matched;
         {
             std::optional<platform::NormalPriorityScope> below;
             if (loginCheck.budgeted)
                 below.emplace();
-            checkLoginAhead(ZynString(line));
+            matched = checkLoginAhead(ZynString(line));
         }
         aheadCost = threadTime() - started;
+        aheadFailed = matched && !*matched;
         return true;
     }
 }
@@ -425,11 +429,12 @@ void SocketConsole::endLoginCheck()
     std::chrono::steady_clock::duration cost {};
     {
         std::lock_guard<std::mutex> lock(loginMutex);
-        failed = loginRan && loginFailed;
+        failed = loginRan ? loginFailed : aheadFailed;
         if (loginRan)
             cost = lineCost;
         cost += aheadCost;
         aheadCost = {};
+        aheadFailed = false;
         loginArrived = false;
         loginRan = false;
     }

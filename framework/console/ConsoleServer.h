@@ -267,8 +267,10 @@ private:
     bool loginFailed = false;
     // The check begun for it (input thread only).
     LoginGuard::Check loginCheck;
-    // The processor time its password check took ahead of the line (input thread only).
+    // The processor time its password check took ahead of the line, and that check found
+    // the password wrong (input thread only).
     std::chrono::steady_clock::duration aheadCost {};
+    bool aheadFailed = false;
     // Logins are checked: the turns of source addresses apply (set before start).
     bool loginsChecked = false;
     boost::asio::ip::address sourceAddress;

@@ -691,6 +691,32 @@ TEST_F(ConsoleServerTest, ChecksOnTheConnectionsThreadArePaidFromTheBudget)
     stop();
 }
 
+// A wrong password counts against its address once it has been checked, even when its
+// connection resets before the answer: guessers that reset get no checks for free.
+TEST_F(ConsoleServerTest, AWrongPasswordCheckedBeforeItsConnectionResetCounts)
+{
+    SecurityManager security;
+    User slow;
+    slow.name = "slow";
+    // The check outlasts the reset.
+    slow.setPasswordHash(PasswordHash::make("pw", 200000));
+    security.addUser(slow);
+    const unsigned short port = startWithHandler(defaultParseConsoleLine, security, ConsoleServerSettings());
+    const auto local = boost::asio::ip::make_address("127.0.0.1");
+    auto guessing = [&] { return telnet->connectionLogins().guessing(local, std::chrono::steady_clock::now()); };
+    // A reset that overtakes the line on its way in leaves nothing to check: a few tries.
+    for (int attempt = 0; attempt < 3 && !guessing(); ++attempt) {
+        TcpPeer guesser(port);
+        EXPECT_EQ("Zynbus Console\r\n", guesser.read(16));
+        guesser.send("connect slow wrong\n");
+        ASSERT_TRUE(guesser.readByServer());
+        guesser.reset();
+        ASSERT_TRUE(reapedTo(*telnet, 0));
+    }
+    EXPECT_TRUE(guessing());
+    stop();
+}
+
 // The login guard on a clock of the test's: times are milliseconds after t0.
 struct LoginGuardTest : ::testing::Test {
     using Clock = LoginGuard::Clock;
