@@ -649,18 +649,24 @@ TEST_F(ConsoleServerTest, OnlyACheckedLoginCountsAsFailed)
     stop();
 }
 
+// The user "slow" (password "pw"), whose password takes a hundred milliseconds or so to check.
+static void addSlowUser(SecurityManager& security)
+{
+    User slow;
+    slow.name = "slow";
+    slow.setPasswordHash(PasswordHash::make("pw", 200000));
+    security.addUser(slow);
+}
+
 // A connection's password is checked on its own thread, not on the dispatcher, and still
 // paid from the failing addresses' budget: after a slow check of a failing address the
 // budget is spent, and no further check of a failing address may begin until it is made up.
 TEST_F(ConsoleServerTest, ChecksOnTheConnectionsThreadArePaidFromTheBudget)
 {
     SecurityManager security;
-    User slow;
-    slow.name = "slow";
     // A hundred milliseconds a check or so: many times what a share of 1 % makes up in a
     // second.
-    slow.setPasswordHash(PasswordHash::make("pw", 200000));
-    security.addUser(slow);
+    addSlowUser(security);
     ConsoleServerSettings settings;
     settings.failedLoginDelayMs = 10;
     settings.failingLoginCpuPercent = 1;
@@ -696,11 +702,8 @@ TEST_F(ConsoleServerTest, ChecksOnTheConnectionsThreadArePaidFromTheBudget)
 TEST_F(ConsoleServerTest, AWrongPasswordCheckedBeforeItsConnectionResetCounts)
 {
     SecurityManager security;
-    User slow;
-    slow.name = "slow";
     // The check outlasts the reset.
-    slow.setPasswordHash(PasswordHash::make("pw", 200000));
-    security.addUser(slow);
+    addSlowUser(security);
     const unsigned short port = startWithHandler(defaultParseConsoleLine, security, ConsoleServerSettings());
     const auto local = boost::asio::ip::make_address("127.0.0.1");
     auto guessing = [&] { return telnet->connectionLogins().guessing(local, std::chrono::steady_clock::now()); };
