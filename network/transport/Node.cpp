@@ -48,6 +48,7 @@ Node::Node(TcpSocket& accepted, UnicastRedirection& redirection, const ZynbusAdd
 {
     useLibraryClock(_multiPart);
     _peerNetworkInfo.setIpAddress(accepted.getOrigin());
+    knownAt(accepted.getOrigin());
     _socket->subscribe(this);
 }
 
@@ -66,6 +67,7 @@ Node::~Node()
 void Node::initialize(const DiscoInfo& disco, unsigned short hostSession)
 {
     _peerNetworkInfo = disco.getNetworkInfo();
+    knownAt(_peerNetworkInfo.getIpAddress());
     _peerAddress = ZynbusAddressImpl(disco.getNodeAddress(), 0, 0);
     _peerSerialNumber = disco.getSerialNumber();
     _cost = disco.getCost();
@@ -182,9 +184,26 @@ void Node::replaceSocket(TcpSocket& socket)
     _socket = &socket;
     _ownConnection = false;
     _socket->subscribe(this);
-    if (const unsigned int origin = socket.getOrigin())
+    if (const unsigned int origin = socket.getOrigin()) {
         _peerNetworkInfo.setIpAddress(origin);
+        knownAt(origin);
+    }
     _replaced->stop();
+}
+
+void Node::knownAt(unsigned int address)
+{
+    if (address == 0)
+        return;
+    if (_knownAddress != 0 && address != _knownAddress) {
+        // Only the first peer left keeps a claim: a taker that loses the node to it again
+        // cannot take it back in turn.
+        if (_formerAddress == address)
+            _formerAddress = 0;
+        else if (_formerAddress == 0)
+            _formerAddress = _knownAddress;
+    }
+    _knownAddress = address;
 }
 
 void Node::stop(bool graceful)

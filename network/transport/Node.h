@@ -92,6 +92,10 @@ public:
     void acceptSocket();
     void replaceSocket(TcpSocket& socket);
     bool isReachable(const NetworkInfo& peer) const;
+    // The address the node was known at before a peer of another address took it (its peer
+    // had departed, or a connection of another address took it over): the peer there may take
+    // it back. 0 when the node has only ever been known at one address, or was taken back.
+    unsigned int getFormerAddress() const { return _formerAddress; }
     virtual void stop(bool graceful);
 
     // Receive path.
@@ -279,12 +283,19 @@ private:
     // Queues bytes on the current connection, within the bound of what may wait for the
     // peer: a peer past it is dropped as when its keep-alive fails.
     void queueOnConnection(const bytes& data);
+    // The peer is now at `address` (0 leaves what is known as it is): a move to another
+    // address keeps the first one left as the former address, until the peer there takes the
+    // node back.
+    void knownAt(unsigned int address);
 
     const ZynbusAddress& _host;
     const NetworkInfo& _hostRecord;
     const BLOCK& _hostSerialNumber;
     UnicastRedirection& _redirection;
     NetworkInfo _peerNetworkInfo;
+    // The last address the peer was known at, kept while the node is not identified.
+    unsigned int _knownAddress = 0;
+    unsigned int _formerAddress = 0;
     TcpSocket* _socket;
     TcpSocket* _replaced = nullptr;
     ZynbusAddressImpl _peerAddress;

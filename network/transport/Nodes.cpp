@@ -415,11 +415,14 @@ void Nodes::routeAcceptedMessage(const bytes& message, TcpSocket* socket)
         return;
     }
     Node* node = findNode(source);
-    if (node && node->isInitialized() && node->holdsOwnConnection() && _host.getNode() < source) {
+    const unsigned int origin = socket->getOrigin();
+    if (node && node->isInitialized() && node->holdsOwnConnection() && _host.getNode() < source &&
+        (origin == 0 || origin == node->getPeerNetworkInfo().getIpAddress())) {
         // Both ends connected at once. Each side would take the other's connection and
         // close its own, which is the one the other side took: both sessions would drop
         // and be opened again from both ends. Both keep the connection opened by the lower
-        // node number: this one keeps its own and closes the peer's.
+        // node number: this one keeps its own and closes the peer's. A connection from
+        // another address is not the same peer's: it takes the node over like any other.
         retire(socket);
         return;
     }
@@ -501,6 +504,15 @@ void Nodes::helloReceived(const bytes& message, bool isError)
         node->helloReceived(message, isError);
 }
 
+void Nodes::endNode(Node* node)
+{
+    const unsigned short number = node->getNodeNumber();
+    node->stop(false);
+    removeNode(node);
+    _handler.nodeDisconnected(number);
+    _handler.removingNode(number);
+}
+
 void Nodes::goodbyeReceived(const bytes& message, unsigned int from)
 {
     const Goodbye goodbye(message);
@@ -513,11 +525,7 @@ void Nodes::goodbyeReceived(const bytes& message, unsigned int from)
         return;
     if (node->getPeerNetworkInfo().getIpAddress() != from)
         return;
-    const unsigned short number = node->getNodeNumber();
-    node->stop(false);
-    removeNode(node);
-    _handler.nodeDisconnected(number);
-    _handler.removingNode(number);
+    endNode(node);
 }
 
 void Nodes::routingMessageReceived(const bytes& message)
@@ -610,6 +618,12 @@ void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from)
     // By UDP. A connection that never identified itself is never taken for the sender's: the
     // unit connects to the sender, as to any peer that announces itself. A known node's
     // DiscoInfo counts only from the address that node is known at, as its Goodbye does.
+    if (node && !isKnownAt(node, address) && node->getFormerAddress() == address) {
+        // The peer this node was known at before another address took it announces itself
+        // again: it gets its node back, and the taker's connection and session end.
+        endNode(node);
+        node = nullptr;
+    }
     if (node) {
         if (isKnownAt(node, address)) {
             // Only a DiscoInfo that would open a connection makes way for it.

@@ -118,6 +118,8 @@ private:
     bool makeWayForConnection();
     // Closes the connection of a node whose peer never identified itself, and removes the node.
     void closeUnidentified(Node* node);
+    // Ends the node's connection and session and removes it, telling the handler.
+    void endNode(Node* node);
     void sendSearch(unsigned short node, bool bothBroadcasts);
 
     Node* findNode(unsigned short number) const;

@@ -805,3 +805,103 @@ TEST_F(ModelHostilePeerTest, SendFailuresToManyAddressesAreFewLines)
 }
 
 } // namespace
+
+namespace {
+
+// Whether the connection ends (its peer closes it or resets it) within the time; what arrives
+// before is read and dropped.
+bool endsWithin(int fd, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) != 1)
+            continue;
+        unsigned char buffer[65536];
+        if (::recv(fd, buffer, sizeof buffer, 0) <= 0)
+            return true;
+    }
+}
+
+} // namespace
+
+// A peer's node taken by another address while the peer was away, with the unit's node number
+// below the peer's or above it.
+struct ModelNodeTakeBackTest : ::testing::TestWithParam<const char*> {
+    void SetUp() override
+    {
+        unit.start({"-eth", "lo", "-node", GetParam()});
+        ASSERT_TRUE(unit.waitForAll({"Running Model", "Control network on 127.0.0.1 port 3804"})) << unit.output();
+    }
+    void TearDown() override
+    {
+        unit.signal(SIGTERM);
+        unit.waitForExit();
+    }
+
+    ModelProcess unit;
+};
+
+// A peer that left (its Goodbye said) and whose node number another address then announced,
+// so that the unit connected there, gets its node back when it comes again from its own
+// address: when it connects, and when it announces itself by UDP. The taker's connection is
+// the one that ends.
+TEST_P(ModelNodeTakeBackTest, APeerGetsItsNodeBackFromAnotherAddress)
+{
+    constexpr unsigned short PEER = 0xA001;
+    boost::asio::io_context io;
+    auto takerUdp = udpAt(io, "127.0.0.9");
+    auto takerListener = listenerAt(io, "127.0.0.9", 16);
+    unsigned short unitNode = 0;
+    // The peer leaves (its session's end says so); the taker announces the peer's node number
+    // and the unit connects to it.
+    auto leaveAndTake = [&](int session) {
+        const bytes goodbye = encodedOf(Goodbye(ZynbusAddressImpl(PEER), ZynbusAddressImpl(unitNode), PEER));
+        EXPECT_EQ(::send(session, goodbye.data(), goodbye.size(), MSG_NOSIGNAL), static_cast<ssize_t>(goodbye.size()));
+        EXPECT_TRUE(endsWithin(session, std::chrono::seconds(10))) << "the unit ends the peer's session";
+        takerUdp->send_to(boost::asio::buffer(discoInfo(PEER, unitNode, "127.0.0.9", true)), udp::endpoint(UNIT_ADDRESS, 3804));
+        auto taken = std::make_unique<tcp::socket>(io);
+        if (connectionWaits(*takerListener, std::chrono::seconds(10)))
+            takerListener->accept(*taken);
+        return taken;
+    };
+
+    std::unique_ptr<tcp::socket> taker;
+    {
+        Peer away("127.0.0.5", PEER);
+        ASSERT_TRUE(away.ok) << away.failure << unit.output();
+        unitNode = away.unit;
+        taker = leaveAndTake(away.fd());
+        ASSERT_TRUE(taker->is_open()) << "the unit connects to the taker\n" << unit.output();
+    }
+    // Back, it connects (with no datagram first) and opens its session.
+    {
+        tcp::socket back(io, tcp::v4());
+        back.bind(tcp::endpoint(boost::asio::ip::make_address("127.0.0.5"), 0));
+        back.connect(tcp::endpoint(UNIT_ADDRESS, 3804));
+        boost::asio::write(back, boost::asio::buffer(discoInfo(PEER, unitNode, "127.0.0.5", true)));
+        boost::asio::write(back, boost::asio::buffer(encodedOf(Hello(ZynbusAddressImpl(PEER), ZynbusAddressImpl(unitNode), 0x4321, 0x012F))));
+        bool hello = false;
+        readMessages(back, std::chrono::seconds(10), [&](const bytes& message) {
+            return hello = MessageHeader(message).getMessageId() == MSG_HELLO;
+        });
+        EXPECT_TRUE(hello) << "the peer's session opens\n" << unit.output();
+        EXPECT_TRUE(endsWithin(taker->native_handle(), std::chrono::seconds(5))) << "the taker's connection ends";
+        taker = leaveAndTake(back.native_handle());
+        ASSERT_TRUE(taker->is_open()) << "the unit connects to the taker again\n" << unit.output();
+    }
+    // Back, it announces itself.
+    auto peerUdp = udpAt(io, "127.0.0.5");
+    auto peerListener = listenerAt(io, "127.0.0.5", 16);
+    peerUdp->send_to(boost::asio::buffer(discoInfo(PEER, unitNode, "127.0.0.5", true)), udp::endpoint(UNIT_ADDRESS, 3804));
+    EXPECT_TRUE(connectionWaits(*peerListener, std::chrono::seconds(5))) << unit.output();
+    EXPECT_TRUE(endsWithin(taker->native_handle(), std::chrono::seconds(5))) << "the taker's connection ends";
+}
+
+INSTANTIATE_TEST_SUITE_P(UnitNode, ModelNodeTakeBackTest, ::testing::Values("1001", "60001"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[0] == '1' ? "Below" : "Above") + "ThePeers";
+                         });
