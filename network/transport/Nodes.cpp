@@ -558,37 +558,33 @@ bool Nodes::isKnownAt(const Node* node, unsigned int address) const
            node->getState() == NodeSessionStateClosed::instance();
 }
 
-bool Nodes::mayOpenConnectionTo(unsigned int address) const
+bool Nodes::makeWayToOpen(unsigned int address, bool repeated)
 {
-    if (openingConnections() >= bounds::OPENING_CONNECTIONS)
-        return false;
-    std::size_t there = 0;
-    for (const Node* node : _nodes)
-        if (node->isOpening() && node->getPeerNetworkInfo().getIpAddress() == address)
-            ++there;
-    return there < bounds::OPENING_CONNECTIONS_PER_ADDRESS;
+    std::vector<OpeningPlace> places;
+    std::vector<Node*> opening;
+    for (Node* node : _nodes) {
+        if (!node->isOpening())
+            continue;
+        OpeningPlace place;
+        place.address = node->getPeerNetworkInfo().getIpAddress();
+        place.since = node->openingSince();
+        place.repeated = node->openingRepeated();
+        place.order = node->openingOrder();
+        places.push_back(place);
+        opening.push_back(node);
+    }
+    const OpeningPlaces::Decision decision = _openingPlaces.decide(places, address, repeated, LibraryClock::now());
+    if (decision.verdict == OpeningPlaces::Verdict::MakeWay)
+        opening[decision.place]->giveUpOpening();
+    return decision.verdict != OpeningPlaces::Verdict::Refuse;
 }
 
-bool Nodes::makeWayToOpen(unsigned int address)
+void Nodes::rankOpening(Node* node, bool repeated)
 {
-    if (mayOpenConnectionTo(address))
-        return true;
-    std::size_t there = 0;
-    for (const Node* node : _nodes)
-        if (node->isOpening() && node->getPeerNetworkInfo().getIpAddress() == address)
-            ++there;
-    const bool ownPlacesTaken = there >= bounds::OPENING_CONNECTIONS_PER_ADDRESS;
-    Node* oldest = nullptr;
-    for (Node* node : _nodes) {
-        if (!node->isOpening() || (ownPlacesTaken && node->getPeerNetworkInfo().getIpAddress() != address))
-            continue;
-        if (!oldest || node->openingSince() < oldest->openingSince())
-            oldest = node;
-    }
-    if (!oldest)
-        return false;
-    oldest->giveUpOpening();
-    return mayOpenConnectionTo(address);
+    if (!node->isOpening())
+        return;
+    _openingPlaces.begun(node->getPeerNetworkInfo().getIpAddress(), repeated, node->openingSince());
+    node->rankOpening(repeated, ++_openingsBegun);
 }
 
 void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from)
@@ -618,6 +614,7 @@ void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from)
     // By UDP. A connection that never identified itself is never taken for the sender's: the
     // unit connects to the sender, as to any peer that announces itself. A known node's
     // DiscoInfo counts only from the address that node is known at, as its Goodbye does.
+    const bool repeated = _heard.heard(address, number);
     if (node && !isKnownAt(node, address) && node->getFormerAddress() == address) {
         // The peer this node was known at before another address took it announces itself
         // again: it gets its node back, and the taker's connection and session end.
@@ -626,12 +623,21 @@ void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from)
     }
     if (node) {
         if (isKnownAt(node, address)) {
+            // An announcer heard again whose connection is still opening keeps its place as
+            // one heard before.
+            if (repeated && node->isOpening())
+                node->rankOpening(true, node->openingOrder());
             // Only a DiscoInfo that would open a connection makes way for it.
-            const bool opens = !node->isConnected() && node->getSocket()->getState() == TcpSocketStateStopped::instance();
-            node->discoInfoReceived(disco, opens ? makeWayToOpen(address) : mayOpenConnectionTo(address));
+            const bool opens = !node->isConnected() &&
+                               node->getSocket()->getState() == TcpSocketStateStopped::instance() &&
+                               node->isReachable(disco.getNetworkInfo());
+            const bool mayOpen = opens && makeWayToOpen(address, repeated);
+            node->discoInfoReceived(disco, mayOpen);
+            if (mayOpen)
+                rankOpening(node, repeated);
         }
     } else {
-        newNodeDiscovered(disco);
+        newNodeDiscovered(disco, repeated);
     }
     publishNodeNumbers();
 }
@@ -648,7 +654,7 @@ void Nodes::initializeNode(Node* node, const DiscoInfo& disco)
         _handler.nodeConnected(source);
 }
 
-void Nodes::newNodeDiscovered(const DiscoInfo& disco)
+void Nodes::newNodeDiscovered(const DiscoInfo& disco, bool repeated)
 {
     if (!roomForNode())
         return;
@@ -659,11 +665,15 @@ void Nodes::newNodeDiscovered(const DiscoInfo& disco)
     node->subscribe(this);
     // Connections still opening have a bound of their own, and a smaller one for each
     // address: a flood of announcements from addresses that never answer would otherwise
-    // hold sockets without end. The places give way to a new announcer, the oldest first,
-    // so that no number of addresses that never answer keeps a peer that answers waiting.
+    // hold sockets without end. The places give way to a new announcer when they had their
+    // time to connect, so that no number of addresses that never answer keeps a peer that
+    // answers waiting. Way is made only for a connection that is then begun.
     if (disco.getHeader().isInformationMessage() && disco.getDestinationAddress().getNode() == _host.getNode() &&
-        makeWayToOpen(disco.getNetworkInfo().getIpAddress()))
+        node->isReachable(node->getPeerNetworkInfo()) &&
+        makeWayToOpen(disco.getNetworkInfo().getIpAddress(), repeated)) {
         node->startSocket();
+        rankOpening(node, repeated);
+    }
 }
 
 void Nodes::replyToSearch(const DiscoInfo& query)

@@ -6,6 +6,7 @@
 #include "network/messages/ZynbusAddress.h"
 #include "network/transport/MessageHandler.h"
 #include "network/transport/Node.h"
+#include "network/transport/OpeningPlaces.h"
 #include "network/transport/StartupSequence.h"
 #include "network/transport/TcpServer.h"
 #include "network/transport/Timer.h"
@@ -74,7 +75,8 @@ public:
     void nodeDiscovered(const DiscoInfo& disco, Node* from);
     void replyToSearch(const DiscoInfo& query);
     void initializeNode(Node* node, const DiscoInfo& disco);
-    void newNodeDiscovered(const DiscoInfo& disco);
+    // `repeated`: its announcer was heard before.
+    void newNodeDiscovered(const DiscoInfo& disco, bool repeated = false);
     void helloReceived(const bytes& message, bool isError);
     // A Goodbye by UDP from the IPv4 address `from`: it ends the session of the node it names
     // only when that node is known at that address.
@@ -90,15 +92,9 @@ public:
     std::size_t openConnections() const;
     // Connections the nodes opened that are still connecting. Network thread only.
     std::size_t openingConnections() const;
-    // Whether a node may begin a connection to `address` now: within the bound of opening
-    // connections and the smaller one of each address. Network thread only.
-    bool mayOpenConnectionTo(unsigned int address) const;
-    // The same, making way when the places are taken: the connection opening longest gives
-    // way (of those to `address`, when that address holds all of its own places), so that a
-    // new announcer is always tried; a peer that answers completes within milliseconds, and
-    // the connections that stay opening are those of addresses where nothing answers.
-    // Network thread only.
-    bool makeWayToOpen(unsigned int address);
+    // Whether a connection may begin to the announcer at `address` now (`repeated`: heard
+    // before), making way when the places are taken (see OpeningPlaces). Network thread only.
+    bool makeWayToOpen(unsigned int address, bool repeated);
     // Whether a DiscoInfo from `address` counts for the node: it is known there, or it has
     // departed.
     bool isKnownAt(const Node* node, unsigned int address) const;
@@ -127,6 +123,9 @@ private:
     // Makes room for one more node within the table's bound: removes the oldest node whose
     // peer has departed. False when every node is in use.
     bool roomForNode();
+    // The node began a connection of its own for an announcer (`repeated`: heard before): it
+    // takes an opening place.
+    void rankOpening(Node* node, bool repeated);
     // Copies the table's node numbers for readers on other threads.
     void publishNodeNumbers();
 
@@ -153,6 +152,10 @@ private:
     // Looks for silent accepted connections while the table runs.
     Timer _silentTimer;
     RetiredSockets _retired;
+    OpeningPlaces _openingPlaces;
+    HeardAnnouncers _heard;
+    // Connections begun for announcers, counted.
+    std::uint64_t _openingsBegun = 0;
     mutable std::mutex _numbersMutex;
     std::vector<unsigned short> _numbers;
 };

@@ -8,6 +8,7 @@
 #include "network/messages/MessageIds.h"
 #include "network/messages/MultiPart.h"
 #include "network/messages/ValueMessages.h"
+#include "network/transport/Bounds.h"
 #include "tests/diag/Client.h"
 #include "tests/network/messages/Parts.h"
 #include "tests/programs/model/AgentPeer.h"
@@ -26,6 +27,9 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <map>
+#include <set>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -108,14 +112,25 @@ std::unique_ptr<tcp::acceptor> listenerAt(boost::asio::io_context& io, const std
     return listener;
 }
 
+// The test's own connections that fill a host's queue come from this address: they are not
+// the unit's.
+const char* const FILLER_ADDRESS = "127.0.0.254";
+
+std::unique_ptr<tcp::socket> fillerOf(boost::asio::io_context& io)
+{
+    auto socket = std::make_unique<tcp::socket>(io, tcp::v4());
+    socket->bind(tcp::endpoint(boost::asio::ip::make_address(FILLER_ADDRESS), 0));
+    socket->non_blocking(true);
+    return socket;
+}
+
 // Port 3804 of `ip` where connections go unanswered: a listener whose one place is taken,
 // so that the host drops every further connection's first packet.
 struct SilentHost {
     SilentHost(boost::asio::io_context& io, const std::string& ip) : listener(listenerAt(io, ip, 0))
     {
         for (int i = 0; i < 2; ++i) {
-            queued.push_back(std::make_unique<tcp::socket>(io, tcp::v4()));
-            queued.back()->non_blocking(true);
+            queued.push_back(fillerOf(io));
             // Begun, not waited for: the second one stays unanswered.
             const tcp::endpoint to(boost::asio::ip::make_address(ip), 3804);
             (void)::connect(queued.back()->native_handle(), to.data(), static_cast<socklen_t>(to.size()));
@@ -166,9 +181,31 @@ int connectingTo3804()
         std::istringstream fields(line);
         std::string slot, local, remote, state;
         fields >> slot >> local >> remote >> state;
-        count += remote.size() > 5 && remote.substr(remote.size() - 5) == ":0EDC" && state == "02";
+        count += remote.size() > 5 && remote.substr(remote.size() - 5) == ":0EDC" && state == "02" &&
+                 local.compare(0, 8, "FE00007F") != 0;
     }
     return count;
+}
+
+// The local ends (address:port, as /proc/net/tcp shows them) of this network's connections now
+// connecting to port 3804 of `ip`.
+std::set<std::string> connectingTo(const std::string& ip)
+{
+    const auto address = boost::asio::ip::make_address_v4(ip).to_bytes();
+    char remote[16];
+    std::snprintf(remote, sizeof remote, "%02X%02X%02X%02X:0EDC", address[3], address[2], address[1], address[0]);
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    std::set<std::string> found;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, to, state;
+        fields >> slot >> local >> to >> state;
+        if (to == remote && state == "02" && local.compare(0, 8, "FE00007F") != 0)
+            found.insert(local);
+    }
+    return found;
 }
 
 // Reads the messages that arrive on the connection until the time runs out, handing each to
@@ -905,3 +942,149 @@ INSTANTIATE_TEST_SUITE_P(UnitNode, ModelNodeTakeBackTest, ::testing::Values("100
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param[0] == '1' ? "Below" : "Above") + "ThePeers";
                          });
+
+// Port 3804 of `ip` behind a slow link: a connection to it is answered only when it has been
+// connecting for 900 ms (its first packet dropped, the one sent again a second later taken),
+// as a peer whose handshake takes a second. A connection that got through sooner is reset.
+struct SlowHost {
+    SlowHost(boost::asio::io_context& io, const std::string& ip) : io(io), ip(ip), silent(io, ip) {}
+
+    // Looks at the connections to the host once; true when one that waited its time is taken.
+    bool step()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        bool due = false;
+        for (const std::string& local : connectingTo(ip)) {
+            const auto at = seen.emplace(local, now).first;
+            due |= now - at->second >= std::chrono::milliseconds(900);
+        }
+        if (due && !open) {
+            // Room for one: the host's own connections leave its queue.
+            silent.queued.clear();
+            tcp::socket waiting(io);
+            silent.listener->accept(waiting);
+            open = true;
+        }
+        if (!connectionWaits(*silent.listener, std::chrono::milliseconds(0)))
+            return false;
+        tcp::socket taken(io);
+        silent.listener->accept(taken);
+        const auto at = seen.find(procName(taken.remote_endpoint()));
+        if (at != seen.end() && now - at->second >= std::chrono::milliseconds(900)) {
+            connected = std::make_unique<tcp::socket>(std::move(taken));
+            return true;
+        }
+        // Too soon for this link: reset, and the queue is full again.
+        taken.set_option(boost::asio::socket_base::linger(true, 0));
+        taken.close();
+        refill();
+        return false;
+    }
+
+    void refill()
+    {
+        open = false;
+        for (int i = 0; i < 2; ++i) {
+            silent.queued.push_back(fillerOf(io));
+            const tcp::endpoint to(boost::asio::ip::make_address(ip), 3804);
+            (void)::connect(silent.queued.back()->native_handle(), to.data(), static_cast<socklen_t>(to.size()));
+        }
+    }
+
+    // An endpoint as /proc/net/tcp shows it.
+    static std::string procName(const tcp::endpoint& at)
+    {
+        char name[32];
+        const auto address = at.address().to_v4().to_bytes();
+        std::snprintf(name, sizeof name, "%02X%02X%02X%02X:%04X", address[3], address[2], address[1], address[0], at.port());
+        return name;
+    }
+
+    boost::asio::io_context& io;
+    const std::string ip;
+    SilentHost silent;
+    // When each of the unit's connections was first seen.
+    std::map<std::string, std::chrono::steady_clock::time_point> seen;
+    bool open = false;
+    std::unique_ptr<tcp::socket> connected;
+};
+
+// A peer behind a link that takes a second to answer a connection, announcing itself every
+// 300 ms beside 200 one-shot announcements a second from 32 hosts that never answer, is
+// connected to: a connection begun for an announcer heard before is kept until it connects,
+// and the one-shot announcers leave places free for such announcers. The connections opening
+// stay within their bound throughout.
+TEST_F(ModelHostilePeerTest, ASlowPeerIsConnectedAmidOneShotAnnouncers)
+{
+    boost::asio::io_context io;
+    std::vector<std::unique_ptr<udp::socket>> attackers;
+    std::vector<std::unique_ptr<SilentHost>> silent;
+    for (int i = 0; i < 32; ++i) {
+        const std::string ip = "127.0.1." + std::to_string(1 + i);
+        attackers.push_back(udpAt(io, ip));
+        silent.push_back(std::make_unique<SilentHost>(io, ip));
+    }
+    const unsigned short unitNode = unitNodeFrom(*attackers.front(), "127.0.1.1", 40);
+    ASSERT_NE(unitNode, 0) << unit.output();
+    auto peer = udpAt(io, "127.0.0.20");
+    SlowHost slow(io, "127.0.0.20");
+    const int before = connectingTo3804();
+    std::atomic<bool> attacking{true};
+    std::atomic<int> mostOpening{0};
+    std::thread attack([&] {
+        unsigned short node = 1000;
+        while (attacking) {
+            for (int k = 0; k < 2; ++k, ++node)
+                attackers[node % attackers.size()]->send_to(
+                    boost::asio::buffer(discoInfo(node, unitNode, "127.0.1." + std::to_string(1 + node % attackers.size()), true)),
+                    udp::endpoint(UNIT_ADDRESS, 3804));
+            mostOpening = std::max(mostOpening.load(), connectingTo3804() - before);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    // The flood holds the places first.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    bool connected = false;
+    const auto start = std::chrono::steady_clock::now();
+    auto announce = start;
+    while (!connected && std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
+        if (std::chrono::steady_clock::now() >= announce) {
+            peer->send_to(boost::asio::buffer(discoInfo(7, unitNode, "127.0.0.20", true)), udp::endpoint(UNIT_ADDRESS, 3804));
+            announce += std::chrono::milliseconds(300);
+        }
+        connected = slow.step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    attacking = false;
+    attack.join();
+    EXPECT_TRUE(connected) << took.count() << " ms\n" << unit.output();
+    EXPECT_LE(mostOpening.load(), static_cast<int>(bounds::OPENING_CONNECTIONS));
+}
+
+// Announcements that all name one host that never answers, each with a new node number, 100 a
+// second for 3 s, aim at most two connections a second at that host.
+TEST_F(ModelHostilePeerTest, AnnouncementsAimFewConnectionsAtOneHost)
+{
+    boost::asio::io_context io;
+    auto forger = udpAt(io, "127.0.0.9");
+    const SilentHost silent(io, "127.0.0.9");
+    const unsigned short unitNode = unitNodeFrom(*forger, "127.0.0.9", 40);
+    ASSERT_NE(unitNode, 0) << unit.output();
+    std::set<std::string> begun;
+    const auto start = std::chrono::steady_clock::now();
+    auto announce = start;
+    unsigned short node = 1000;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+        if (std::chrono::steady_clock::now() >= announce) {
+            forger->send_to(boost::asio::buffer(discoInfo(node++, unitNode, "127.0.0.9", true)), udp::endpoint(UNIT_ADDRESS, 3804));
+            announce += std::chrono::milliseconds(10);
+        }
+        for (const std::string& local : connectingTo("127.0.0.9"))
+            begun.insert(local);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(node - 1000, 200) << "announcements sent";
+    EXPECT_GE(begun.size(), 1u) << unit.output();
+    EXPECT_LE(begun.size(), 3 * bounds::OPENING_BEGUN_PER_ADDRESS + bounds::OPENING_CONNECTIONS_PER_ADDRESS) << unit.output();
+}
