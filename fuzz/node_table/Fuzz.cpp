@@ -7,9 +7,15 @@
 //
 // After every step it checks what the unit sent and did: the bounds of nodes, opening
 // connections and multi-part memory; no more DiscoInfos on a connection than the keep-alive
-// periods of the time that passed allow (beside an answer to each message of the step); and
+// periods of the time that passed allow (beside an answer to each message of the step), and at
+// least one when a whole period passed and the keep-alives still run; and
 // no connection opened that the step did not allow (only a datagram from an address makes the
 // unit open a connection, and only to that address).
+//
+// It listens on port 3804 of 127.77.0.10 ... 127.77.0.17 (where another program holds one,
+// connections there are refused instead): run it in a network namespace of its own, as
+// tests/support/netns-run does. An input takes about 10 ms, most of it the sanitizer's copies
+// of long messages, which is why an input sends at most 2 MiB of them.
 #include "fuzz/Check.h"
 #include "network/messages/DiscoveryMessages.h"
 #include "network/messages/MessageIds.h"
@@ -54,8 +60,11 @@ constexpr unsigned short HOST_NODE = 7;
 constexpr std::size_t MAX_CONNECTIONS = 24;
 // Node numbers the peers use: 1 ... 32, two for each opening place.
 constexpr unsigned int NODE_NUMBERS = 32;
-// Bytes of long messages one input may send: past the memory all peers share (16 MiB).
-constexpr std::size_t MAX_BULK_BYTES = 28 * 1024 * 1024;
+// Bytes of long messages one input may send. Every byte is copied a few times under the
+// sanitizer, so an input that filled the memory all peers share (16 MiB) would take seconds:
+// that bound has tests of its own (the multi-part sequences', and the running unit's with
+// peers that hold it all), and here long messages stay short of it.
+constexpr std::size_t MAX_BULK_BYTES = 2 * 1024 * 1024;
 
 unsigned int peerAddress(std::uint8_t a)
 {
@@ -162,6 +171,8 @@ bytes discoInfo(unsigned short node, unsigned short to, unsigned int named, unsi
 // A peer's end of a connection the table accepted.
 struct PeerEnd {
     int fd = -1;
+    // The port of the peer's end, as the unit's end sees it.
+    unsigned short port = 0;
     // What the unit sent that does not make a whole message yet.
     bytes pending;
     // This step: the messages the peer sent, and the DiscoInfos the unit sent.
@@ -242,6 +253,10 @@ struct Table {
         nodes.socketAccepted(*socket);
         PeerEnd end;
         end.fd = peer;
+        sockaddr_in bound{};
+        socklen_t boundLength = sizeof bound;
+        ::getsockname(peer, reinterpret_cast<sockaddr*>(&bound), &boundLength);
+        end.port = ntohs(bound.sin_port);
         peers.push_back(end);
         run();
     }
@@ -330,6 +345,20 @@ struct Table {
         return now;
     }
 
+    // The node whose connection the peer's end is, if it is open.
+    const Node* nodeOn(const PeerEnd& peer) const
+    {
+        if (peer.fd < 0)
+            return nullptr;
+        for (const Node* node : nodesOf()) {
+            boost::system::error_code error;
+            const auto remote = node->getSocket()->getSocket().remote_endpoint(error);
+            if (!error && node->getSocket()->isOpen() && remote.port() == peer.port)
+                return node;
+        }
+        return nullptr;
+    }
+
     std::vector<const Node*> nodesOf() const
     {
         std::vector<unsigned short> numbers;
@@ -373,6 +402,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::uint8_t b = input.byte();
             for (PeerEnd& peer : table.peers)
                 peer.sent = peer.discoInfos = 0;
+            std::vector<std::pair<std::size_t, unsigned short>> keepAlivesDue;
             const auto openingBefore = table.opening();
             // The address a datagram of this step came from (0: none, or no datagram).
             unsigned int datagramFrom = 0;
@@ -416,11 +446,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 6: // time passes: keep-alives, silence, connect limits, multi-part sweeps
                 advancedMs = static_cast<unsigned int>(a) * 250 + b;
+                // The peers whose keep-alives run, with their periods.
+                for (std::size_t i = 0; i < table.peers.size(); ++i) {
+                    const Node* node = table.nodeOn(table.peers[i]);
+                    if (node && node->isInitialized() && node->isConnected() && node->keepAlivesStarted())
+                        keepAlivesDue.emplace_back(i, node->getKeepAlivePeriod());
+                }
                 LibraryClock::advance(std::chrono::milliseconds(advancedMs));
                 table.run();
                 break;
             case 7: { // a peer sends all but the last part of a long message, in parts of 64 KiB
-                const unsigned int payload = (static_cast<unsigned int>(input.byte()) + 1) * 4096;
+                const unsigned int payload = (static_cast<unsigned int>(input.byte()) + 1) * 1024;
                 if (bulk + payload > MAX_BULK_BYTES)
                     break;
                 bulk += payload;
@@ -460,6 +496,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const PeerEnd& peer : table.peers)
                 fuzzcheck::check(peer.discoInfos <= advancedMs / Node::MIN_KEEP_ALIVE_PERIOD + 2 + 2 * peer.sent,
                                  "no more keep-alives than the periods allow");
+            // A peer whose keep-alives still run after a period has passed got one: the next
+            // is never further off than one period.
+            for (const auto& due : keepAlivesDue) {
+                const Node* node = table.nodeOn(table.peers[due.first]);
+                if (node && node->keepAlivesStarted() && node->getKeepAlivePeriod() == due.second && advancedMs >= due.second)
+                    fuzzcheck::check(table.peers[due.first].discoInfos >= 1, "a keep-alive goes every period");
+            }
             // Connections: only a datagram from an address opens one, to that address.
             for (const auto& now : table.opening()) {
                 const auto before = openingBefore.find(now.first);
