@@ -30,8 +30,30 @@ std::uint64_t randomSeed()
 LoginGuard::LoginGuard(const Limits& limits)
     : limits(limits)
     , seed(randomSeed())
+    , recentFailures(limits.unitFailures)
     , tokens(limits.burst)
 {
+}
+
+LoginGuard::Check& LoginGuard::Check::operator=(Check&& other) noexcept
+{
+    if (this != &other) {
+        if (begun && guard)
+            guard->end(*this, false, Clock::now());
+        guard = other.guard;
+        key = other.key;
+        begun = other.begun;
+        budgeted = other.budgeted;
+        other.begun = false;
+        other.guard = nullptr;
+    }
+    return *this;
+}
+
+LoginGuard::Check::~Check()
+{
+    if (begun && guard)
+        guard->end(*this, false, Clock::now());
 }
 
 std::uint64_t LoginGuard::keyOf(const Address& source)
@@ -167,13 +189,21 @@ bool LoginGuard::mayBegin(std::uint64_t key, Line& line, Clock::time_point now, 
             return false;
         }
     }
-    budgeted = failed && limits.failingShare > 0;
+    budgeted = limits.failingShare > 0 && (failed || (unitFailing(now) && !isKnown(key)));
     if (budgeted) {
         refill(now);
         const bool first = budgetWaiters.empty() || budgetWaiters.front() == waiter;
         if (budgetBusy || budget <= 0 || !first) {
-            if (waiter && std::find(budgetWaiters.begin(), budgetWaiters.end(), waiter) == budgetWaiters.end())
-                budgetWaiters.push_back(waiter);
+            if (waiter && std::find(budgetWaiters.begin(), budgetWaiters.end(), waiter) == budgetWaiters.end()) {
+                // The logins of addresses that have not failed go before those of failing
+                // addresses, each in the order they came to wait.
+                waiter->failingWait = failed != nullptr;
+                auto at = budgetWaiters.end();
+                if (!failed)
+                    at = std::find_if(budgetWaiters.begin(), budgetWaiters.end(),
+                                      [](const Waiter* w) { return w->failingWait; });
+                budgetWaiters.insert(at, waiter);
+            }
             retryAt = now + limits.spacing;
             if (!budgetBusy && budget <= 0)
                 retryAt = std::min(retryAt, now + Clock::duration(static_cast<Clock::rep>(-budget / limits.failingShare) + 1));
@@ -222,13 +252,14 @@ LoginGuard::Check LoginGuard::begin(const Address& source, Clock::time_point now
     }
     line.checking = true;
     budgetBusy = budgetBusy || budgeted;
-    return Check { key, true, budgeted };
+    return Check(this, key, budgeted);
 }
 
-void LoginGuard::end(Check& check, bool failed, Clock::time_point now, Clock::duration cost)
+void LoginGuard::end(Check& check, bool failed, Clock::time_point now, Clock::duration cost, bool loggedIn)
 {
     if (!check)
         return;
+    check.begun = false;
     std::lock_guard<std::mutex> lock(mutex);
     auto found = lines.find(check.key);
     if (found != lines.end())
@@ -242,10 +273,49 @@ void LoginGuard::end(Check& check, bool failed, Clock::time_point now, Clock::du
         recordFailure(check.key, now);
         anyFailed = true;
         lastFailure = std::max(lastFailure, now);
+        if (!recentFailures.empty()) {
+            recentFailures[nextFailure] = now;
+            nextFailure = (nextFailure + 1) % recentFailures.size();
+        }
+    } else if (loggedIn) {
+        recordSuccess(check.key);
     }
     wakeNext(check.key);
     dropLineIfIdle(check.key);
-    check = Check();
+    check.guard = nullptr;
+}
+
+bool LoginGuard::unitFailing(Clock::time_point now) const
+{
+    if (recentFailures.empty())
+        return false;
+    // The oldest of the last failures kept, and with it all of them, within the spacing.
+    const Clock::time_point oldest = recentFailures[nextFailure];
+    return oldest != Clock::time_point() && now - oldest < limits.spacing;
+}
+
+bool LoginGuard::isKnown(std::uint64_t key) const { return knownSources.count(key) != 0; }
+
+void LoginGuard::recordSuccess(std::uint64_t key)
+{
+    if (limits.knownSources == 0)
+        return;
+    auto found = knownSources.find(key);
+    if (found != knownSources.end()) {
+        knownOrder.splice(knownOrder.end(), knownOrder, found->second);
+        return;
+    }
+    if (knownSources.size() >= limits.knownSources) {
+        knownSources.erase(knownOrder.front());
+        knownOrder.pop_front();
+    }
+    knownSources[key] = knownOrder.insert(knownOrder.end(), key);
+}
+
+bool LoginGuard::known(const Address& source)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return isKnown(keyOf(source));
 }
 
 bool LoginGuard::guessing(const Address& source, Clock::time_point now)
@@ -316,7 +386,7 @@ LoginGuard::Check LoginGuard::Waiter::begin(Clock::time_point now, Clock::time_p
         guard.budgetWaiters.erase(queued);
     line.checking = true;
     guard.budgetBusy = guard.budgetBusy || budgeted;
-    return Check { key, true, budgeted };
+    return Check(&guard, key, budgeted);
 }
 
 void LoginGuard::Waiter::wait(Clock::time_point until)

@@ -448,6 +448,39 @@ TEST_F(ConsoleServerTest, ConnectionsThatDoNotLogInMakeWayAndTimeOut)
     stop();
 }
 
+// The threads of a closed connection are given back when it closes, without the dispatcher
+// thread: while that thread is kept busy, a hundred connections that come and go one after
+// another never hold more than the server's places, and all are released.
+TEST_F(ConsoleServerTest, ClosedConnectionsGiveTheirThreadsBackWithoutTheDispatcher)
+{
+    SecurityManager security;
+    const unsigned short port = startWithLogins(security, 4, 2);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    dispatcher.postFunction([released] { released.wait(); });
+    // However the test ends, the dispatcher goes on, and the server goes before the security
+    // manager its consoles use.
+    struct Release {
+        ConsoleServerTest& test;
+        std::promise<void>& promise;
+        ~Release()
+        {
+            promise.set_value();
+            test.stop();
+        }
+    } unblock { *this, release };
+    for (int i = 0; i < 100; ++i) {
+        TcpPeer peer(port, "127.0.0.1", "127.0.2." + std::to_string(i % 200 + 1));
+        EXPECT_EQ("Zynbus Console\r\n", peer.read(16)) << i;
+        peer.close();
+        ASSERT_LE(telnet->clientCount(), 4u) << i;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (telnet->clientCount() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(0u, telnet->clientCount());
+}
+
 // A server full of users and connections that wait to log in: each further user takes the
 // place of the oldest waiting connection, until every place is a user's.
 TEST_F(ConsoleServerTest, AFullServerMakesWayForUsers)
@@ -869,6 +902,125 @@ TEST_F(LoginGuardTest, WaitersInOrderAndTheFailingSourcesBudget)
     LoginGuard::Check ofW3 = w3->begin(at(712), retry);
     EXPECT_TRUE(ofW3);
     guard.end(ofW3, false, at(713), milliseconds(1));
+}
+
+// While checks fail across the unit, from any addresses (each failing once, as thousands of
+// addresses guessing slowly do), the checks of every address not known to have logged in
+// run on the budget, one at a time; an address that logged in is checked at once. Once the
+// failures stop, fresh addresses are checked at once again.
+TEST_F(LoginGuardTest, ChecksOfUnknownAddressesAreBudgetedWhileTheUnitFails)
+{
+    using std::chrono::milliseconds;
+    LoginGuard::Limits limits;
+    limits.spacing = milliseconds(1000);
+    limits.memory = milliseconds(10000);
+    limits.failingShare = 0.25;
+    limits.unitFailures = 4;
+    LoginGuard guard(limits);
+    const auto user = address(900);
+    LoginGuard::Check first = guard.begin(user, at(0), retry);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first.isBudgeted());
+    guard.end(first, false, at(1), milliseconds(5), true);
+    EXPECT_TRUE(guard.known(user));
+    // Three failures of three addresses: not yet the unit failing.
+    int next = 0;
+    auto fail = [&](int ms) {
+        LoginGuard::Check check = guard.begin(address(++next), at(ms), retry);
+        ASSERT_TRUE(check);
+        guard.end(check, true, at(ms), milliseconds(1));
+    };
+    for (int i = 0; i < 3; ++i)
+        fail(10 + i);
+    {
+        LoginGuard::Check fresh = guard.begin(address(500), at(20), retry);
+        ASSERT_TRUE(fresh);
+        EXPECT_FALSE(fresh.isBudgeted());
+        guard.end(fresh, false, at(20));
+    }
+    fail(30);
+    // Four within a second: a fresh address's check runs on the budget, and while it runs
+    // another fresh address's waits; the address that logged in does not.
+    LoginGuard::Check fresh = guard.begin(address(501), at(40), retry);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh.isBudgeted());
+    EXPECT_FALSE(guard.begin(address(502), at(41), retry));
+    LoginGuard::Check ofUser = guard.begin(user, at(41), retry);
+    ASSERT_TRUE(ofUser);
+    EXPECT_FALSE(ofUser.isBudgeted());
+    guard.end(ofUser, false, at(42), milliseconds(5), true);
+    guard.end(fresh, false, at(45), milliseconds(1));
+    // A second after the last failure, fresh addresses are checked at once again.
+    LoginGuard::Check later = guard.begin(address(503), at(1031), retry);
+    ASSERT_TRUE(later);
+    EXPECT_FALSE(later.isBudgeted());
+    guard.end(later, false, at(1031));
+}
+
+// On the budget, the logins of addresses that have not failed go before those of failing
+// addresses: a user of a fresh address waits for the checks of fresh addresses only.
+TEST_F(LoginGuardTest, OnTheBudgetFreshAddressesGoFirst)
+{
+    using std::chrono::milliseconds;
+    LoginGuard::Limits limits;
+    limits.spacing = milliseconds(100);
+    limits.failingShare = 0.25;
+    limits.unitFailures = 2;
+    LoginGuard guard(limits);
+    const auto failing = address(1);
+    // Its spacing has passed at 100; two more failures keep the unit failing until 150.
+    for (const auto& [source, ms] :
+         { std::make_pair(failing, 0), std::make_pair(address(2), 50), std::make_pair(address(5), 60) }) {
+        LoginGuard::Check check = guard.begin(source, at(ms), retry);
+        ASSERT_TRUE(check);
+        guard.end(check, true, at(ms), milliseconds(1));
+    }
+    LoginGuard::Check running = guard.begin(address(3), at(100), retry);
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(running.isBudgeted());
+    LoginGuard::Waiter ofFailing(guard, failing);
+    EXPECT_FALSE(ofFailing.begin(at(101), retry));
+    LoginGuard::Waiter fresh(guard, address(4));
+    EXPECT_FALSE(fresh.begin(at(102), retry));
+    guard.end(running, false, at(103), milliseconds(1));
+    EXPECT_FALSE(ofFailing.begin(at(104), retry));
+    LoginGuard::Check ofFresh = fresh.begin(at(104), retry);
+    ASSERT_TRUE(ofFresh);
+    EXPECT_TRUE(ofFresh.isBudgeted());
+    guard.end(ofFresh, false, at(105), milliseconds(1));
+    LoginGuard::Check next = ofFailing.begin(at(106), retry);
+    EXPECT_TRUE(next);
+    guard.end(next, true, at(107), milliseconds(1));
+}
+
+// A check that goes out of scope without its end (an exception between them, say) gives its
+// address's turn and the budget back.
+TEST_F(LoginGuardTest, ACheckLeftWithoutItsEndIsReleased)
+{
+    LoginGuard::Limits limits;
+    limits.failingShare = 0.25;
+    LoginGuard guard(limits);
+    const auto a = address(1), b = address(2);
+    for (const auto& source : { a, b }) {
+        LoginGuard::Check failing = guard.begin(source, at(0), retry);
+        ASSERT_TRUE(failing);
+        guard.end(failing, true, at(0), std::chrono::milliseconds(1));
+    }
+    try {
+        LoginGuard::Check check = guard.begin(a, at(1000), retry);
+        ASSERT_TRUE(check);
+        ASSERT_TRUE(check.isBudgeted());
+        throw std::runtime_error("between the begin and the end");
+    } catch (const std::runtime_error&) {
+    }
+    // The budget was given back: another failing address is checked; then the address's
+    // turn has come again.
+    LoginGuard::Check ofB = guard.begin(b, at(2000), retry);
+    ASSERT_TRUE(ofB);
+    guard.end(ofB, false, at(2001));
+    LoginGuard::Check again = guard.begin(a, at(2002), retry);
+    EXPECT_TRUE(again);
+    guard.end(again, false, at(2003));
 }
 
 // Over UDP a login is checked only when its sender's address may have one checked now;

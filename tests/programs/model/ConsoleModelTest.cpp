@@ -25,6 +25,10 @@
 #include <vector>
 #include <memory>
 #include <thread>
+#include <dirent.h>
+#include <fstream>
+#include <sched.h>
+#include <sstream>
 #include <unistd.h>
 
 using consoletest::TcpPeer;
@@ -556,6 +560,107 @@ TEST_F(ConsoleModelTest, OneAddressHoldingPlacesShutsNoUserOut)
     EXPECT_EQ("Zynbus Console\r\n", idle.back()->read(16));
     user.send("in pw\n");
     EXPECT_EQ(loggedIn, user.readUntil("\n"));
+}
+
+// Silent connections of other addresses give way by age, not by their addresses: a user of
+// an address that sorts before theirs, typing its login in two parts while more of them
+// come, is not closed while older ones wait; the oldest go first.
+TEST_F(ConsoleModelTest, TheOldestGivesWayWhateverTheAddresses)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    std::vector<std::unique_ptr<TcpPeer>> older;
+    for (int i = 0; i < 20; ++i) {
+        older.push_back(std::make_unique<TcpPeer>(19272, "127.0.0.1", "127.1.0." + std::to_string(i + 1)));
+        EXPECT_EQ("Zynbus Console\r\n", older.back()->read(16)) << i;
+    }
+    TcpPeer user(19272, "127.0.0.1", "127.0.0.5");
+    EXPECT_EQ("Zynbus Console\r\n", user.read(16));
+    user.send("connect adm");
+    ASSERT_TRUE(user.readByServer());
+    std::vector<std::unique_ptr<TcpPeer>> younger;
+    for (int i = 0; i < 10; ++i) {
+        younger.push_back(std::make_unique<TcpPeer>(19272, "127.0.0.1", "127.1.1." + std::to_string(i + 1)));
+        EXPECT_EQ("Zynbus Console\r\n", younger.back()->read(16)) << i;
+    }
+    user.send("in pw\n");
+    EXPECT_EQ(loggedIn, user.readUntil("\n"));
+    // The first fifteen were closed (four for the seventeenth to twentieth, one for the user,
+    // ten for the last comers); the five after them stay.
+    for (size_t i = 0; i < older.size(); ++i) {
+        if (i < 15) {
+            EXPECT_TRUE(older[i]->closed()) << i;
+        } else {
+            older[i]->send(std::string("get ") + locate + "\n");
+            EXPECT_EQ(std::string("error \"") + locate + "\"\n", older[i]->readUntil("\n")) << i;
+        }
+    }
+}
+
+namespace {
+
+// Every thread of a process on one processor (those it makes later inherit it).
+void pinToOneProcessor(int pid, int processor)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* tasks = opendir(dir.c_str());
+    ASSERT_NE(nullptr, tasks);
+    while (dirent* entry = readdir(tasks))
+        if (entry->d_name[0] != '.')
+            sched_setaffinity(std::atoi(entry->d_name), sizeof(one), &one);
+    closedir(tasks);
+}
+
+// The threads of a process (its "Threads:" line), -1 when it cannot be read.
+int threadsOf(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0)
+            return std::atoi(line.c_str() + 8);
+    return -1;
+}
+
+}
+
+// With the unit's own priorities on one processor, a flood of thousands of addresses each
+// sending one wrong login and going keeps the unit's threads within its places (two a
+// connection, 32 connections a console) beside its own: a closed connection's threads are
+// given back at once, not when the unit's main thread gets to it. A logged-in user is still
+// answered.
+TEST_F(ConsoleModelTest, AFloodOfConnectionsOnOneProcessorKeepsTheThreadsBounded)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    TcpPeer user(19272);
+    EXPECT_EQ("Zynbus Console\r\n", user.read(16));
+    user.send(login);
+    EXPECT_EQ(loggedIn, user.readUntil("\n"));
+    const int own = threadsOf(unit.processId());
+    ASSERT_LT(0, own);
+    pinToOneProcessor(unit.processId(), static_cast<int>(sched_getcpu()));
+    std::atomic<int> next { 0 };
+    Repeating flood;
+    flood.run([&](int) {
+        const int i = next++;
+        if (i >= 5000) {
+            flood.going = false;
+            return;
+        }
+        TcpPeer peer(19272, "127.0.0.1", "127.2." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
+        peer.send("connect admin wrong\n");
+    }, 16);
+    int most = own;
+    while (flood.going) {
+        most = std::max(most, threadsOf(unit.processId()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    flood.stop();
+    EXPECT_LE(most, own + 2 * 32) << "threads before the flood: " << own;
+    user.send(std::string("get ") + locate + "\n");
+    EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", user.readUntil("\n"));
 }
 
 // Addresses whose logins fail take no place from one another: while each of them holds as
