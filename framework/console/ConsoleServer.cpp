@@ -615,7 +615,14 @@ void SocketConsole::websocketNewInputThread(const std::string& version, const st
     writeDirect(response);
     std::string payload;
     while (keepGoing()) {
-        if (!websocket::readNewFrame(*stream, payload, manager->getSettings().maxFrameBytes))
+        const websocket::NewFrame frame = websocket::readNewFrame(*stream, payload, manager->getSettings().maxFrameBytes);
+        if (frame == websocket::NewFrame::close) {
+            // The peer's Close is answered with a Close, after the replies queued before it.
+            std::lock_guard<std::mutex> lock(clientMutex);
+            closeReply = websocket::closeFrame(payload);
+            return;
+        }
+        if (frame != websocket::NewFrame::text)
             return;
         handLinesOver(payload);
     }
@@ -692,6 +699,11 @@ void SocketConsole::outputThread()
             if (clientEnded.load() || inputFinished)
                 break;
             queueReady.wait(lock);
+        }
+        if (!clientEnded.load() && !closeReply.empty()) {
+            const std::string frame = closeReply;
+            lock.unlock();
+            writeDirect(frame);
         }
     } catch (const std::exception&) {
     }

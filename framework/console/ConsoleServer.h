@@ -254,6 +254,9 @@ private:
     // passed): the output thread sends what is queued and ends the client. Guarded by
     // clientMutex.
     bool inputFinished = false;
+    // The Close frame that answers the peer's, sent once the replies queued are; guarded by
+    // clientMutex.
+    std::string closeReply;
     // Guards the end of the wait for a login against the choice of a connection to close.
     std::mutex loginMutex;
     // A line of this connection is running on the dispatcher thread; guarded by loginMutex.

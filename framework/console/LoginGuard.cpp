@@ -70,6 +70,37 @@ std::uint64_t LoginGuard::keyOf(const Address& source)
     return key;
 }
 
+std::uint64_t LoginGuard::hostOf(const Address& source)
+{
+    if (!source.is_v6() || source.to_v6().is_v4_mapped())
+        return 0;
+    const auto bytes = source.to_v6().to_bytes();
+    std::uint64_t host = 0;
+    for (std::size_t i = 8; i < 16; ++i)
+        host = (host << 8) | bytes[i];
+    return host;
+}
+
+LoginGuard::Waiter* LoginGuard::Line::next() const
+{
+    Waiter* best = nullptr;
+    std::uint64_t bestServed = 0;
+    std::vector<std::uint64_t> seen;
+    for (Waiter* waiter : waiters) {
+        // Only the first of each host may go.
+        if (std::find(seen.begin(), seen.end(), waiter->host) != seen.end())
+            continue;
+        seen.push_back(waiter->host);
+        const auto found = served.find(waiter->host);
+        const std::uint64_t at = found == served.end() ? 0 : found->second;
+        if (!best || at < bestServed) {
+            best = waiter;
+            bestServed = at;
+        }
+    }
+    return best;
+}
+
 // ---- the table of failures ----
 
 std::size_t LoginGuard::slotOf(std::uint64_t key) const
@@ -221,7 +252,7 @@ void LoginGuard::wakeNext(std::uint64_t key)
 {
     auto found = lines.find(key);
     if (found != lines.end() && !found->second.waiters.empty()) {
-        Waiter* next = found->second.waiters.front();
+        Waiter* next = found->second.next();
         next->signalled = true;
         next->woken.notify_one();
     }
@@ -353,6 +384,7 @@ void LoginGuard::leave(Waiter& waiter)
 LoginGuard::Waiter::Waiter(LoginGuard& guard, const Address& source)
     : guard(guard)
     , key(keyOf(source))
+    , host(hostOf(source))
 {
     std::lock_guard<std::mutex> lock(guard.mutex);
     guard.lines[key].waiters.push_back(this);
@@ -371,7 +403,7 @@ LoginGuard::Check LoginGuard::Waiter::begin(Clock::time_point now, Clock::time_p
     if (!inLine)
         return Check();
     Line& line = guard.lines[key];
-    if (line.waiters.front() != this) {
+    if (line.next() != this) {
         // The one before it wakes it as it goes.
         retryAt = now + guard.limits.spacing;
         return Check();
@@ -379,7 +411,8 @@ LoginGuard::Check LoginGuard::Waiter::begin(Clock::time_point now, Clock::time_p
     bool budgeted = false;
     if (!guard.mayBegin(key, line, now, retryAt, budgeted, this))
         return Check();
-    line.waiters.pop_front();
+    line.waiters.erase(std::find(line.waiters.begin(), line.waiters.end(), this));
+    line.served[host] = ++line.turns;
     inLine = false;
     auto queued = std::find(guard.budgetWaiters.begin(), guard.budgetWaiters.end(), this);
     if (queued != guard.budgetWaiters.end())

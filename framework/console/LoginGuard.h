@@ -110,6 +110,8 @@ public:
         friend class LoginGuard;
         LoginGuard& guard;
         const std::uint64_t key;
+        // The host within the source's network (0 for an IPv4 address).
+        const std::uint64_t host;
         std::condition_variable woken;
         bool signalled = false;
         bool inLine = true;
@@ -137,12 +139,21 @@ public:
     // The key of a source's record: an IPv4 address (also one mapped into IPv6) whole, an
     // IPv6 address by its /64 network.
     static std::uint64_t keyOf(const Address& source);
+    // The host part of an IPv6 address (its low 64 bits), 0 for an IPv4 address.
+    static std::uint64_t hostOf(const Address& source);
 
 private:
-    // The logins of one source that wait or are checked.
+    // The logins of one source that wait or are checked. The hosts of one IPv6 network
+    // share its turns: each host's logins in the order they arrived, the hosts in turn, the
+    // one served least lately first, so that one host's logins do not hold another's back.
     struct Line {
         std::deque<Waiter*> waiters;
         bool checking = false;
+        // When each host of the line was last served, in turns of the line.
+        std::unordered_map<std::uint64_t, std::uint64_t> served;
+        std::uint64_t turns = 0;
+        // The waiter whose turn is next, or null.
+        Waiter* next() const;
     };
     struct Slot {
         std::uint64_t key = 0;

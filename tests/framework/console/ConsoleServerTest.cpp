@@ -254,8 +254,9 @@ TEST_F(ConsoleServerTest, WebsocketNewerHandshakeAndFraming)
     // A long command line in a frame of the 64-bit length form.
     peer.sendFrame("len 3" + std::string(70000, ' ') + "\n");
     EXPECT_EQ(3u, peer.readFrame().size());
-    // A close frame ends the exchange without a close frame back.
+    // A Close ends the exchange, answered with a Close (without a status, as it came).
     peer.send(std::string("\x88\x80\x00\x00\x00\x00", 6));
+    EXPECT_EQ(std::string("\x88\x00", 2), peer.read(2));
     EXPECT_TRUE(peer.closed());
     EXPECT_TRUE(reapedTo(*web, 0));
 
@@ -991,6 +992,39 @@ TEST_F(LoginGuardTest, OnTheBudgetFreshAddressesGoFirst)
     LoginGuard::Check next = ofFailing.begin(at(106), retry);
     EXPECT_TRUE(next);
     guard.end(next, true, at(107), milliseconds(1));
+}
+
+// The hosts of one IPv6 network share its record and its turns, but not one line: a user of
+// another host of the guesser's /64 waits for one guess, not for every guess queued before
+// it; each host's logins go in the order they came.
+TEST_F(LoginGuardTest, HostsOfOneNetworkTakeTurns)
+{
+    using std::chrono::milliseconds;
+    LoginGuard::Limits limits;
+    limits.spacing = milliseconds(100);
+    LoginGuard guard(limits);
+    const auto guesser = boost::asio::ip::make_address("2001:db8::1");
+    const auto user = boost::asio::ip::make_address("2001:db8::2");
+    {
+        LoginGuard::Check check = guard.begin(guesser, at(0), retry);
+        ASSERT_TRUE(check);
+        guard.end(check, true, at(0));
+    }
+    LoginGuard::Waiter g1(guard, guesser), g2(guard, guesser), g3(guard, guesser);
+    LoginGuard::Waiter u1(guard, user);
+    // The record is the network's: no host of it is checked before the spacing.
+    EXPECT_FALSE(u1.begin(at(50), retry));
+    LoginGuard::Check first = g1.begin(at(100), retry);
+    ASSERT_TRUE(first);
+    guard.end(first, true, at(101));
+    EXPECT_FALSE(g2.begin(at(201), retry));
+    LoginGuard::Check ofUser = u1.begin(at(201), retry);
+    ASSERT_TRUE(ofUser);
+    guard.end(ofUser, false, at(202), {}, true);
+    EXPECT_FALSE(g3.begin(at(203), retry));
+    LoginGuard::Check second = g2.begin(at(203), retry);
+    EXPECT_TRUE(second);
+    guard.end(second, true, at(204));
 }
 
 // A check that goes out of scope without its end (an exception between them, say) gives its

@@ -219,6 +219,8 @@ TEST_F(ConsoleModelTest, StrangersShutNoUserOut)
     EXPECT_EQ("<timeout>", shortOne.exchange(19272, "connect admin wrong"));
     EXPECT_EQ("error try later\n", shortOne.exchange(19273, "connect admin wrong"));
     EXPECT_EQ("<timeout>", shortOne.exchange(19272, "connect a b"));
+    // An answer no longer than the datagram comes whole, however short.
+    EXPECT_EQ(1u, shortOne.exchange(19272, "x").size());
     EXPECT_EQ("get \"\\\\Node\\SV\\Locate\" \"Off\"\n", udp.exchange(19272, "get Node\\SV\\Locate"));
 }
 
@@ -802,6 +804,15 @@ TEST_F(ConsoleModelTest, WebsocketHandshakesAndFramings)
         EXPECT_EQ(0u, reply.find("error \"qqq")) << length;
         EXPECT_EQ(length, reply.size());
     }
+    // A Close (status 1000, masked) right after a line: the reply, then a Close echoing the
+    // status, then the end of the connection.
+    peer.sendFrame(std::string("get ") + locate + "\n");
+    peer.send(std::string("\x88\x82\x00\x00\x00\x00\x03\xE8", 8));
+    EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", peer.readFrame());
+    std::string closeHead;
+    EXPECT_EQ(std::string("\x03\xE8", 2), peer.readFrame(&closeHead));
+    EXPECT_EQ(std::string("\x88\x02", 2), closeHead);
+    EXPECT_TRUE(peer.closed());
 
     TcpPeer old(19273);
     old.send("GET /demo HTTP/1.1\r\nHost: 127.0.0.1:19273\r\nConnection: Upgrade\r\nSec-WebSocket-Key2: 12998 5 Y3 1  "
