@@ -1147,10 +1147,20 @@ TEST_F(ConsoleServerTest, UdpBeforeALoginAndTheLoginsKept)
     start(settings);
     telnet->enableSecurity(&security);
     const unsigned short port = telnet->getPort();
-    UdpPeer stranger("127.0.0.3");
-    // No answer is awaited long: one that does not come is not sent.
-    stranger.waitAtMost(std::chrono::milliseconds(300));
-    const std::string none = "<timeout>";
+    // Each datagram from a socket of its own, so that no late answer is read as another's,
+    // followed by a line feed alone, whose answer (an empty datagram) comes after the
+    // datagram's: its answer, or "<none>" when the line feed's came first.
+    auto exchange = [port](const std::string& datagram) {
+        UdpPeer stranger("127.0.0.3");
+        stranger.send(port, datagram);
+        stranger.send(port, "\n");
+        std::string reply = stranger.receive();
+        if (reply.empty() && datagram != "\n")
+            return std::string("<none>");
+        EXPECT_EQ("", stranger.receive()) << datagram;
+        return reply;
+    };
+    const std::string none = "<none>";
     const struct {
         std::string datagram;
         std::string reply;
@@ -1168,7 +1178,7 @@ TEST_F(ConsoleServerTest, UdpBeforeALoginAndTheLoginsKept)
         { "\n", "" },
     };
     for (const auto& c : before)
-        EXPECT_EQ(c.reply, stranger.exchange(port, c.datagram)) << c.datagram;
+        EXPECT_EQ(c.reply, exchange(c.datagram)) << c.datagram;
     UdpPeer otherStranger("127.0.0.2");
     EXPECT_EQ("error could not connect as op\n", otherStranger.exchange(port, "connect op wrong-password-12345"));
 
