@@ -297,7 +297,8 @@ void BM_LoggedInUsersGet(benchmark::State& state)
 }
 BENCHMARK(BM_LoggedInUsersGet)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
-// A user of an address that has not logged in before, from connecting to its answer.
+// A user of an address that has not logged in before, from connecting to its answer; a user
+// closed or refused on the way counts against "users_in_pct" and is timed all the same.
 void BM_FreshUserLogsIn(benchmark::State& state)
 {
     Unit* ready = readyUnit(state);
@@ -306,27 +307,28 @@ void BM_FreshUserLogsIn(benchmark::State& state)
     Flood flood(static_cast<int>(state.range(0)));
     Percentile percentile;
     int next = 0;
+    long tried = 0;
+    long in = 0;
     for (auto _ : state) {
         // Addresses apart from the floods' and the peers'.
         const std::string from = "127.3." + std::to_string(next / 250) + "." + std::to_string(next % 250 + 1);
         next = (next + 1) % 50000;
         percentile.start();
+        ++tried;
         try {
             TcpPeer user(19272, "127.0.0.1", from);
             user.read(16);
             user.send("connect admin pw\n");
-            if (user.readUntil("\n") != "connect logged in as admin\n") {
-                state.SkipWithError("a user was not let in");
-                break;
-            }
+            if (user.readUntil("\n") == "connect logged in as admin\n")
+                ++in;
         } catch (const std::exception&) {
-            state.SkipWithError("a user was closed");
-            break;
+            // Closed or refused: not in.
         }
         percentile.stop();
     }
     flood.count(state);
     percentile.report(state);
+    state.counters["users_in_pct"] = tried ? 100.0 * static_cast<double>(in) / static_cast<double>(tried) : 0;
 }
 BENCHMARK(BM_FreshUserLogsIn)->Arg(0)->DenseRange(5, 7)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
