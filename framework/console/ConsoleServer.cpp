@@ -1000,24 +1000,29 @@ namespace {
 // when its server goes first).
 class ClientEnd : public DispatchHandler {
 public:
-    ClientEnd(std::shared_ptr<SocketConsole> client, void* server)
+    ClientEnd(std::shared_ptr<SocketConsole> client, ConsoleManager* server)
         : client(std::move(client))
         , server(server)
     {
     }
-    void runHandler(DispatcherBase*, bool) override
-    {
-        client->sayExit();
-        client.reset();
-    }
+    void runHandler(DispatcherBase*, bool) override { server->endClient(client); }
     bool needsDelete() override { return true; }
     bool isOwnedBy(void* owner) override { return owner == server; }
 
 private:
     std::shared_ptr<SocketConsole> client;
-    void* server;
+    ConsoleManager* server;
 };
 
+}
+
+void ConsoleManager::endClient(std::shared_ptr<SocketConsole>& client)
+{
+    // Under the server's mutex, as consoles are made: what the extensions keep of them
+    // changes under it.
+    std::lock_guard<std::mutex> lock(managerMutex);
+    client->sayExit();
+    client.reset();
 }
 
 void ConsoleManager::deadConsole()

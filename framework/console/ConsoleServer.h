@@ -340,6 +340,8 @@ public:
     void deadConsole();
     // Asks the server's own thread to release the clients whose threads have ended.
     void releaseLater();
+    // A released client's console interprets "exit" and goes, on the dispatcher thread.
+    void endClient(std::shared_ptr<SocketConsole>& client);
 
     // Closes the connections that have not logged in within the time allowed before `now`;
     // a timer of the server's own calls it with the clock's time.
