@@ -7,7 +7,10 @@
 // Threads: each server runs its I/O service (accepts, datagrams, pause timers) on a manager
 // thread of its own; each client reads on an input thread and writes on an output thread.
 // No line is interpreted on these threads: every line goes to the line handler on the
-// dispatcher thread, which also reaps ended clients. The server's mutex is always taken
+// dispatcher thread. A client whose threads have ended is released on the manager thread,
+// which joins them and frees its place; its console then interprets "exit" and goes on the
+// dispatcher thread. Which connection gives way is LoginPlaces' choice (LoginPlaces.h), whose
+// password is checked when LoginGuard's (LoginGuard.h). The server's mutex is always taken
 // before the process-wide mutex that the application's line handler takes, never after it.
 // A server is destroyed on its dispatcher's thread (or while that dispatcher runs nothing).
 #include "framework/console/Console.h"
