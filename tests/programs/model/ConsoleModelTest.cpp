@@ -59,6 +59,16 @@ struct ConsoleModelTest : ::testing::Test {
     bool booted = false;
 };
 
+// A plain-text user of 19272, greeted and logged in.
+std::unique_ptr<TcpPeer> loggedInUser()
+{
+    auto user = std::make_unique<TcpPeer>(19272);
+    EXPECT_EQ("Zynbus Console\r\n", user->read(16));
+    user->send(login);
+    EXPECT_EQ(loggedIn, user->readUntil("\n"));
+    return user;
+}
+
 // A reply of exactly `length` bytes: the error reply names the path as typed.
 std::string commandOfReplyLength(size_t length) { return "get " + std::string(length - 9, 'q') + "\n"; }
 
@@ -253,11 +263,8 @@ TEST_F(ConsoleModelTest, AFullConsoleMakesWayForUsers)
 TEST_F(ConsoleModelTest, ALoginWaitingForABusyUnitIsNotClosedToMakeWay)
 {
     ASSERT_TRUE(booted) << unit.output();
-    TcpPeer admin(19272);
-    EXPECT_EQ("Zynbus Console\r\n", admin.read(16));
-    admin.send(login);
-    EXPECT_EQ(loggedIn, admin.readUntil("\n"));
-    admin.send("set this\\Node\\SV\\Configuration 1\n");
+    auto admin = loggedInUser();
+    admin->send("set this\\Node\\SV\\Configuration 1\n");
     ASSERT_TRUE(unit.waitFor("Activating config: 1")) << unit.output();
     TcpPeer user(19272);
     EXPECT_EQ("Zynbus Console\r\n", user.read(16));
@@ -637,10 +644,7 @@ int threadsOf(int pid)
 TEST_F(ConsoleModelTest, AFloodOfConnectionsOnOneProcessorKeepsTheThreadsBounded)
 {
     ASSERT_TRUE(booted) << unit.output();
-    TcpPeer user(19272);
-    EXPECT_EQ("Zynbus Console\r\n", user.read(16));
-    user.send(login);
-    EXPECT_EQ(loggedIn, user.readUntil("\n"));
+    auto user = loggedInUser();
     const int own = threadsOf(unit.processId());
     ASSERT_LT(0, own);
     pinToOneProcessor(unit.processId(), static_cast<int>(sched_getcpu()));
@@ -662,8 +666,8 @@ TEST_F(ConsoleModelTest, AFloodOfConnectionsOnOneProcessorKeepsTheThreadsBounded
     }
     flood.stop();
     EXPECT_LE(most, own + 2 * 32) << "threads before the flood: " << own;
-    user.send(std::string("get ") + locate + "\n");
-    EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", user.readUntil("\n"));
+    user->send(std::string("get ") + locate + "\n");
+    EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", user->readUntil("\n"));
 }
 
 // Addresses whose logins fail take no place from one another: while each of them holds as
