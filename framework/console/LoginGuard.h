@@ -4,10 +4,10 @@
 // after its last failure at the earliest. An address has one check at a time, and the
 // logins of one address that wait for its turn are served in the order they arrived. The
 // checks of all failing addresses together share a budget of processor time, one at a
-// time, and while checks fail across the unit (from any addresses, as thousands of
-// addresses guessing once each do) so do those of every address not known to have logged
-// in, ahead of the failing ones; an address that logged in lately, or any that has not
-// failed while the unit does not fail, is checked when it asks. So guessers slow
+// time, and, with `unitFailures` set, while checks fail across the unit (from any addresses,
+// as thousands of addresses guessing once each do) so do those of every address not known to
+// have logged in, ahead of the failing ones; an address that logged in lately, or any that
+// has not failed while the unit does not fail, is checked when it asks. So guessers slow
 // themselves, not the users of other addresses. Times are given by the caller.
 //
 // The failures are kept in a table of `maxSources` addresses (an IPv6 address by its /64
@@ -50,8 +50,9 @@ public:
         unsigned int burst = 4;
         // Not zero, with a budget: while this many checks failed within `spacing`, from any
         // sources, the checks of every source not known to have logged in run on the budget
-        // too.
-        unsigned int unitFailures = 4;
+        // too. 0 (the consoles' setting): only failing sources are budgeted, so that a user
+        // of a fresh address is checked when it asks.
+        unsigned int unitFailures = 0;
         // The sources whose successful logins are kept: those used least recently give
         // their places up.
         std::size_t knownSources = 1024;

@@ -445,10 +445,8 @@ struct Repeating {
 }
 
 // Hundreds of addresses that guess, more than the unit's logins ever kept apart, mark no
-// user as a guesser: a user whose address logged in before logs in within a second while
-// they go on, and a user from a fresh address gets in too (its check waits for the budget of
-// the checks from addresses not known to log in, behind those of the guessers that came
-// before it: how long, console_login_bench measures on a unit of its own).
+// user as a guesser: a user from a fresh address and one whose address logged in before
+// log in within a second while they go on.
 TEST_F(ConsoleModelTest, ManyGuessingAddressesShutNoUserOut)
 {
     ASSERT_TRUE(booted) << unit.output();
@@ -468,10 +466,11 @@ TEST_F(ConsoleModelTest, ManyGuessingAddressesShutNoUserOut)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_LE(300, failed.load());
     for (int round = 0; round < 3; ++round) {
-        EXPECT_EQ(loggedIn, loginFrom(std::string("127.0.0.") + std::to_string(10 + round), login)) << round;
-        long ms = 0;
-        EXPECT_EQ(loggedIn, loginFrom("127.0.0.3", login, &ms));
-        EXPECT_LT(ms, 1000);
+        for (const std::string& from : { std::string("127.0.0.") + std::to_string(10 + round), std::string("127.0.0.3") }) {
+            long ms = 0;
+            EXPECT_EQ(loggedIn, loginFrom(from, login, &ms)) << from;
+            EXPECT_LT(ms, 1000) << from;
+        }
     }
 }
 
