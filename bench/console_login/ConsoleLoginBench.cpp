@@ -6,7 +6,12 @@
 //   /2  32 addresses, one connection each, that keep 8 wrong logins waiting for their turn;
 //   /3  700 connections a second that send a wrong login and reset at once (from one
 //       address);
-//   /4  2,000 datagrams a second, each a wrong login, from 250 addresses.
+//   /4  2,000 datagrams a second, each a wrong login, from 250 addresses;
+//   /5, /6, /7  300, 1,000 and 5,000 addresses in turn, each connecting, sending one wrong
+//       login and leaving once it is answered, 32 at a time: every address guesses seldom,
+//       so that none is held back as a guesser, but logins fail across the unit.
+// BM_FreshUserLogsIn times a user's login from an address of its own, under the floods
+// /0 and /5 to /7.
 // Each reports its mean and, as "p95_ms", its 95th percentile; the goal is at most twice the
 // idle unit's. One `model` serves every benchmark; it opens the unit's fixed ports, so run
 // the bench in a network namespace of its own
@@ -97,17 +102,7 @@ public:
     {
         switch (kind) {
         case 1:
-            for (int t = 0; t < 16; ++t)
-                threads.emplace_back([this, t] {
-                    for (int i = t; !done; i = (i + 16) % 300)
-                        guarded([&] {
-                            TcpPeer peer(19272, "127.0.0.1", address(i));
-                            peer.read(16);
-                            peer.send(wrong);
-                            if (!peer.readUntil("\n").empty())
-                                ++answers;
-                        });
-                });
+            guessInTurn(300, 16);
             break;
         case 2:
             for (int a = 0; a < 32; ++a)
@@ -159,6 +154,11 @@ public:
                 }
             });
             break;
+        case 5:
+        case 6:
+        case 7:
+            guessInTurn(kind == 5 ? 300 : kind == 6 ? 1000 : 5000, 32);
+            break;
         default:
             break;
         }
@@ -177,6 +177,22 @@ public:
     }
 
 private:
+    // Connections from `addresses` addresses in turn, `at` at a time, each sending one wrong
+    // login and leaving once it is answered.
+    void guessInTurn(int addresses, int at)
+    {
+        for (int t = 0; t < at; ++t)
+            threads.emplace_back([this, t, addresses, at] {
+                for (int i = t; !done; i = (i + at) % addresses)
+                    guarded([&] {
+                        TcpPeer peer(19272, "127.0.0.1", address(i));
+                        peer.read(16);
+                        peer.send(wrong);
+                        if (!peer.readUntil("\n").empty())
+                            ++answers;
+                    });
+            });
+    }
     static std::string address(int i) { return "127.0." + std::to_string(1 + i / 250) + "." + std::to_string(i % 250 + 1); }
     template <typename Work> void guarded(Work work)
     {
@@ -257,7 +273,7 @@ void BM_PeersSetToUpdate(benchmark::State& state)
     percentile.report(state);
 }
 // First: the peers' sessions end when they stay silent for 25 s, as during the gets.
-BENCHMARK(BM_PeersSetToUpdate)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(BM_PeersSetToUpdate)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 void BM_LoggedInUsersGet(benchmark::State& state)
 {
@@ -279,6 +295,41 @@ void BM_LoggedInUsersGet(benchmark::State& state)
     flood.count(state);
     percentile.report(state);
 }
-BENCHMARK(BM_LoggedInUsersGet)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(BM_LoggedInUsersGet)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+
+// A user of an address that has not logged in before, from connecting to its answer; a user
+// closed or refused on the way counts against "users_in_pct" and is timed all the same.
+void BM_FreshUserLogsIn(benchmark::State& state)
+{
+    Unit* ready = readyUnit(state);
+    if (!ready)
+        return;
+    Flood flood(static_cast<int>(state.range(0)));
+    Percentile percentile;
+    int next = 0;
+    long tried = 0;
+    long in = 0;
+    for (auto _ : state) {
+        // Addresses apart from the floods' and the peers'.
+        const std::string from = "127.3." + std::to_string(next / 250) + "." + std::to_string(next % 250 + 1);
+        next = (next + 1) % 50000;
+        percentile.start();
+        ++tried;
+        try {
+            TcpPeer user(19272, "127.0.0.1", from);
+            user.read(16);
+            user.send("connect admin pw\n");
+            if (user.readUntil("\n") == "connect logged in as admin\n")
+                ++in;
+        } catch (const std::exception&) {
+            // Closed or refused: not in.
+        }
+        percentile.stop();
+    }
+    flood.count(state);
+    percentile.report(state);
+    state.counters["users_in_pct"] = tried ? 100.0 * static_cast<double>(in) / static_cast<double>(tried) : 0;
+}
+BENCHMARK(BM_FreshUserLogsIn)->Arg(0)->DenseRange(5, 7)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 }

@@ -11,6 +11,7 @@
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/placeholders.hpp>
+#include <boost/asio/post.hpp>
 
 #include <algorithm>
 #include <csignal>
@@ -212,11 +213,42 @@ void SocketConsole::start()
     // The greeting is queued first: it comes before the reply to any line.
     if (plainText)
         outputString("Zynbus Console\r\n");
-    outputThreadHandle = std::thread([this] { outputThread(); });
-    inputThreadHandle = std::thread([this] { inputThread(); });
+    threadsLeft = 2;
+    try {
+        outputThreadHandle = std::thread([this] {
+            outputThread();
+            threadEnded();
+        });
+    } catch (...) {
+        clientEnded = true;
+        threadsLeft = 0;
+        throw;
+    }
+    try {
+        inputThreadHandle = std::thread([this] {
+            inputThread();
+            threadEnded();
+        });
+    } catch (...) {
+        // The output thread ends the client as the input thread would have.
+        {
+            std::lock_guard<std::mutex> lock(clientMutex);
+            inputFinished = true;
+            clientEnded = true;
+            queueReady.notify_all();
+        }
+        threadEnded();
+        throw;
+    }
 }
 
-void SocketConsole::stop(bool)
+void SocketConsole::threadEnded()
+{
+    if (--threadsLeft == 0)
+        manager->releaseLater();
+}
+
+void SocketConsole::sayExit()
 {
     std::string exitLine = "exit\r\n";
     try {
@@ -224,6 +256,16 @@ void SocketConsole::stop(bool)
     } catch (const std::exception&) {
     }
     manager->getDispatcher().removeHandlers(this, true);
+}
+
+void SocketConsole::stop(bool)
+{
+    sayExit();
+    release();
+}
+
+void SocketConsole::release()
+{
     try {
         socket->close();
     } catch (const std::exception&) {
@@ -351,10 +393,20 @@ void SocketConsole::drop()
 void SocketConsole::ended()
 {
     clientEnded = true;
-    std::lock_guard<std::mutex> lock(clientMutex);
-    queueReady.notify_all();
-    transferDone.notify_all();
-    manager->getDispatcher().post(manager);
+    {
+        std::lock_guard<std::mutex> lock(clientMutex);
+        wakeAll();
+    }
+    {
+        // A wait for a login's turn ends at once, and a blocked read with the connection.
+        std::lock_guard<std::mutex> lock(loginMutex);
+        if (loginWaiter)
+            loginWaiter->wake();
+    }
+    try {
+        socket->close();
+    } catch (const std::exception&) {
+    }
 }
 
 bool SocketConsole::connected() { return keepGoing() && !dropped && socket->isOpen() && !socket->hungUp(); }
@@ -396,7 +448,7 @@ bool SocketConsole::awaitLoginCheck(const std::string& line)
                 guard.end(check, false, now);
                 return false;
             }
-            loginCheck = check;
+            loginCheck = std::move(check);
             loginArrived = true;
             loginRan = false;
             loginFailed = false;
@@ -411,7 +463,7 @@ bool SocketConsole::awaitLoginCheck(const std::string& line)
         std::optional<bool> matched;
         {
             std::optional<platform::NormalPriorityScope> below;
-            if (loginCheck.budgeted)
+            if (loginCheck.isBudgeted())
                 below.emplace();
             matched = checkLoginAhead(ZynString(line));
         }
@@ -426,10 +478,12 @@ void SocketConsole::endLoginCheck()
     if (!loginCheck)
         return;
     bool failed = false;
+    bool loggedIn = false;
     std::chrono::steady_clock::duration cost {};
     {
         std::lock_guard<std::mutex> lock(loginMutex);
         failed = loginRan ? loginFailed : aheadFailed;
+        loggedIn = loginRan && !loginFailed;
         if (loginRan)
             cost = lineCost;
         cost += aheadCost;
@@ -438,7 +492,7 @@ void SocketConsole::endLoginCheck()
         loginArrived = false;
         loginRan = false;
     }
-    manager->connectionLogins().end(loginCheck, failed, std::chrono::steady_clock::now(), cost);
+    manager->connectionLogins().end(loginCheck, failed, std::chrono::steady_clock::now(), cost, loggedIn);
 }
 
 void SocketConsole::inputThread()
@@ -561,7 +615,14 @@ void SocketConsole::websocketNewInputThread(const std::string& version, const st
     writeDirect(response);
     std::string payload;
     while (keepGoing()) {
-        if (!websocket::readNewFrame(*stream, payload, manager->getSettings().maxFrameBytes))
+        const websocket::NewFrame frame = websocket::readNewFrame(*stream, payload, manager->getSettings().maxFrameBytes);
+        if (frame == websocket::NewFrame::close) {
+            // The peer's Close is answered with a Close, after the replies queued before it.
+            std::lock_guard<std::mutex> lock(clientMutex);
+            closeReply = websocket::closeFrame(payload);
+            return;
+        }
+        if (frame != websocket::NewFrame::text)
             return;
         handLinesOver(payload);
     }
@@ -638,6 +699,11 @@ void SocketConsole::outputThread()
             if (clientEnded.load() || inputFinished)
                 break;
             queueReady.wait(lock);
+        }
+        if (!clientEnded.load() && !closeReply.empty()) {
+            const std::string frame = closeReply;
+            lock.unlock();
+            writeDirect(frame);
         }
     } catch (const std::exception&) {
     }
@@ -809,15 +875,21 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
         startListen();
         return;
     }
-    std::lock_guard<std::mutex> lock(managerMutex);
+    std::unique_lock<std::mutex> lock(managerMutex);
     if (stopping)
         return;
     try {
-        size_t live = 0;
-        for (const auto& client : consoles)
-            if (!client->isDead() && !client->isDropped())
-                ++live;
-        if (securityManager ? !makeWay(source) : live >= settings.maxClients) {
+        // The places of clients whose threads have ended are free again first.
+        bool admitted = awaitPlace(lock);
+        if (securityManager) {
+            std::shared_ptr<SocketConsole> gave;
+            admitted = makeWay(source, gave);
+            if (admitted && gave)
+                admitted = awaitPlace(lock);
+        }
+        if (stopping)
+            return;
+        if (!admitted) {
             boost::system::error_code ignored;
             socket->close(ignored);
         } else {
@@ -825,6 +897,7 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
             auto client = std::make_shared<SocketConsole>(this, deviceInterface, socket.get(), plainText);
             socket.release();
             client->setSource(source);
+            client->setId(nextId++);
             client->setMultiDevice(multiDevice);
             client->enableSecurity(securityManager);
             if (securityManager)
@@ -842,57 +915,54 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
     startListen();
 }
 
-bool ConsoleManager::makeWay(const boost::asio::ip::address& source)
+std::vector<LoginPlaces::Holder> ConsoleManager::holders()
 {
-    // The connections not logged in, by address, the oldest first.
-    std::map<boost::asio::ip::address, std::vector<SocketConsole*>> waiting;
-    size_t live = 0;
-    size_t pending = 0;
-    for (const auto& client : consoles) {
-        if (client->isDead() || client->isDropped())
-            continue;
-        ++live;
-        if (client->standing() != SocketConsole::Standing::in) {
-            waiting[client->source()].push_back(client.get());
-            ++pending;
-        }
-    }
-    if (pending < settings.maxPendingLogins && live < settings.maxClients)
+    // A client holds its place until its threads have ended, closed or not: the threads of
+    // the server's clients are bounded by its places.
+    std::vector<LoginPlaces::Holder> all;
+    for (const auto& client : consoles)
+        all.push_back(LoginPlaces::Holder { client->id(), client->source(), client->standing(), client->openedAt() });
+    return all;
+}
+
+bool ConsoleManager::makeWay(const boost::asio::ip::address& source, std::shared_ptr<SocketConsole>& gave)
+{
+    LoginPlaces::Limits limits;
+    limits.maxPending = settings.maxPendingLogins;
+    limits.maxClients = settings.maxClients;
+    const LoginPlaces::Newcomer newcomer { source,
+                                           connectionLogins().guessing(source, std::chrono::steady_clock::now()) };
+    const LoginPlaces::Plan plan = LoginPlaces::placeFor(holders(), newcomer, limits);
+    if (plan.free)
         return true;
-    // Too many wait or the server is full: connections not logged in make way, so that they
-    // neither hold the places of logged-in users nor keep a user from logging in, and the
-    // places are shared among addresses. The addresses holding more of them than the
-    // newcomer's give way, the one holding the most first: first their connections without
-    // a login waiting for its turn, the oldest first, then their waiting logins, the newest
-    // connection first. Then the newcomer's own address: its oldest connection without a
-    // waiting login. A login that has had its turn, or a line that runs, is passed over.
-    // A newcomer from an address whose logins fail takes a place only from an address that
-    // still holds more than its own once the newcomer is in: trading equal shares would
-    // only have guessers close each other as fast as they connect.
-    const auto own = waiting.find(source);
-    const size_t ownCount = own == waiting.end() ? 0 : own->second.size();
-    const size_t least = ownCount + (connectionLogins().guessing(source, std::chrono::steady_clock::now()) ? 1 : 0);
-    std::vector<const std::vector<SocketConsole*>*> heavier;
-    for (const auto& entry : waiting)
-        if (entry.second.size() > least)
-            heavier.push_back(&entry.second);
-    std::stable_sort(heavier.begin(), heavier.end(),
-                     [](const auto* a, const auto* b) { return a->size() > b->size(); });
-    for (const auto* clients : heavier)
-        for (SocketConsole* client : *clients)
-            if (client->dropIfWaiting())
+    // A connection asked gives way unless its login got under way meanwhile: the choice and
+    // the login never cross.
+    for (const LoginPlaces::Yield& yield : plan.order)
+        for (const auto& client : consoles)
+            if (client->id() == yield.id && client->dropIfWaiting(yield.queuedToo)) {
+                gave = client;
                 return true;
-    for (const auto* clients : heavier)
-        for (auto it = clients->rbegin(); it != clients->rend(); ++it)
-            if ((*it)->dropIfWaiting(true))
-                return true;
-    if (own != waiting.end())
-        for (SocketConsole* client : own->second)
-            if (client->dropIfWaiting())
-                return true;
-    // No way made (every connection not logged in has a login under way): the newcomer is
-    // let in while there is room, and gives way itself to a later newcomer.
-    return live < settings.maxClients;
+            }
+    return plan.roomLeft;
+}
+
+bool ConsoleManager::awaitPlace(std::unique_lock<std::mutex>& lock)
+{
+    // The threads of a closed connection end at once unless the processor is busy elsewhere;
+    // until they have, the connection keeps its place, and a newcomer waits a while for it.
+    const auto deadline = std::chrono::steady_clock::now() + placeWait;
+    for (;;) {
+        releaseEnded();
+        if (stopping)
+            return false;
+        if (consoles.size() < settings.maxClients)
+            return true;
+        const bool closing = std::any_of(consoles.begin(), consoles.end(),
+                                         [](const auto& client) { return client->isDead() || client->isDropped(); });
+        if (!closing || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        threadsEndedCv.wait_for(lock, std::chrono::milliseconds(5));
+    }
 }
 
 void ConsoleManager::scheduleLoginSweep()
@@ -911,11 +981,11 @@ void ConsoleManager::scheduleLoginSweep()
 
 void ConsoleManager::sweepLogins(std::chrono::steady_clock::time_point now)
 {
-    const auto limit = now - std::chrono::milliseconds(settings.loginTimeoutMs);
     std::lock_guard<std::mutex> lock(managerMutex);
-    for (const auto& client : consoles)
-        if (client->openedAt() <= limit)
-            client->dropIfWaiting();
+    for (std::uint64_t id : LoginPlaces::expired(holders(), now, std::chrono::milliseconds(settings.loginTimeoutMs)))
+        for (const auto& client : consoles)
+            if (client->id() == id)
+                client->dropIfWaiting();
 }
 
 void ConsoleManager::runHandler(DispatcherBase*, bool removed)
@@ -924,17 +994,68 @@ void ConsoleManager::runHandler(DispatcherBase*, bool removed)
         deadConsole();
 }
 
+namespace {
+
+// A released client's console interprets "exit" and goes, on the dispatcher thread (also
+// when its server goes first).
+class ClientEnd : public DispatchHandler {
+public:
+    ClientEnd(std::shared_ptr<SocketConsole> client, ConsoleManager* server)
+        : client(std::move(client))
+        , server(server)
+    {
+    }
+    void runHandler(DispatcherBase*, bool) override { server->endClient(client); }
+    bool needsDelete() override { return true; }
+    bool isOwnedBy(void* owner) override { return owner == server; }
+
+private:
+    std::shared_ptr<SocketConsole> client;
+    ConsoleManager* server;
+};
+
+}
+
+void ConsoleManager::endClient(std::shared_ptr<SocketConsole>& client)
+{
+    // Under the server's mutex, as consoles are made: what the extensions keep of them
+    // changes under it.
+    std::lock_guard<std::mutex> lock(managerMutex);
+    client->sayExit();
+    client.reset();
+}
+
 void ConsoleManager::deadConsole()
 {
     std::lock_guard<std::mutex> lock(managerMutex);
+    releaseEnded();
+}
+
+void ConsoleManager::releaseEnded()
+{
+    // Once the server stops, its end stops every client.
+    if (stopping)
+        return;
     for (auto it = consoles.begin(); it != consoles.end();) {
-        if ((*it)->isDead()) {
-            (*it)->stop(false);
+        if ((*it)->threadsEnded()) {
+            (*it)->release();
+            workDispatcher->post(new ClientEnd(*it, this));
             it = consoles.erase(it);
         } else {
             ++it;
         }
     }
+}
+
+void ConsoleManager::releaseLater()
+{
+    // Without the server's mutex: the server may hold it while it joins this thread.
+    threadsEndedCv.notify_all();
+    std::shared_ptr<std::atomic<bool>> token = alive;
+    boost::asio::post(*ioService, [this, token] {
+        if (*token && !stopping)
+            deadConsole();
+    });
 }
 
 size_t ConsoleManager::clientCount()
@@ -1186,7 +1307,8 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
         if (securityManager) {
             // Read after the line has run, on the thread that waited for it.
             command->loggedIn = console->getUserId() != 0;
-            udpLogins().end(check, ran && !command->loggedIn, std::chrono::steady_clock::now());
+            udpLogins().end(check, ran && !command->loggedIn, std::chrono::steady_clock::now(), {},
+                            ran && command->loggedIn);
         }
         if (!ran)
             return;

@@ -7,11 +7,15 @@
 // Threads: each server runs its I/O service (accepts, datagrams, pause timers) on a manager
 // thread of its own; each client reads on an input thread and writes on an output thread.
 // No line is interpreted on these threads: every line goes to the line handler on the
-// dispatcher thread, which also reaps ended clients. The server's mutex is always taken
+// dispatcher thread. A client whose threads have ended is released on the manager thread,
+// which joins them and frees its place; its console then interprets "exit" and goes on the
+// dispatcher thread. Which connection gives way is LoginPlaces' choice (LoginPlaces.h), whose
+// password is checked when LoginGuard's (LoginGuard.h). The server's mutex is always taken
 // before the process-wide mutex that the application's line handler takes, never after it.
 // A server is destroyed on its dispatcher's thread (or while that dispatcher runs nothing).
 #include "framework/console/Console.h"
 #include "framework/console/LoginGuard.h"
+#include "framework/console/LoginPlaces.h"
 #include "framework/core/Dispatcher.h"
 
 #include <boost/asio/deadline_timer.hpp>
@@ -163,7 +167,15 @@ public:
     // Ends the client: its console interprets "exit", its queued lines are dropped, the
     // connection is closed; returns when both threads have ended.
     void stop(bool shuttingDown);
+    // For a client both of whose threads have ended: joins them (at once) and closes the
+    // connection, on any thread but the client's own.
+    void release();
+    // Its console interprets "exit" and its lines still queued are dropped, on the
+    // dispatcher thread.
+    void sayExit();
     bool isDead() const { return clientEnded.load(); }
+    // Both threads have ended (or never started): release() returns at once.
+    bool threadsEnded() const { return threadsLeft.load() == 0; }
     // The connection must log in before anything else (set before start).
     void requireLogin()
     {
@@ -181,17 +193,7 @@ public:
     void setSource(const boost::asio::ip::address& address) { sourceAddress = address; }
     const boost::asio::ip::address& source() const { return sourceAddress; }
     // Where the connection stands on its way in, for the choice of one to close.
-    enum class Standing {
-        // Logged in, ended or closed: it holds no place of a connection not logged in.
-        in,
-        // Not logged in, and no login line of it waits: nothing of it is under way.
-        idle,
-        // A login line of it waits for its address's turn.
-        queued,
-        // A login line of it has had its turn (it waits for the dispatcher or runs), or
-        // another line of it runs.
-        arrived,
-    };
+    using Standing = LoginPlaces::Standing;
     Standing standing();
     // Closes the connection if it still waits to log in and neither a login line of it has
     // had its turn nor any line of it is running, nor (unless `queuedToo`) a login line of
@@ -200,6 +202,10 @@ public:
     bool dropIfWaiting(bool queuedToo = false);
     bool isDropped() const { return dropped.load(); }
     std::chrono::steady_clock::time_point openedAt() const { return opened; }
+    // The server's number of the connection, in the order connections came (set before
+    // start).
+    void setId(std::uint64_t number) { serial = number; }
+    std::uint64_t id() const { return serial; }
     // Queues a copy of the text for the output thread; never waits for the connection.
     void outputString(const std::string& text);
     void callback(const ZynString& text) override;
@@ -238,8 +244,10 @@ private:
     void drop();
     // Writes the handshake response (or a closing byte) beside the output thread.
     void writeDirect(const std::string& bytes);
-    // Marks the client ended and asks the server to reap it.
+    // Marks the client ended and closes its connection, so that the input thread ends too.
     void ended();
+    // One of the threads ends; the last asks the server to release the client.
+    void threadEnded();
     bool keepGoing() const { return running.load() && !clientEnded.load(); }
 
     ConsoleManager* manager;
@@ -249,6 +257,9 @@ private:
     // passed): the output thread sends what is queued and ends the client. Guarded by
     // clientMutex.
     bool inputFinished = false;
+    // The Close frame that answers the peer's, sent once the replies queued are; guarded by
+    // clientMutex.
+    std::string closeReply;
     // Guards the end of the wait for a login against the choice of a connection to close.
     std::mutex loginMutex;
     // A line of this connection is running on the dispatcher thread; guarded by loginMutex.
@@ -286,11 +297,14 @@ private:
     size_t queuedBytes = 0;
     std::thread inputThreadHandle;
     std::thread outputThreadHandle;
+    // Threads started that have not ended.
+    std::atomic<int> threadsLeft { 0 };
     bool plainText;
     std::atomic<bool> newFraming { false };
     std::atomic<bool> loginPending { false };
     std::atomic<bool> dropped { false };
     const std::chrono::steady_clock::time_point opened = std::chrono::steady_clock::now();
+    std::uint64_t serial = 0;
 };
 
 class ConsoleManager : public DispatchHandler {
@@ -323,8 +337,14 @@ public:
     void addExtensions(std::list<ConsoleExtension*>& list);
     void removeExtension(ConsoleExtension* extension);
     void removeExtensions(std::list<ConsoleExtension*>& list);
-    // Stops and drops the clients that have ended.
+    // Releases the clients whose threads have ended and gives their places back, on the
+    // calling thread (the server's own, as soon as the last thread of a client ends): the
+    // dispatcher thread only has their consoles interpret "exit" and go, afterwards.
     void deadConsole();
+    // Asks the server's own thread to release the clients whose threads have ended.
+    void releaseLater();
+    // A released client's console interprets "exit" and goes, on the dispatcher thread.
+    void endClient(std::shared_ptr<SocketConsole>& client);
 
     // Closes the connections that have not logged in within the time allowed before `now`;
     // a timer of the server's own calls it with the clock's time.
@@ -349,8 +369,17 @@ private:
     // With logins required, before a connection from `source` takes a place: closes a
     // connection not logged in when too many wait or the server is full. False when the
     // newcomer is to be closed instead.
-    bool makeWay(const boost::asio::ip::address& source);
+    // `gave`: the connection closed to make way, whose place is free once its threads end.
+    bool makeWay(const boost::asio::ip::address& source, std::shared_ptr<SocketConsole>& gave);
+    // Releases the clients whose threads have ended; while the server is full and some of
+    // its connections are closing, waits a while for their threads to end. True when the
+    // server then has a free place.
+    bool awaitPlace(std::unique_lock<std::mutex>& lock);
+    // The connections that have not ended nor been closed, as the place policy sees them.
+    std::vector<LoginPlaces::Holder> holders();
     void scheduleLoginSweep();
+    // deadConsole() with the server's mutex held.
+    void releaseEnded();
     void managerThread();
     void startDiscovery();
     void handleUdpReceive(const boost::system::error_code& error, size_t bytes);
@@ -380,7 +409,13 @@ private:
     std::unique_ptr<boost::asio::steady_timer> retryTimer;
     std::unique_ptr<boost::asio::steady_timer> loginTimer;
     std::mutex managerMutex;
+    // Told (without the mutex) when the last thread of a client ends.
+    std::condition_variable threadsEndedCv;
+    // How long a newcomer waits for the place of a connection that is closing.
+    static constexpr std::chrono::milliseconds placeWait { 1000 };
     std::vector<std::shared_ptr<SocketConsole>> consoles;
+    // The number the next connection gets.
+    std::uint64_t nextId = 0;
     ZynInterface* deviceInterface;
     bool multiDevice = false;
     std::atomic<SecurityManager*> securityManager {nullptr}; // set on the caller's thread, read on the manager thread

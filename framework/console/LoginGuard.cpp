@@ -30,8 +30,30 @@ std::uint64_t randomSeed()
 LoginGuard::LoginGuard(const Limits& limits)
     : limits(limits)
     , seed(randomSeed())
+    , recentFailures(limits.unitFailures)
     , tokens(limits.burst)
 {
+}
+
+LoginGuard::Check& LoginGuard::Check::operator=(Check&& other) noexcept
+{
+    if (this != &other) {
+        if (begun && guard)
+            guard->end(*this, false, Clock::now());
+        guard = other.guard;
+        key = other.key;
+        begun = other.begun;
+        budgeted = other.budgeted;
+        other.begun = false;
+        other.guard = nullptr;
+    }
+    return *this;
+}
+
+LoginGuard::Check::~Check()
+{
+    if (begun && guard)
+        guard->end(*this, false, Clock::now());
 }
 
 std::uint64_t LoginGuard::keyOf(const Address& source)
@@ -46,6 +68,37 @@ std::uint64_t LoginGuard::keyOf(const Address& source)
     for (int i = 0; i < 8; ++i)
         key = (key << 8) | bytes[static_cast<std::size_t>(i)];
     return key;
+}
+
+std::uint64_t LoginGuard::hostOf(const Address& source)
+{
+    if (!source.is_v6() || source.to_v6().is_v4_mapped())
+        return 0;
+    const auto bytes = source.to_v6().to_bytes();
+    std::uint64_t host = 0;
+    for (std::size_t i = 8; i < 16; ++i)
+        host = (host << 8) | bytes[i];
+    return host;
+}
+
+LoginGuard::Waiter* LoginGuard::Line::next() const
+{
+    Waiter* best = nullptr;
+    std::uint64_t bestServed = 0;
+    std::vector<std::uint64_t> seen;
+    for (Waiter* waiter : waiters) {
+        // Only the first of each host may go.
+        if (std::find(seen.begin(), seen.end(), waiter->host) != seen.end())
+            continue;
+        seen.push_back(waiter->host);
+        const auto found = served.find(waiter->host);
+        const std::uint64_t at = found == served.end() ? 0 : found->second;
+        if (!best || at < bestServed) {
+            best = waiter;
+            bestServed = at;
+        }
+    }
+    return best;
 }
 
 // ---- the table of failures ----
@@ -167,13 +220,21 @@ bool LoginGuard::mayBegin(std::uint64_t key, Line& line, Clock::time_point now, 
             return false;
         }
     }
-    budgeted = failed && limits.failingShare > 0;
+    budgeted = limits.failingShare > 0 && (failed || (unitFailing(now) && !isKnown(key)));
     if (budgeted) {
         refill(now);
         const bool first = budgetWaiters.empty() || budgetWaiters.front() == waiter;
         if (budgetBusy || budget <= 0 || !first) {
-            if (waiter && std::find(budgetWaiters.begin(), budgetWaiters.end(), waiter) == budgetWaiters.end())
-                budgetWaiters.push_back(waiter);
+            if (waiter && std::find(budgetWaiters.begin(), budgetWaiters.end(), waiter) == budgetWaiters.end()) {
+                // The logins of addresses that have not failed go before those of failing
+                // addresses, each in the order they came to wait.
+                waiter->failingWait = failed != nullptr;
+                auto at = budgetWaiters.end();
+                if (!failed)
+                    at = std::find_if(budgetWaiters.begin(), budgetWaiters.end(),
+                                      [](const Waiter* w) { return w->failingWait; });
+                budgetWaiters.insert(at, waiter);
+            }
             retryAt = now + limits.spacing;
             if (!budgetBusy && budget <= 0)
                 retryAt = std::min(retryAt, now + Clock::duration(static_cast<Clock::rep>(-budget / limits.failingShare) + 1));
@@ -191,7 +252,7 @@ void LoginGuard::wakeNext(std::uint64_t key)
 {
     auto found = lines.find(key);
     if (found != lines.end() && !found->second.waiters.empty()) {
-        Waiter* next = found->second.waiters.front();
+        Waiter* next = found->second.next();
         next->signalled = true;
         next->woken.notify_one();
     }
@@ -222,13 +283,14 @@ LoginGuard::Check LoginGuard::begin(const Address& source, Clock::time_point now
     }
     line.checking = true;
     budgetBusy = budgetBusy || budgeted;
-    return Check { key, true, budgeted };
+    return Check(this, key, budgeted);
 }
 
-void LoginGuard::end(Check& check, bool failed, Clock::time_point now, Clock::duration cost)
+void LoginGuard::end(Check& check, bool failed, Clock::time_point now, Clock::duration cost, bool loggedIn)
 {
     if (!check)
         return;
+    check.begun = false;
     std::lock_guard<std::mutex> lock(mutex);
     auto found = lines.find(check.key);
     if (found != lines.end())
@@ -242,10 +304,49 @@ void LoginGuard::end(Check& check, bool failed, Clock::time_point now, Clock::du
         recordFailure(check.key, now);
         anyFailed = true;
         lastFailure = std::max(lastFailure, now);
+        if (!recentFailures.empty()) {
+            recentFailures[nextFailure] = now;
+            nextFailure = (nextFailure + 1) % recentFailures.size();
+        }
+    } else if (loggedIn) {
+        recordSuccess(check.key);
     }
     wakeNext(check.key);
     dropLineIfIdle(check.key);
-    check = Check();
+    check.guard = nullptr;
+}
+
+bool LoginGuard::unitFailing(Clock::time_point now) const
+{
+    if (recentFailures.empty())
+        return false;
+    // The oldest of the last failures kept, and with it all of them, within the spacing.
+    const Clock::time_point oldest = recentFailures[nextFailure];
+    return oldest != Clock::time_point() && now - oldest < limits.spacing;
+}
+
+bool LoginGuard::isKnown(std::uint64_t key) const { return knownSources.count(key) != 0; }
+
+void LoginGuard::recordSuccess(std::uint64_t key)
+{
+    if (limits.knownSources == 0)
+        return;
+    auto found = knownSources.find(key);
+    if (found != knownSources.end()) {
+        knownOrder.splice(knownOrder.end(), knownOrder, found->second);
+        return;
+    }
+    if (knownSources.size() >= limits.knownSources) {
+        knownSources.erase(knownOrder.front());
+        knownOrder.pop_front();
+    }
+    knownSources[key] = knownOrder.insert(knownOrder.end(), key);
+}
+
+bool LoginGuard::known(const Address& source)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return isKnown(keyOf(source));
 }
 
 bool LoginGuard::guessing(const Address& source, Clock::time_point now)
@@ -283,6 +384,7 @@ void LoginGuard::leave(Waiter& waiter)
 LoginGuard::Waiter::Waiter(LoginGuard& guard, const Address& source)
     : guard(guard)
     , key(keyOf(source))
+    , host(hostOf(source))
 {
     std::lock_guard<std::mutex> lock(guard.mutex);
     guard.lines[key].waiters.push_back(this);
@@ -301,7 +403,7 @@ LoginGuard::Check LoginGuard::Waiter::begin(Clock::time_point now, Clock::time_p
     if (!inLine)
         return Check();
     Line& line = guard.lines[key];
-    if (line.waiters.front() != this) {
+    if (line.next() != this) {
         // The one before it wakes it as it goes.
         retryAt = now + guard.limits.spacing;
         return Check();
@@ -309,14 +411,15 @@ LoginGuard::Check LoginGuard::Waiter::begin(Clock::time_point now, Clock::time_p
     bool budgeted = false;
     if (!guard.mayBegin(key, line, now, retryAt, budgeted, this))
         return Check();
-    line.waiters.pop_front();
+    line.waiters.erase(std::find(line.waiters.begin(), line.waiters.end(), this));
+    line.served[host] = ++line.turns;
     inLine = false;
     auto queued = std::find(guard.budgetWaiters.begin(), guard.budgetWaiters.end(), this);
     if (queued != guard.budgetWaiters.end())
         guard.budgetWaiters.erase(queued);
     line.checking = true;
     guard.budgetBusy = guard.budgetBusy || budgeted;
-    return Check { key, true, budgeted };
+    return Check(&guard, key, budgeted);
 }
 
 void LoginGuard::Waiter::wait(Clock::time_point until)

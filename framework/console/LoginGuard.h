@@ -4,7 +4,10 @@
 // after its last failure at the earliest. An address has one check at a time, and the
 // logins of one address that wait for its turn are served in the order they arrived. The
 // checks of all failing addresses together share a budget of processor time, one at a
-// time; an address that has not failed is checked when it asks. So guessers slow
+// time, and, with `unitFailures` set, while checks fail across the unit (from any addresses,
+// as thousands of addresses guessing once each do) so do those of every address not known to
+// have logged in, ahead of the failing ones; an address that logged in lately, or any that
+// has not failed while the unit does not fail, is checked when it asks. So guessers slow
 // themselves, not the users of other addresses. Times are given by the caller.
 //
 // The failures are kept in a table of `maxSources` addresses (an IPv6 address by its /64
@@ -18,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -44,15 +48,45 @@ public:
         // together take one of `burst` tokens each, given back one per this long.
         std::chrono::milliseconds overallSpacing { 0 };
         unsigned int burst = 4;
+        // Not zero, with a budget: while this many checks failed within `spacing`, from any
+        // sources, the checks of every source not known to have logged in run on the budget
+        // too. 0 (the consoles' setting): only failing sources are budgeted, so that a user
+        // of a fresh address is checked when it asks.
+        unsigned int unitFailures = 0;
+        // The sources whose successful logins are kept: those used least recently give
+        // their places up.
+        std::size_t knownSources = 1024;
     };
 
-    // A check under way, or none (false).
-    struct Check {
+    // A check under way, or none (false). A check that goes out of scope before end() ends
+    // then, as one that did not fail: whatever happens between its begin and its end, its
+    // source's turn and the budget are given back.
+    class Check {
+    public:
+        Check() = default;
+        Check(Check&& other) noexcept { *this = std::move(other); }
+        Check& operator=(Check&& other) noexcept;
+        Check(const Check&) = delete;
+        Check& operator=(const Check&) = delete;
+        ~Check();
+        explicit operator bool() const { return begun; }
+        // It runs on the budget of the failing sources (and those not known to log in, while
+        // checks fail across the unit).
+        bool isBudgeted() const { return budgeted; }
+
+    private:
+        friend class LoginGuard;
+        Check(LoginGuard* guard, std::uint64_t key, bool budgeted)
+            : guard(guard)
+            , key(key)
+            , begun(true)
+            , budgeted(budgeted)
+        {
+        }
+        LoginGuard* guard = nullptr;
         std::uint64_t key = 0;
         bool begun = false;
-        // It runs on the failing sources' budget.
         bool budgeted = false;
-        explicit operator bool() const { return begun; }
     };
 
     // One login waiting for its source's turn: it joins the end of the source's line when
@@ -77,9 +111,13 @@ public:
         friend class LoginGuard;
         LoginGuard& guard;
         const std::uint64_t key;
+        // The host within the source's network (0 for an IPv4 address).
+        const std::uint64_t host;
         std::condition_variable woken;
         bool signalled = false;
         bool inLine = true;
+        // It waits for the budget as the login of a failing address.
+        bool failingWait = false;
     };
 
     explicit LoginGuard(const Limits& limits);
@@ -89,8 +127,11 @@ public:
     // again).
     Check begin(const Address& source, Clock::time_point now, Clock::time_point& retryAt);
     // A check that was begun has ended at `now`: it failed, or it succeeded or never ran
-    // (`failed` false). `cost` is the processor time it took.
-    void end(Check& check, bool failed, Clock::time_point now, Clock::duration cost = Clock::duration::zero());
+    // (`failed` false); `loggedIn` when it succeeded. `cost` is the processor time it took.
+    void end(Check& check, bool failed, Clock::time_point now, Clock::duration cost = Clock::duration::zero(),
+             bool loggedIn = false);
+    // A login from `source` succeeded lately (one of the last `knownSources` that did).
+    bool known(const Address& source);
     // A login of `source` failed within the memory before `now`.
     bool guessing(const Address& source, Clock::time_point now);
     // Failing sources recorded.
@@ -99,12 +140,21 @@ public:
     // The key of a source's record: an IPv4 address (also one mapped into IPv6) whole, an
     // IPv6 address by its /64 network.
     static std::uint64_t keyOf(const Address& source);
+    // The host part of an IPv6 address (its low 64 bits), 0 for an IPv4 address.
+    static std::uint64_t hostOf(const Address& source);
 
 private:
-    // The logins of one source that wait or are checked.
+    // The logins of one source that wait or are checked. The hosts of one IPv6 network
+    // share its turns: each host's logins in the order they arrived, the hosts in turn, the
+    // one served least lately first, so that one host's logins do not hold another's back.
     struct Line {
         std::deque<Waiter*> waiters;
         bool checking = false;
+        // When each host of the line was last served, in turns of the line.
+        std::unordered_map<std::uint64_t, std::uint64_t> served;
+        std::uint64_t turns = 0;
+        // The waiter whose turn is next, or null.
+        Waiter* next() const;
     };
     struct Slot {
         std::uint64_t key = 0;
@@ -141,9 +191,21 @@ private:
     double budget = 0;
     Clock::time_point budgetAt;
     bool budgetBusy = false;
-    // Waiters first in their lines whose sources wait for the budget, in the order they
-    // came to wait for it.
+    // Waiters first in their lines whose sources wait for the budget: those of sources that
+    // have not failed first, then those of failing sources, each in the order they came to
+    // wait for it.
     std::deque<Waiter*> budgetWaiters;
+    // The unit fails checks: `unitFailures` failed within the spacing before `now`.
+    bool unitFailing(Clock::time_point now) const;
+    bool isKnown(std::uint64_t key) const;
+    void recordSuccess(std::uint64_t key);
+
+    // The times of the last `unitFailures` failures, a ring.
+    std::vector<Clock::time_point> recentFailures;
+    std::size_t nextFailure = 0;
+    // The sources that logged in, the most recent last, and where each is in that list.
+    std::list<std::uint64_t> knownOrder;
+    std::unordered_map<std::uint64_t, std::list<std::uint64_t>::iterator> knownSources;
     // The overall tokens.
     bool anyFailed = false;
     Clock::time_point lastFailure;

@@ -216,12 +216,14 @@ std::string oldFrame(const std::string& text)
     return frame;
 }
 
-bool readNewFrame(ZynStream& in, std::string& payload, uint64_t maxPayload)
+NewFrame readNewFrame(ZynStream& in, std::string& payload, uint64_t maxPayload)
 {
     unsigned char head[2];
     in.read(head, 2);
-    if ((head[0] & 0x7F) != 1)
-        return false;
+    // The opcode, with the bits no extension of ours sets.
+    const unsigned int opcode = head[0] & 0x7F;
+    if (opcode != 1 && opcode != 8)
+        return NewFrame::other;
     uint64_t length = head[1] & 0x7F;
     if (length >= 126) {
         unsigned char extended[8];
@@ -241,7 +243,16 @@ bool readNewFrame(ZynStream& in, std::string& payload, uint64_t maxPayload)
         in.read(&payload[0], static_cast<unsigned int>(length));
     for (size_t i = 0; i < payload.size(); ++i)
         payload[i] = static_cast<char>(payload[i] ^ mask[i % 4]);
-    return true;
+    return opcode == 8 ? NewFrame::close : NewFrame::text;
+}
+
+std::string closeFrame(const std::string& payload)
+{
+    // A status is two bytes, with an optional reason after it; one byte is no status.
+    const std::string status = payload.size() >= 2 ? payload.substr(0, 125) : std::string();
+    std::string frame(1, static_cast<char>(0x88));
+    frame += static_cast<char>(status.size());
+    return frame + status;
 }
 
 OldFrame readOldFrame(ZynStream& in, std::string& payload, uint64_t maxPayload)

@@ -52,10 +52,15 @@ bool oldHandshakeResponse(const std::string& version, const std::string& resourc
 std::string newFrame(const std::string& text);
 std::string oldFrame(const std::string& text);
 
-// Reads one frame of the newer framing. True with the unmasked payload of a text frame;
-// false for any other frame, which ends the exchange. A payload longer than maxPayload
-// throws ZynStreamReadException.
-bool readNewFrame(ZynStream& in, std::string& payload, uint64_t maxPayload);
+enum class NewFrame { text, close, other };
+// Reads one frame of the newer framing, with its unmasked payload: a text frame, the peer's
+// Close (its payload the status it gave, to be sent back in the Close that answers it), or
+// any other frame, which ends the exchange. A payload longer than maxPayload throws
+// ZynStreamReadException.
+NewFrame readNewFrame(ZynStream& in, std::string& payload, uint64_t maxPayload);
+// The Close frame that answers the peer's: its status echoed (a Close's payload is 125
+// bytes at most).
+std::string closeFrame(const std::string& payload);
 
 enum class OldFrame { text, close };
 // Reads up to the next frame of the older framing, skipping stray bytes: a text frame's

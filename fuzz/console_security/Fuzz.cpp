@@ -6,7 +6,8 @@
 // datagrams of one UDP sender of that address. The unit has one user, "op" (password "secret"), who may read "Strip".
 // Afterwards another UDP sender that never logged in must still be refused, and no reply
 // may say a login succeeded for anyone but "op". Every input must end without a crash, a
-// hang or a leak.
+// hang or a leak. The unit has one place for a connection not logged in, so that one of
+// the input's connections makes way for the other.
 #include "framework/config/Security.h"
 #include "framework/console/ConsoleServer.h"
 #include "framework/core/Dispatcher.h"
@@ -48,6 +49,9 @@ struct Unit {
         settings.failedLoginDelayMs = 1;
         settings.failedLoginSpacingMs = 1;
         settings.failingLoginCpuPercent = 100;
+        // Two connections of an input are enough to have one make way for the other.
+        settings.maxPendingLogins = 1;
+        settings.maxClients = 3;
         server = std::make_unique<ConsoleManager>(dispatcher, &tree.iface(), 0, true, true, settings);
         server->enableSecurity(&security);
         server->enableStorage(&storage);
@@ -217,5 +221,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::string reply = exchange(checker, port, refusedGet);
     fuzzcheck::check(reply.empty() || reply.rfind("error ", 0) == 0, "a sender that never logged in is refused");
+    // The input's connections are over once their threads have ended and their consoles have
+    // gone on the dispatcher: only then is what they held checked for leaks.
+    for (int i = 0; i < 10000 && unit.server->clientCount() != 0; ++i)
+        ::usleep(1000);
+    fuzzcheck::check(unit.server->clientCount() == 0, "the connections' threads end");
+    std::promise<void> drained;
+    unit.dispatcher.postFunction([&drained] { drained.set_value(); });
+    drained.get_future().wait();
     return 0;
 }

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         switch (data[0] % 3) {
         case 0:
-            while (websocket::readNewFrame(in, payload, maxPayload)) {
+            while (websocket::readNewFrame(in, payload, maxPayload) != websocket::NewFrame::other) {
                 fuzzcheck::check(payload.size() <= maxPayload, "payload bound");
                 std::vector<std::string> lines;
                 websocket::splitLines(payload, lines);
@@ -69,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 fuzzcheck::check(joined == payload, "lines rejoin to the payload");
                 const std::string frame = websocket::newFrame(payload);
                 fuzzcheck::check(frame.size() >= payload.size() + 2, "frame head");
+                const std::string close = websocket::closeFrame(payload);
+                fuzzcheck::check(close.size() <= 127 && static_cast<size_t>(close[1]) + 2 == close.size(),
+                                 "a Close is one short frame");
             }
             break;
         case 1:

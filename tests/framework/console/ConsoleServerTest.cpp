@@ -254,8 +254,9 @@ TEST_F(ConsoleServerTest, WebsocketNewerHandshakeAndFraming)
     // A long command line in a frame of the 64-bit length form.
     peer.sendFrame("len 3" + std::string(70000, ' ') + "\n");
     EXPECT_EQ(3u, peer.readFrame().size());
-    // A close frame ends the exchange without a close frame back.
+    // A Close ends the exchange, answered with a Close (without a status, as it came).
     peer.send(std::string("\x88\x80\x00\x00\x00\x00", 6));
+    EXPECT_EQ(std::string("\x88\x00", 2), peer.read(2));
     EXPECT_TRUE(peer.closed());
     EXPECT_TRUE(reapedTo(*web, 0));
 
@@ -446,6 +447,39 @@ TEST_F(ConsoleServerTest, ConnectionsThatDoNotLogInMakeWayAndTimeOut)
     EXPECT_EQ("lc \"\\\\\"\n\tthis\nendlc\n", user.readUntil("endlc\n"));
     EXPECT_TRUE(reapedTo(*telnet, 2));
     stop();
+}
+
+// The threads of a closed connection are given back when it closes, without the dispatcher
+// thread: while that thread is kept busy, a hundred connections that come and go one after
+// another never hold more than the server's places, and all are released.
+TEST_F(ConsoleServerTest, ClosedConnectionsGiveTheirThreadsBackWithoutTheDispatcher)
+{
+    SecurityManager security;
+    const unsigned short port = startWithLogins(security, 4, 2);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    dispatcher.postFunction([released] { released.wait(); });
+    // However the test ends, the dispatcher goes on, and the server goes before the security
+    // manager its consoles use.
+    struct Release {
+        ConsoleServerTest& test;
+        std::promise<void>& promise;
+        ~Release()
+        {
+            promise.set_value();
+            test.stop();
+        }
+    } unblock { *this, release };
+    for (int i = 0; i < 100; ++i) {
+        TcpPeer peer(port, "127.0.0.1", "127.0.2." + std::to_string(i % 200 + 1));
+        EXPECT_EQ("Zynbus Console\r\n", peer.read(16)) << i;
+        peer.close();
+        ASSERT_LE(telnet->clientCount(), 4u) << i;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (telnet->clientCount() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(0u, telnet->clientCount());
 }
 
 // A server full of users and connections that wait to log in: each further user takes the
@@ -871,6 +905,158 @@ TEST_F(LoginGuardTest, WaitersInOrderAndTheFailingSourcesBudget)
     guard.end(ofW3, false, at(713), milliseconds(1));
 }
 
+// While checks fail across the unit, from any addresses (each failing once, as thousands of
+// addresses guessing slowly do), the checks of every address not known to have logged in
+// run on the budget, one at a time; an address that logged in is checked at once. Once the
+// failures stop, fresh addresses are checked at once again.
+TEST_F(LoginGuardTest, ChecksOfUnknownAddressesAreBudgetedWhileTheUnitFails)
+{
+    using std::chrono::milliseconds;
+    LoginGuard::Limits limits;
+    limits.spacing = milliseconds(1000);
+    limits.memory = milliseconds(10000);
+    limits.failingShare = 0.25;
+    limits.unitFailures = 4;
+    LoginGuard guard(limits);
+    const auto user = address(900);
+    LoginGuard::Check first = guard.begin(user, at(0), retry);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first.isBudgeted());
+    guard.end(first, false, at(1), milliseconds(5), true);
+    EXPECT_TRUE(guard.known(user));
+    // Three failures of three addresses: not yet the unit failing.
+    int next = 0;
+    auto fail = [&](int ms) {
+        LoginGuard::Check check = guard.begin(address(++next), at(ms), retry);
+        ASSERT_TRUE(check);
+        guard.end(check, true, at(ms), milliseconds(1));
+    };
+    for (int i = 0; i < 3; ++i)
+        fail(10 + i);
+    {
+        LoginGuard::Check fresh = guard.begin(address(500), at(20), retry);
+        ASSERT_TRUE(fresh);
+        EXPECT_FALSE(fresh.isBudgeted());
+        guard.end(fresh, false, at(20));
+    }
+    fail(30);
+    // Four within a second: a fresh address's check runs on the budget, and while it runs
+    // another fresh address's waits; the address that logged in does not.
+    LoginGuard::Check fresh = guard.begin(address(501), at(40), retry);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh.isBudgeted());
+    EXPECT_FALSE(guard.begin(address(502), at(41), retry));
+    LoginGuard::Check ofUser = guard.begin(user, at(41), retry);
+    ASSERT_TRUE(ofUser);
+    EXPECT_FALSE(ofUser.isBudgeted());
+    guard.end(ofUser, false, at(42), milliseconds(5), true);
+    guard.end(fresh, false, at(45), milliseconds(1));
+    // A second after the last failure, fresh addresses are checked at once again.
+    LoginGuard::Check later = guard.begin(address(503), at(1031), retry);
+    ASSERT_TRUE(later);
+    EXPECT_FALSE(later.isBudgeted());
+    guard.end(later, false, at(1031));
+}
+
+// On the budget, the logins of addresses that have not failed go before those of failing
+// addresses: a user of a fresh address waits for the checks of fresh addresses only.
+TEST_F(LoginGuardTest, OnTheBudgetFreshAddressesGoFirst)
+{
+    using std::chrono::milliseconds;
+    LoginGuard::Limits limits;
+    limits.spacing = milliseconds(100);
+    limits.failingShare = 0.25;
+    limits.unitFailures = 2;
+    LoginGuard guard(limits);
+    const auto failing = address(1);
+    // Its spacing has passed at 100; two more failures keep the unit failing until 150.
+    for (const auto& [source, ms] :
+         { std::make_pair(failing, 0), std::make_pair(address(2), 50), std::make_pair(address(5), 60) }) {
+        LoginGuard::Check check = guard.begin(source, at(ms), retry);
+        ASSERT_TRUE(check);
+        guard.end(check, true, at(ms), milliseconds(1));
+    }
+    LoginGuard::Check running = guard.begin(address(3), at(100), retry);
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(running.isBudgeted());
+    LoginGuard::Waiter ofFailing(guard, failing);
+    EXPECT_FALSE(ofFailing.begin(at(101), retry));
+    LoginGuard::Waiter fresh(guard, address(4));
+    EXPECT_FALSE(fresh.begin(at(102), retry));
+    guard.end(running, false, at(103), milliseconds(1));
+    EXPECT_FALSE(ofFailing.begin(at(104), retry));
+    LoginGuard::Check ofFresh = fresh.begin(at(104), retry);
+    ASSERT_TRUE(ofFresh);
+    EXPECT_TRUE(ofFresh.isBudgeted());
+    guard.end(ofFresh, false, at(105), milliseconds(1));
+    LoginGuard::Check next = ofFailing.begin(at(106), retry);
+    EXPECT_TRUE(next);
+    guard.end(next, true, at(107), milliseconds(1));
+}
+
+// The hosts of one IPv6 network share its record and its turns, but not one line: a user of
+// another host of the guesser's /64 waits for one guess, not for every guess queued before
+// it; each host's logins go in the order they came.
+TEST_F(LoginGuardTest, HostsOfOneNetworkTakeTurns)
+{
+    using std::chrono::milliseconds;
+    LoginGuard::Limits limits;
+    limits.spacing = milliseconds(100);
+    LoginGuard guard(limits);
+    const auto guesser = boost::asio::ip::make_address("2001:db8::1");
+    const auto user = boost::asio::ip::make_address("2001:db8::2");
+    {
+        LoginGuard::Check check = guard.begin(guesser, at(0), retry);
+        ASSERT_TRUE(check);
+        guard.end(check, true, at(0));
+    }
+    LoginGuard::Waiter g1(guard, guesser), g2(guard, guesser), g3(guard, guesser);
+    LoginGuard::Waiter u1(guard, user);
+    // The record is the network's: no host of it is checked before the spacing.
+    EXPECT_FALSE(u1.begin(at(50), retry));
+    LoginGuard::Check first = g1.begin(at(100), retry);
+    ASSERT_TRUE(first);
+    guard.end(first, true, at(101));
+    EXPECT_FALSE(g2.begin(at(201), retry));
+    LoginGuard::Check ofUser = u1.begin(at(201), retry);
+    ASSERT_TRUE(ofUser);
+    guard.end(ofUser, false, at(202), {}, true);
+    EXPECT_FALSE(g3.begin(at(203), retry));
+    LoginGuard::Check second = g2.begin(at(203), retry);
+    EXPECT_TRUE(second);
+    guard.end(second, true, at(204));
+}
+
+// A check that goes out of scope without its end (an exception between them, say) gives its
+// address's turn and the budget back.
+TEST_F(LoginGuardTest, ACheckLeftWithoutItsEndIsReleased)
+{
+    LoginGuard::Limits limits;
+    limits.failingShare = 0.25;
+    LoginGuard guard(limits);
+    const auto a = address(1), b = address(2);
+    for (const auto& source : { a, b }) {
+        LoginGuard::Check failing = guard.begin(source, at(0), retry);
+        ASSERT_TRUE(failing);
+        guard.end(failing, true, at(0), std::chrono::milliseconds(1));
+    }
+    try {
+        LoginGuard::Check check = guard.begin(a, at(1000), retry);
+        ASSERT_TRUE(check);
+        ASSERT_TRUE(check.isBudgeted());
+        throw std::runtime_error("between the begin and the end");
+    } catch (const std::runtime_error&) {
+    }
+    // The budget was given back: another failing address is checked; then the address's
+    // turn has come again.
+    LoginGuard::Check ofB = guard.begin(b, at(2000), retry);
+    ASSERT_TRUE(ofB);
+    guard.end(ofB, false, at(2001));
+    LoginGuard::Check again = guard.begin(a, at(2002), retry);
+    EXPECT_TRUE(again);
+    guard.end(again, false, at(2003));
+}
+
 // Over UDP a login is checked only when its sender's address may have one checked now;
 // else it is answered at once without a check, never as a wrong password. Another address
 // logs in at once; the guessing one once its turn has come.
@@ -961,10 +1147,20 @@ TEST_F(ConsoleServerTest, UdpBeforeALoginAndTheLoginsKept)
     start(settings);
     telnet->enableSecurity(&security);
     const unsigned short port = telnet->getPort();
-    UdpPeer stranger("127.0.0.3");
-    // No answer is awaited long: one that does not come is not sent.
-    stranger.waitAtMost(std::chrono::milliseconds(300));
-    const std::string none = "<timeout>";
+    // Each datagram from a socket of its own, so that no late answer is read as another's,
+    // followed by a line feed alone, whose answer (an empty datagram) comes after the
+    // datagram's: its answer, or "<none>" when the line feed's came first.
+    auto exchange = [port](const std::string& datagram) {
+        UdpPeer stranger("127.0.0.3");
+        stranger.send(port, datagram);
+        stranger.send(port, "\n");
+        std::string reply = stranger.receive();
+        if (reply.empty() && datagram != "\n")
+            return std::string("<none>");
+        EXPECT_EQ("", stranger.receive()) << datagram;
+        return reply;
+    };
+    const std::string none = "<none>";
     const struct {
         std::string datagram;
         std::string reply;
@@ -982,7 +1178,7 @@ TEST_F(ConsoleServerTest, UdpBeforeALoginAndTheLoginsKept)
         { "\n", "" },
     };
     for (const auto& c : before)
-        EXPECT_EQ(c.reply, stranger.exchange(port, c.datagram)) << c.datagram;
+        EXPECT_EQ(c.reply, exchange(c.datagram)) << c.datagram;
     UdpPeer otherStranger("127.0.0.2");
     EXPECT_EQ("error could not connect as op\n", otherStranger.exchange(port, "connect op wrong-password-12345"));
 

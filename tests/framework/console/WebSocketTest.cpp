@@ -117,19 +117,26 @@ TEST(WebSocket, FramesFromThePeer)
     bytes += static_cast<char>('b' ^ 3);
     bytes += std::string("\x81\x00", 2);
     bytes += std::string("\x01\x7E\x00\x7E", 4) + std::string(126, 'y');
-    bytes += std::string("\x88\x00", 2);
+    // A Close with the status 1000 (masked), and a ping.
+    bytes += std::string("\x88\x82\x01\x02\x03\x04", 6) + static_cast<char>(0x03 ^ 1) + static_cast<char>(0xE8 ^ 2);
+    bytes += std::string("\x89\x00", 2);
     ZynMemoryStream in;
     fill(in, bytes);
     std::string payload;
-    ASSERT_TRUE(readNewFrame(in, payload, 1000));
+    ASSERT_EQ(NewFrame::text, readNewFrame(in, payload, 1000));
     std::vector<std::string> lines;
     splitLines(payload, lines);
     EXPECT_EQ((std::vector<std::string> { "a\n", "b" }), lines);
-    ASSERT_TRUE(readNewFrame(in, payload, 1000));
+    ASSERT_EQ(NewFrame::text, readNewFrame(in, payload, 1000));
     EXPECT_EQ("", payload);
-    ASSERT_TRUE(readNewFrame(in, payload, 1000));
+    ASSERT_EQ(NewFrame::text, readNewFrame(in, payload, 1000));
     EXPECT_EQ(std::string(126, 'y'), payload);
-    EXPECT_FALSE(readNewFrame(in, payload, 1000));
+    ASSERT_EQ(NewFrame::close, readNewFrame(in, payload, 1000));
+    EXPECT_EQ(std::string("\x03\xE8", 2), payload);
+    // The answer echoes the status; a Close without one is answered without one.
+    EXPECT_EQ(std::string("\x88\x02\x03\xE8", 4), closeFrame(payload));
+    EXPECT_EQ(std::string("\x88\x00", 2), closeFrame(""));
+    EXPECT_EQ(NewFrame::other, readNewFrame(in, payload, 1000));
 
     ZynMemoryStream big;
     fill(big, std::string("\x81\x7F\x00\x00\x00\x01\x00\x00\x00\x00", 10));

@@ -25,6 +25,10 @@
 #include <vector>
 #include <memory>
 #include <thread>
+#include <dirent.h>
+#include <fstream>
+#include <sched.h>
+#include <sstream>
 #include <unistd.h>
 
 using consoletest::TcpPeer;
@@ -54,6 +58,16 @@ struct ConsoleModelTest : ::testing::Test {
     ModelProcess unit;
     bool booted = false;
 };
+
+// A plain-text user of 19272, greeted and logged in.
+std::unique_ptr<TcpPeer> loggedInUser()
+{
+    auto user = std::make_unique<TcpPeer>(19272);
+    EXPECT_EQ("Zynbus Console\r\n", user->read(16));
+    user->send(login);
+    EXPECT_EQ(loggedIn, user->readUntil("\n"));
+    return user;
+}
 
 // A reply of exactly `length` bytes: the error reply names the path as typed.
 std::string commandOfReplyLength(size_t length) { return "get " + std::string(length - 9, 'q') + "\n"; }
@@ -215,6 +229,8 @@ TEST_F(ConsoleModelTest, StrangersShutNoUserOut)
     EXPECT_EQ("<timeout>", shortOne.exchange(19272, "connect admin wrong"));
     EXPECT_EQ("error try later\n", shortOne.exchange(19273, "connect admin wrong"));
     EXPECT_EQ("<timeout>", shortOne.exchange(19272, "connect a b"));
+    // An answer no longer than the datagram comes whole, however short.
+    EXPECT_EQ(1u, shortOne.exchange(19272, "x").size());
     EXPECT_EQ("get \"\\\\Node\\SV\\Locate\" \"Off\"\n", udp.exchange(19272, "get Node\\SV\\Locate"));
 }
 
@@ -247,11 +263,8 @@ TEST_F(ConsoleModelTest, AFullConsoleMakesWayForUsers)
 TEST_F(ConsoleModelTest, ALoginWaitingForABusyUnitIsNotClosedToMakeWay)
 {
     ASSERT_TRUE(booted) << unit.output();
-    TcpPeer admin(19272);
-    EXPECT_EQ("Zynbus Console\r\n", admin.read(16));
-    admin.send(login);
-    EXPECT_EQ(loggedIn, admin.readUntil("\n"));
-    admin.send("set this\\Node\\SV\\Configuration 1\n");
+    auto admin = loggedInUser();
+    admin->send("set this\\Node\\SV\\Configuration 1\n");
     ASSERT_TRUE(unit.waitFor("Activating config: 1")) << unit.output();
     TcpPeer user(19272);
     EXPECT_EQ("Zynbus Console\r\n", user.read(16));
@@ -558,6 +571,104 @@ TEST_F(ConsoleModelTest, OneAddressHoldingPlacesShutsNoUserOut)
     EXPECT_EQ(loggedIn, user.readUntil("\n"));
 }
 
+// Silent connections of other addresses give way by age, not by their addresses: a user of
+// an address that sorts before theirs, typing its login in two parts while more of them
+// come, is not closed while older ones wait; the oldest go first.
+TEST_F(ConsoleModelTest, TheOldestGivesWayWhateverTheAddresses)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    std::vector<std::unique_ptr<TcpPeer>> older;
+    for (int i = 0; i < 20; ++i) {
+        older.push_back(std::make_unique<TcpPeer>(19272, "127.0.0.1", "127.1.0." + std::to_string(i + 1)));
+        EXPECT_EQ("Zynbus Console\r\n", older.back()->read(16)) << i;
+    }
+    TcpPeer user(19272, "127.0.0.1", "127.0.0.5");
+    EXPECT_EQ("Zynbus Console\r\n", user.read(16));
+    user.send("connect adm");
+    ASSERT_TRUE(user.readByServer());
+    std::vector<std::unique_ptr<TcpPeer>> younger;
+    for (int i = 0; i < 10; ++i) {
+        younger.push_back(std::make_unique<TcpPeer>(19272, "127.0.0.1", "127.1.1." + std::to_string(i + 1)));
+        EXPECT_EQ("Zynbus Console\r\n", younger.back()->read(16)) << i;
+    }
+    user.send("in pw\n");
+    EXPECT_EQ(loggedIn, user.readUntil("\n"));
+    // The first fifteen were closed (four for the seventeenth to twentieth, one for the user,
+    // ten for the last comers); the five after them stay.
+    for (size_t i = 0; i < older.size(); ++i) {
+        if (i < 15) {
+            EXPECT_TRUE(older[i]->closed()) << i;
+        } else {
+            older[i]->send(std::string("get ") + locate + "\n");
+            EXPECT_EQ(std::string("error \"") + locate + "\"\n", older[i]->readUntil("\n")) << i;
+        }
+    }
+}
+
+namespace {
+
+// Every thread of a process on one processor (those it makes later inherit it).
+void pinToOneProcessor(int pid, int processor)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* tasks = opendir(dir.c_str());
+    ASSERT_NE(nullptr, tasks);
+    while (dirent* entry = readdir(tasks))
+        if (entry->d_name[0] != '.')
+            sched_setaffinity(std::atoi(entry->d_name), sizeof(one), &one);
+    closedir(tasks);
+}
+
+// The threads of a process (its "Threads:" line), -1 when it cannot be read.
+int threadsOf(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0)
+            return std::atoi(line.c_str() + 8);
+    return -1;
+}
+
+}
+
+// With the unit's own priorities on one processor, a flood of thousands of addresses each
+// sending one wrong login and going keeps the unit's threads within its places (two a
+// connection, 32 connections a console) beside its own: a closed connection's threads are
+// given back at once, not when the unit's main thread gets to it. A logged-in user is still
+// answered.
+TEST_F(ConsoleModelTest, AFloodOfConnectionsOnOneProcessorKeepsTheThreadsBounded)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    auto user = loggedInUser();
+    const int own = threadsOf(unit.processId());
+    ASSERT_LT(0, own);
+    pinToOneProcessor(unit.processId(), static_cast<int>(sched_getcpu()));
+    std::atomic<int> next { 0 };
+    Repeating flood;
+    flood.run([&](int) {
+        const int i = next++;
+        if (i >= 5000) {
+            flood.going = false;
+            return;
+        }
+        TcpPeer peer(19272, "127.0.0.1", "127.2." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
+        peer.send("connect admin wrong\n");
+    }, 16);
+    int most = own;
+    while (flood.going) {
+        most = std::max(most, threadsOf(unit.processId()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    flood.stop();
+    EXPECT_LE(most, own + 2 * 32) << "threads before the flood: " << own;
+    user->send(std::string("get ") + locate + "\n");
+    EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", user->readUntil("\n"));
+}
+
 // Addresses whose logins fail take no place from one another: while each of them holds as
 // many connections not logged in as the others, one more from a failing address closes
 // none of theirs (guessers would close each other as fast as they connect, each connection
@@ -697,6 +808,15 @@ TEST_F(ConsoleModelTest, WebsocketHandshakesAndFramings)
         EXPECT_EQ(0u, reply.find("error \"qqq")) << length;
         EXPECT_EQ(length, reply.size());
     }
+    // A Close (status 1000, masked) right after a line: the reply, then a Close echoing the
+    // status, then the end of the connection.
+    peer.sendFrame(std::string("get ") + locate + "\n");
+    peer.send(std::string("\x88\x82\x00\x00\x00\x00\x03\xE8", 8));
+    EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", peer.readFrame());
+    std::string closeHead;
+    EXPECT_EQ(std::string("\x03\xE8", 2), peer.readFrame(&closeHead));
+    EXPECT_EQ(std::string("\x88\x02", 2), closeHead);
+    EXPECT_TRUE(peer.closed());
 
     TcpPeer old(19273);
     old.send("GET /demo HTTP/1.1\r\nHost: 127.0.0.1:19273\r\nConnection: Upgrade\r\nSec-WebSocket-Key2: 12998 5 Y3 1  "

@@ -1,0 +1,98 @@
+#pragma once
+// Who holds the places of a console server's connections that have not logged in: who takes
+// one, who gives way to a newcomer, and which connection the login time ends. Fed with what
+// the server sees (each connection's address, where it stands on its way in, when it came),
+// it owns no socket and decides nothing by the order of addresses: among connections alike,
+// the one waiting longest goes first, and connections that came at the same time go in the
+// order they came.
+//
+// The rules, each kept by every decision:
+// - A connection not logged in gives way only to a newcomer, when too many wait or the
+//   server is full, and only while nothing of its login is under way (no login line has had
+//   its turn, nor runs) or, after all those, while its login waits for its address's turn.
+// - The address holding the most connections not logged in gives way first: an address never
+//   keeps more than another's share while that one's newcomers wait. Only an address holding
+//   more than the newcomer's own gives way to it (for a newcomer of an address whose logins
+//   fail, at least two more, so that guessers do not trade equal shares); then the
+//   newcomer's own address, its oldest connection first.
+// - Among the connections of addresses holding as many, the one that came first goes first:
+//   a connection alone at its address is never closed while a connection of another
+//   address that may give way has waited longer.
+// - Logins waiting for their turn give way after every idle connection, the newest first.
+#include <boost/asio/ip/address.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+namespace Vorn {
+
+namespace LoginPlaces {
+
+using Clock = std::chrono::steady_clock;
+using Address = boost::asio::ip::address;
+
+// Where a connection stands on its way in.
+enum class Standing {
+    // Logged in, ended or closed: it holds no place of a connection not logged in.
+    in,
+    // Not logged in, and no login line of it waits: nothing of it is under way.
+    idle,
+    // A login line of it waits for its address's turn.
+    queued,
+    // A login line of it has had its turn (it waits for the dispatcher or runs), or another
+    // line of it runs.
+    arrived,
+};
+
+// A connection of the server, as the policy sees it.
+struct Holder {
+    // The server's number of the connection, given in the order connections came.
+    std::uint64_t id = 0;
+    Address address;
+    Standing standing = Standing::idle;
+    Clock::time_point openedAt;
+};
+
+// A connection asking for a place.
+struct Newcomer {
+    Address address;
+    // A login of its address failed lately.
+    bool failing = false;
+};
+
+struct Limits {
+    // Connections not logged in at one time.
+    std::size_t maxPending = 16;
+    // Connections at one time.
+    std::size_t maxClients = 32;
+};
+
+// A connection asked to give way: `queuedToo` when it may go though its login waits.
+struct Yield {
+    std::uint64_t id = 0;
+    bool queuedToo = false;
+};
+
+struct Plan {
+    // A place is free: the newcomer is let in and nobody gives way.
+    bool free = true;
+    // Otherwise, the connections to ask in turn; the first that gives way makes the place.
+    std::vector<Yield> order;
+    // When none of them gives way (their logins got under way meanwhile): the newcomer is let
+    // in all the same, since the server has room.
+    bool roomLeft = false;
+};
+
+// The plan for a newcomer, given the server's connections that have not ended or been
+// closed (`holders`, in any order).
+Plan placeFor(const std::vector<Holder>& holders, const Newcomer& newcomer, const Limits& limits);
+
+// The connections whose login time has run out at `now`: idle, and opened `loginTime` or
+// more before it. A connection whose login waits for its turn, or is under way, is not one.
+std::vector<std::uint64_t> expired(
+    const std::vector<Holder>& holders, Clock::time_point now, Clock::duration loginTime);
+
+}
+
+}
