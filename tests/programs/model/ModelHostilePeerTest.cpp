@@ -140,6 +140,20 @@ struct SilentHost {
     std::vector<std::unique_ptr<tcp::socket>> queued;
 };
 
+// Hosts at `prefix` + first ... that announce themselves by UDP and never answer a connection.
+struct SilentAnnouncers {
+    SilentAnnouncers(boost::asio::io_context& io, const std::string& prefix, int first, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::string ip = prefix + std::to_string(first + i);
+            sockets.push_back(udpAt(io, ip));
+            silent.push_back(std::make_unique<SilentHost>(io, ip));
+        }
+    }
+    std::vector<std::unique_ptr<udp::socket>> sockets;
+    std::vector<std::unique_ptr<SilentHost>> silent;
+};
+
 // A DiscoInfo from `node` naming `named` as its address; a query unless `information`.
 bytes discoInfo(unsigned short node, unsigned short to, const std::string& named, bool information,
                 unsigned short keepAliveMs = 10000)
@@ -650,13 +664,8 @@ TEST_F(ModelHostilePeerTest, OneHostHoldsNotEveryOpeningConnection)
 TEST_F(ModelHostilePeerTest, OpeningPlacesGiveWayToANewAnnouncer)
 {
     boost::asio::io_context io;
-    std::vector<std::unique_ptr<udp::socket>> attackers;
-    std::vector<std::unique_ptr<SilentHost>> silent;
-    for (int i = 0; i < 8; ++i) {
-        const std::string ip = "127.0.0." + std::to_string(30 + i);
-        attackers.push_back(udpAt(io, ip));
-        silent.push_back(std::make_unique<SilentHost>(io, ip));
-    }
+    SilentAnnouncers hosts(io, "127.0.0.", 30, 8);
+    auto& attackers = hosts.sockets;
     const unsigned short unitNode = unitNodeFrom(*attackers.front(), "127.0.0.30", 40);
     ASSERT_NE(unitNode, 0) << unit.output();
     // The silent hosts' own connections that wait.
@@ -1017,13 +1026,8 @@ struct SlowHost {
 TEST_F(ModelHostilePeerTest, ASlowPeerIsConnectedAmidOneShotAnnouncers)
 {
     boost::asio::io_context io;
-    std::vector<std::unique_ptr<udp::socket>> attackers;
-    std::vector<std::unique_ptr<SilentHost>> silent;
-    for (int i = 0; i < 32; ++i) {
-        const std::string ip = "127.0.1." + std::to_string(1 + i);
-        attackers.push_back(udpAt(io, ip));
-        silent.push_back(std::make_unique<SilentHost>(io, ip));
-    }
+    SilentAnnouncers hosts(io, "127.0.1.", 1, 32);
+    auto& attackers = hosts.sockets;
     const unsigned short unitNode = unitNodeFrom(*attackers.front(), "127.0.1.1", 40);
     ASSERT_NE(unitNode, 0) << unit.output();
     auto peer = udpAt(io, "127.0.0.20");
