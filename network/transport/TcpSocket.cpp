@@ -340,10 +340,13 @@ void TcpSocket::onReceive(const boost::system::error_code& error, std::size_t co
 {
     if (!*alive)
         return;
-    // Closed by this side (a stream found to be junk, say) while a read had completed: what it
-    // read belongs to nobody, and no read follows on the closed socket.
-    if (!_socket.is_open())
+    // Closed by this side (its owner's stop, a stream found to be junk): the read ends the
+    // connection, cancelled or completed before the close; what it read belongs to nobody, and
+    // no read follows on the closed socket.
+    if (!_socket.is_open()) {
+        _state->onClose(this);
         return;
+    }
     if (error) {
         // A read cancelled by this side's own close is no news.
         if (error != boost::asio::error::operation_aborted)

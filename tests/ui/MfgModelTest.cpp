@@ -139,7 +139,7 @@ TEST_F(MfgInModel, EachDspsResultShowsAndRepeatedLedTestsAreBounded)
     ASSERT_TRUE(unit.waitFor("Test fixture: [" + fixture + "]")) << unit.output();
     EXPECT_EQ(Ask(client, "Test_MEM"), "Failed\r\n");
     for (const char* line : {"Test1: ", "Test2: ", "Test3: "})
-        EXPECT_TRUE(unit.saw(line)) << line << "\n" << unit.output();
+        EXPECT_TRUE(unit.waitToSee(line)) << line << "\n" << unit.output();
 
     const std::size_t before = unit.lines().size();
     for (int i = 0; i < 40; ++i)

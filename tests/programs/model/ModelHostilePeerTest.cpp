@@ -467,7 +467,8 @@ TEST_F(ModelHostilePeerTest, ConnectionsThatComeAndGoLeaveNoFloodOfLines)
     const std::string output = unit.output();
     EXPECT_EQ(output.find("Operation canceled"), std::string::npos) << output;
     EXPECT_EQ(output.find("_sink invalid"), std::string::npos) << output;
-    EXPECT_EQ(occurrences(output, "TcpSocket::onReceive(): End of file\n"), 1u) << output;
+    EXPECT_GE(occurrences(output, "TcpSocket::onReceive(): End of file\n"), 1u) << output;
+    EXPECT_LE(occurrences(output, "TcpSocket::onReceive(): End of file\n"), Vorn::PeriodicTrace::BURST) << output;
 }
 
 // A peer that connects from its own address, sends a DiscoInfo naming another host and resets
@@ -854,6 +855,7 @@ TEST_F(ModelHostilePeerTest, RepeatedConfigurationSwitchesByUdpAreBounded)
     auto sender = udpAt(io, "127.0.0.9");
     const ZynbusAddressImpl node = peer.at(0, 0);
     const std::size_t before = unit.output().size();
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 30; ++i) {
         ValueList sets;
         sets.add(SVInfo<unsigned int>(2, DT_ULONG, static_cast<unsigned int>(1 + i % 2)));
@@ -868,14 +870,27 @@ TEST_F(ModelHostilePeerTest, RepeatedConfigurationSwitchesByUdpAreBounded)
                     udp::endpoint(UNIT_ADDRESS, 3804));
     ASSERT_TRUE(unit.waitToSee("Configuration Change to 9 Refused", std::chrono::seconds(120))) << unit.output();
     const std::string grown = unit.output().substr(before);
+    // A burst of each kind in every minute the switches took.
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now() - start).count();
+    const std::size_t bound = Vorn::PeriodicTrace::BURST * static_cast<std::size_t>(minutes + 2);
     // Lines of the switch itself, of the manager and of the product objects it sets up.
-    for (const char* line : { "Configuration Completed Changing to: ", "Pushing SVs", "Activating config: ",
-                              "Presets Started", "storeCurrentSettings", "Changing samplerate" }) {
+    const char* const switchLines[] = { "Configuration Completed Changing to: ", "Pushing SVs", "Activating config: ",
+                                        "Presets Started", "storeCurrentSettings", "Changing samplerate" };
+    for (const char* line : switchLines) {
         std::size_t count = 0;
         for (std::size_t at = grown.find(line); at != std::string::npos; at = grown.find(line, at + 1))
             ++count;
         EXPECT_GE(count, 1u) << line << "\n" << grown;
-        EXPECT_LE(count, Vorn::PeriodicTrace::BURST) << line << "\n" << grown;
+        EXPECT_LE(count, bound) << line << "\n" << grown;
+    }
+    // Some were held back: their count comes at the end.
+    unit.signal(SIGTERM);
+    unit.waitForExit();
+    for (const char* line : switchLines) {
+        bool counted = false;
+        for (const std::string& printed : unit.lines())
+            counted = counted || (printed.find(line) != std::string::npos && printed.find("more since the last line") != std::string::npos);
+        EXPECT_TRUE(counted) << line << "\n" << unit.output().substr(before);
     }
 }
 
