@@ -31,8 +31,11 @@ class ArgHandler : public IArgHandler {
 public:
     ArgHandler(std::string label, std::string terseLabel, std::string usage, std::string description)
         : label(std::move(label)), terseLabel(std::move(terseLabel)), usage(std::move(usage)),
-          description(std::move(description)), log(std::cerr)
+          description(std::move(description)), log(discarded)
     {
+        // A client can send wrong arguments without end: its handlers' reports go to the
+        // standard error through the trace only, each kind a burst a minute.
+        log.verbose = true;
     }
     const std::string& GetLabel() const override { return label; }
     const std::string& GetTerseLabel() const override { return terseLabel; }
@@ -40,8 +43,18 @@ public:
     const std::string& GetDescription() const override { return description; }
 
 protected:
-    void Error(const std::string& text) { log.Error(Kelverstone::String(text.c_str())); }
+    // The log's own copy of its lines goes nowhere: they are traced.
+    struct Discard : std::streambuf {
+        int overflow(int c) override { return traits_type::not_eof(c); }
+    };
 
+    void Error(const std::string& text, const char* file = __builtin_FILE(), int line = __builtin_LINE())
+    {
+        log.Error(Kelverstone::String(text.c_str()), file, line);
+    }
+
+    Discard discardBuffer;
+    std::ostream discarded { &discardBuffer };
     std::string label;
     std::string terseLabel;
     std::string usage;

@@ -8,22 +8,22 @@ const char* const EOM = "\n";
 
 namespace {
 
-// A client of a command server asks for these lines as often as it likes: each kind is
-// said once a minute, with the count of those held back. `kind` null: the line's first
-// words, its values (names, paths, numbers a client sends) left out.
-void traceOn(Vorn::PeriodicTrace& trace, const char* kind, const std::string& line)
-{
-    trace.trace(kind ? std::string(kind) : "line|" + Vorn::PeriodicTrace::kindOf(line), line);
-}
-
-// The copies of a command's answers and the echofile steps, on the standard error.
+// The copies of a command's answers and the echofile steps, on the standard error. A client
+// of a command server asks for these lines as often as it likes: each kind prints a short
+// burst a minute, then the count of those held back. Used by the servers' threads until the
+// process ends: never destroyed, flushed at the end.
 Vorn::PeriodicTrace& errorTrace()
 {
-    static Vorn::PeriodicTrace trace(std::chrono::minutes(1), stderr);
-    return trace;
+    static Vorn::PeriodicTrace* trace = new Vorn::PeriodicTrace(std::chrono::minutes(1), stderr);
+    return *trace;
 }
 
-void traceLine(const char* kind, const std::string& line) { traceOn(errorTrace(), kind, line); }
+// A log's line: its kind is the place in the code that wrote it, never its text (names,
+// paths, words a client sends).
+void traceLogLine(const std::string& line, const char* file, int line_)
+{
+    errorTrace().trace(Vorn::PeriodicTrace::kindAt(file, line_), line);
+}
 
 void writeCount(Logger& log, uint32_t count, const char* word)
 {
@@ -41,26 +41,26 @@ Logger::~Logger()
         writeCount(*this, errorCount, "error");
 }
 
-void Logger::Write(Kelverstone::String const& text)
+void Logger::Write(Kelverstone::String const& text, const char* file, int at)
 {
     std::string line(text.c_str(), text.length());
     if (line.empty() || line.back() != '\n')
         line += '\n';
     if (verbose)
-        traceLine(nullptr, line);
+        traceLogLine(line, file, at);
     *out << line;
 }
 
-void Logger::Warning(Kelverstone::String const& text)
+void Logger::Warning(Kelverstone::String const& text, const char* file, int at)
 {
     ++warningCount;
-    Write(Kelverstone::String(context, "warning: ", text));
+    Write(Kelverstone::String(context, "warning: ", text), file, at);
 }
 
-void Logger::Error(Kelverstone::String const& text)
+void Logger::Error(Kelverstone::String const& text, const char* file, int at)
 {
     ++errorCount;
-    Write(Kelverstone::String(context, "error: ", text));
+    Write(Kelverstone::String(context, "error: ", text), file, at);
 }
 
 void Logger::SetContext(Kelverstone::String const& text)
@@ -90,30 +90,31 @@ void OneEntryLog::Entry(const char* code, Kelverstone::String const& text)
     entryText << EOM;
 }
 
-void OneEntryLog::Write(Kelverstone::String const& text)
+void OneEntryLog::Write(Kelverstone::String const& text, const char* file, int at)
 {
     if (verbose)
-        traceLine(nullptr, std::string(text.c_str(), text.length()));
+        traceLogLine(std::string(text.c_str(), text.length()), file, at);
     Entry("00: ", text);
 }
 
-void OneEntryLog::Error(Kelverstone::String const& text)
+void OneEntryLog::Error(Kelverstone::String const& text, const char* file, int at)
 {
     if (verbose)
-        traceLine(nullptr, "error: " + std::string(text.c_str(), text.length()));
+        traceLogLine("error: " + std::string(text.c_str(), text.length()), file, at);
     Entry("80: ", text);
 }
 
-void OneEntryLog::Warning(Kelverstone::String const& text)
+void OneEntryLog::Warning(Kelverstone::String const& text, const char* file, int at)
 {
     if (verbose)
-        traceLine(nullptr, "warning: " + std::string(text.c_str(), text.length()));
+        traceLogLine("warning: " + std::string(text.c_str(), text.length()), file, at);
 }
 
-void traceCommandLine(const char* kind, const std::string& line) { traceLine(kind, line); }
+void traceCommandLine(const char* kind, const std::string& line) { errorTrace().trace(kind, line); }
 
 void traceBrowserLine(const std::string& kind, const std::string& line, bool standardError)
 {
-    static Vorn::PeriodicTrace out(std::chrono::minutes(1));
-    traceOn(standardError ? errorTrace() : out, kind.c_str(), line);
+    // Traced by the browsers as the program ends (a driver's destructor): never destroyed.
+    static Vorn::PeriodicTrace* out = new Vorn::PeriodicTrace(std::chrono::minutes(1));
+    (standardError ? errorTrace() : *out).trace(kind, line);
 }

@@ -19,9 +19,9 @@ public:
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
 
-    void Write(Kelverstone::String const& text) override;
-    void Warning(Kelverstone::String const& text) override;
-    void Error(Kelverstone::String const& text) override;
+    void Write(Kelverstone::String const& text, const char* file = __builtin_FILE(), int line = __builtin_LINE()) override;
+    void Warning(Kelverstone::String const& text, const char* file = __builtin_FILE(), int line = __builtin_LINE()) override;
+    void Error(Kelverstone::String const& text, const char* file = __builtin_FILE(), int line = __builtin_LINE()) override;
     void SetContext(Kelverstone::String const& text) override;
     bool IsVerbose() const override { return verbose; }
     // The stream behind the log, for callers that format more than whole lines.
@@ -36,9 +36,9 @@ public:
 
 class OneEntryLog : public ILog {
 public:
-    void Write(Kelverstone::String const& text) override;
-    void Warning(Kelverstone::String const& text) override;
-    void Error(Kelverstone::String const& text) override;
+    void Write(Kelverstone::String const& text, const char* file = __builtin_FILE(), int line = __builtin_LINE()) override;
+    void Warning(Kelverstone::String const& text, const char* file = __builtin_FILE(), int line = __builtin_LINE()) override;
+    void Error(Kelverstone::String const& text, const char* file = __builtin_FILE(), int line = __builtin_LINE()) override;
     void SetContext(Kelverstone::String const&) override {}
     bool IsVerbose() const override { return verbose; }
 
@@ -55,8 +55,8 @@ private:
 };
 
 // Prints a line a command server's client can have printed as often as it likes: each kind
-// at most once a minute, then with the count of those held back; the line feed is added.
-// On the standard error.
+// (a fixed name) a short burst a minute, then with the count of those held back; the line
+// feed is added. On the standard error.
 void traceCommandLine(const char* kind, const std::string& line);
 // The same for the DSP browsers' lines, on the standard output unless `standardError`.
 void traceBrowserLine(const std::string& kind, const std::string& line, bool standardError);

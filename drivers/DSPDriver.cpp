@@ -1,8 +1,11 @@
 #include "drivers/DSPDriver.h"
 
+#include "platform/core/QuickEnd.h"
+
 #include "drivers/Hal.h"
 #include "dspbrowser/TindershotModuleBrowser.h"
 #include "platform/core/Paths.h"
+#include "platform/core/QuickEnd.h"
 #include "platform/interrupt/Interrupt.h"
 #include "platform/interrupt/ThreadControl.h"
 #include "platform/pins/Pio.h"
@@ -207,6 +210,7 @@ void DSPDriver::InterruptThread()
         // destructor may run under them.
         std::fprintf(stderr, "PortA_BIntThread error: InterruptAttach failed.\n");
         std::fflush(nullptr);
+        platform::runQuickEndHooks();
         std::_Exit(1);
     }
     _interrupt = id;

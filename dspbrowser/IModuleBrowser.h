@@ -23,12 +23,14 @@ class IModuleBrowser;
 
 class IModuleBrowserListener;
 
+// A log's texts carry the place in the code that writes them (the file and line of the call),
+// so that a log whose lines are traced can tell their kinds apart without reading the texts.
 class ILog {
 public:
     virtual ~ILog() = default;
-    virtual void Write(Kelverstone::String const& text) = 0;
-    virtual void Warning(Kelverstone::String const& text) = 0;
-    virtual void Error(Kelverstone::String const& text) = 0;
+    virtual void Write(Kelverstone::String const& text, const char* file = __builtin_FILE(), int line = __builtin_LINE()) = 0;
+    virtual void Warning(Kelverstone::String const& text, const char* file = __builtin_FILE(), int line = __builtin_LINE()) = 0;
+    virtual void Error(Kelverstone::String const& text, const char* file = __builtin_FILE(), int line = __builtin_LINE()) = 0;
     virtual void SetContext(Kelverstone::String const& text) = 0;
     virtual bool IsVerbose() const = 0;
 };
@@ -36,9 +38,9 @@ public:
 // Discards every text.
 class NullLog : public ILog {
 public:
-    void Write(Kelverstone::String const&) override {}
-    void Warning(Kelverstone::String const&) override {}
-    void Error(Kelverstone::String const&) override {}
+    void Write(Kelverstone::String const&, const char* = __builtin_FILE(), int = __builtin_LINE()) override {}
+    void Warning(Kelverstone::String const&, const char* = __builtin_FILE(), int = __builtin_LINE()) override {}
+    void Error(Kelverstone::String const&, const char* = __builtin_FILE(), int = __builtin_LINE()) override {}
     void SetContext(Kelverstone::String const&) override {}
     bool IsVerbose() const override { return false; }
 };

@@ -500,7 +500,7 @@ bool VantleManager::setActiveConfig(unsigned int n)
         unchanged->trace("no change", asked + "\nNo Change to Config");
         return true;
     }
-    std::cout << asked << std::endl;
+    Vorn::traceOutput(asked);
     std::string text;
     try {
         switchConfig(n, current);
@@ -511,7 +511,7 @@ bool VantleManager::setActiveConfig(unsigned int n)
         text = e.what();
     }
     const std::string report = "Set Active Config failed: " + text + "\n";
-    std::cout << "Exception: " << report << std::endl;
+    Vorn::traceOutput(Vorn::joined("Exception: ", report));
     if (eventLog)
         eventLog->reportEvent(2, kSwitchFailedEvent, VantleZynEventLog::Priority0,
                               "Config " + std::to_string(n) + " switch failed: " + text, nullptr);
@@ -529,19 +529,19 @@ void VantleManager::switchConfig(unsigned int n, unsigned int current)
     eventLog->reportEvent(2, 0xB012, VantleZynEventLog::Priority2, "Switch to Config " + std::to_string(n), nullptr);
     disconnectDSP();
     if (current >= 1 && current <= 6) {
-        std::cout << "Turning AutoEQ off" << std::endl;
+        Vorn::traceOutput("Turning AutoEQ off");
         Vorn::VD* vd = getNode()->findVD(static_cast<unsigned char>(current), Admin);
         Vorn::ZynObject* autoEq = vd->findChildObject(Vorn::ZynString("AutoEq"), Admin, true);
         autoEq->setSVValue<int>(autoEq->findSV(Vorn::ZynString("AutoCalibrationEnable"), Admin, true), 0);
         getNode()->removeVD(static_cast<unsigned char>(current));
-        std::cout << "Removed VD:" << current << std::endl;
+        Vorn::traceOutput(Vorn::joined("Removed VD:", current));
     }
     activateConfig(n);
     if (ledManager) {
         ledManager->setConfiguration(static_cast<unsigned char>(n));
         ledManager->active = true;
     }
-    std::cout << "Front Panel Started " << std::endl;
+    Vorn::traceOutput("Front Panel Started ");
     if (n >= 1 && n <= 6)
         setUpConfigurationObjects(n);
     if (!noDsp)
@@ -556,30 +556,30 @@ void VantleManager::setUpConfigurationObjects(unsigned int n)
     const BootHooks::ConfigurationHooks& objects = hooks.configuration;
     if (presetStore && hooks.presetStore.setCurrentConfiguration)
         hooks.presetStore.setCurrentConfiguration(*presetStore, n);
-    std::cout << "Presets Started " << std::endl;
+    Vorn::traceOutput("Presets Started ");
     Vorn::VD* vd = getNode()->findVD(static_cast<unsigned char>(n), Admin);
     Vorn::ZynObject* autoEq = vd->findChildObject(Vorn::ZynString("AutoEq"), Admin, true);
     if (objects.autoEq)
         objects.autoEq(*autoEq, n, ioService, dispatcher);
     else
-        std::cout << "Auto-calibration not built: \"AutoEq\" left as its class file makes it" << std::endl;
+        Vorn::traceOutput("Auto-calibration not built: \"AutoEq\" left as its class file makes it");
     Vorn::ZynObject* generator = vd->findChildObject(Vorn::ZynString("SignalGenerator"), Admin, true);
     if (objects.signalGenerator)
         objects.signalGenerator(*generator, n);
     else
-        std::cout << "Signal generator not built: \"SignalGenerator\" left as its class file makes it" << std::endl;
-    std::cout << "AutoEQ configured " << std::endl;
+        Vorn::traceOutput("Signal generator not built: \"SignalGenerator\" left as its class file makes it");
+    Vorn::traceOutput("AutoEQ configured ");
     Vorn::VD* config = getNode()->findVD(Vorn::ZynString("Config"), Admin, true);
     Vorn::ZynObject* bassManager = config->findChildObject(Vorn::ZynString("BassManager"), Admin, true);
     if (objects.bassManager)
         objects.bassManager(*bassManager);
     else
-        std::cout << "Bass manager not built: \"BassManager\" left as its class file makes it" << std::endl;
+        Vorn::traceOutput("Bass manager not built: \"BassManager\" left as its class file makes it");
     Vorn::ZynObject* ioManager = config->findChildObject(Vorn::ZynString("IOManager"), Admin, true);
     if (objects.ioManager)
         objects.ioManager(*ioManager, ioService, dispatcher);
     else
-        std::cout << "I/O manager not built: \"IOManager\" left as its class file makes it" << std::endl;
+        Vorn::traceOutput("I/O manager not built: \"IOManager\" left as its class file makes it");
 }
 
 namespace {
@@ -609,10 +609,10 @@ void VantleManager::restoreConfig(unsigned int previous, unsigned int failed)
         Vorn::Node& node = *getNode();
         if (failed >= 1 && failed <= 6 && failed != previous && hasVD(node, failed)) {
             node.removeVD(static_cast<unsigned char>(failed));
-            std::cout << "Removed VD:" << failed << std::endl;
+            Vorn::traceOutput(Vorn::joined("Removed VD:", failed));
         }
         if (previous != 0xFFFF) {
-            std::cout << "Restoring config " << previous << std::endl;
+            Vorn::traceOutput(Vorn::joined("Restoring config ", previous));
             if (previous >= 1 && previous <= 6 && !hasVD(node, previous)) {
                 activateConfig(previous);
             } else {
@@ -626,48 +626,48 @@ void VantleManager::restoreConfig(unsigned int previous, unsigned int failed)
             if (previous >= 1 && previous <= 6)
                 setUpConfigurationObjects(previous);
         }
-        std::cout << "Config " << previous << " still active" << std::endl;
+        Vorn::traceOutput(Vorn::joined("Config ", previous, " still active"));
     } catch (const std::exception& e) {
-        std::cout << "Exception: Restoring config " << previous << " failed: " << e.what() << std::endl;
+        Vorn::traceOutput(Vorn::joined("Exception: Restoring config ", previous, " failed: ", e.what()));
     }
     try {
         if (!noDsp && dspBlocks)
             dspBlocks->idle(false);
     } catch (const std::exception& e) {
-        std::cout << "Exception: " << e.what() << std::endl;
+        Vorn::traceOutput(Vorn::joined("Exception: ", e.what()));
     }
 }
 
 void VantleManager::activateConfig(unsigned int n)
 {
-    std::cout << "Activating Config" << std::endl;
+    Vorn::traceOutput("Activating Config");
     if (n >= configurations.size())
         return;
     auto it = configurations.begin();
     std::advance(it, n);
-    std::cout << "Activating config: " << n << std::endl;
+    Vorn::traceOutput(Vorn::joined("Activating config: ", n));
     it->activate(*getNode());
     getNode()->initDeviceAbstractions();
-    std::cout << "Device Abstractions Initialized" << std::endl;
+    Vorn::traceOutput("Device Abstractions Initialized");
     connectDSP();
 }
 
 void VantleManager::connectDSP()
 {
-    std::cout << "Connecting DSP" << std::endl;
+    Vorn::traceOutput("Connecting DSP");
     if (!noDsp) {
-        std::cout << "Setting Idle" << std::endl;
+        Vorn::traceOutput("Setting Idle");
         dspBlocks->idle(true);
-        std::cout << "Compiling Audio" << std::endl;
+        Vorn::traceOutput("Compiling Audio");
         dspBlocks->compile(*getNode());
-        std::cout << "Connecting DAs" << std::endl;
+        Vorn::traceOutput("Connecting DAs");
         dspBlocks->connect();
     }
-    std::cout << "Pushing SVs" << std::endl;
+    Vorn::traceOutput("Pushing SVs");
     getNode()->pushSVs();
-    std::cout << "Pushed SVs" << std::endl;
+    Vorn::traceOutput("Pushed SVs");
     getNode()->enableValidation(true);
-    std::cout << "Validation Enabled" << std::endl;
+    Vorn::traceOutput("Validation Enabled");
 }
 
 void VantleManager::disconnectDSP()

@@ -204,13 +204,14 @@ void VantleNode::onConfigurationChange(double value)
     // that it never reads a number that is not active.
     const unsigned int active = nodeConfiguration == 7 ? 0 : nodeConfiguration;
     const bool product = value >= 1.0 && value <= 6.0 && value == static_cast<double>(static_cast<unsigned int>(value));
-    // A switch takes its time, which bounds its lines; a set that switches nothing (the active
-    // configuration again, one refused) a peer can repeat without end: its lines are said
-    // once a minute.
+    // A set that switches nothing (the active configuration again, one refused) a peer can
+    // repeat without end: its lines are said once a minute.
     const bool switches = product && static_cast<unsigned int>(value) != active;
     const std::string changing = "*****************Configuration Changing to: " + text(value);
+    // A peer can also switch back and forth without end: a switch's lines print a burst of
+    // each a minute.
     if (switches)
-        std::cout << changing << std::endl;
+        Vorn::traceOutput(changing);
     bool refused = true;
     std::string outcome;
     if (product) {
@@ -233,7 +234,7 @@ void VantleNode::onConfigurationChange(double value)
     else
         outcome += "*****************Configuration Completed Changing to: " + text(value);
     if (switches)
-        std::cout << outcome << std::endl;
+        Vorn::traceOutput(outcome);
     else
         say(refused ? "configuration refused" : "configuration unchanged", changing + "\n" + outcome);
 }

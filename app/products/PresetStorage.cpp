@@ -1,4 +1,5 @@
 #include "app/products/PresetStorage.h"
+#include "framework/core/PeriodicTrace.h"
 
 #include "app/products/PresetBlocks.h"
 #include "app/products/ProductObjects.h"
@@ -460,7 +461,7 @@ void PresetStorage::storeCurrentSettings()
 {
     reportFailure("Storing Current Preset Failed: ", [&] {
         getCurrentSettings();
-        std::cout << "storeCurrentSettings" << std::endl;
+        Vorn::traceOutput("storeCurrentSettings");
         const std::string path = presets::PRESET_FILES_PATH;
         presets::inTransaction(_storageProvider, [&] {
             rotateAndWrite(_nodeSettings, path + CURRENT_SETTINGS, path + CURRENT_PREV);
@@ -490,15 +491,15 @@ void PresetStorage::recallCurrentSettings()
         auto use = [&](Vorn::Scene& scene, bool convert) {
             if (convert) {
                 try {
-                    std::cout << "Read Current Settings: " << scene.size() << std::endl;
+                    Vorn::traceOutput(Vorn::joined("Read Current Settings: ", scene.size()));
                     const float version = GetCurrentSettingsVersion(scene);
-                    std::cout << "Current Version detected as " << version << std::endl;
+                    Vorn::traceOutput(Vorn::joined("Current Version detected as ", version));
                     if (version < 1.18f)
                         UpgradeCurrentSettings(scene);
                     else
-                        std::cout << "Skipping upgrade" << std::endl;
+                        Vorn::traceOutput("Skipping upgrade");
                 } catch (const Vorn::VornException& e) {
-                    std::cout << "Exception: " << "Recalling Current Preset Failed: " << e.what() << "\n" << std::endl;
+                    Vorn::traceOutput(Vorn::joined("Exception: ", "Recalling Current Preset Failed: ", e.what()));
                     std::cout << "Reading old scene from disk..." << std::endl;
                     throw;
                 }
@@ -633,7 +634,7 @@ void PresetStorage::configureSessionPresets(unsigned int config)
 void PresetStorage::checkCreateDefaultPresets()
 {
     reportFailure("Creating Default Presets Failed: ", [&] {
-        std::cout << "checkCreateDefaultPresets" << std::endl;
+        Vorn::traceOutput("checkCreateDefaultPresets");
         // All the missing presets are made in one write of the store.
         Vorn::BlockTransaction transaction(*checkedProvider());
         bool sessionCreated = false;
@@ -656,7 +657,7 @@ void PresetStorage::checkCreateDefaultPresets()
         if (sessionCreated)
             recallSessionPreset(1);
         transaction.commit();
-        std::cout << "checkCreateDefaultPresets" << ":Exit" << std::endl;
+        Vorn::traceOutput(Vorn::joined("checkCreateDefaultPresets", ":Exit"));
     });
 }
 

@@ -1,4 +1,5 @@
 #include "app/products/SignalGenerator.h"
+#include "framework/core/PeriodicTrace.h"
 
 #include "app/products/ProductObjects.h"
 #include "app/products/TlxConfigMgr.h"
@@ -61,7 +62,7 @@ void SignalGenerator::onSVChange(Vorn::SVBase& sv, bool changed, const Vorn::Glo
 
 void SignalGenerator::setConfiguration(unsigned char c)
 {
-    std::cout << "void SignalGenerator::setConfiguration(Vorn::VDID):" << static_cast<unsigned int>(c) << std::endl;
+    Vorn::traceOutput(Vorn::joined("void SignalGenerator::setConfiguration(Vorn::VDID):", static_cast<unsigned int>(c)));
     if (c == 0 || c > kConfigurations)
         return;
     Vorn::VD* vd = getDevice().getNode()->findVD(c, Admin);

@@ -1,4 +1,5 @@
 #include "app/products/TlxConfigMgr.h"
+#include "framework/core/PeriodicTrace.h"
 
 #include "app/products/ProductObjects.h"
 #include "drivers/DSPDriver.h"
@@ -123,7 +124,7 @@ void TlxConfigMgr::onSVChange(Vorn::SVBase& sv, bool changed, const Vorn::Global
     const unsigned short id = sv.getId();
     const auto value = static_cast<unsigned int>(sv.getValueAsUnits(Admin, false));
     if (id == sampleRateId) {
-        std::cout << "Changing Sample Rate to: " << value << std::endl;
+        Vorn::traceOutput(Vorn::joined("Changing Sample Rate to: ", value));
         onSampleRateChange(static_cast<eSampleRate>(value));
     } else if (id == srcId) {
         onSRCChange(value != 0);
@@ -165,7 +166,7 @@ void TlxConfigMgr::changeSampleRate(eSampleRate rate)
     setAnalogMute(true);
     setTrevaneMute(true);
     dsp.SetMute(true);
-    std::cout << "Changing samplerate " << static_cast<int>(rate) << std::endl;
+    Vorn::traceOutput(Vorn::joined("Changing samplerate ", static_cast<int>(rate)));
     fpga().FpgaSetAdcEnable(false);
     const int code = static_cast<int>(rate);
     if (code >= 0 && code <= 5) {
@@ -187,7 +188,7 @@ void TlxConfigMgr::changeSampleRate(eSampleRate rate)
 void TlxConfigMgr::onClockSourceChange(eClockSource source)
 {
     clockChanging = 1;
-    std::cout << "New Clock Source: " << static_cast<int>(source) << std::endl;
+    Vorn::traceOutput(Vorn::joined("New Clock Source: ", static_cast<int>(source)));
     if (process().analogMuteCount == 0 && clockChangePending == 0) {
         setAnalogMute(true);
         setTrevaneMute(true);

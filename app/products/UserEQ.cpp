@@ -1,4 +1,5 @@
 #include "app/products/UserEQ.h"
+#include "framework/core/PeriodicTrace.h"
 
 #include "app/products/ChannelStripBase.h"
 #include "framework/objects/Device.h"
@@ -113,7 +114,7 @@ void UserEQ::onSVChange(Vorn::SVBase& sv, bool changed, const Vorn::GlobalAddres
     }
     const double value = sv.getValueAsUnits(Vorn::Admin, true);
     if (sv.getName() == "Global_UserEQ_Bypass") {
-        std::cout << "Global_UserEQ_Bypass " << value << std::endl;
+        Vorn::traceOutput(Vorn::joined("Global_UserEQ_Bypass ", value));
         onGlobalBypassChange(value != 0.0);
     }
     if (numChannels == 0)

@@ -1,4 +1,5 @@
 #include "app/products/ZqAutoEq.h"
+#include "framework/core/PeriodicTrace.h"
 
 #include "app/products/PresetStorage.h"
 #include "app/products/ProductObjects.h"
@@ -176,7 +177,7 @@ void ZqAutoEq::readSensor(const Vorn::ZynString& name) { startSensorRead(*findSV
 
 void ZqAutoEq::setConfiguration(unsigned char n)
 {
-    std::cout << "void ZqAutoEq::setConfiguration(Vorn::VDID):" << static_cast<unsigned int>(n) << std::endl;
+    Vorn::traceOutput(Vorn::joined("void ZqAutoEq::setConfiguration(Vorn::VDID):", static_cast<unsigned int>(n)));
     // Configuration 0 has no channel table: it binds nothing, as numbers above 6 do.
     if (n == 0 || n > kConfigurations)
         return;
@@ -204,7 +205,7 @@ void ZqAutoEq::setConfiguration(unsigned char n)
     const unsigned int frequencyId = da->findParameter("p_Frequency");
     da->findParameter("p_Gain");
     da->findParameter("p_Q");
-    std::cout << "Frequency ID " << frequencyId << std::endl;
+    Vorn::traceOutput(Vorn::joined("Frequency ID ", frequencyId));
     for (unsigned int b = 0; b < kPeqBands; ++b) {
         const Vorn::DAParameterIndex element(b, 0);
         const auto id = static_cast<unsigned short>(PEQ_RESULT_FIRST_ID + 3 * b);

@@ -1,4 +1,5 @@
 #include "app/products/ZqAutoEqStates.h"
+#include "framework/core/PeriodicTrace.h"
 
 #include "app/products/ProductObjects.h"
 
@@ -67,7 +68,7 @@ const char* resultText(unsigned int result)
 IdleState::IdleState(my_context context)
     : my_base(context)
 {
-    std::cout << "IdleState::IdleState" << std::endl;
+    Vorn::traceOutput("IdleState::IdleState");
     ZqAutoEq& object = outermost_context();
     object.setStatus("Ready");
     object.setOwn("AutoEqCommand", Idle);

@@ -94,27 +94,20 @@ ConsoleServerSettings readConsoleServerSettings(DataBlockProvider* settings)
 
 namespace {
 
-std::mutex traceMutex;
-std::unique_ptr<PeriodicTrace> clientTraceHeld;
-std::unique_ptr<PeriodicTrace> failureTraceHeld;
-
 // The lines a client or sender can make the server print, whether by connecting again and
-// again or by what it sends: each kind once a minute, with the count of those held back.
+// again or by what it sends: each kind a short burst a minute, with the count of those held
+// back. The input threads trace until the process ends: never destroyed.
 PeriodicTrace& clientTrace()
 {
-    std::lock_guard<std::mutex> lock(traceMutex);
-    if (!clientTraceHeld)
-        clientTraceHeld = std::make_unique<PeriodicTrace>(std::chrono::minutes(1));
-    return *clientTraceHeld;
+    static PeriodicTrace* trace = new PeriodicTrace(std::chrono::minutes(1));
+    return *trace;
 }
 
 // The same for the failures the server reports, on the standard error.
 PeriodicTrace& failureTrace()
 {
-    std::lock_guard<std::mutex> lock(traceMutex);
-    if (!failureTraceHeld)
-        failureTraceHeld = std::make_unique<PeriodicTrace>(std::chrono::minutes(1), stderr);
-    return *failureTraceHeld;
+    static PeriodicTrace* trace = new PeriodicTrace(std::chrono::minutes(1), stderr);
+    return *trace;
 }
 
 // Beside the wake-ups of the login checks, a connection waiting for its turn looks at its
@@ -159,9 +152,10 @@ std::chrono::steady_clock::duration threadTime()
 
 void forgetConsoleTraces()
 {
-    std::lock_guard<std::mutex> lock(traceMutex);
-    clientTraceHeld.reset();
-    failureTraceHeld.reset();
+    for (PeriodicTrace* trace : { &clientTrace(), &failureTrace() }) {
+        trace->flushHeld();
+        trace->forget();
+    }
 }
 
 ConsoleLogins::ConsoleLogins(const ConsoleServerSettings& settings)

@@ -1,5 +1,7 @@
 #include "framework/core/PeriodicTrace.h"
 
+#include "platform/core/QuickEnd.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@ namespace Vorn {
 
 constexpr std::size_t PeriodicTrace::MAX_KINDS;
 constexpr std::size_t PeriodicTrace::MAX_LINE_BYTES;
+constexpr unsigned int PeriodicTrace::BURST;
 
 namespace {
 
@@ -32,6 +35,12 @@ void flushAtExit()
 {
     // What stdio still holds goes first, so the lines stay in order.
     std::fflush(nullptr);
+    PeriodicTrace::flushAll();
+}
+
+// At an end that skips the exit handlers; stdio is flushed by whoever ends the process.
+void flushAtEnd()
+{
     PeriodicTrace::flushAll();
 }
 
@@ -76,9 +85,10 @@ std::string counted(const std::string& line, unsigned int since, bool overflow)
 
 } // namespace
 
-PeriodicTrace::PeriodicTrace(std::chrono::milliseconds period, std::FILE* out) : _period(period), _out(out)
+PeriodicTrace::PeriodicTrace(std::chrono::milliseconds period, std::FILE* out, unsigned int burst)
+    : _period(period), _out(out), _burst(burst == 0 ? 1 : burst)
 {
-    static const bool registered = (std::atexit(flushAtExit), true);
+    static const bool registered = (std::atexit(flushAtExit), platform::addQuickEndHook(flushAtEnd), true);
     (void)registered;
     Registry& traces = registry();
     std::lock_guard<std::mutex> lock(traces.mutex);
@@ -95,29 +105,19 @@ PeriodicTrace::~PeriodicTrace()
     flushHeld();
 }
 
-std::string PeriodicTrace::kindOf(const std::string& line)
+std::string PeriodicTrace::kindAt(const char* file, int line)
 {
-    std::string kind;
-    int words = 0;
-    bool inWord = false;
-    for (char c : line) {
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-        if (letter) {
-            if (!inWord && ++words > 3)
-                break;
-            inWord = true;
-        } else if (c == ' ') {
-            inWord = false;
-        } else {
-            break;
-        }
-        if (kind.size() >= 32)
-            break;
-        kind += c;
-    }
-    while (!kind.empty() && kind.back() == ' ')
-        kind.pop_back();
-    return kind;
+    return std::string(file ? file : "") + ":" + std::to_string(line);
+}
+
+TraceKind::TraceKind(const char* name, const char* file, int line)
+    : _text(name && *name ? std::string(name) : PeriodicTrace::kindAt(file, line))
+{
+}
+
+TraceKind::TraceKind(const std::string& name, const char* file, int line)
+    : _text(name.empty() ? PeriodicTrace::kindAt(file, line) : name)
+{
 }
 
 std::string PeriodicTrace::cut(const std::string& line)
@@ -134,20 +134,25 @@ std::string PeriodicTrace::cut(const std::string& line)
     return line.substr(0, kept) + "... (" + std::to_string(length) + " bytes)";
 }
 
-// Whether a line of this kind is printed at `now`; counts it when not.
-bool PeriodicTrace::due(Printed& printed, Clock::time_point now) const
+// Whether a line of this kind is printed at `now` (the kind has not printed `burst` lines in
+// the period begun with the first of them); counts it when not.
+bool PeriodicTrace::due(Printed& printed, Clock::time_point now, unsigned int burst) const
 {
-    // A time before the last line (another clock's) does not hold a line back.
-    if (now >= printed.at && now - printed.at < _period) {
+    if (now - printed.at >= _period) {
+        printed.at = now;
+        printed.shown = 0;
+    }
+    if (printed.shown >= burst) {
         ++printed.since;
         return false;
     }
+    ++printed.shown;
     return true;
 }
 
 bool PeriodicTrace::quiet(const Printed& printed, Clock::time_point now) const
 {
-    return now < printed.last || now - printed.last > _period;
+    return now - printed.last > _period;
 }
 
 void PeriodicTrace::letQuietKindsGo(Clock::time_point now, std::string& out)
@@ -169,15 +174,32 @@ void PeriodicTrace::letQuietKindsGo(Clock::time_point now, std::string& out)
 
 bool PeriodicTrace::trace(const std::string& kind, const std::string& line, Clock::time_point now)
 {
+    return record(kind, line, &now);
+}
+
+bool PeriodicTrace::trace(const std::string& kind, const std::string& line)
+{
+    return record(kind, line, nullptr);
+}
+
+bool PeriodicTrace::record(const std::string& kind, const std::string& line, const Clock::time_point* given)
+{
     std::string out;
     bool printed = false;
     {
         std::lock_guard<std::mutex> lock(_mutex);
+        // The time is read, or made no older than the latest, under the lock that orders the
+        // lines: a thread that read its time before another's line does not find its kind
+        // quiet, nor its period over.
+        Clock::time_point now = given ? *given : Clock::now();
+        if (_timed && now < _latest)
+            now = _latest;
+        _latest = now;
+        _timed = true;
         // Quiet kinds go a tenth of a period after the last look at the latest, and at once
         // when a new kind finds every place taken.
         auto found = _printed.find(kind);
-        if (!_swept || now < _lastSweep || now - _lastSweep >= _period / 10 ||
-            (found == _printed.end() && _printed.size() >= MAX_KINDS)) {
+        if (!_swept || now - _lastSweep >= _period / 10 || (found == _printed.end() && _printed.size() >= MAX_KINDS)) {
             _swept = true;
             _lastSweep = now;
             letQuietKindsGo(now, out);
@@ -189,26 +211,28 @@ bool PeriodicTrace::trace(const std::string& kind, const std::string& line, Cloc
             entry = &found->second;
         } else if (_printed.size() < MAX_KINDS) {
             entry = &_printed.emplace(kind, Printed()).first->second;
-            entry->at = now - _period;
+            entry->at = now;
             // The first line of a kind with room again carries what the overflow held back.
-            if (_overflowUsed && _overflow.since > 0 && !(now >= _overflow.at && now - _overflow.at < _period)) {
+            if (_overflowUsed && _overflow.since > 0 && now - _overflow.at >= _period) {
                 overflow = true;
                 entry->since = _overflow.since;
                 _overflow.since = 0;
                 _overflow.at = now;
+                _overflow.shown = 1;
             }
         } else {
             overflow = true;
             entry = &_overflow;
             if (!_overflowUsed) {
                 _overflowUsed = true;
-                entry->at = now - _period;
+                entry->at = now;
+                entry->shown = 0;
             }
         }
         entry->last = now;
-        if (due(*entry, now)) {
+        // The kinds past the bound share one line a period.
+        if (due(*entry, now, entry == &_overflow ? 1 : _burst)) {
             out += counted(cut(line), entry->since, overflow);
-            entry->at = now;
             entry->since = 0;
             entry->held.clear();
             printed = true;
@@ -235,6 +259,7 @@ void PeriodicTrace::forget()
     _overflowUsed = false;
     _overflow = Printed();
     _swept = false;
+    _timed = false;
 }
 
 void PeriodicTrace::flushHeld()
@@ -281,6 +306,17 @@ void PeriodicTrace::flushAll()
             trace->_overflow.since = 0;
         }
     }
+}
+
+PeriodicTrace& outputTrace()
+{
+    static PeriodicTrace* trace = new PeriodicTrace(std::chrono::minutes(1));
+    return *trace;
+}
+
+void traceOutput(const std::string& line, const TraceKind& kind)
+{
+    outputTrace().trace(kind.text(), line);
 }
 
 } // namespace Vorn

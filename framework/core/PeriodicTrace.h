@@ -1,7 +1,8 @@
-// Trace lines that someone outside the unit can make it repeat: each kind of line is printed
-// at most once per period, and the next time with the count of those held back meanwhile.
-// What they print is bounded in bytes: a line is cut at MAX_LINE_BYTES, a kind is the line's
-// format with its values left out (kindOf), and the table of kinds is bounded.
+// Trace lines that someone outside the unit can make it repeat: each kind of line prints a
+// short burst a period, then is held back until the next period, whose first line carries the
+// count of those held back meanwhile. What they print is bounded in bytes: a line is cut at
+// MAX_LINE_BYTES, a kind is the place in the code that makes the line (a fixed name or its
+// call site, never a text from outside), and the table of kinds is bounded.
 #pragma once
 
 #include <chrono>
@@ -9,9 +10,22 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 namespace Vorn {
+
+// The kind of a trace line: a fixed name, or, where the name is empty, the place in the code
+// that makes the line (the file and line of the call that passes the kind).
+class TraceKind {
+public:
+    TraceKind(const char* name, const char* file = __builtin_FILE(), int line = __builtin_LINE());
+    TraceKind(const std::string& name, const char* file = __builtin_FILE(), int line = __builtin_LINE());
+    const std::string& text() const { return _text; }
+
+private:
+    std::string _text;
+};
 
 class PeriodicTrace {
 public:
@@ -27,19 +41,28 @@ public:
     // ends with "... (N bytes)", N its whole length.
     static constexpr std::size_t MAX_LINE_BYTES = 300;
 
-    // The lines go to `out`, the standard output unless another stream is given.
-    explicit PeriodicTrace(std::chrono::milliseconds period, std::FILE* out = stdout);
-    // Prints what is held back (flushHeld).
+    // Lines of one kind printed in a period before the rest are held back: a unit's normal
+    // lines (a few commands, a result per DSP) print in full, a flood is bounded.
+    static constexpr unsigned int BURST = 10;
+
+    // The lines go to `out`, the standard output unless another stream is given; each kind
+    // prints `burst` lines a period.
+    explicit PeriodicTrace(std::chrono::milliseconds period, std::FILE* out = stdout, unsigned int burst = BURST);
+    // Prints what is held back (flushHeld). A trace that threads may use until the process
+    // ends is made once and never destroyed (made with new): the end of the program prints
+    // what it holds (flushAll).
     ~PeriodicTrace();
     PeriodicTrace(const PeriodicTrace&) = delete;
     PeriodicTrace& operator=(const PeriodicTrace&) = delete;
 
     // Prints `line` (its trailing line ends dropped, cut at MAX_LINE_BYTES, one line feed
-    // added) unless a line of the same kind was printed less than a period before `now`; then
-    // it is only counted. Returns whether it was printed. Safe from any thread.
+    // added) unless its kind printed its burst in the period that began with the first of
+    // them; then it is only counted. Returns whether it was printed. Safe from any thread.
+    // Time never goes back inside the trace: a `now` older than one the trace has seen (read
+    // by a thread before another one's line) counts as that one.
     bool trace(const std::string& kind, const std::string& line, Clock::time_point now);
-    // The same, at the steady clock's now.
-    bool trace(const std::string& kind, const std::string& line) { return trace(kind, line, Clock::now()); }
+    // The same at the steady clock's now, read under the trace's lock.
+    bool trace(const std::string& kind, const std::string& line);
     // Forgets what was printed and what was held back: the next line of every kind is printed.
     void forget();
     // Prints the last line of every kind that held lines back, with their count, and counts
@@ -50,22 +73,22 @@ public:
     // it there). A trace busy on another thread at that moment is passed over.
     static void flushAll();
 
-    // The kind of a line given as finished text, its values left out: its first words up to
-    // the first character that is not a letter, a blank or '_' (a digit, a quote, a path's
-    // separator, a bracket...), at most three words and 32 bytes.
-    static std::string kindOf(const std::string& line);
+    // The kind of the lines made at a place in the code: "file:line".
+    static std::string kindAt(const char* file, int line);
     // The line as printed: its trailing line ends dropped, cut at MAX_LINE_BYTES.
     static std::string cut(const std::string& line);
 
 private:
     struct Printed {
-        Clock::time_point at;   // the last line printed
+        Clock::time_point at;   // the first line printed in the current period
         Clock::time_point last; // the last line, printed or held back
+        unsigned int shown = 0; // printed in the current period
         unsigned int since = 0; // held back since the last line printed
         std::string held;       // the last line held back, as printed
     };
 
-    bool due(Printed& printed, Clock::time_point now) const;
+    bool record(const std::string& kind, const std::string& line, const Clock::time_point* given);
+    bool due(Printed& printed, Clock::time_point now, unsigned int burst) const;
     bool quiet(const Printed& printed, Clock::time_point now) const;
     // Lets go of the kinds quiet for a period; the lines of those that held lines back are
     // added to `out`.
@@ -74,6 +97,10 @@ private:
 
     std::chrono::milliseconds _period;
     std::FILE* _out;
+    unsigned int _burst;
+    // The latest time seen: no line is stamped before it.
+    Clock::time_point _latest;
+    bool _timed = false;
     std::mutex _mutex;
     std::map<std::string, Printed> _printed;
     bool _overflowUsed = false;
@@ -81,5 +108,21 @@ private:
     Clock::time_point _lastSweep;
     bool _swept = false;
 };
+
+// The trace of the unit's own lines on the standard output that input from outside can make
+// it repeat (a configuration switched again and again, a dispatched handler that fails on a
+// peer's message, the panel's LEDs set by a test command): each kind a burst a minute. Made
+// once and never destroyed.
+PeriodicTrace& outputTrace();
+// Prints `line` on outputTrace(), of kind `kind` (empty: the call's place in the code).
+void traceOutput(const std::string& line, const TraceKind& kind = "");
+// The parts written one after the other, as a stream writes them: a line for traceOutput.
+template <class... Parts>
+std::string joined(const Parts&... parts)
+{
+    std::ostringstream out;
+    (out << ... << parts);
+    return out.str();
+}
 
 } // namespace Vorn

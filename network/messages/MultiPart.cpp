@@ -207,8 +207,9 @@ void MultiPartMessageHandler::sendMessage(MultiPartNode* node, const ZynbusMessa
 
 Vorn::PeriodicTrace& MultiPartMessageHandler::refusalTrace()
 {
-    static Vorn::PeriodicTrace trace(TRACE_PERIOD);
-    return trace;
+    // Never destroyed: peers' threads trace until the process ends.
+    static Vorn::PeriodicTrace* trace = new Vorn::PeriodicTrace(TRACE_PERIOD, stdout, 1);
+    return *trace;
 }
 
 MultiPartMessageHandler::MultiPartMessageHandler() : _clock(&Clock::now)

@@ -13,12 +13,12 @@ namespace zynbuslibrary {
 
 const char* const BUFFER_TOO_SHORT = "Buffer too short for value";
 
-NetworkExceptionImpl::NetworkExceptionImpl(const std::string& text)
+NetworkExceptionImpl::NetworkExceptionImpl(const std::string& text, const char* file, int line)
     : ExceptionImpl<NetworkException>(STRING(text))
 {
     // One line in the trace, whatever comes after it; a peer's junk raises the same texts
-    // without end, so each is said once a minute with its count.
-    repeatedTrace(std::string(), "%s", text.c_str());
+    // without end, so each place that raises one has its burst a minute, then its count.
+    repeatedTrace(Vorn::TraceKind(std::string(), file, line), "%s", text.c_str());
 }
 
 namespace {
@@ -29,33 +29,9 @@ Vorn::PeriodicTrace& repeated()
     return *trace;
 }
 
-// The kind of a line: its format, the values left out. A format that is only conversions
-// ("%s", a text built beforehand) says nothing of the kind: the text's own, its values left
-// out (Vorn::PeriodicTrace::kindOf), with the format before it so that it stays apart from
-// the kinds of the formats.
-std::string kindOfFormat(const char* format, const std::string& line)
-{
-    bool bare = true;
-    for (const char* c = format; *c && bare; ++c) {
-        if (*c == '%') {
-            // The conversion: flags, width, precision and length, then its letter.
-            ++c;
-            while (*c && std::strchr("-+ #0123456789.hlLzjt", *c))
-                ++c;
-            if (!*c)
-                break;
-            continue;
-        }
-        bare = *c == '\n' || *c == '\r';
-    }
-    if (!bare)
-        return format;
-    return std::string(format) + "|" + Vorn::PeriodicTrace::kindOf(line);
-}
-
 } // namespace
 
-void repeatedTrace(const std::string& kind, const char* format, ...)
+void repeatedTrace(const Vorn::TraceKind& kind, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -67,7 +43,7 @@ void repeatedTrace(const std::string& kind, const char* format, ...)
     if (length > 0)
         std::vsnprintf(&line[0], line.size() + 1, format, again);
     va_end(again);
-    repeated().trace(kind.empty() ? kindOfFormat(format, line) : kind, line);
+    repeated().trace(kind.text(), line);
 }
 
 void forgetRepeatedTraces()

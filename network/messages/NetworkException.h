@@ -1,6 +1,7 @@
 // The protocol library's exception family and its debug trace.
 #pragma once
 
+#include "framework/core/PeriodicTrace.h"
 #include "network/messages/Types.h"
 
 #include <string>
@@ -31,7 +32,8 @@ private:
 // line (a line feed is added when the text has none).
 class NetworkExceptionImpl : public ExceptionImpl<NetworkException> {
 public:
-    explicit NetworkExceptionImpl(const std::string& text);
+    // The line's kind is the place that raises it.
+    explicit NetworkExceptionImpl(const std::string& text, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 };
 
 // printf-style trace on standard output; nothing is added to the text.
@@ -41,9 +43,8 @@ void debugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // it repeat: each kind is said at most once a minute, the next time with the count held back
 // meanwhile; kinds past the trace's bound share one line a minute (Vorn::PeriodicTrace). The
 // line's feed, if any, is dropped and one added; a long line is cut. `kind` is a fixed text;
-// empty: the format, its values left out (for a format of conversions only, "%s", the first
-// words of the text up to its first value: Vorn::PeriodicTrace::kindOf).
-void repeatedTrace(const std::string& kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// empty: the call's place in the code, never the text, which may hold what a peer sent.
+void repeatedTrace(const Vorn::TraceKind& kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The trace behind repeatedTrace, for tests that need it anew.
 void forgetRepeatedTraces();
 

@@ -391,6 +391,8 @@ void Node::onTimeout(const Timer& timer)
         // A peer whose period is not known (not identified, or no longer) is sent nothing:
         // the timer stops until its DiscoInfo starts the keep-alives again.
         if (!_initialized || _keepAlivePeriod < MIN_KEEP_ALIVE_PERIOD) {
+            // Stopped as a whole, so that the DiscoInfo starts them again.
+            stopKeepAlives();
             _keepAliveTimer.cancel();
             _keepAliveTimer.running = false;
             return;

@@ -38,8 +38,9 @@ void socketStep(Step step)
 // ends of connections are said once a minute per kind, with a count.
 void traceEnd(const std::string& line)
 {
-    static Vorn::PeriodicTrace trace(std::chrono::minutes(1));
-    trace.trace(line, line, Vorn::PeriodicTrace::Clock::time_point(LibraryClock::now().time_since_epoch()));
+    // Never destroyed: sockets end on other threads until the process ends.
+    static Vorn::PeriodicTrace* trace = new Vorn::PeriodicTrace(std::chrono::minutes(1));
+    trace->trace(line, line, Vorn::PeriodicTrace::Clock::time_point(LibraryClock::now().time_since_epoch()));
 }
 
 } // namespace
@@ -339,6 +340,13 @@ void TcpSocket::onReceive(const boost::system::error_code& error, std::size_t co
 {
     if (!*alive)
         return;
+    // Closed by this side (its owner's stop, a stream found to be junk): the read ends the
+    // connection, cancelled or completed before the close; what it read belongs to nobody, and
+    // no read follows on the closed socket.
+    if (!_socket.is_open()) {
+        _state->onClose(this);
+        return;
+    }
     if (error) {
         // A read cancelled by this side's own close is no news.
         if (error != boost::asio::error::operation_aborted)

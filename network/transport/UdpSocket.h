@@ -152,7 +152,7 @@ private:
     // A receive is outstanding.
     bool _receiving = false;
     // Failed destinations named in the trace, once per destination and error per period.
-    Vorn::PeriodicTrace _failureTrace{std::chrono::milliseconds(SEND_TRACE_PERIOD_MS)};
+    Vorn::PeriodicTrace _failureTrace{std::chrono::milliseconds(SEND_TRACE_PERIOD_MS), stdout, 1};
     unsigned int _sender = 0;
 };
 

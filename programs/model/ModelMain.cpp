@@ -199,11 +199,13 @@ void runMainLoop(Vorn::DispatcherBase& dispatcher, const std::function<bool()>& 
             dispatcher.waitForRun();
             dispatcher.runOne();
         } catch (const Vorn::VornException& e) {
-            std::cout << "Dispatched open architecture exception: " << e.what() << std::endl;
+            // A peer's messages can make a handler fail without end: each kind a burst a
+            // minute, then its count.
+            Vorn::traceOutput(std::string("Dispatched open architecture exception: ") + e.what());
         } catch (const std::exception& e) {
-            std::cout << "Dispatched std::exception: " << e.what() << std::endl;
+            Vorn::traceOutput(std::string("Dispatched std::exception: ") + e.what());
         } catch (...) {
-            std::cout << "Dispatched unknown exception" << std::endl;
+            Vorn::traceOutput("Dispatched unknown exception");
         }
     }
 }
@@ -213,6 +215,10 @@ int Run(int argc, char** argv)
     // The PC's stand-ins for the unit's hardware, there from power-up; they keep their
     // devices and flash below the root.
     sim::SimulatedUnit hardware;
+    // A test command can set the panel's LEDs without end: each LED's lines a burst a minute.
+    hardware.panel().setEchoSink([](unsigned int led, const std::string& line) {
+        Vorn::traceOutput(line, "Panel LED " + std::to_string(led));
+    });
 
     HalSetAnalogMute(true);
     for (int s : { SIGINT, SIGHUP, SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGTERM, SIGSTOP })

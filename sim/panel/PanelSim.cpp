@@ -99,11 +99,17 @@ void PanelSim::receive(const unsigned char* data, std::size_t length)
             ++_framesTaken;
             if (_frame[0] == 0x86) {
                 _leds[_frame[2]] = _frame[3];
-                if (_echo)
-                    std::printf("Panel LED %u code 0x%02X\n", static_cast<unsigned>(_frame[2]),
-                                static_cast<unsigned>(_frame[3]));
-                if (_echo)
-                    std::fflush(stdout);
+                if (_echo) {
+                    char line[40];
+                    std::snprintf(line, sizeof line, "Panel LED %u code 0x%02X", static_cast<unsigned>(_frame[2]),
+                                  static_cast<unsigned>(_frame[3]));
+                    if (_echoSink) {
+                        _echoSink(_frame[2], line);
+                    } else {
+                        std::printf("%s\n", line);
+                        std::fflush(stdout);
+                    }
+                }
             } else if (_frame[0] == 0xBF) {
                 ++_requests;
                 if (_answer == Answer::Version) {
@@ -126,6 +132,12 @@ void PanelSim::setEcho(bool on)
 {
     std::lock_guard<std::mutex> lock(_mutex);
     _echo = on;
+}
+
+void PanelSim::setEchoSink(EchoSink sink)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _echoSink = std::move(sink);
 }
 
 int PanelSim::ledCode(std::uint8_t led) const

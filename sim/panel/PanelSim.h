@@ -9,6 +9,7 @@
 #include "sim/Record.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -31,6 +32,9 @@ public:
     void setAnswer(Answer answer);
     // Prints one line for every LED frame: "Panel LED <n> code 0x<code>".
     void setEcho(bool on);
+    // Where the echoed lines go, with their LED; none: printed on the standard output.
+    using EchoSink = std::function<void(unsigned int led, const std::string& line)>;
+    void setEchoSink(EchoSink sink);
     void setVersion(std::uint8_t version);
     // Sends bytes to the unit as they stand.
     void sendRaw(const std::vector<std::uint8_t>& bytes);
@@ -63,6 +67,7 @@ private:
     int _requests = 0;
     int _bad = 0;
     bool _echo = false;
+    EchoSink _echoSink;
 };
 
 }

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <map>
+#include <vector>
 #include <string>
 
 using testsupport::ModelProcess;
@@ -124,4 +126,32 @@ TEST_F(MfgInModel, ClientsGrowTheLogByFewBytes)
     EXPECT_GT(rounds, 50);
     // 300 bytes a second.
     EXPECT_LE(grown.size(), 60u * 300u) << rounds << " rounds\n" << grown;
+}
+
+// The memory test's result of every DSP is shown, the failing one's too, while the unit runs;
+// a test command repeated without end prints each LED's lines a burst a minute.
+TEST_F(MfgInModel, EachDspsResultShowsAndRepeatedLedTestsAreBounded)
+{
+    diagtest::Client client(1213);
+    ASSERT_TRUE(client.connected) << unit.output();
+    const std::string fixture = std::string(kGoodFixture) + " dsp3-fault";
+    unit.write(kFixture, fixture + "\n");
+    ASSERT_TRUE(unit.waitFor("Test fixture: [" + fixture + "]")) << unit.output();
+    EXPECT_EQ(Ask(client, "Test_MEM"), "Failed\r\n");
+    for (const char* line : {"Test1: ", "Test2: ", "Test3: "})
+        EXPECT_TRUE(unit.waitToSee(line)) << line << "\n" << unit.output();
+
+    const std::size_t before = unit.lines().size();
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(Ask(client, "Test_LED_Off"), "Passed\r\n") << i;
+    const std::vector<std::string> lines = unit.lines();
+    std::map<std::string, unsigned int> perLed;
+    for (std::size_t i = before; i < lines.size(); ++i) {
+        const std::size_t at = lines[i].find("Panel LED ");
+        if (at != std::string::npos)
+            ++perLed[lines[i].substr(at, lines[i].find(" code") - at)];
+    }
+    EXPECT_FALSE(perLed.empty()) << unit.output();
+    for (const auto& led : perLed)
+        EXPECT_LE(led.second, 10u) << led.first;
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 using Vorn::PeriodicTrace;
 using namespace std::chrono_literals;
@@ -25,7 +29,7 @@ std::string traced(PeriodicTrace& trace, const std::string& kind, std::chrono::m
 
 TEST(PeriodicTrace, OneLineAPeriodPerKindWithTheCountHeldBack)
 {
-    PeriodicTrace trace(1000ms);
+    PeriodicTrace trace(1000ms, stdout, 1);
     EXPECT_EQ(traced(trace, "a", 0ms), "a line\n");
     EXPECT_EQ(traced(trace, "b", 10ms), "b line\n");
     EXPECT_EQ(traced(trace, "a", 500ms), "");
@@ -44,7 +48,7 @@ TEST(PeriodicTrace, OneLineAPeriodPerKindWithTheCountHeldBack)
 // those that held lines back printing their last one with the count, so no count is lost.
 TEST(PeriodicTrace, KindsPastTheBoundShareOneLineAndNoCountIsLost)
 {
-    PeriodicTrace trace(1000ms);
+    PeriodicTrace trace(1000ms, stdout, 1);
     testing::internal::CaptureStdout();
     for (std::size_t i = 0; i < PeriodicTrace::MAX_KINDS; ++i)
         trace.trace("kind" + std::to_string(i), "line", at(0ms));
@@ -65,7 +69,7 @@ TEST(PeriodicTrace, KindsPastTheBoundShareOneLineAndNoCountIsLost)
 // a table filled with kinds said twice does not put every later kind on the overflow's line.
 TEST(PeriodicTrace, QuietKindsGoWithTheirCountsAndMakeRoom)
 {
-    PeriodicTrace trace(1000ms);
+    PeriodicTrace trace(1000ms, stdout, 1);
     testing::internal::CaptureStdout();
     for (std::size_t i = 0; i < PeriodicTrace::MAX_KINDS; ++i) {
         trace.trace("kind" + std::to_string(i), "first " + std::to_string(i), at(0ms));
@@ -86,7 +90,7 @@ TEST(PeriodicTrace, QuietKindsGoWithTheirCountsAndMakeRoom)
 // A line is cut at the bound, whole characters kept, with its length.
 TEST(PeriodicTrace, LongLinesAreCut)
 {
-    PeriodicTrace trace(1000ms);
+    PeriodicTrace trace(1000ms, stdout, 1);
     testing::internal::CaptureStdout();
     trace.trace("long", std::string(5000, 'x') + "\n", at(0ms));
     const std::string out = testing::internal::GetCapturedStdout();
@@ -100,22 +104,11 @@ TEST(PeriodicTrace, LongLinesAreCut)
     EXPECT_LE(euro.size(), PeriodicTrace::MAX_LINE_BYTES + 20);
 }
 
-// A line's kind leaves its values out.
-TEST(PeriodicTrace, AKindLeavesTheValuesOut)
-{
-    EXPECT_EQ(PeriodicTrace::kindOf("SV NOT FOUND 1:2:3"), "SV NOT FOUND");
-    EXPECT_EQ(PeriodicTrace::kindOf("Module 'a/b/c' not found"), "Module");
-    EXPECT_EQ(PeriodicTrace::kindOf("error: no such block"), "error");
-    EXPECT_EQ(PeriodicTrace::kindOf("Request SV Percent Presets Speakers"), "Request SV Percent");
-    EXPECT_EQ(PeriodicTrace::kindOf(std::string(100, 'q')).size(), 32u);
-    EXPECT_EQ(PeriodicTrace::kindOf("42 things"), "");
-}
-
 // What is held back is printed when asked (at the program's end), each kind's last line with
 // its count.
 TEST(PeriodicTrace, WhatIsHeldBackIsPrintedAtTheEnd)
 {
-    PeriodicTrace trace(1000ms);
+    PeriodicTrace trace(1000ms, stdout, 1);
     testing::internal::CaptureStdout();
     trace.trace("a", "a 1", at(0ms));
     trace.trace("a", "a 2", at(10ms));
@@ -140,4 +133,83 @@ TEST(PeriodicTrace, WhatIsHeldBackIsPrintedAtTheEnd)
     PeriodicTrace::flushAll();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "c 1\na 5 (2 more since the last line)\nc 3 (13 more since the last line)\n");
+}
+
+// Each kind prints a burst a period before it is held; the next period's first line carries
+// the count, and starts a new burst.
+TEST(PeriodicTrace, AKindPrintsABurstAPeriodThenIsHeld)
+{
+    PeriodicTrace trace(1000ms);
+    std::string out;
+    for (int i = 0; i < 25; ++i)
+        out += traced(trace, "a", std::chrono::milliseconds(i * 10));
+    std::string burst;
+    for (unsigned int i = 0; i < PeriodicTrace::BURST; ++i)
+        burst += "a line\n";
+    EXPECT_EQ(out, burst);
+    EXPECT_EQ(traced(trace, "a", 1000ms), "a line (15 more since the last line)\n");
+    out.clear();
+    for (int i = 0; i < 20; ++i)
+        out += traced(trace, "a", 1500ms);
+    EXPECT_EQ(out, std::string(burst).substr(0, 7 * (PeriodicTrace::BURST - 1)));
+}
+
+// A time older than one the trace has seen (read by a thread before another thread's line)
+// counts as the latest: a busy kind is neither let go nor printed again.
+TEST(PeriodicTrace, ATimeOlderThanTheLatestDoesNotLetABusyKindGo)
+{
+    PeriodicTrace trace(1000ms, stdout, 1);
+    EXPECT_EQ(traced(trace, "a", 5000ms), "a line\n");
+    EXPECT_EQ(traced(trace, "a", 5001ms), "");
+    EXPECT_EQ(traced(trace, "a", 4999ms), "");
+    EXPECT_EQ(traced(trace, "b", 4000ms), "b line\n");
+    EXPECT_EQ(traced(trace, "b", 5500ms), "");
+    EXPECT_EQ(traced(trace, "a", 6000ms), "a line (2 more since the last line)\n");
+}
+
+// Eight threads trace one kind each and share more kinds than the table holds, every line
+// with its own value, each thread reading its clock before it traces (as a caller that
+// passes its time does) or leaving the time to the trace: within a period, each kind prints
+// its burst and the overflow one line, however the threads interleave.
+TEST(PeriodicTrace, EightThreadsPrintNoMoreThanTheBurstOfEachKind)
+{
+    for (const bool givenTime : { true, false }) {
+        std::FILE* sink = std::tmpfile();
+        ASSERT_NE(sink, nullptr);
+        {
+            PeriodicTrace trace(std::chrono::minutes(1), sink);
+            std::atomic<long> clock { 0 };
+            std::vector<std::thread> threads;
+            for (int t = 0; t < 8; ++t) {
+                threads.emplace_back([&, t] {
+                    for (int i = 0; i < 4000; ++i) {
+                        const std::string value = std::to_string(t) + "/" + std::to_string(i);
+                        const std::string kind = i % 2 ? "busy" + std::to_string(t) : "many" + std::to_string(i % 600);
+                        if (givenTime)
+                            trace.trace(kind, "line " + value, at(std::chrono::milliseconds(clock.fetch_add(1) / 100)));
+                        else
+                            trace.trace(kind, "line " + value);
+                    }
+                });
+            }
+            for (std::thread& thread : threads)
+                thread.join();
+            trace.forget();
+        }
+        std::fseek(sink, 0, SEEK_SET);
+        int lines = 0;
+        std::vector<int> busy(8, 0);
+        char text[400];
+        while (std::fgets(text, sizeof text, sink)) {
+            ++lines;
+            int thread = 0;
+            int i = 0;
+            if (std::sscanf(text, "line %d/%d", &thread, &i) == 2 && i % 2 && thread >= 0 && thread < 8)
+                ++busy[static_cast<std::size_t>(thread)];
+        }
+        std::fclose(sink);
+        for (int count : busy)
+            EXPECT_LE(count, static_cast<int>(PeriodicTrace::BURST)) << givenTime;
+        EXPECT_LE(lines, static_cast<int>(PeriodicTrace::MAX_KINDS * PeriodicTrace::BURST + 1)) << givenTime;
+    }
 }

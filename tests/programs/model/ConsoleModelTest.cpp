@@ -5,6 +5,7 @@
 // browser, and sixteen clients for a minute.
 #include "framework/config/PasswordHash.h"
 #include "framework/config/Security.h"
+#include "framework/core/PeriodicTrace.h"
 #include "tests/framework/console/Peer.h"
 #include "tests/support/ModelProcess.h"
 
@@ -748,7 +749,7 @@ TEST(ConsoleModelSlowCheckTest, APasswordCheckHoldsNoOtherConsoleBack)
 // send, is said once a minute per kind, each line ending with its line feed: websocket
 // handshake answers, malformed handshakes, the DSP command server's version lines and its
 // browser's change of calling thread.
-TEST_F(ConsoleModelTest, LinesOutsidersRepeatAreSaidOnceAMinute)
+TEST_F(ConsoleModelTest, LinesOutsidersRepeatAreSaidInABurstAMinute)
 {
     ASSERT_TRUE(booted) << unit.output();
     for (int i = 0; i < 30; ++i) {
@@ -779,14 +780,16 @@ TEST_F(ConsoleModelTest, LinesOutsidersRepeatAreSaidOnceAMinute)
         return std::count_if(lines.begin(), lines.end(),
                              [&](const std::string& line) { return line.find(text) != std::string::npos; });
     };
-    EXPECT_EQ(1, count("Sending response")) << unit.output();
-    EXPECT_EQ(1, count("HTTP/1.1 101 WebSocket Protocol Handshake")) << unit.output();
-    EXPECT_EQ(1, count("2011JUN20 edition")) << unit.output();
-    // The boot's line, and at most one of the clients' threads within the minute.
-    EXPECT_GE(2, count("New ThreadID in ModuleBrowser: DSP1")) << unit.output();
+    // Each kind prints a burst a minute, then is held.
+    const long burst = Vorn::PeriodicTrace::BURST;
+    EXPECT_EQ(burst, count("Sending response")) << unit.output();
+    EXPECT_EQ(burst, count("HTTP/1.1 101 WebSocket Protocol Handshake")) << unit.output();
+    EXPECT_EQ(burst, count("2011JUN20 edition")) << unit.output();
+    // The boot's line, and at most a burst of the clients' threads within the minute.
+    EXPECT_GE(burst + 1, count("New ThreadID in ModuleBrowser: DSP1")) << unit.output();
     const std::vector<std::string> lines = unit.lines();
-    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "Expected 3 tokens")) << unit.output();
-    EXPECT_EQ(1, count("Expected 3 tokens")) << unit.output();
+    EXPECT_EQ(burst, std::count(lines.begin(), lines.end(), "Expected 3 tokens")) << unit.output();
+    EXPECT_EQ(burst, count("Expected 3 tokens")) << unit.output();
 }
 
 TEST_F(ConsoleModelTest, WebsocketHandshakesAndFramings)

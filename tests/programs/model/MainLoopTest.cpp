@@ -1,5 +1,6 @@
 // The main loop's handling of escaping exceptions, and the MAC address file's text.
 #include "framework/core/Dispatcher.h"
+#include "framework/core/PeriodicTrace.h"
 #include "framework/core/VornException.h"
 #include "programs/model/ModelMain.h"
 
@@ -9,6 +10,7 @@
 
 TEST(MainLoopTest, AfterANormalBootEscapingExceptionsArePrintedAndTheLoopGoesOn)
 {
+    Vorn::outputTrace().forget();
     Vorn::DispatcherBase dispatcher;
     bool running = true;
     int ran = 0;
@@ -26,6 +28,26 @@ TEST(MainLoopTest, AfterANormalBootEscapingExceptionsArePrintedAndTheLoopGoesOn)
               "Dispatched unknown exception\n",
               testing::internal::GetCapturedStdout());
     EXPECT_EQ(1, ran);
+}
+
+// A peer's messages can make handlers fail without end: each kind of report prints a burst a
+// minute, and what it held back is printed at the end with its count.
+TEST(MainLoopTest, EscapingExceptionsWithoutEndPrintABurstOfEachKind)
+{
+    Vorn::outputTrace().forget();
+    Vorn::DispatcherBase dispatcher;
+    bool running = true;
+    for (int i = 0; i < 500; ++i)
+        dispatcher.postFunction([] { throw 42; });
+    dispatcher.postFunction([&] { running = false; });
+    testing::internal::CaptureStdout();
+    model::runMainLoop(dispatcher, [&] { return running; }, true);
+    Vorn::PeriodicTrace::flushAll();
+    std::string expected;
+    for (unsigned int i = 0; i < Vorn::PeriodicTrace::BURST; ++i)
+        expected += "Dispatched unknown exception\n";
+    expected += "Dispatched unknown exception (" + std::to_string(500 - Vorn::PeriodicTrace::BURST) + " more since the last line)\n";
+    EXPECT_EQ(expected, testing::internal::GetCapturedStdout());
 }
 
 TEST(MainLoopTest, WithoutALocalConsoleAnEscapingExceptionLeavesTheLoop)

@@ -518,7 +518,8 @@ TEST_F(ModelHostilePeerTest, ConnectionsThatComeAndGoLeaveNoFloodOfLines)
     const std::string output = unit.output();
     EXPECT_EQ(output.find("Operation canceled"), std::string::npos) << output;
     EXPECT_EQ(output.find("_sink invalid"), std::string::npos) << output;
-    EXPECT_EQ(occurrences(output, "TcpSocket::onReceive(): End of file\n"), 1u) << output;
+    EXPECT_GE(occurrences(output, "TcpSocket::onReceive(): End of file\n"), 1u) << output;
+    EXPECT_LE(occurrences(output, "TcpSocket::onReceive(): End of file\n"), Vorn::PeriodicTrace::BURST) << output;
 }
 
 // A peer that connects from its own address, sends a DiscoInfo naming another host and resets
@@ -1091,4 +1092,137 @@ TEST_F(ModelHostilePeerTest, AnnouncementsAimFewConnectionsAtOneHost)
     EXPECT_GE(node - 1000, 200) << "announcements sent";
     EXPECT_GE(begun.size(), 1u) << unit.output();
     EXPECT_LE(begun.size(), 3 * bounds::OPENING_BEGUN_PER_ADDRESS + bounds::OPENING_CONNECTIONS_PER_ADDRESS) << unit.output();
+
+// Clients of the four DSP command servers, eight at once, each asking for verbose copies of
+// commands that name words and files of their own: a line's kind is where it is made, never a
+// client's word, and each kind prints a short burst a minute however the threads interleave.
+TEST_F(ModelHostilePeerTest, CommandClientsWithWordsOfTheirOwnGrowTheLogByFewLines)
+{
+    const std::size_t before = unit.lines().size();
+    std::vector<std::thread> clients;
+    std::atomic<int> answers { 0 };
+    for (int c = 0; c < 8; ++c) {
+        clients.emplace_back([&answers, c] {
+            diagtest::Client dsp(19274 + 10 * (c % 4));
+            if (!dsp.connected)
+                return;
+            dsp.readUntil("\r\n");
+            std::mt19937 random(static_cast<unsigned int>(c));
+            for (int i = 0; i < 60; ++i) {
+                std::string word;
+                for (int letter = 0; letter < 20; ++letter)
+                    word += static_cast<char>('a' + random() % 26);
+                dsp.send(i % 2 ? "--verbose echofile " + word + "\n" : "--verbose echo " + word + "\n");
+            }
+            // Verbose lines that only log answer nothing: a last line that fails answers, after
+            // all of them.
+            dsp.send("-rc module nosuch\n");
+            if (dsp.readUntil("\r\n").find("unable to get id") != std::string::npos)
+                ++answers;
+        });
+    }
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_EQ(answers.load(), 8) << unit.output();
+    const std::vector<std::string> lines = unit.lines();
+    // 480 verbose commands: a few places make their lines, each a burst of ten.
+    EXPECT_LE(lines.size() - before, 60u) << unit.output();
+}
+
+// A peer with no session switching the configuration between 1 and 2 by UDP again and again:
+// the switches happen, their lines print a burst of each a minute (the strips' "Speaker tuning
+// Error" for a strip with no tuning is still said at each switch).
+TEST_F(ModelHostilePeerTest, RepeatedConfigurationSwitchesByUdpAreBounded)
+{
+    Peer peer("127.0.0.5", 3);
+    ASSERT_TRUE(peer.ok) << peer.failure;
+    ASSERT_TRUE(answered(peer));
+    boost::asio::io_context io;
+    auto sender = udpAt(io, "127.0.0.9");
+    const ZynbusAddressImpl node = peer.at(0, 0);
+    const std::size_t before = unit.output().size();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; ++i) {
+        ValueList sets;
+        sets.add(SVInfo<unsigned int>(2, DT_ULONG, static_cast<unsigned int>(1 + i % 2)));
+        sender->send_to(boost::asio::buffer(encodedOf(MultiSVSet(ZynbusAddressImpl(9), node, sets))),
+                        udp::endpoint(UNIT_ADDRESS, 3804));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // A configuration that is refused, said after the switches: they are all done.
+    ValueList refused;
+    refused.add(SVInfo<unsigned int>(2, DT_ULONG, 9));
+    sender->send_to(boost::asio::buffer(encodedOf(MultiSVSet(ZynbusAddressImpl(9), node, refused))),
+                    udp::endpoint(UNIT_ADDRESS, 3804));
+    ASSERT_TRUE(unit.waitToSee("Configuration Change to 9 Refused", std::chrono::seconds(120))) << unit.output();
+    const std::string grown = unit.output().substr(before);
+    // A burst of each kind in every minute the switches took.
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now() - start).count();
+    const std::size_t bound = Vorn::PeriodicTrace::BURST * static_cast<std::size_t>(minutes + 2);
+    // Lines of the switch itself, of the manager and of the product objects it sets up.
+    const char* const switchLines[] = { "Configuration Completed Changing to: ", "Pushing SVs", "Activating config: ",
+                                        "Presets Started", "storeCurrentSettings", "Changing samplerate" };
+    for (const char* line : switchLines) {
+        std::size_t count = 0;
+        for (std::size_t at = grown.find(line); at != std::string::npos; at = grown.find(line, at + 1))
+            ++count;
+        EXPECT_GE(count, 1u) << line << "\n" << grown;
+        EXPECT_LE(count, bound) << line << "\n" << grown;
+    }
+    // Some were held back: their count comes at the end.
+    unit.signal(SIGTERM);
+    unit.waitForExit();
+    for (const char* line : switchLines) {
+        bool counted = false;
+        for (const std::string& printed : unit.lines())
+            counted = counted || (printed.find(line) != std::string::npos && printed.find("more since the last line") != std::string::npos);
+        EXPECT_TRUE(counted) << line << "\n" << unit.output().substr(before);
+    }
+}
+
+// A peer's Reset ends the unit at once (the platform's reboot): what its traces held back is
+// printed, with the counts, before the end.
+TEST_F(ModelHostilePeerTest, AResetPrintsWhatTheTracesHeldBack)
+{
+    Peer peer("127.0.0.5", 3);
+    ASSERT_TRUE(peer.ok) << peer.failure;
+    ASSERT_TRUE(answered(peer));
+    const ZynbusAddressImpl me(peer.node);
+    const unsigned int locates = Vorn::PeriodicTrace::BURST + 20;
+    for (unsigned int i = 0; i < locates; ++i)
+        peer.send(Locate(me, peer.at(0, 0), static_cast<unsigned short>(1000 + i), BLOCK()));
+    ASSERT_TRUE(answered(peer)) << unit.output();
+    peer.send(Reset(me, peer.at(0, 0), peer.serial));
+    EXPECT_EQ(0, unit.waitForExit()) << unit.output();
+    EXPECT_TRUE(unit.saw("Unit reboot requested")) << unit.output();
+    EXPECT_TRUE(unit.saw("locateReceived( time= " + std::to_string(1000 + locates - 1) + "ms ) (20 more since the last line)"))
+        << unit.output();
+}
+
+// Persistent junk streams on port 3804: each connection is closed at its first message whose
+// length is out of range, and no read is started on it after that, not even by a read that had
+// completed before the close (it would fail on the closed socket, a line each time).
+TEST_F(ModelHostilePeerTest, NoReadFollowsTheCloseOfAJunkStream)
+{
+    boost::asio::io_context io;
+    Peer peer("127.0.0.5", 3);
+    ASSERT_TRUE(peer.ok) << peer.failure;
+    std::mt19937 random(11);
+    bytes junk(256 * 1024);
+    for (auto& byte : junk)
+        byte = static_cast<unsigned char>(random());
+    for (int i = 0; i < 60; ++i) {
+        tcp::socket stream(io, tcp::v4());
+        stream.bind(tcp::endpoint(boost::asio::ip::make_address("127.0.0.4"), 0));
+        stream.connect(tcp::endpoint(UNIT_ADDRESS, 3804));
+        boost::system::error_code ignored;
+        // Written until the unit closes the connection.
+        for (int round = 0; round < 8 && !ignored; ++round)
+            boost::asio::write(stream, boost::asio::buffer(junk), ignored);
+    }
+    ASSERT_TRUE(answered(peer)) << unit.output();
+    // Held lines are printed at the end.
+    unit.signal(SIGTERM);
+    unit.waitForExit();
+    EXPECT_FALSE(unit.saw("Bad file descriptor")) << unit.output();
 }
