@@ -1092,6 +1092,7 @@ TEST_F(ModelHostilePeerTest, AnnouncementsAimFewConnectionsAtOneHost)
     EXPECT_GE(node - 1000, 200) << "announcements sent";
     EXPECT_GE(begun.size(), 1u) << unit.output();
     EXPECT_LE(begun.size(), 3 * bounds::OPENING_BEGUN_PER_ADDRESS + bounds::OPENING_CONNECTIONS_PER_ADDRESS) << unit.output();
+}
 
 // Clients of the four DSP command servers, eight at once, each asking for verbose copies of
 // commands that name words and files of their own: a line's kind is where it is made, never a
