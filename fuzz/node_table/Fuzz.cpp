@@ -171,7 +171,8 @@ bytes discoInfo(unsigned short node, unsigned short to, unsigned int named, unsi
 // A peer's end of a connection the table accepted.
 struct PeerEnd {
     int fd = -1;
-    // The port of the peer's end, as the unit's end sees it.
+    // The address and port of the peer's end, as the unit's end sees them.
+    unsigned int address = 0;
     unsigned short port = 0;
     // What the unit sent that does not make a whole message yet.
     bytes pending;
@@ -256,6 +257,7 @@ struct Table {
         sockaddr_in bound{};
         socklen_t boundLength = sizeof bound;
         ::getsockname(peer, reinterpret_cast<sockaddr*>(&bound), &boundLength);
+        end.address = ntohl(bound.sin_addr.s_addr);
         end.port = ntohs(bound.sin_port);
         peers.push_back(end);
         run();
@@ -353,7 +355,8 @@ struct Table {
         for (const Node* node : nodesOf()) {
             boost::system::error_code error;
             const auto remote = node->getSocket()->getSocket().remote_endpoint(error);
-            if (!error && node->getSocket()->isOpen() && remote.port() == peer.port)
+            if (!error && node->getSocket()->isOpen() && remote.port() == peer.port &&
+                remote.address().is_v4() && remote.address().to_v4().to_uint() == peer.address)
                 return node;
         }
         return nullptr;
