@@ -1,7 +1,10 @@
 // Console input over the plain TCP server and its UDP socket with logins required, as the
 // unit runs them: the first byte picks TCP, UDP or both, the source address (one of four of
-// the loopback) and whether a second connection of that address sends the same stream and
-// resets at once, its logins perhaps still waiting for their turn; the rest goes to a TCP
+// the loopback), and whether a second connection, of that address or the next, sends the
+// same stream and resets: at once (perhaps before it is accepted); before the first, idle
+// until the first comes (it gives way); or after the first is in, once its logins have had a
+// moment to wait behind the first's (and, from another failing address, for the budget the
+// failing share); the rest goes to a TCP
 // client as one stream (its end half-closes the connection) and, cut at NUL bytes, as
 // datagrams of one UDP sender of that address. The unit has one user, "op" (password "secret"), who may read "Strip".
 // Afterwards another UDP sender that never logged in must still be refused, and no reply
@@ -22,6 +25,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <future>
@@ -117,19 +121,55 @@ void checkLogins(const std::string& replies)
         fuzzcheck::check(replies.compare(at + marker.size(), 3, "op\n") == 0, "only op logs in");
 }
 
-// Sends the input from a connection of its own and resets it at once.
-void resetSession(unsigned short port, const std::string& input, unsigned int host)
+// How the second connection of an input races the first.
+enum class Race {
+    None,
+    // It sends the input and resets at once.
+    AtOnce,
+    // It is in first and idle until the first connection comes, then sends and resets.
+    First,
+    // It comes once the first is in, sends the input, and resets a moment later.
+    After,
+};
+
+// Waits for `event` up to a while: a server that never lets the event happen still ends the
+// input.
+void await(std::shared_future<void> event)
 {
+    event.wait_for(std::chrono::seconds(2));
+}
+
+// Sends the input from a connection of its own and resets it: at once, or as `race` says,
+// with `in` set once it was greeted and `other` the first connection's greeting.
+void resetSession(unsigned short port, const std::string& input, unsigned int host, Race race, std::promise<void>& in,
+                  std::shared_future<void> other)
+{
+    if (race == Race::After)
+        await(other);
     const int fd = socketFrom(SOCK_STREAM, host);
     if (connectTo(fd, loopback(port))) {
+        if (race != Race::AtOnce) {
+            setTimeout(fd, 2);
+            char greeting[64];
+            (void)::recv(fd, greeting, sizeof greeting, 0);
+        }
+        in.set_value();
+        if (race == Race::First)
+            await(other);
         ::send(fd, input.data(), input.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        // Its logins wait behind the first connection's a moment before it goes.
+        if (race != Race::AtOnce)
+            ::usleep(20000);
         const linger reset { 1, 0 };
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    } else {
+        in.set_value();
     }
     ::close(fd);
 }
 
-std::string tcpSession(unsigned short port, const std::string& input, unsigned int host)
+// The input from a connection and all it got back; `greeted` is set at its first reply.
+std::string tcpSession(unsigned short port, const std::string& input, unsigned int host, std::promise<void>* greeted = nullptr)
 {
     const int fd = socketFrom(SOCK_STREAM, host);
     fuzzcheck::check(connectTo(fd, loopback(port)), "the server accepts");
@@ -154,10 +194,16 @@ std::string tcpSession(unsigned short port, const std::string& input, unsigned i
         if (got < 0 && errno == EINTR)
             continue;
         fuzzcheck::check(got >= 0, "the server ends the client in time");
+        if (greeted) {
+            greeted->set_value();
+            greeted = nullptr;
+        }
         if (got == 0)
             break;
         replies.append(buffer, static_cast<size_t>(got));
     }
+    if (greeted)
+        greeted->set_value();
     sender.wait();
     ::close(fd);
     return replies;
@@ -193,13 +239,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
     const unsigned int host = 1 + data[0] / 3 % 4;
     const bool racing = data[0] / 12 % 2 != 0;
+    const unsigned int racerHost = data[0] / 24 % 2 != 0 ? host % 4 + 1 : host;
+    static const Race races[] = { Race::AtOnce, Race::First, Race::After };
+    const Race race = racing ? races[data[0] / 48 % 3] : Race::None;
 
     if (data[0] % 3 != 1) {
+        std::promise<void> racerIn;
+        std::promise<void> greeted;
+        std::shared_future<void> greetedEvent = greeted.get_future().share();
         auto racer = std::async(std::launch::async, [&] {
-            if (racing)
-                resetSession(port, input, host);
+            if (race != Race::None)
+                resetSession(port, input, racerHost, race, racerIn, greetedEvent);
         });
-        checkLogins(tcpSession(port, input, host));
+        if (race == Race::First)
+            await(racerIn.get_future().share());
+        checkLogins(tcpSession(port, input, host, &greeted));
         racer.wait();
     }
     if (data[0] % 3 != 0) {
