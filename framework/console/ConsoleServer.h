@@ -13,6 +13,10 @@
 // password is checked when LoginGuard's (LoginGuard.h). The server's mutex is always taken
 // before the process-wide mutex that the application's line handler takes, never after it.
 // A server is destroyed on its dispatcher's thread (or while that dispatcher runs nothing).
+//
+// Files: ConsoleServer.cpp the server (listener, places, extensions), TcpConsole.cpp a
+// connection and its plain-text transport, WebSocketConsole.cpp the websocket transport,
+// UdpConsole.cpp the datagrams, ConsoleAdmission.cpp the glue of the login policies.
 #include "framework/console/Console.h"
 #include "framework/console/LoginGuard.h"
 #include "framework/console/LoginPlaces.h"
@@ -46,12 +50,12 @@ class SecurityManager;
 class StorageManager;
 class ZynSocketStream;
 
-// Called with a console and one line; on return the string holds the whole reply (possibly
+// Called with a console and one line; on return the line's text is the whole reply (possibly
 // empty).
-using ConsoleLineHandler = std::function<void(Console*, std::string*)>;
+using ConsoleLineHandler = std::function<void(Console*, ConsoleLine*)>;
 
 // Interprets the line with the console, without a lock.
-void defaultParseConsoleLine(Console* console, std::string* line);
+void defaultParseConsoleLine(Console* console, ConsoleLine* line);
 
 // The console servers' once-a-minute lines start anew (for tests: while no server runs).
 void forgetConsoleTraces();
@@ -128,7 +132,7 @@ class SocketConsole;
 class HandlerInfo : public DispatchHandler {
 public:
     // `client`: the connection whose console runs the line (null for a UDP line).
-    HandlerInfo(ConsoleManager* server, Console* console, std::string* line, std::mutex* mutex,
+    HandlerInfo(ConsoleManager* server, Console* console, ConsoleLine* line, std::mutex* mutex,
                 std::condition_variable* done, bool* finished, SocketConsole* client = nullptr)
         : consoleServer(server)
         , targetConsole(console)
@@ -148,7 +152,7 @@ public:
 private:
     ConsoleManager* consoleServer;
     Console* targetConsole;
-    std::string* lineBuffer;
+    ConsoleLine* lineBuffer;
     std::mutex* posterMutex;
     std::condition_variable* posterDone;
     bool* finished;
@@ -219,20 +223,31 @@ private:
                                  std::map<std::string, std::string>& headers);
     void websocketOldInputThread(const std::string& version, const std::string& resource,
                                  std::map<std::string, std::string>& headers);
-    // Hands one line to the interpreter and waits for the reply, which replaces the line.
-    // False when the client ended meanwhile.
-    bool handOver(std::string& line, std::condition_variable& done);
+    // Hands one line to the interpreter and waits for the reply, which replaces the line's
+    // text. False when the client ended meanwhile.
+    bool handOver(ConsoleLine& line, std::condition_variable& done);
     // Hands the lines of one websocket payload over and queues their replies.
     void handLinesOver(const std::string& payload);
-    // Hands one line over and queues its reply; false when the console stops.
-    bool handLineOver(std::string& line);
+    // The check of a login line's password, from its turn to its end (input thread only).
+    struct LoginTurn {
+        LoginGuard::Check check;
+        // The processor time the check of its password ahead of the line took, and that
+        // check found the password wrong.
+        std::chrono::steady_clock::duration aheadCost {};
+        bool aheadFailed = false;
+    };
     // Before a line is handed over: when it is a login, waits until its source address may
-    // have a login checked, begins the check and marks the login as arrived. False when the
-    // connection ended or was closed meanwhile: the login is not checked.
-    bool awaitLoginCheck(const std::string& line);
+    // have a login checked, begins the check (in `turn`), marks the login as arrived and
+    // checks its password ahead of the line, whose verdict goes with the line. False when
+    // the connection ended or was closed meanwhile: the login is not checked.
+    bool awaitLoginCheck(ConsoleLine& line, LoginTurn& turn);
     // After the line has run (or not): ends the check begun for it, failed when it ran and
     // did not log in.
-    void endLoginCheck();
+    void endLoginCheck(LoginTurn& turn);
+    // Splits a line read into words, checks its login first (not for the bytes of a block
+    // written: `command` false), hands it over and queues its reply; false when the console
+    // stops.
+    bool runLine(const std::string& text, bool command = true);
     // The connection has not ended, was not closed and its peer has not gone.
     bool connected();
     // Wakes every wait of the input and output threads (the client has ended).
@@ -276,12 +291,6 @@ private:
     // That login ran and did not log in; guarded by loginMutex.
     bool loginRan = false;
     bool loginFailed = false;
-    // The check begun for it (input thread only).
-    LoginGuard::Check loginCheck;
-    // The processor time its password check took ahead of the line, and that check found
-    // the password wrong (input thread only).
-    std::chrono::steady_clock::duration aheadCost {};
-    bool aheadFailed = false;
     // Logins are checked: the turns of source addresses apply (set before start).
     bool loginsChecked = false;
     boost::asio::ip::address sourceAddress;
@@ -387,7 +396,7 @@ private:
     // Goes on with the command's lines left after `pause`, on the server's own timer.
     void pauseCommand(const std::shared_ptr<UdpCommand>& command, std::chrono::milliseconds pause);
     // Runs one UDP line through the dispatcher; false when the server is stopping.
-    bool runUdpLine(Console& console, std::string& line);
+    bool runUdpLine(Console& console, ConsoleLine& line);
     // The console of a datagram's sender: the shared one; with logins required the one
     // the sender logged in on, else the command's own until it logs in, made only when
     // `make` (null until then: a datagram none of whose lines runs costs no console).
