@@ -28,8 +28,10 @@ LoginGuard::Limits loginLimits(const ConsoleServerSettings& settings, bool udp)
     limits.maxSources = settings.maxLoginSources;
     if (udp)
         limits.overallSpacing = std::chrono::milliseconds(std::max(settings.failedLoginSpacingMs, 1u));
-    else
+    else {
         limits.failingShare = std::min(settings.failingLoginCpuPercent, 100u) / 100.0;
+        limits.unitFailures = settings.unitFailedLogins;
+    }
     return limits;
 }
 
@@ -176,19 +178,40 @@ std::vector<LoginPlaces::Holder> ConsoleManager::holders()
     // A client holds its place until its threads have ended, closed or not: the threads of
     // the server's clients are bounded by its places.
     std::vector<LoginPlaces::Holder> all;
-    for (const auto& client : consoles)
-        all.push_back(LoginPlaces::Holder { client->id(), client->source(), client->standing(), client->openedAt() });
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& client : consoles) {
+        const LoginPlaces::Standing standing = client->standing();
+        const bool failing = standing != LoginPlaces::Standing::in && connectionLogins().guessing(client->source(), now);
+        all.push_back(LoginPlaces::Holder { client->id(), client->source(), standing, client->openedAt(), failing });
+    }
     return all;
 }
 
-bool ConsoleManager::makeWay(const boost::asio::ip::address& source, std::shared_ptr<SocketConsole>& gave)
+ConsoleManager::Admission ConsoleManager::admitWithLogins(const boost::asio::ip::address& source,
+                                                          std::unique_lock<std::mutex>& lock,
+                                                          std::chrono::steady_clock::time_point deadline)
+{
+    std::shared_ptr<SocketConsole> gave;
+    bool wait = false;
+    bool roomLeft = false;
+    if (makeWay(source, gave, wait, roomLeft))
+        return !gave || awaitPlace(lock) ? Admission::in : Admission::out;
+    // The newcomer waits for a connection's grace to pass, or for the place of a login under
+    // way, until its deadline.
+    if (wait && std::chrono::steady_clock::now() < deadline)
+        return Admission::wait;
+    return roomLeft ? Admission::in : Admission::out;
+}
+
+bool ConsoleManager::makeWay(const boost::asio::ip::address& source, std::shared_ptr<SocketConsole>& gave, bool& wait,
+                             bool& roomLeft)
 {
     LoginPlaces::Limits limits;
     limits.maxPending = settings.maxPendingLogins;
     limits.maxClients = settings.maxClients;
-    const LoginPlaces::Newcomer newcomer { source,
-                                           connectionLogins().guessing(source, std::chrono::steady_clock::now()) };
-    const LoginPlaces::Plan plan = LoginPlaces::placeFor(holders(), newcomer, limits);
+    const auto now = std::chrono::steady_clock::now();
+    const LoginPlaces::Newcomer newcomer { source, connectionLogins().guessing(source, now) };
+    const LoginPlaces::Plan plan = LoginPlaces::placeFor(holders(), newcomer, limits, now);
     if (plan.free)
         return true;
     // A connection asked gives way unless its login got under way meanwhile: the choice and
@@ -199,7 +222,9 @@ bool ConsoleManager::makeWay(const boost::asio::ip::address& source, std::shared
                 gave = client;
                 return true;
             }
-    return plan.roomLeft;
+    wait = plan.waitForPlace;
+    roomLeft = plan.roomLeft;
+    return false;
 }
 
 bool ConsoleManager::awaitPlace(std::unique_lock<std::mutex>& lock)

@@ -174,6 +174,7 @@ void ConsoleManager::construct(int portNumber, bool udpEnabled)
         throw boost::system::system_error(e.code(), "port " + std::to_string(portNumber));
     }
     retryTimer = std::make_unique<boost::asio::steady_timer>(*ioService);
+    placeTimer = std::make_unique<boost::asio::steady_timer>(*ioService);
     loginTimer = std::make_unique<boost::asio::steady_timer>(*ioService);
     startListen();
     scheduleLoginSweep();
@@ -196,7 +197,10 @@ ConsoleManager::~ConsoleManager()
         udpSocket->close(ignored);
         if (pendingSocket)
             pendingSocket->close(ignored);
+        if (waitingSocket)
+            waitingSocket->close(ignored);
         retryTimer->cancel();
+        placeTimer->cancel();
         loginTimer->cancel();
         for (auto& client : consoles)
             client->stop(true);
@@ -221,7 +225,9 @@ ConsoleManager::~ConsoleManager()
     acceptor.reset();
     udpSocket.reset();
     pendingSocket.reset();
+    waitingSocket.reset();
     retryTimer.reset();
+    placeTimer.reset();
     loginTimer.reset();
     ownIoService.reset();
 }
@@ -277,6 +283,12 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
         startListen();
         return;
     }
+    admit(std::move(socket), source, std::chrono::steady_clock::now() + placeWait);
+}
+
+void ConsoleManager::admit(std::unique_ptr<boost::asio::ip::tcp::socket> socket, const boost::asio::ip::address& source,
+                           std::chrono::steady_clock::time_point deadline)
+{
     std::unique_lock<std::mutex> lock(managerMutex);
     if (stopping)
         return;
@@ -284,10 +296,27 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
         // The places of clients whose threads have ended are free again first.
         bool admitted = awaitPlace(lock);
         if (securityManager) {
-            std::shared_ptr<SocketConsole> gave;
-            admitted = makeWay(source, gave);
-            if (admitted && gave)
-                admitted = awaitPlace(lock);
+            const Admission admission = admitWithLogins(source, lock, deadline);
+            if (admission == Admission::wait && !stopping) {
+                // The newcomer asks again shortly; the listener takes no other meanwhile, so
+                // that newcomers wait in the order they came.
+                waitingSocket = std::move(socket);
+                std::shared_ptr<std::atomic<bool>> token = alive;
+                placeTimer->expires_after(placePoll);
+                placeTimer->async_wait([this, token, source, deadline](const boost::system::error_code& error) {
+                    if (!*token || error || stopping)
+                        return;
+                    std::unique_ptr<boost::asio::ip::tcp::socket> waiting;
+                    {
+                        std::lock_guard<std::mutex> held(managerMutex);
+                        waiting = std::move(waitingSocket);
+                    }
+                    if (waiting)
+                        admit(std::move(waiting), source, deadline);
+                });
+                return;
+            }
+            admitted = admission == Admission::in;
         }
         if (stopping)
             return;
@@ -314,6 +343,7 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
     } catch (const std::exception& e) {
         failureTrace().trace("client not opened", std::string("console server: a client could not be opened: ") + e.what());
     }
+    lock.unlock();
     startListen();
 }
 

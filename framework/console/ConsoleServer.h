@@ -84,8 +84,14 @@ struct ConsoleServerSettings {
     unsigned int failedLoginDelayMs = 1000;
     // With logins required: the checks of the connections' logins from addresses whose
     // login failed within 10 s take at most this percentage of one processor together, one
-    // at a time; the logins of other addresses do not wait for them.
-    unsigned int failingLoginCpuPercent = 25;
+    // at a time, below the priority of the unit's own threads; the logins of other
+    // addresses do not wait for them (but see unitFailedLogins).
+    unsigned int failingLoginCpuPercent = 50;
+    // With logins required: while this many connection logins failed within
+    // failedLoginDelayMs, from any addresses, the checks of every address not known to have
+    // logged in lately take that budget too (ahead of those of failing addresses): thousands
+    // of addresses guessing once each are bounded as one guessing address is. 0: never.
+    unsigned int unitFailedLogins = 16;
     // With logins required: while UDP logins fail (one failed within failedLoginDelayMs),
     // the UDP logins of all senders together take one of 4 tokens each, given back one per
     // this many milliseconds; a UDP login finding none is answered "error try later" without
@@ -375,11 +381,22 @@ private:
     void construct(int port, bool udpEnabled);
     void startListen();
     void acceptHandler(const boost::system::error_code& error);
-    // With logins required, before a connection from `source` takes a place: closes a
-    // connection not logged in when too many wait or the server is full. False when the
-    // newcomer is to be closed instead.
-    // `gave`: the connection closed to make way, whose place is free once its threads end.
-    bool makeWay(const boost::asio::ip::address& source, std::shared_ptr<SocketConsole>& gave);
+    // A newcomer from `source` takes a place, is closed, or waits and asks again shortly
+    // until `deadline` (the listener takes no other newcomer meanwhile).
+    void admit(std::unique_ptr<boost::asio::ip::tcp::socket> socket, const boost::asio::ip::address& source,
+               std::chrono::steady_clock::time_point deadline);
+    enum class Admission { in, out, wait };
+    // With logins required, before a connection from `source` takes a place: makes way for
+    // it (makeWay), or has it wait, before `deadline`, while connections within their grace
+    // or logins under way would free a place.
+    Admission admitWithLogins(const boost::asio::ip::address& source, std::unique_lock<std::mutex>& lock,
+                              std::chrono::steady_clock::time_point deadline);
+    // Closes a connection not logged in when too many wait or the server is full. True when
+    // the newcomer may take a place (`gave`: the connection closed to make way, whose place
+    // is free once its threads end); else the newcomer is to wait and ask again (`wait`), or
+    // is let in while the server has room (`roomLeft`), or closed.
+    bool makeWay(const boost::asio::ip::address& source, std::shared_ptr<SocketConsole>& gave, bool& wait,
+                 bool& roomLeft);
     // Releases the clients whose threads have ended; while the server is full and some of
     // its connections are closing, waits a while for their threads to end. True when the
     // server then has a free place.
@@ -417,10 +434,15 @@ private:
     std::unique_ptr<boost::asio::ip::tcp::socket> pendingSocket;
     std::unique_ptr<boost::asio::steady_timer> retryTimer;
     std::unique_ptr<boost::asio::steady_timer> loginTimer;
+    // A newcomer waiting for a place, and the timer on which it asks again.
+    std::unique_ptr<boost::asio::ip::tcp::socket> waitingSocket;
+    std::unique_ptr<boost::asio::steady_timer> placeTimer;
+    static constexpr std::chrono::milliseconds placePoll { 5 };
     std::mutex managerMutex;
     // Told (without the mutex) when the last thread of a client ends.
     std::condition_variable threadsEndedCv;
-    // How long a newcomer waits for the place of a connection that is closing.
+    // How long a newcomer waits for the place of a connection that is closing, or of one
+    // whose login is under way.
     static constexpr std::chrono::milliseconds placeWait { 1000 };
     std::vector<std::shared_ptr<SocketConsole>> consoles;
     // The number the next connection gets.
