@@ -29,9 +29,9 @@ public:
         if (consoleLoginRequired(settings))
             security = manager.getDevice()->getSecurityManager();
         std::mutex* lock = manager.getGlobalLock();
-        Vorn::ConsoleLineHandler parseConsoleLine = [lock](Vorn::Console* console, std::string* line) {
+        Vorn::ConsoleLineHandler parseConsoleLine = [lock](Vorn::Console* console, Vorn::ConsoleLine* line) {
             std::lock_guard<std::mutex> guard(*lock);
-            *line = console->parseCommand(*line);
+            line->text = console->parseCommand(*line);
         };
         Vorn::DispatcherBase& dispatcher = *manager.getDispatcher();
         std::cout << "Creating Telnet Console " << static_cast<const void*>(telnet.get()) << std::endl;

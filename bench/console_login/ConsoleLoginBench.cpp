@@ -13,7 +13,9 @@
 // BM_FreshUserLogsIn times a user's login from an address of its own, under the floods
 // /0 and /5 to /7.
 // Each reports its mean and, as "p95_ms", its 95th percentile; the goal is at most twice the
-// idle unit's. One `model` serves every benchmark; it opens the unit's fixed ports, so run
+// idle unit's. The floods run at normal priority, the measuring client at the unit's
+// round-robin priority while it measures (a client on a host of its own does not wait for
+// the processors the unit leaves to its password checks). One `model` serves every benchmark; it opens the unit's fixed ports, so run
 // the bench in a network namespace of its own
 // (tests/support/netns-run build/bench/bin/console_login_bench).
 #include "bench/support/ModelPriority.h"
@@ -248,6 +250,8 @@ void BM_PeersSetToUpdate(benchmark::State& state)
     Unit& u = *ready;
     u.subscribe();
     Flood flood(static_cast<int>(state.range(0)));
+    const benchsupport::MeasuringPriority measuring(u.model.processId());
+    state.SetLabel(benchsupport::priorityMode(u.model.processId()) + measuring.note());
     Percentile percentile;
     static unsigned char value = 0;
     auto lastSign = std::chrono::steady_clock::now();
@@ -282,6 +286,8 @@ void BM_LoggedInUsersGet(benchmark::State& state)
         return;
     Unit& u = *ready;
     Flood flood(static_cast<int>(state.range(0)));
+    const benchsupport::MeasuringPriority measuring(u.model.processId());
+    state.SetLabel(benchsupport::priorityMode(u.model.processId()) + measuring.note());
     Percentile percentile;
     for (auto _ : state) {
         percentile.start();
@@ -305,6 +311,8 @@ void BM_FreshUserLogsIn(benchmark::State& state)
     if (!ready)
         return;
     Flood flood(static_cast<int>(state.range(0)));
+    const benchsupport::MeasuringPriority measuring(ready->model.processId());
+    state.SetLabel(benchsupport::priorityMode(ready->model.processId()) + measuring.note());
     Percentile percentile;
     int next = 0;
     long tried = 0;

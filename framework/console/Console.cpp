@@ -458,36 +458,32 @@ Console::Command Console::lookupCommand(const ConsoleString& word) const
     return Command::none;
 }
 
-std::optional<bool> Console::checkLoginAhead(const ZynString& line)
+ConsoleLine::ConsoleLine(const std::string& line)
+    : text(line)
 {
-    if (!security)
+    Console::tokenise(text, split);
+}
+
+std::optional<bool> Console::checkLoginAhead(ConsoleLine& line) const
+{
+    if (!security || !line.isLogin())
         return std::nullopt;
-    std::vector<ConsoleString> words;
-    tokenise(line, words);
-    if (words.size() != 3 || words[0] != "connect")
+    auto verdict = std::make_shared<PasswordVerdict>();
+    if (!security->checkAhead(line.words()[1].str(), line.words()[2].str(), *verdict))
         return std::nullopt;
-    auto verdict = std::make_unique<PasswordVerdict>();
-    if (!security->checkAhead(words[1].str(), words[2].str(), *verdict))
-        return std::nullopt;
-    const bool matches = verdict->matches;
-    std::lock_guard<std::mutex> lock(verdictMutex);
-    verdictAhead = std::move(verdict);
-    return matches;
+    line.verdict = verdict;
+    return verdict->matches;
 }
 
 ZynString Console::parseCommand(const ZynString& line)
 {
-    // A verdict found ahead belongs to this line only.
-    std::unique_ptr<PasswordVerdict> ahead;
-    {
-        std::lock_guard<std::mutex> lock(verdictMutex);
-        ahead = std::move(verdictAhead);
-    }
-    lineVerdict = ahead.get();
-    struct LineVerdict {
-        const PasswordVerdict*& held;
-        ~LineVerdict() { held = nullptr; }
-    } lineVerdictHeld { lineVerdict };
+    const ConsoleLine split(line);
+    return parseCommand(split);
+}
+
+ZynString Console::parseCommand(const ConsoleLine& read)
+{
+    const ZynString& line = read.text;
     if (writeRemaining)
         return writeStep(line);
     if (readRemaining)
@@ -497,10 +493,9 @@ ZynString Console::parseCommand(const ZynString& line)
             return response;
 
     response.clear();
-    tokens.clear();
+    tokens = read.words();
     pathString.clear();
     bool replyWanted = true;
-    tokenise(line, tokens);
     if (!tokens.empty()) {
         const Command command = lookupCommand(tokens[0]);
         if (paused && command != Command::play) {
@@ -508,7 +503,7 @@ ZynString Console::parseCommand(const ZynString& line)
             replyWanted = false;
         } else {
             try {
-                if (runCommand(command, replyWanted))
+                if (runCommand(command, replyWanted, read.verdict.get()))
                     return response;
             } catch (const VornException& e) {
                 response += errorString;
@@ -529,7 +524,7 @@ void Console::walkTo(const ConsoleString& pathToken)
     getPathString(pathString);
 }
 
-bool Console::runCommand(Command command, bool& replyWanted)
+bool Console::runCommand(Command command, bool& replyWanted, const PasswordVerdict* verdict)
 {
     const size_t count = tokens.size();
     switch (command) {
@@ -586,7 +581,7 @@ bool Console::runCommand(Command command, bool& replyWanted)
         restorePath();
         return false;
     case Command::connect:
-        login();
+        login(verdict);
         return false;
     case Command::read:
         startRead();
@@ -736,7 +731,7 @@ void Console::listCommand(bool withValues)
     }
 }
 
-void Console::login()
+void Console::login(const PasswordVerdict* verdict)
 {
     if (tokens.size() != 3) {
         response = "error user name and password required";
@@ -754,7 +749,7 @@ void Console::login()
     // Until the login succeeds the console has no user.
     address->session.userId = 0;
     try {
-        address->session.userId = security->login(user, tokens[2].str(), lineVerdict).userId;
+        address->session.userId = security->login(user, tokens[2].str(), verdict).userId;
     } catch (const UserNotFoundException&) {
     }
     if (address->session.userId != 0)

@@ -88,6 +88,32 @@ public:
     unsigned int length = 0;
 };
 
+// One line on its way from a transport's reader to the interpreter, split into words once,
+// where it is read: the reader sees whether it is a login, the login's password is checked
+// ahead of it with its words, and the interpreter runs those words. The verdict of a password
+// checked ahead travels with the line to where it runs. Its words are views into `text`:
+// it is neither copied nor moved, and the line handler replaces `text` with the reply only
+// once the line has run.
+class ConsoleLine {
+public:
+    explicit ConsoleLine(const std::string& line);
+    ConsoleLine(const ConsoleLine&) = delete;
+    ConsoleLine& operator=(const ConsoleLine&) = delete;
+
+    // The words of the line as read (until `text` is replaced).
+    const std::vector<ConsoleString>& words() const { return split; }
+    // A `connect` with a name and a password: the line that has a password checked. One
+    // without them is answered at once and checks nothing.
+    bool isLogin() const { return split.size() == 3 && split[0] == "connect"; }
+
+    ZynString text;
+    // What the check of the login's password ahead of the line found; null when none ran.
+    std::shared_ptr<const PasswordVerdict> verdict;
+
+private:
+    std::vector<ConsoleString> split;
+};
+
 // The origin that a console hands to every object-model request: protocol 1, carrying the
 // console's logged-in user. Two console addresses are equal when they belong to the same
 // console, whatever their sessions.
@@ -148,6 +174,9 @@ public:
 
     // Interprets one line and returns the reply; an empty reply means nothing is to be sent.
     ZynString parseCommand(const ZynString& line);
+    // The same with a line split where it was read: a login takes the verdict found ahead
+    // of it, when that verdict is of the user's record as it stands.
+    ZynString parseCommand(const ConsoleLine& line);
     // Runs every line of a text or file, dropping the replies; the current element is the
     // same afterwards. A file that cannot be opened throws ZynStreamReadException.
     void parseCommands(const std::string& text, const ZynString& path);
@@ -182,11 +211,11 @@ public:
     // With a manager the console drops to user 0 until a "connect" succeeds.
     void enableSecurity(SecurityManager* manager);
     // Checks the password of a login line (a "connect" with a name and a password) ahead
-    // of the line, on the calling thread and without the lock lines run under: the next
-    // line this console runs takes what was found, and its login checks nothing again
-    // while the user's record is unchanged. Whether the password matched; nothing (nothing
-    // checked) for any other line, without security, or for an unknown name.
-    std::optional<bool> checkLoginAhead(const ZynString& line);
+    // of the line, on the calling thread and without the lock lines run under: the verdict
+    // goes with the line, whose login checks nothing again while the user's record is
+    // unchanged. Whether the password matched; nothing (nothing checked) for any other line,
+    // without security, or for an unknown name.
+    std::optional<bool> checkLoginAhead(ConsoleLine& line) const;
     void enableStorage(StorageManager* manager);
 
     // The oldest queued asynchronous text.
@@ -222,12 +251,13 @@ private:
     enum class Command;
     Command lookupCommand(const ConsoleString& word) const;
     // Runs a recognised command; true when the reply is returned at once, without the tail.
-    bool runCommand(Command command, bool& replyWanted);
+    // `verdict`: the one found ahead of the line, or null.
+    bool runCommand(Command command, bool& replyWanted, const PasswordVerdict* verdict);
     // The commands that walk to a target named by the second token.
     void runTargetCommand(Command command, bool& replyWanted);
     void walkTo(const ConsoleString& pathToken);
     void listCommand(bool withValues);
-    void login();
+    void login(const PasswordVerdict* verdict);
     // The checks and the store shared by "read" and "write": the store named by the path
     // token's first segment, the block name its second; null, with the refusal as reply,
     // when the transfer may not start.
@@ -261,11 +291,6 @@ private:
     std::map<unsigned int, ZynInterface*> interfaces;
     unsigned int deviceId;
     SecurityManager* security = nullptr;
-    // What checkLoginAhead found, for the next line run; guarded by verdictMutex.
-    std::mutex verdictMutex;
-    std::unique_ptr<PasswordVerdict> verdictAhead;
-    // That verdict while its line runs (on the thread running lines).
-    const PasswordVerdict* lineVerdict = nullptr;
     std::unique_ptr<ConsoleAddress> address;
     std::unique_ptr<DataBlock> transferBlock;
     StorageManager* storage = nullptr;

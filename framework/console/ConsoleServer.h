@@ -13,6 +13,10 @@
 // password is checked when LoginGuard's (LoginGuard.h). The server's mutex is always taken
 // before the process-wide mutex that the application's line handler takes, never after it.
 // A server is destroyed on its dispatcher's thread (or while that dispatcher runs nothing).
+//
+// Files: ConsoleServer.cpp the server (listener, places, extensions), TcpConsole.cpp a
+// connection and its plain-text transport, WebSocketConsole.cpp the websocket transport,
+// UdpConsole.cpp the datagrams, ConsoleAdmission.cpp the glue of the login policies.
 #include "framework/console/Console.h"
 #include "framework/console/LoginGuard.h"
 #include "framework/console/LoginPlaces.h"
@@ -46,12 +50,12 @@ class SecurityManager;
 class StorageManager;
 class ZynSocketStream;
 
-// Called with a console and one line; on return the string holds the whole reply (possibly
+// Called with a console and one line; on return the line's text is the whole reply (possibly
 // empty).
-using ConsoleLineHandler = std::function<void(Console*, std::string*)>;
+using ConsoleLineHandler = std::function<void(Console*, ConsoleLine*)>;
 
 // Interprets the line with the console, without a lock.
-void defaultParseConsoleLine(Console* console, std::string* line);
+void defaultParseConsoleLine(Console* console, ConsoleLine* line);
 
 // The console servers' once-a-minute lines start anew (for tests: while no server runs).
 void forgetConsoleTraces();
@@ -80,8 +84,14 @@ struct ConsoleServerSettings {
     unsigned int failedLoginDelayMs = 1000;
     // With logins required: the checks of the connections' logins from addresses whose
     // login failed within 10 s take at most this percentage of one processor together, one
-    // at a time; the logins of other addresses do not wait for them.
-    unsigned int failingLoginCpuPercent = 25;
+    // at a time, below the priority of the unit's own threads; the logins of other
+    // addresses do not wait for them (but see unitFailedLogins).
+    unsigned int failingLoginCpuPercent = 50;
+    // With logins required: while this many connection logins failed within
+    // failedLoginDelayMs, from any addresses, the checks of every address not known to have
+    // logged in lately take that budget too (ahead of those of failing addresses): thousands
+    // of addresses guessing once each are bounded as one guessing address is. 0: never.
+    unsigned int unitFailedLogins = 16;
     // With logins required: while UDP logins fail (one failed within failedLoginDelayMs),
     // the UDP logins of all senders together take one of 4 tokens each, given back one per
     // this many milliseconds; a UDP login finding none is answered "error try later" without
@@ -128,7 +138,7 @@ class SocketConsole;
 class HandlerInfo : public DispatchHandler {
 public:
     // `client`: the connection whose console runs the line (null for a UDP line).
-    HandlerInfo(ConsoleManager* server, Console* console, std::string* line, std::mutex* mutex,
+    HandlerInfo(ConsoleManager* server, Console* console, ConsoleLine* line, std::mutex* mutex,
                 std::condition_variable* done, bool* finished, SocketConsole* client = nullptr)
         : consoleServer(server)
         , targetConsole(console)
@@ -148,7 +158,7 @@ public:
 private:
     ConsoleManager* consoleServer;
     Console* targetConsole;
-    std::string* lineBuffer;
+    ConsoleLine* lineBuffer;
     std::mutex* posterMutex;
     std::condition_variable* posterDone;
     bool* finished;
@@ -219,20 +229,31 @@ private:
                                  std::map<std::string, std::string>& headers);
     void websocketOldInputThread(const std::string& version, const std::string& resource,
                                  std::map<std::string, std::string>& headers);
-    // Hands one line to the interpreter and waits for the reply, which replaces the line.
-    // False when the client ended meanwhile.
-    bool handOver(std::string& line, std::condition_variable& done);
+    // Hands one line to the interpreter and waits for the reply, which replaces the line's
+    // text. False when the client ended meanwhile.
+    bool handOver(ConsoleLine& line, std::condition_variable& done);
     // Hands the lines of one websocket payload over and queues their replies.
     void handLinesOver(const std::string& payload);
-    // Hands one line over and queues its reply; false when the console stops.
-    bool handLineOver(std::string& line);
+    // The check of a login line's password, from its turn to its end (input thread only).
+    struct LoginTurn {
+        LoginGuard::Check check;
+        // The processor time the check of its password ahead of the line took, and that
+        // check found the password wrong.
+        std::chrono::steady_clock::duration aheadCost {};
+        bool aheadFailed = false;
+    };
     // Before a line is handed over: when it is a login, waits until its source address may
-    // have a login checked, begins the check and marks the login as arrived. False when the
-    // connection ended or was closed meanwhile: the login is not checked.
-    bool awaitLoginCheck(const std::string& line);
+    // have a login checked, begins the check (in `turn`), marks the login as arrived and
+    // checks its password ahead of the line, whose verdict goes with the line. False when
+    // the connection ended or was closed meanwhile: the login is not checked.
+    bool awaitLoginCheck(ConsoleLine& line, LoginTurn& turn);
     // After the line has run (or not): ends the check begun for it, failed when it ran and
     // did not log in.
-    void endLoginCheck();
+    void endLoginCheck(LoginTurn& turn);
+    // Splits a line read into words, checks its login first (not for the bytes of a block
+    // written: `command` false), hands it over and queues its reply; false when the console
+    // stops.
+    bool runLine(const std::string& text, bool command = true);
     // The connection has not ended, was not closed and its peer has not gone.
     bool connected();
     // Wakes every wait of the input and output threads (the client has ended).
@@ -276,12 +297,6 @@ private:
     // That login ran and did not log in; guarded by loginMutex.
     bool loginRan = false;
     bool loginFailed = false;
-    // The check begun for it (input thread only).
-    LoginGuard::Check loginCheck;
-    // The processor time its password check took ahead of the line, and that check found
-    // the password wrong (input thread only).
-    std::chrono::steady_clock::duration aheadCost {};
-    bool aheadFailed = false;
     // Logins are checked: the turns of source addresses apply (set before start).
     bool loginsChecked = false;
     boost::asio::ip::address sourceAddress;
@@ -366,11 +381,22 @@ private:
     void construct(int port, bool udpEnabled);
     void startListen();
     void acceptHandler(const boost::system::error_code& error);
-    // With logins required, before a connection from `source` takes a place: closes a
-    // connection not logged in when too many wait or the server is full. False when the
-    // newcomer is to be closed instead.
-    // `gave`: the connection closed to make way, whose place is free once its threads end.
-    bool makeWay(const boost::asio::ip::address& source, std::shared_ptr<SocketConsole>& gave);
+    // A newcomer from `source` takes a place, is closed, or waits and asks again shortly
+    // until `deadline` (the listener takes no other newcomer meanwhile).
+    void admit(std::unique_ptr<boost::asio::ip::tcp::socket> socket, const boost::asio::ip::address& source,
+               std::chrono::steady_clock::time_point deadline);
+    enum class Admission { in, out, wait };
+    // With logins required, before a connection from `source` takes a place: makes way for
+    // it (makeWay), or has it wait, before `deadline`, while connections within their grace
+    // or logins under way would free a place.
+    Admission admitWithLogins(const boost::asio::ip::address& source, std::unique_lock<std::mutex>& lock,
+                              std::chrono::steady_clock::time_point deadline);
+    // Closes a connection not logged in when too many wait or the server is full. True when
+    // the newcomer may take a place (`gave`: the connection closed to make way, whose place
+    // is free once its threads end); else the newcomer is to wait and ask again (`wait`), or
+    // is let in while the server has room (`roomLeft`), or closed.
+    bool makeWay(const boost::asio::ip::address& source, std::shared_ptr<SocketConsole>& gave, bool& wait,
+                 bool& roomLeft);
     // Releases the clients whose threads have ended; while the server is full and some of
     // its connections are closing, waits a while for their threads to end. True when the
     // server then has a free place.
@@ -387,7 +413,7 @@ private:
     // Goes on with the command's lines left after `pause`, on the server's own timer.
     void pauseCommand(const std::shared_ptr<UdpCommand>& command, std::chrono::milliseconds pause);
     // Runs one UDP line through the dispatcher; false when the server is stopping.
-    bool runUdpLine(Console& console, std::string& line);
+    bool runUdpLine(Console& console, ConsoleLine& line);
     // The console of a datagram's sender: the shared one; with logins required the one
     // the sender logged in on, else the command's own until it logs in, made only when
     // `make` (null until then: a datagram none of whose lines runs costs no console).
@@ -408,10 +434,15 @@ private:
     std::unique_ptr<boost::asio::ip::tcp::socket> pendingSocket;
     std::unique_ptr<boost::asio::steady_timer> retryTimer;
     std::unique_ptr<boost::asio::steady_timer> loginTimer;
+    // A newcomer waiting for a place, and the timer on which it asks again.
+    std::unique_ptr<boost::asio::ip::tcp::socket> waitingSocket;
+    std::unique_ptr<boost::asio::steady_timer> placeTimer;
+    static constexpr std::chrono::milliseconds placePoll { 5 };
     std::mutex managerMutex;
     // Told (without the mutex) when the last thread of a client ends.
     std::condition_variable threadsEndedCv;
-    // How long a newcomer waits for the place of a connection that is closing.
+    // How long a newcomer waits for the place of a connection that is closing, or of one
+    // whose login is under way.
     static constexpr std::chrono::milliseconds placeWait { 1000 };
     std::vector<std::shared_ptr<SocketConsole>> consoles;
     // The number the next connection gets.

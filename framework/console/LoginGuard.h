@@ -50,8 +50,8 @@ public:
         unsigned int burst = 4;
         // Not zero, with a budget: while this many checks failed within `spacing`, from any
         // sources, the checks of every source not known to have logged in run on the budget
-        // too. 0 (the consoles' setting): only failing sources are budgeted, so that a user
-        // of a fresh address is checked when it asks.
+        // too, ahead of the failing ones and in the order they came. 0: only failing sources
+        // are budgeted.
         unsigned int unitFailures = 0;
         // The sources whose successful logins are kept: those used least recently give
         // their places up.

@@ -18,7 +18,7 @@ struct Candidate {
 
 }
 
-Plan placeFor(const std::vector<Holder>& holders, const Newcomer& newcomer, const Limits& limits)
+Plan placeFor(const std::vector<Holder>& holders, const Newcomer& newcomer, const Limits& limits, Clock::time_point now)
 {
     Plan plan;
     // Counts only: the map's order of addresses decides nothing.
@@ -35,6 +35,9 @@ Plan placeFor(const std::vector<Holder>& holders, const Newcomer& newcomer, cons
         return plan;
     plan.free = false;
     plan.roomLeft = live < limits.maxClients;
+    plan.waitForPlace = !plan.roomLeft && std::any_of(holders.begin(), holders.end(), [](const Holder& holder) {
+        return holder.standing == Standing::queued || holder.standing == Standing::arrived;
+    });
     const auto own = pendingOf.find(newcomer.address);
     const std::size_t ownCount = own == pendingOf.end() ? 0 : own->second;
     // Only an address holding more than the newcomer's own once it is in gives way to it.
@@ -42,18 +45,31 @@ Plan placeFor(const std::vector<Holder>& holders, const Newcomer& newcomer, cons
     std::vector<Candidate> idle;
     std::vector<Candidate> queued;
     std::vector<const Holder*> ownIdle;
+    // An idle connection within its grace was passed over: those that would give way after
+    // it wait too.
+    bool young = false;
     for (const Holder& holder : holders) {
         if (holder.standing != Standing::idle && holder.standing != Standing::queued)
             continue;
-        if (holder.address == newcomer.address) {
-            if (holder.standing == Standing::idle)
-                ownIdle.push_back(&holder);
+        // A waiting login of an address that has not failed is served in its turn.
+        if (holder.standing == Standing::queued && !holder.failing)
+            continue;
+        const bool own = holder.address == newcomer.address;
+        const std::size_t held = pendingOf[holder.address];
+        if (own ? holder.standing != Standing::idle : held <= least)
+            continue;
+        // A connection of an address that has not failed, come within the grace, may have
+        // its login line on the way: the newcomer waits for it to come (or for the grace to
+        // pass).
+        if (holder.standing == Standing::idle && !holder.failing && now - holder.openedAt < limits.grace) {
+            plan.waitForPlace = true;
+            young = true;
             continue;
         }
-        const std::size_t held = pendingOf[holder.address];
-        if (held <= least)
-            continue;
-        (holder.standing == Standing::idle ? idle : queued).push_back(Candidate { &holder, held });
+        if (own)
+            ownIdle.push_back(&holder);
+        else
+            (holder.standing == Standing::idle ? idle : queued).push_back(Candidate { &holder, held });
     }
     // The address holding the most first; among as many, the one that came first.
     std::sort(idle.begin(), idle.end(), [](const Candidate& a, const Candidate& b) {
@@ -70,6 +86,8 @@ Plan placeFor(const std::vector<Holder>& holders, const Newcomer& newcomer, cons
     });
     for (const Candidate& candidate : idle)
         plan.order.push_back(Yield { candidate.holder->id, false });
+    if (young)
+        return plan;
     for (const Candidate& candidate : queued)
         plan.order.push_back(Yield { candidate.holder->id, true });
     for (const Holder* holder : ownIdle)

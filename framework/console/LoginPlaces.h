@@ -9,7 +9,9 @@
 // The rules, each kept by every decision:
 // - A connection not logged in gives way only to a newcomer, when too many wait or the
 //   server is full, and only while nothing of its login is under way (no login line has had
-//   its turn, nor runs) or, after all those, while its login waits for its address's turn.
+//   its turn, nor runs) or, after all those, while its login waits for its address's turn;
+//   and, unless its address's logins failed lately, not within the grace after it came,
+//   while its login line may be on its way.
 // - The address holding the most connections not logged in gives way first: an address never
 //   keeps more than another's share while that one's newcomers wait. Only an address holding
 //   more than the newcomer's own gives way to it (for a newcomer of an address whose logins
@@ -18,7 +20,13 @@
 // - Among the connections of addresses holding as many, the one that came first goes first:
 //   a connection alone at its address is never closed while a connection of another
 //   address that may give way has waited longer.
-// - Logins waiting for their turn give way after every idle connection, the newest first.
+// - Logins waiting for their turn give way after every idle connection, the newest first,
+//   and only those of addresses whose logins failed lately: the login of an address that
+//   has not failed is served in its turn (a fresh user's among logins that fail across the
+//   unit), never closed for a newcomer, however young.
+// - A newcomer waits (in the order newcomers came, for a while) rather than closing a
+//   connection within its grace, and, finding nobody to give way and no room, for a place
+//   while logins are under way (their connections go once answered).
 #include <boost/asio/ip/address.hpp>
 
 #include <chrono>
@@ -52,6 +60,8 @@ struct Holder {
     Address address;
     Standing standing = Standing::idle;
     Clock::time_point openedAt;
+    // A login of its address failed lately.
+    bool failing = false;
 };
 
 // A connection asking for a place.
@@ -66,6 +76,9 @@ struct Limits {
     std::size_t maxPending = 16;
     // Connections at one time.
     std::size_t maxClients = 32;
+    // A connection of an address that has not failed, come this long ago or less, does not
+    // give way yet.
+    Clock::duration grace = std::chrono::milliseconds(500);
 };
 
 // A connection asked to give way: `queuedToo` when it may go though its login waits.
@@ -82,11 +95,16 @@ struct Plan {
     // When none of them gives way (their logins got under way meanwhile): the newcomer is let
     // in all the same, since the server has room.
     bool roomLeft = false;
+    // The newcomer waits a while (in the order newcomers came) and asks again, rather than
+    // being let in or refused now: connections within their grace would give way once it has
+    // passed, unless their logins come meanwhile; or, without room, logins are under way,
+    // whose places come free as they are answered.
+    bool waitForPlace = false;
 };
 
-// The plan for a newcomer, given the server's connections that have not ended or been
-// closed (`holders`, in any order).
-Plan placeFor(const std::vector<Holder>& holders, const Newcomer& newcomer, const Limits& limits);
+// The plan for a newcomer at `now`, given the server's connections that have not ended or
+// been closed (`holders`, in any order).
+Plan placeFor(const std::vector<Holder>& holders, const Newcomer& newcomer, const Limits& limits, Clock::time_point now);
 
 // The connections whose login time has run out at `now`: idle, and opened `loginTime` or
 // more before it. A connection whose login waits for its turn, or is under way, is not one.

@@ -525,8 +525,8 @@ TEST_F(ConsoleServerTest, AnArrivedLoginIsNotClosedToMakeWay)
     int held = 0;
     bool holding = true;
     // While holding, the dispatcher stops at every login and at the line "hold".
-    auto handler = [&](Console* console, std::string* line) {
-        if (line->rfind("connect ", 0) == 0 || *line == "hold\n") {
+    auto handler = [&](Console* console, ConsoleLine* line) {
+        if (line->text.rfind("connect ", 0) == 0 || line->text == "hold\n") {
             std::unique_lock<std::mutex> lock(mutex);
             ++held;
             changed.notify_all();
@@ -706,10 +706,10 @@ TEST_F(ConsoleServerTest, ChecksOnTheConnectionsThreadArePaidFromTheBudget)
     settings.failingLoginCpuPercent = 1;
     std::atomic<bool> checkedOnTheDispatcher { false };
     const unsigned short port = startWithHandler(
-        [&](Console* console, std::string* line) {
+        [&](Console* console, ConsoleLine* line) {
             // The dispatcher's own processor time: what it did, however long it waited.
             const auto started = platform::threadProcessorTime();
-            *line = console->parseCommand(*line);
+            line->text = console->parseCommand(*line);
             if (platform::threadProcessorTime() - started > std::chrono::milliseconds(20))
                 checkedOnTheDispatcher = true;
         },
@@ -1095,8 +1095,8 @@ TEST_F(ConsoleServerTest, LoginsOfGoneConnectionsAreNotChecked)
     SecurityManager security;
     tree.addReader(security);
     std::atomic<int> checks { 0 };
-    auto handler = [&](Console* console, std::string* line) {
-        if (line->rfind("connect op wrong", 0) == 0)
+    auto handler = [&](Console* console, ConsoleLine* line) {
+        if (line->text.rfind("connect op wrong", 0) == 0)
             ++checks;
         defaultParseConsoleLine(console, line);
     };

@@ -9,7 +9,10 @@
 //   the newcomer's (one more for a failing newcomer's address); a newcomer is refused, or
 //   its own address gives way, only when no other address that may give way holds more;
 // - under way: a login that has had its turn is never asked to give way, one waiting for
-//   its turn only after every idle connection, and the login time closes neither;
+//   its turn only after every idle connection and only when its address's logins failed
+//   lately (a fresh user's login waiting for the budget is served, not closed), and the login
+//   time closes neither; without room, a newcomer waits for a place exactly while logins
+//   are under way;
 // - places: the server never holds more connections than its places, and once a connection
 //   goes its place is free again;
 // - turns: the logins of one address that wait are checked in the order they arrived;
@@ -72,8 +75,11 @@ const LP::Holder* find(const std::vector<LP::Holder>& holders, std::uint64_t id)
 
 // Holds a plan to the rules; `what` names the schedule in a failure.
 void checkPlan(const std::vector<LP::Holder>& holders, const LP::Newcomer& newcomer, const LP::Limits& limits,
-    const LP::Plan& plan, std::mt19937& random, const std::string& what)
+    LP::Clock::time_point now, const LP::Plan& plan, std::mt19937& random, const std::string& what)
 {
+    const auto young = [&](const LP::Holder& h) {
+        return h.standing == LP::Standing::idle && !h.failing && now - h.openedAt < limits.grace;
+    };
     const auto counts = pendingOf(holders);
     std::size_t pending = 0;
     for (const auto& entry : counts)
@@ -84,6 +90,15 @@ void checkPlan(const std::vector<LP::Holder>& holders, const LP::Newcomer& newco
         return;
     }
     ASSERT_EQ(holders.size() < limits.maxClients, plan.roomLeft) << what;
+    const bool underWay = std::any_of(holders.begin(), holders.end(), [](const LP::Holder& h) {
+        return h.standing == LP::Standing::queued || h.standing == LP::Standing::arrived;
+    });
+    if (!plan.roomLeft && underWay) {
+        ASSERT_TRUE(plan.waitForPlace) << "refused while logins under way will free places: " << what;
+    }
+    if (plan.waitForPlace && (plan.roomLeft || !underWay)) {
+        ASSERT_TRUE(std::any_of(holders.begin(), holders.end(), young)) << what;
+    }
     const auto countOf = [&](const LP::Address& address) {
         const auto found = counts.find(address);
         return found == counts.end() ? std::size_t(0) : found->second;
@@ -98,7 +113,11 @@ void checkPlan(const std::vector<LP::Holder>& holders, const LP::Newcomer& newco
         ASSERT_NE(nullptr, holder) << what;
         ASSERT_TRUE(asked.insert(yield.id).second) << what;
         ASSERT_TRUE(holder->standing == LP::Standing::idle || holder->standing == LP::Standing::queued) << what;
+        ASSERT_FALSE(young(*holder)) << "a connection within its grace gives way: " << what;
         ASSERT_EQ(holder->standing == LP::Standing::queued, yield.queuedToo) << what;
+        if (yield.queuedToo) {
+            ASSERT_TRUE(holder->failing) << "a waiting login of an address that has not failed gives way: " << what;
+        }
         if (holder->address != newcomer.address) {
             if (yield.queuedToo)
                 queuedSeen = true;
@@ -113,7 +132,8 @@ void checkPlan(const std::vector<LP::Holder>& holders, const LP::Newcomer& newco
     // Who would go first if everyone asked gave way.
     const LP::Holder* first = plan.order.empty() ? nullptr : find(holders, plan.order.front().id);
     const auto mayGive = [&](const LP::Holder& h, bool queuedToo) {
-        return h.standing == LP::Standing::idle || (queuedToo && h.standing == LP::Standing::queued);
+        return (h.standing == LP::Standing::idle && !young(h))
+            || (queuedToo && h.standing == LP::Standing::queued && h.failing);
     };
     if (first && first->address != newcomer.address) {
         const std::size_t held = countOf(first->address);
@@ -136,7 +156,7 @@ void checkPlan(const std::vector<LP::Holder>& holders, const LP::Newcomer& newco
                         << what;
                 }
         }
-    } else {
+    } else if (first || !plan.waitForPlace) {
         // Refused, or the newcomer's own address gives way: no other address that may give
         // way holds more than the newcomer's.
         for (const auto& other : holders)
@@ -152,11 +172,11 @@ void checkPlan(const std::vector<LP::Holder>& holders, const LP::Newcomer& newco
         }
     }
     // The age rule in the words of a user: a connection alone at its address gives way to a
-    // newcomer of another address only when no idle connection of another address has waited
-    // longer.
+    // newcomer of another address only when no idle connection of another address that may
+    // give way (past its grace) has waited longer.
     if (first && first->address != newcomer.address && countOf(first->address) == 1) {
         for (const auto& other : holders)
-            if (other.address != first->address && other.standing == LP::Standing::idle) {
+            if (other.address != first->address && mayGive(other, false)) {
                 ASSERT_FALSE(std::make_pair(other.openedAt, other.id) < std::make_pair(first->openedAt, first->id))
                     << "a user alone at its address closed before an older connection: " << what;
             }
@@ -180,7 +200,7 @@ void checkPlan(const std::vector<LP::Holder>& holders, const LP::Newcomer& newco
     for (auto& holder : renamed)
         holder.address = rename(holder.address);
     const LP::Newcomer renamedNewcomer { rename(newcomer.address), newcomer.failing };
-    const LP::Plan again = LP::placeFor(renamed, renamedNewcomer, limits);
+    const LP::Plan again = LP::placeFor(renamed, renamedNewcomer, limits, now);
     ASSERT_EQ(plan.order.size(), again.order.size()) << what;
     for (std::size_t i = 0; i < plan.order.size(); ++i)
         ASSERT_EQ(plan.order[i].id, again.order[i].id) << "the order of addresses decides: " << what;
@@ -195,6 +215,7 @@ struct Schedule {
         addresses = pools[random() % std::size(pools)];
         limits.maxPending = 1 + random() % 16;
         limits.maxClients = 1 + random() % 32;
+        limits.grace = milliseconds(random() % 300);
         loginTime = milliseconds(500 + random() % 3000);
         what = "seed " + std::to_string(seed) + " addresses " + std::to_string(addresses) + " places "
             + std::to_string(limits.maxPending) + "/" + std::to_string(limits.maxClients);
@@ -206,14 +227,18 @@ struct Schedule {
         limits.spacing = milliseconds(300);
         limits.memory = milliseconds(3000);
         limits.failingShare = 0.25;
+        // Failures across the unit put the logins of fresh addresses on the budget too.
+        limits.unitFailures = 4;
         return limits;
     }
 
-    std::vector<LP::Holder> holders() const
+    std::vector<LP::Holder> holders()
     {
         std::vector<LP::Holder> all;
-        for (const auto& entry : connections)
+        for (const auto& entry : connections) {
             all.push_back(entry.second->holder);
+            all.back().failing = all.back().standing != LP::Standing::in && guard.guessing(all.back().address, now);
+        }
         return all;
     }
 
@@ -235,8 +260,8 @@ struct Schedule {
         const LP::Newcomer newcomer { someAddress(), false };
         LP::Newcomer asked = newcomer;
         asked.failing = guard.guessing(newcomer.address, now);
-        const LP::Plan plan = LP::placeFor(holdersNow, asked, limits);
-        checkPlan(holdersNow, asked, limits, plan, random, what);
+        const LP::Plan plan = LP::placeFor(holdersNow, asked, limits, now);
+        checkPlan(holdersNow, asked, limits, now, plan, random, what);
         if (::testing::Test::HasFatalFailure())
             return;
         bool admitted = plan.free;
@@ -344,7 +369,7 @@ struct Schedule {
         // Once every connection has gone, every place is free again.
         while (!connections.empty())
             close(connections.begin()->first);
-        const LP::Plan last = LP::placeFor(holders(), LP::Newcomer { someAddress(), true }, limits);
+        const LP::Plan last = LP::placeFor(holders(), LP::Newcomer { someAddress(), true }, limits, now);
         EXPECT_TRUE(last.free) << what;
     }
 
@@ -383,11 +408,12 @@ TEST(LoginPlacesTest, TheOldestGoesFirstWhateverTheAddresses)
         { 1, v4(0x7F000005), LP::Standing::idle, t0 + milliseconds(10) },
         { 2, v4(0x7F010002), LP::Standing::idle, t0 + milliseconds(20) },
     };
-    LP::Plan plan = LP::placeFor(holders, LP::Newcomer { v4(0x7F010003), false }, limits);
+    const auto later = t0 + std::chrono::seconds(1);
+    LP::Plan plan = LP::placeFor(holders, LP::Newcomer { v4(0x7F010003), false }, limits, later);
     ASSERT_FALSE(plan.order.empty());
     EXPECT_EQ(0u, plan.order.front().id);
     holders[1].openedAt = t0;
-    plan = LP::placeFor(holders, LP::Newcomer { v4(0x7F010003), false }, limits);
+    plan = LP::placeFor(holders, LP::Newcomer { v4(0x7F010003), false }, limits, later);
     ASSERT_FALSE(plan.order.empty());
     EXPECT_EQ(0u, plan.order.front().id);
 }

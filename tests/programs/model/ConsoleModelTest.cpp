@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <iostream>
+#include <iterator>
 #include <vector>
 #include <memory>
 #include <thread>
@@ -472,6 +474,87 @@ TEST_F(ConsoleModelTest, ManyGuessingAddressesShutNoUserOut)
             EXPECT_EQ(loggedIn, loginFrom(from, login, &ms)) << from;
             EXPECT_LT(ms, 1000) << from;
         }
+    }
+}
+
+namespace {
+
+// The processor time a process has taken, from /proc (its threads gone included).
+std::chrono::milliseconds processorTimeOf(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which ends at the last ')': state is the third
+    // field, utime and stime the fourteenth and fifteenth.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14)
+            ticks += std::atol(field.c_str());
+    return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
+}
+
+}
+
+// A thousand addresses guessing once each, none of them failing often enough to be held back
+// as a guesser. While their logins fail across the unit, their checks stay within the budget
+// of the failing ones, below the unit's priority: 8 connections at a time take a bounded
+// share of the processors, and a user of a fresh address (whose login waits for the budget
+// beside theirs) gets in. With 32 at a time, more than the connections not
+// logged in that a console keeps, a fresh user is not closed to make way for them, neither
+// while its login line is on its way nor while it waits for the budget. A user already
+// logged in is served throughout.
+TEST_F(ConsoleModelTest, ThousandsOfAddressesGuessingOnceEachStayWithinTheBudget)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    auto user = loggedInUser();
+    const std::string wrong = "connect admin wrong\n";
+    std::atomic<int> next { 0 };
+    std::atomic<int> answered { 0 };
+    auto guess = [&](int) {
+        const int i = next++ % 1000;
+        if (loginFrom("127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1), wrong)
+            == "error could not connect as admin\n")
+            ++answered;
+    };
+    auto get = [&](int round) {
+        user->send(std::string("get ") + locate + "\n");
+        EXPECT_EQ("get \"\\\\this\\Node\\SV\\Locate\" \"Off\"\n", user->readUntil("\n")) << round;
+    };
+    {
+        Repeating guessers;
+        guessers.run(guess, 8);
+        // The flood under way, then a window measured.
+        while (answered < 100)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto cpuBefore = processorTimeOf(unit.processId());
+        const auto since = std::chrono::steady_clock::now();
+        const int answeredBefore = answered;
+        for (int round = 0; round < 4; ++round) {
+            const std::string from = "127.2.0." + std::to_string(round + 1);
+            EXPECT_EQ(loggedIn, loginFrom(from, login)) << from;
+            get(round);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        const auto wall = std::chrono::steady_clock::now() - since;
+        const auto cpu = processorTimeOf(unit.processId()) - cpuBefore;
+        guessers.stop();
+        const double share = std::chrono::duration<double>(cpu) / wall;
+        // The checks take half a processor at most; the connections' own work (two threads
+        // each, under the sanitizers) comes beside it. Unbounded, eight checks at a time
+        // took several processors.
+        EXPECT_LT(share, 1.25) << (answered - answeredBefore) << " guesses answered";
+    }
+    Repeating guessers;
+    guessers.run(guess, 32);
+    const int answeredBefore = answered;
+    while (answered < answeredBefore + 100)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int round = 0; round < 6; ++round) {
+        const std::string from = "127.2.1." + std::to_string(round + 1);
+        EXPECT_EQ(loggedIn, loginFrom(from, login)) << from;
+        get(round);
     }
 }
 
