@@ -60,7 +60,8 @@ TEST(ModelRestartTest, RestartsAtOnceAfterConnectionsOnEveryPort)
 }
 
 // A port that another program holds ends the boot with its report and an orderly end of
-// the program, not an abort.
+// the program, not an abort: nothing the drivers' ends trace (the DSP browsers, as the
+// program returns from main) goes through a trace already destroyed.
 TEST(ModelRestartTest, APortHeldByAnotherSocketEndsTheBootInOrder)
 {
     struct Case {
@@ -81,6 +82,7 @@ TEST(ModelRestartTest, APortHeldByAnotherSocketEndsTheBootInOrder)
         EXPECT_EQ(1, unit.waitForExit()) << unit.output();
         EXPECT_TRUE(unit.saw(c.line)) << c.port << "\n" << unit.output();
         EXPECT_FALSE(unit.saw("Rec signal")) << unit.output();
+        EXPECT_EQ("", unit.sanitizerReport()) << unit.output();
         EXPECT_FALSE(unit.saw("Running Model"));
         // Each report is a line of its own.
         for (const std::string& line : unit.lines())
