@@ -306,6 +306,9 @@ int Run(int argc, char** argv)
 
     runMainLoop(*dispatcher, [manager] { return manager->localConsoleRunning() && !manager->stackFailed(); },
                 manager->startMode() == VantleManager::StartMode::Normal);
+    // The console servers' input threads hand their lines to the dispatcher until they end:
+    // they end here, before it goes (the manager itself stays, as the process ends).
+    manager->DestroyConsoles();
     endServices(std::move(dispatcher));
     return manager->stackFailed() ? 1 : 0;
 }
