@@ -16,13 +16,12 @@ namespace platform {
 
 std::string serialDevicePath(const std::string& unitDevice)
 {
-    // A process that does not hold the root's devices reaches its own simulated device
-    // directly, never another process's link of the same name.
-    if (!ownsRootDevices()) {
-        const std::string own = ownTerminalOf(unitDevice);
-        if (!own.empty())
-            return own;
-    }
+    // A process that simulates the device but does not hold the root's devices reaches its
+    // own directly, never another process's link of the same name. A process that only opens
+    // devices (fabkindler) claims nothing.
+    const std::string own = ownTerminalOf(unitDevice);
+    if (!own.empty() && !ownsRootDevices())
+        return own;
     return hostPath(unitDevice);
 }
 
