@@ -52,7 +52,9 @@ bool NetworkActivityTimer::tableShowsActivity(const std::string& text)
     // A line of the table: "tcp", the queue columns and addresses (digits, dots, blanks),
     // one address ending in ".19273", ".19272" or ".3804" followed by a blank, then only
     // addresses up to the state ESTABLISHED and nothing but blanks after it.
-    static const std::regex pattern(R"(^tcp[. 0-9]*?\.(19273|19272|3804)\s[\s*\[0-9.]*ESTABLISHED\s*$)");
+    // The scan thread may still look as the process ends: never destroyed.
+    static const std::regex& pattern =
+        *new std::regex(R"(^tcp[. 0-9]*?\.(19273|19272|3804)\s[\s*\[0-9.]*ESTABLISHED\s*$)");
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {

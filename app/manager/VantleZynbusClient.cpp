@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -95,11 +96,44 @@ void bindAsTheStack(Socket& socket, const Endpoint& endpoint, boost::system::err
 
 namespace {
 
-// The port as the boot's check found it free, held until the stack starts.
+// The port as the boot's check found it free, held until the stack starts. The TCP port
+// listens, so that no other program can listen on it meanwhile (a socket only bound would let
+// a program that binds with address reuse take it), with a full backlog, and a thread of its
+// own resets each connection as soon as it is accepted: a peer that connects before the
+// stack runs is turned away at once, as by a closed port, and tries again, never left waiting
+// for the stack nor unable to connect while the backlog is full.
 struct HeldPorts {
     boost::asio::io_context io;
     boost::asio::ip::tcp::acceptor tcp { io };
     boost::asio::ip::udp::socket udp { io };
+    std::thread turningAway;
+
+    ~HeldPorts()
+    {
+        if (turningAway.joinable()) {
+            io.stop();
+            turningAway.join();
+        }
+    }
+
+    void turnConnectionsAway()
+    {
+        acceptAndReset();
+        turningAway = std::thread([this] { io.run(); });
+    }
+
+    void acceptAndReset()
+    {
+        tcp.async_accept([this](const boost::system::error_code& error, boost::asio::ip::tcp::socket peer) {
+            if (error == boost::asio::error::operation_aborted || !tcp.is_open())
+                return;
+            boost::system::error_code ignored;
+            // A reset, not an orderly end: nothing of it lingers on the port.
+            peer.set_option(boost::asio::socket_base::linger(true, 0), ignored);
+            peer.close(ignored);
+            acceptAndReset();
+        });
+    }
 };
 
 std::mutex heldPortsMutex;
@@ -121,7 +155,7 @@ void VantleZynbusClient::checkPortsFree(bool hold)
     boost::asio::ip::udp::socket& udp = ports->udp;
     bindAsTheStack(tcp, boost::asio::ip::tcp::endpoint(boost::asio::ip::tcp::v4(), port), error);
     if (!error)
-        tcp.listen(1, error);
+        tcp.listen(boost::asio::socket_base::max_listen_connections, error);
     // UDP without address reuse: a datagram socket that another program bound with it would
     // otherwise share the port with the stack's (which takes reuse, so that peers on this
     // host can bind their own addresses on 3804 beside it), each getting part of the
@@ -132,8 +166,10 @@ void VantleZynbusClient::checkPortsFree(bool hold)
         udp.bind(boost::asio::ip::udp::endpoint(boost::asio::ip::udp::v4(), port), error);
     if (error)
         throw std::runtime_error("port " + std::to_string(port) + ": " + error.message());
-    if (hold)
+    if (hold) {
+        ports->turnConnectionsAway();
         heldPorts = std::move(ports);
+    }
 }
 
 void VantleZynbusClient::releasePorts()

@@ -42,7 +42,8 @@ public:
     // control network's port 3804 (TCP or UDP) on any address, as the stack would find it
     // when it starts on the adapter's address. With `hold` the port stays bound by this
     // process from the check on (no other program can take it meanwhile) until the stack
-    // starts, or releasePorts(); a check while it is held finds it free.
+    // starts, or releasePorts(); a check while it is held finds it free. While held, each TCP
+    // connection to it is reset as soon as it is made.
     static void checkPortsFree(bool hold = true);
     // Lets go of the port the check holds; the stack's start does this just before it binds.
     static void releasePorts();

@@ -1,11 +1,16 @@
 #include "platform/core/DeviceNodes.h"
 
+#include "platform/core/Paths.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <pthread.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace platform {
@@ -40,6 +45,44 @@ void removeOnExit()
     removeDeviceNodes();
 }
 
+}
+
+bool ownsRootDevices()
+{
+    // One claim at a time: the root's, taken the first time it is asked for; a process whose
+    // root changes (a test's temporary roots) claims the new one and lets the old one go.
+    struct Claim {
+        std::mutex mutex;
+        std::string root;
+        int fd = -1;
+        bool owned = true;
+    };
+    static Claim* claim = new Claim; // asked for until the process ends: never destroyed
+    std::lock_guard<std::mutex> lock(claim->mutex);
+    const std::string current = root();
+    if (current.empty())
+        return true;
+    if (current == claim->root)
+        return claim->owned;
+    if (claim->fd >= 0)
+        ::close(claim->fd);
+    claim->root = current;
+    claim->fd = -1;
+    claim->owned = true;
+    const std::string path = hostPath("/sim/owner.lock");
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        claim->owned = false;
+        return false;
+    }
+    // Held until the process ends: the system lets it go at any end, a crash included.
+    claim->fd = fd;
+    return true;
 }
 
 void publishDeviceNode(const std::string& hostPath)

@@ -10,6 +10,12 @@
 
 namespace platform {
 
+// Whether this process holds the files its start makes under the platform root (the
+// simulated devices' links, the LCD picture): the first process to ask on a root claims
+// them, with a lock on the root's "sim/owner.lock" held until it ends however it ends; a
+// second process on the same root is told no, makes none of them and so removes none of
+// the first one's. True without a root, or where the lock cannot be taken at all.
+bool ownsRootDevices();
 // Records a node this process created at `hostPath`.
 void publishDeviceNode(const std::string& hostPath);
 // Removes the node at `hostPath` and forgets it.

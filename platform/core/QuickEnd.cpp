@@ -1,5 +1,10 @@
 #include "platform/core/QuickEnd.h"
 
+#include "platform/core/DeviceNodes.h"
+
+#include <cstdio>
+#include <cstdlib>
+
 #include <atomic>
 
 namespace platform {
@@ -26,6 +31,15 @@ void runQuickEndHooks() noexcept
     for (auto& slot : hooks)
         if (void (*hook)() = slot.load())
             hook();
+}
+
+void endAtOnce(int status) noexcept
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    runQuickEndHooks();
+    removeDeviceNodes();
+    std::_Exit(status);
 }
 
 }

@@ -10,5 +10,8 @@ namespace platform {
 void addQuickEndHook(void (*hook)());
 // Runs the hooks, in the order they were added. Safe from a signal handler when they are.
 void runQuickEndHooks() noexcept;
+// Ends the process at once with `status` while other threads still run: stdio flushed, the
+// hooks run, the published device nodes removed, then std::_Exit.
+[[noreturn]] void endAtOnce(int status) noexcept;
 
 }

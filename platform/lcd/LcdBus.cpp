@@ -1,5 +1,6 @@
 #include "platform/lcd/LcdBus.h"
 
+#include "platform/core/DeviceNodes.h"
 #include "platform/core/Paths.h"
 #include "platform/lcd/LcdPanel.h"
 #include "platform/lcd/PanelImage.h"
@@ -74,7 +75,8 @@ void publish(Bus& b)
 {
     // Without a platform root the unit's own paths would be written on the host itself:
     // the panel then lives in memory only.
-    if (b.target != Target::Host || !b.hostPanel || platform::root().empty())
+    // Nor does a process beside another one that holds the root's files (ownsRootDevices).
+    if (b.target != Target::Host || !b.hostPanel || platform::root().empty() || !platform::ownsRootDevices())
         return;
     const std::string state = b.hostPanel->save();
     if (state == b.savedState)

@@ -1,6 +1,5 @@
 #include "platform/process/Commands.h"
 
-#include "platform/core/DeviceNodes.h"
 #include "platform/core/QuickEnd.h"
 
 #include <cerrno>
@@ -38,13 +37,9 @@ void endProcess(const char* line)
 {
     std::fflush(stdout);
     std::fprintf(stdout, "%s\n", line);
-    std::fflush(stdout);
-    std::fflush(stderr);
     // Other threads still run: no exit handler, no static destructor, but what the program
     // asked to do at such an end (its traces' held counts).
-    runQuickEndHooks();
-    removeDeviceNodes();
-    std::_Exit(0);
+    endAtOnce(0);
 }
 
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <poll.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -19,6 +20,41 @@ std::runtime_error failure(const std::string& what)
 {
     return std::runtime_error("PtyPeer: " + what + ": " + std::strerror(errno));
 }
+
+// The terminals of this process's peers by unit device name.
+class Terminals {
+public:
+    void set(const std::string& unitDevice, const std::string& terminal)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (terminal.empty())
+            byDevice.erase(unitDevice);
+        else
+            byDevice[unitDevice] = terminal;
+    }
+    std::string of(const std::string& unitDevice)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto found = byDevice.find(unitDevice);
+        return found == byDevice.end() ? std::string() : found->second;
+    }
+
+private:
+    std::mutex mutex;
+    std::map<std::string, std::string> byDevice;
+};
+
+// Used by the peers' and the devices' threads until the process ends: never destroyed.
+Terminals& ownTerminals()
+{
+    static Terminals* terminals = new Terminals;
+    return *terminals;
+}
+}
+
+std::string ownTerminalOf(const std::string& unitDevice)
+{
+    return ownTerminals().of(unitDevice);
 }
 
 PtyPeer::~PtyPeer()
@@ -53,6 +89,11 @@ void PtyPeer::open(const std::string& unitDevice)
     }
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 
+    ownTerminals().set(unitDevice, terminal_);
+    unitDevice_ = unitDevice;
+    // Another process that runs on the root holds its devices: this one's stays its own.
+    if (!ownsRootDevices())
+        return;
     std::filesystem::path link = hostPath(unitDevice);
     std::error_code ec;
     std::filesystem::create_directories(link.parent_path(), ec);
@@ -89,6 +130,10 @@ void PtyPeer::close()
     if (!link_.empty()) {
         withdrawDeviceNode(link_);
         link_.clear();
+    }
+    if (!unitDevice_.empty()) {
+        ownTerminals().set(unitDevice_, std::string());
+        unitDevice_.clear();
     }
     for (int* fd : {&master_, &slave_, &wake_[0], &wake_[1]}) {
         if (*fd >= 0)

@@ -25,7 +25,9 @@ public:
     PtyPeer& operator=(const PtyPeer&) = delete;
 
     // Opens the pair and links the host path of `unitDevice` to its terminal side,
-    // replacing an earlier link there. Needs a platform root (it never touches the
+    // replacing an earlier link there, when this process holds the root's devices
+    // (ownsRootDevices); otherwise the pair is this process's alone, found by
+    // openSerialDevice() in this process only. Needs a platform root (it never touches the
     // host's own /dev). Throws std::runtime_error on failure.
     void open(const std::string& unitDevice);
 
@@ -52,10 +54,14 @@ private:
     int wake_[2] = {-1, -1};
     std::string terminal_;
     std::string link_;
+    std::string unitDevice_;
     Receiver receiver_;
     std::thread thread_;
     std::atomic<bool> stopping_ {false};
     std::mutex sendMutex_;
 };
+
+// The terminal side of this process's own peer for `unitDevice` ("/dev/pts/N"), or empty.
+std::string ownTerminalOf(const std::string& unitDevice);
 
 }

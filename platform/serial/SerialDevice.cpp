@@ -1,6 +1,8 @@
 #include "platform/serial/SerialDevice.h"
 
+#include "platform/core/DeviceNodes.h"
 #include "platform/core/Paths.h"
+#include "platform/serial/PtyPeer.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,6 +16,12 @@ namespace platform {
 
 std::string serialDevicePath(const std::string& unitDevice)
 {
+    // A process that simulates the device but does not hold the root's devices reaches its
+    // own directly, never another process's link of the same name. A process that only opens
+    // devices (fabkindler) claims nothing.
+    const std::string own = ownTerminalOf(unitDevice);
+    if (!own.empty() && !ownsRootDevices())
+        return own;
     return hostPath(unitDevice);
 }
 

@@ -64,7 +64,8 @@ void InitUart()
     uart_fd = platform::openSerialDevice(kSerialDevice, O_RDWR | O_NONBLOCK | O_NOCTTY);
     if (uart_fd < 0) {
         uart_fd = -1;
-        (errorStream ? *errorStream : std::cerr) << "Error with open().  Make sure exists.\n";
+        (errorStream ? *errorStream : std::cerr)
+            << "Error with open().  Make sure " << platform::serialDevicePath(kSerialDevice) << " exists.\n";
         return;
     }
     while (::read(uart_fd, _writeBuffer, sizeof _writeBuffer) > 0) {

@@ -1,5 +1,7 @@
 #include "programs/model/ModelMain.h"
 
+#include "platform/core/QuickEnd.h"
+
 #include "framework/core/PeriodicTrace.h"
 
 #include "app/controllaws/HalvoControlLaws.h"
@@ -306,8 +308,11 @@ int Run(int argc, char** argv)
 
     runMainLoop(*dispatcher, [manager] { return manager->localConsoleRunning() && !manager->stackFailed(); },
                 manager->startMode() == VantleManager::StartMode::Normal);
-    endServices(std::move(dispatcher));
-    return manager->stackFailed() ? 1 : 0;
+    // The loop ends when the stack fails after the boot: the manager and its threads (the
+    // consoles' input threads, its timers' and scans') still run, so the process ends at
+    // once, as at a peer's shutdown, with what its traces hold printed: no exit handler nor
+    // static destructor runs under those threads.
+    platform::endAtOnce(manager->stackFailed() ? 1 : 0);
 }
 
 }

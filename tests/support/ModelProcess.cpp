@@ -208,6 +208,16 @@ bool ModelProcess::saw(const std::string& text) const
     return false;
 }
 
+std::string ModelProcess::sanitizerReport() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const std::string& line : collected)
+        for (const char* mark : { "ERROR: AddressSanitizer", "WARNING: ThreadSanitizer", "runtime error: " })
+            if (line.find(mark) != std::string::npos)
+                return line;
+    return std::string();
+}
+
 std::string ModelProcess::output() const
 {
     std::lock_guard<std::mutex> lock(mutex);

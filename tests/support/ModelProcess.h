@@ -97,6 +97,11 @@ public:
     // Waits until any line, earlier ones included, contains `text`; the order of waits is
     // not touched. For lines whose moment is not tied to the others.
     bool waitToSee(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // The first line of a sanitizer's report of a fault (a use after free, undefined
+    // behaviour, a data race; not a leak), or empty: under ASan such a report ends the
+    // program with status 1, the status of an orderly failed boot, so a status alone does
+    // not tell them apart.
+    std::string sanitizerReport() const;
     // Everything printed so far.
     std::string output() const;
     std::vector<std::string> lines() const;

@@ -223,7 +223,7 @@ TEST(SerialPort, MissingDeviceIsReported)
     InitUart();
     setSerialErrorStream(nullptr);
     EXPECT_EQ(uart_fd, -1);
-    EXPECT_EQ(err.str(), "Error with open().  Make sure exists.\n");
+    EXPECT_EQ(err.str(), "Error with open().  Make sure " + root.dir() + "/dev/ser5 exists.\n");
 }
 
 }

@@ -11,7 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <csignal>
 #include <future>
@@ -146,6 +153,80 @@ TEST(ModelNetworkTest, NoProgramTakesThePortBetweenTheBootsCheckAndTheStack)
                     udp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 3804));
     pollfd answer{udpPeer.native_handle(), POLLIN, 0};
     EXPECT_EQ(::poll(&answer, 1, 30000), 1) << unit.output();
+    unit.signal(SIGTERM);
+    unit.waitForExit();
+}
+
+// What a peer that connects to 3804 while the boot holds the port meets, within `limit`:
+// "refused", "reset" or "closed" when the unit turned it away, "connected" when the
+// connection stays open, "no answer" when the connect itself did not complete.
+std::string whatAConnectMeets(const char* from, std::chrono::milliseconds limit)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in unit{};
+    unit.sin_family = AF_INET;
+    unit.sin_port = htons(3804);
+    ::inet_pton(AF_INET, "127.0.0.1", &unit.sin_addr);
+    std::string met = "no answer";
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+        (::connect(fd, reinterpret_cast<sockaddr*>(&unit), sizeof unit) == 0 || errno == EINPROGRESS)) {
+        pollfd connecting{fd, POLLOUT, 0};
+        if (::poll(&connecting, 1, static_cast<int>(limit.count())) == 1) {
+            int error = 0;
+            socklen_t size = sizeof error;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+            if (error == ECONNREFUSED) {
+                met = "refused";
+            } else if (error == ECONNRESET) {
+                met = "reset";
+            } else if (error == 0) {
+                met = "connected";
+                pollfd open{fd, POLLIN, 0};
+                if (::poll(&open, 1, static_cast<int>(limit.count())) == 1) {
+                    char byte;
+                    const ssize_t got = ::recv(fd, &byte, 1, 0);
+                    met = got == 0 ? "closed" : got < 0 && errno == ECONNRESET ? "reset" : "data";
+                }
+            } else {
+                met = std::strerror(error);
+            }
+        }
+    }
+    ::close(fd);
+    return met;
+}
+
+// Peers that connect while the boot holds port 3804, more of them than a short backlog
+// takes, are each turned away at once (the connect refused, or the connection reset), never
+// left waiting for the stack nor unable to connect; once the stack runs a peer is served.
+TEST(ModelNetworkTest, PeersConnectingWhileTheBootHoldsThePortAreTurnedAwayAtOnce)
+{
+    ModelProcess unit;
+    unit.start({"-eth", "lo"});
+    ASSERT_TRUE(unit.waitFor("Running Model")) << unit.output();
+    for (int i = 0; i < 6; ++i) {
+        // Two seconds a step: the hold lasts ten, the stack's start waits for all of it.
+        const std::string met = whatAConnectMeets("127.0.0.5", std::chrono::seconds(2));
+        EXPECT_TRUE(met == "refused" || met == "reset") << "connect " << i << ": " << met;
+    }
+    ASSERT_FALSE(unit.saw("Starting Zynbus")) << "the connects came while the port was held\n" << unit.output();
+
+    ASSERT_TRUE(unit.waitFor("Control network on 127.0.0.1 port 3804")) << unit.output();
+    boost::asio::io_context io;
+    tcp::socket session(io);
+    session.open(tcp::v4());
+    session.bind(tcp::endpoint(boost::asio::ip::make_address("127.0.0.5"), 0));
+    session.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 3804));
+    const NetworkInfo peerRecord(false, MAC, boost::asio::ip::make_address_v4("127.0.0.5").to_uint(), 0xFF000000, 0);
+    boost::asio::write(session, boost::asio::buffer(encodedOf(DiscoInfo(ZynbusAddressImpl(PEER), ZynbusAddressImpl(0),
+                                                                         BLOCK(), peerRecord, 10000))));
+    boost::asio::write(session, boost::asio::buffer(encodedOf(
+                                    Hello(ZynbusAddressImpl(PEER), ZynbusAddressImpl(0), 0x4321, 0x012F))));
+    bytes reply;
+    EXPECT_TRUE(within(std::chrono::seconds(30), [&] { reply = receiveMessage(session); })) << unit.output();
     unit.signal(SIGTERM);
     unit.waitForExit();
 }

@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -60,7 +64,8 @@ TEST(ModelRestartTest, RestartsAtOnceAfterConnectionsOnEveryPort)
 }
 
 // A port that another program holds ends the boot with its report and an orderly end of
-// the program, not an abort.
+// the program, not an abort: nothing the drivers' ends trace (the DSP browsers, as the
+// program returns from main) goes through a trace already destroyed.
 TEST(ModelRestartTest, APortHeldByAnotherSocketEndsTheBootInOrder)
 {
     struct Case {
@@ -81,6 +86,7 @@ TEST(ModelRestartTest, APortHeldByAnotherSocketEndsTheBootInOrder)
         EXPECT_EQ(1, unit.waitForExit()) << unit.output();
         EXPECT_TRUE(unit.saw(c.line)) << c.port << "\n" << unit.output();
         EXPECT_FALSE(unit.saw("Rec signal")) << unit.output();
+        EXPECT_EQ("", unit.sanitizerReport()) << unit.output();
         EXPECT_FALSE(unit.saw("Running Model"));
         // Each report is a line of its own.
         for (const std::string& line : unit.lines())
@@ -107,4 +113,61 @@ TEST(ModelRestartTest, AUdpPortSharedWithAddressReuseEndsTheBoot)
             << unit.output();
         EXPECT_FALSE(unit.saw(controlNetwork)) << unit.output();
     }
+}
+
+// A second `model` started on the root of a running one is refused at its ports, and on its
+// way out leaves what the first one made under the root: the simulated devices' links still
+// lead to the first one's terminals, its LCD picture is as it drew it, and it runs on.
+TEST(ModelRestartTest, ASecondUnitOnTheRootOfARunningOneLeavesItsFiles)
+{
+    ModelProcess first;
+    first.start({ "-eth", "lo" });
+    ASSERT_TRUE(first.waitFor("Running Model")) << first.output();
+    ASSERT_TRUE(first.waitFor(controlNetwork)) << first.output();
+    const auto linkOf = [&](const char* device) {
+        std::error_code ec;
+        return std::filesystem::read_symlink(first.root() + device, ec).string();
+    };
+    const std::string ser3 = linkOf("/dev/ser3");
+    const std::string ser5 = linkOf("/dev/ser5");
+    ASSERT_NE("", ser3);
+    ASSERT_NE("", ser5);
+    // Read by the host path: the test's own platform root follows the last root made.
+    const auto fileOf = [&](const char* unitPath) {
+        std::ifstream in(first.root() + unitPath, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    // The panel as the first one left it once the boot's lines are drawn: the same on two
+    // looks half a second apart (it is redrawn only when what it shows changes).
+    std::string picture, state;
+    for (int look = 0; look < 40; ++look) {
+        const std::string shown = fileOf("/lcd/panel.pbm") + fileOf("/lcd/panel.state");
+        if (!picture.empty() && shown == picture + state)
+            break;
+        picture = fileOf("/lcd/panel.pbm");
+        state = fileOf("/lcd/panel.state");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ASSERT_NE("", picture);
+
+    ModelProcess second("", ModelProcess::modelPath());
+    second.shareRootOf(first);
+    second.start({ "-eth", "lo" });
+    EXPECT_EQ(1, second.waitForExit()) << second.output();
+    EXPECT_TRUE(second.saw("Error starting DSP command server on port 19274: Address already in use"))
+        << second.output();
+
+    EXPECT_EQ(ser3, linkOf("/dev/ser3"));
+    EXPECT_EQ(ser5, linkOf("/dev/ser5"));
+    EXPECT_TRUE(picture == fileOf("/lcd/panel.pbm")) << "the LCD picture was redrawn";
+    EXPECT_TRUE(state == fileOf("/lcd/panel.state")) << "the LCD's state was rewritten";
+    EXPECT_TRUE(first.running()) << first.output();
+    TcpPeer console(19272);
+    EXPECT_EQ("Zynbus Console\r\n", console.read(16));
+
+    // The first one's end removes its own links.
+    first.signal(SIGTERM);
+    EXPECT_EQ(1, first.waitForExit());
+    EXPECT_EQ("", linkOf("/dev/ser3"));
+    EXPECT_EQ("", linkOf("/dev/ser5"));
 }
