@@ -312,7 +312,6 @@ void FPGA::configTrevaneOffRamp(std::uint8_t slot, std::uint8_t busChannel)
 
 void FPGA::setHostPriority(std::uint8_t priority)
 {
-    std::cout << "Setting Host Priority:" << static_cast<unsigned>(priority) << std::endl;
     WriteFPGA(kRegHostPriority, priority);
 }
 

@@ -139,7 +139,7 @@ void ChannelStripBase::refuseTuningName(const std::string& name)
         checkTuningName(name);
     } catch (const Vorn::VornException& e) {
         // Reported here too: a preset recall drops the exception without a word.
-        std::cout << "Exception: Speaker tuning Error: " << e.what() << std::endl << std::endl;
+        reportTuningError(e.what());
         throw;
     }
 }

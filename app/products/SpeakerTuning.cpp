@@ -1,5 +1,6 @@
 #include "app/products/SpeakerTuning.h"
 
+#include "framework/core/PeriodicTrace.h"
 #include "framework/core/VornException.h"
 #include "framework/xml/Ticpp.h"
 #include "platform/core/Paths.h"
@@ -192,9 +193,16 @@ void SpeakerTuning::loadSpeakerTuning(const Vorn::ZynString& path)
         if (root.Value() == "SpeakerTuning")
             parse(root);
     } catch (const Vorn::VornException& e) {
-        std::cout << "Exception: Speaker tuning Error: " << e.what() << std::endl << std::endl;
+        reportTuningError(e.what());
         throw Vorn::VornException("Speaker file error");
     } catch (...) {
         std::cout << "Exception Loading Speaker Tuning" << std::endl;
     }
+}
+
+void reportTuningError(const std::string& what)
+{
+    // Used from any thread until the process ends: never destroyed.
+    static Vorn::PeriodicTrace* trace = new Vorn::PeriodicTrace(std::chrono::minutes(1), stdout, TUNING_ERRORS_A_MINUTE);
+    trace->trace("Speaker tuning Error", "Exception: Speaker tuning Error: " + what);
 }

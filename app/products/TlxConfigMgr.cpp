@@ -16,6 +16,13 @@ using Vorn::Admin;
 
 namespace {
 
+// Said at each clock setting, a configuration switch's among them: a burst a minute.
+void setHostPriority(FPGA& fpga, std::uint8_t priority)
+{
+    Vorn::traceOutput(Vorn::joined("Setting Host Priority:", static_cast<unsigned>(priority)), "Setting Host Priority");
+    fpga.setHostPriority(priority);
+}
+
 constexpr unsigned int kRoutingBase = 64;
 constexpr unsigned int kTimerPeriodMs = 20;
 
@@ -202,7 +209,7 @@ void TlxConfigMgr::onClockSourceChange(eClockSource source)
         products::pause(std::chrono::milliseconds(1000));
         fpga().setFPGAPreviewClkSrc(FPGA::REFCLK_AES);
         fpga().setFPGARefClk(FPGA::REFCLK_AES);
-        fpga().setHostPriority(0xFE);
+        setHostPriority(fpga(), 0xFE);
         break;
     case CLOCK_HOUSE:
         std::cout << "Attempting to set House clock" << std::endl;
@@ -211,13 +218,13 @@ void TlxConfigMgr::onClockSourceChange(eClockSource source)
         products::pause(std::chrono::milliseconds(10));
         fpga().setFPGAPreviewClkSrc(FPGA::REFCLK_HOUSE);
         fpga().setFPGARefClk(FPGA::REFCLK_HOUSE);
-        fpga().setHostPriority(0xFE);
+        setHostPriority(fpga(), 0xFE);
         break;
     case CLOCK_INTERNAL:
         fpga().setFPGARefClk(FPGA::REFCLK_INTERNAL);
         if (digBoard)
             digBoard->SetAESMasterClock(false);
-        fpga().setHostPriority(0x80);
+        setHostPriority(fpga(), 0x80);
         break;
     default:
         // The clock check stays suspended until a valid source is applied.

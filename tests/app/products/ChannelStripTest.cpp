@@ -186,7 +186,7 @@ TEST_F(StripTest, BiampTuningSetsBothComponents)
 TEST_F(StripTest, MissingTuningThrowsAndChangesNothing)
 {
     EXPECT_EQ("Exception: Speaker tuning Error: Speaker tuning file does not exist: "
-              "/mnt/nandfs/usr/tunings/Nowhere.xml\n\nthrew Speaker file error",
+              "/mnt/nandfs/usr/tunings/Nowhere.xml\nthrew Speaker file error",
               setTuning(20, "Nowhere"));
     EXPECT_FLOAT_EQ(1000, rig.dsp(std::string(kStrips) + "PEQ/Frequency", 0, 8));
     // The refused name goes back to the tuning in effect: none, then the one loaded.
@@ -206,7 +206,7 @@ TEST_F(StripTest, NamesThatAreNotPlainFileNamesAreRefusedBeforeTheyAreStored)
     for (const std::string& name : refused) {
         const std::string out = setTuning(20, name);
         EXPECT_EQ(0u, out.find("Exception: Speaker tuning Error: Speaker tuning name ")) << out;
-        EXPECT_NE(std::string::npos, out.find("\n\nthrew Speaker tuning name")) << out;
+        EXPECT_NE(std::string::npos, out.find("\nthrew Speaker tuning name")) << out;
         EXPECT_EQ("Quillfarth_M12", rig.get(20, "SpeakerTuning"));
     }
 
@@ -219,7 +219,7 @@ TEST_F(StripTest, NamesThatAreNotPlainFileNamesAreRefusedBeforeTheyAreStored)
     testing::internal::CaptureStdout();
     EXPECT_THROW(rig.designRig.node().recallScene(stored, Vorn::Admin), Vorn::VornException);
     EXPECT_EQ("Exception: Speaker tuning Error: Speaker tuning name is not a plain file name: "
-              "../tunings/Quillfarth_B215\n\n",
+              "../tunings/Quillfarth_B215\n",
               testing::internal::GetCapturedStdout());
     EXPECT_EQ("Quillfarth_M12", rig.get(20, "SpeakerTuning"));
     EXPECT_FLOAT_EQ(125, rig.dsp(std::string(kStrips) + "PEQ/Frequency", 0, 8));

@@ -190,7 +190,7 @@ TEST_F(SpeakerTuningTest, MissingOrOversizedFileIsThrownAndChangesNothing)
     } catch (const Vorn::VornException& e) {
         EXPECT_STREQ("Speaker file error", e.what());
     }
-    EXPECT_EQ("Exception: Speaker tuning Error: Speaker tuning file does not exist: " + kDir + "none.xml\n\n",
+    EXPECT_EQ("Exception: Speaker tuning Error: Speaker tuning file does not exist: " + kDir + "none.xml\n",
               testing::internal::GetCapturedStdout());
 
     const std::string big = "<SpeakerTuning Name='big'><Cabinet/>" +
