@@ -201,9 +201,12 @@ TEST_F(SerialTest, FrameWaitFeedsTheReplyParser)
 }
 
 // The counted waits are paced by time: a board that answers a few milliseconds late
-// (a scheduling stall) is not taken for a silent one.
+// (a scheduling stall) is not taken for a silent one. Each empty read waits up to 5 ms here,
+// so that the test's own answering thread, late on a loaded host, still comes within the
+// wait; reads that did not wait would use up the count long before the answer.
 TEST_F(SerialTest, LateAnswerIsNotTakenForSilence)
 {
+    setSerialTiming(SerialTiming {std::chrono::milliseconds(5), kFrameReads});
     {
         std::lock_guard<std::mutex> lock(mutex);
         answer = [this](const std::string&) {
