@@ -1,0 +1,342 @@
+// A running `model` against announcers on port 3804 that never answer, forge addresses or
+// take every opening place: the connections the unit begins stay few and bounded, and a peer
+// that announces itself and answers is connected.
+#include "tests/programs/model/HostilePeers.h"
+
+// Connections that hold every place of the server with one message each and never say who
+// they are make way for a peer that does.
+TEST_F(ModelHostilePeerTest, ConnectionsThatNeverIdentifyMakeWayForAPeer)
+{
+    boost::asio::io_context io;
+    MessageHeader bare(0x7777, ZynbusAddressImpl(5), ZynbusAddressImpl(1));
+    bare.setMessageLength(bare.getHeaderLength());
+    bytes message;
+    bare.encode(message);
+    ASSERT_EQ(message.size(), 25u);
+    std::vector<std::unique_ptr<tcp::socket>> held;
+    for (int i = 0; i < 128; ++i) {
+        held.push_back(std::make_unique<tcp::socket>(io));
+        held.back()->connect(tcp::endpoint(UNIT_ADDRESS, 3804));
+        boost::asio::write(*held.back(), boost::asio::buffer(message));
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Peer peer("127.0.0." + std::to_string(5 + attempt), static_cast<unsigned short>(3 + attempt));
+        ASSERT_TRUE(peer.ok) << peer.failure;
+        EXPECT_TRUE(answered(peer));
+    }
+    // The oldest went first.
+    pollfd first{held.front()->native_handle(), POLLIN, 0};
+    ASSERT_EQ(::poll(&first, 1, 10000), 1);
+    unsigned char byte;
+    EXPECT_LE(::recv(held.front()->native_handle(), &byte, 1, 0), 0);
+}
+
+// The answer to a discovery query goes where the query came from, and an announcement makes
+// the unit connect there, never to the address the datagram names.
+TEST_F(ModelHostilePeerTest, DiscoveryAnswersAndConnectsOnlyWhereTheDatagramCameFrom)
+{
+    boost::asio::io_context io;
+    auto sender = udpAt(io, "127.0.0.9");
+    auto senderListener = listenerAt(io, "127.0.0.9", 16);
+    auto named = udpAt(io, "127.0.0.20");
+    auto namedListener = listenerAt(io, "127.0.0.20", 16);
+    const udp::endpoint unitEndpoint(UNIT_ADDRESS, 3804);
+
+    sender->send_to(boost::asio::buffer(discoInfo(40, 0xFFFF, "127.0.0.20", false)), unitEndpoint);
+    const bytes reply = datagramOn(*sender, std::chrono::seconds(20));
+    ASSERT_FALSE(reply.empty()) << unit.output();
+    EXPECT_TRUE(datagramOn(*named, std::chrono::milliseconds(200)).empty());
+    const unsigned short unitNode = DiscoInfo(reply).getNodeAddress();
+
+    sender->send_to(boost::asio::buffer(discoInfo(41, unitNode, "127.0.0.20", true)), unitEndpoint);
+    EXPECT_TRUE(connectionWaits(*senderListener, std::chrono::seconds(20))) << unit.output();
+    EXPECT_FALSE(connectionWaits(*namedListener, std::chrono::milliseconds(500)));
+}
+
+// Announcements from an address where nothing answers make the unit open a few connections
+// at a time, each given up after a short while; a peer that connects to the unit meanwhile is
+// served.
+TEST_F(ModelHostilePeerTest, AnnouncementsFromASilentAddressKeepNoPeerOut)
+{
+    boost::asio::io_context io;
+    auto sender = udpAt(io, "127.0.0.9");
+    const SilentHost silent(io, "127.0.0.9");
+    const udp::endpoint unitEndpoint(UNIT_ADDRESS, 3804);
+    sender->send_to(boost::asio::buffer(discoInfo(40, 0xFFFF, "127.0.0.9", false)), unitEndpoint);
+    const bytes reply = datagramOn(*sender, std::chrono::seconds(20));
+    ASSERT_FALSE(reply.empty()) << unit.output();
+    const unsigned short unitNode = DiscoInfo(reply).getNodeAddress();
+    const int before = connectingTo3804();
+
+    for (unsigned short node = 100; node < 400; node += 25) {
+        for (unsigned short n = node; n < node + 25; ++n)
+            sender->send_to(boost::asio::buffer(discoInfo(n, unitNode, "127.0.0.9", true)), unitEndpoint);
+        // The answer to a query sent behind them shows they were taken (and the socket's
+        // buffer never drops one).
+        sender->send_to(boost::asio::buffer(discoInfo(41, 0xFFFF, "127.0.0.9", false)), unitEndpoint);
+        ASSERT_FALSE(datagramOn(*sender, std::chrono::seconds(20)).empty()) << unit.output();
+    }
+    const int opening = connectingTo3804() - before;
+    EXPECT_GT(opening, 0);
+    EXPECT_LE(opening, 16);
+
+    Peer peer("127.0.0.5", 3);
+    ASSERT_TRUE(peer.ok) << peer.failure;
+    EXPECT_TRUE(answered(peer));
+
+    // Given up within seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (connectingTo3804() > before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(connectingTo3804(), before);
+}
+
+// A peer that connects from its own address, sends a DiscoInfo naming another host and resets
+// the connection makes the unit open no connection to that host.
+TEST_F(ModelHostilePeerTest, AResetConnectionAimsTheUnitAtNoOtherHost)
+{
+    boost::asio::io_context io;
+    auto named = listenerAt(io, "127.0.0.3", 64);
+    auto sender = udpAt(io, "127.0.0.4");
+    const unsigned short unitNode = unitNodeFrom(*sender, "127.0.0.4", 40);
+    ASSERT_NE(unitNode, 0) << unit.output();
+    for (unsigned short i = 0; i < 20; ++i) {
+        tcp::socket reset(io, tcp::v4());
+        reset.bind(tcp::endpoint(boost::asio::ip::make_address("127.0.0.4"), 0));
+        reset.connect(tcp::endpoint(UNIT_ADDRESS, 3804));
+        boost::asio::write(reset, boost::asio::buffer(discoInfo(static_cast<unsigned short>(50 + i), unitNode, "127.0.0.3", true)));
+        reset.set_option(boost::asio::socket_base::linger(true, 0));
+        reset.close();
+    }
+    // A peer served after them shows they were all taken.
+    Peer peer("127.0.0.5", 3);
+    ASSERT_TRUE(peer.ok) << peer.failure;
+    ASSERT_TRUE(answered(peer));
+    EXPECT_FALSE(connectionWaits(*named, std::chrono::seconds(2))) << unit.output();
+}
+
+// A host that announces many node numbers and never answers the connections the unit opens
+// to it holds few of the opening places: a peer at another address that announces itself
+// once a second is connected to within seconds.
+TEST_F(ModelHostilePeerTest, OneHostHoldsNotEveryOpeningConnection)
+{
+    boost::asio::io_context io;
+    auto attacker = udpAt(io, "127.0.0.9");
+    const SilentHost silent(io, "127.0.0.9");
+    const unsigned short unitNode = unitNodeFrom(*attacker, "127.0.0.9", 40);
+    ASSERT_NE(unitNode, 0) << unit.output();
+    std::atomic<bool> attacking{true};
+    std::thread attack([&] {
+        while (attacking) {
+            for (unsigned short n = 100; n < 116; ++n)
+                attacker->send_to(boost::asio::buffer(discoInfo(n, unitNode, "127.0.0.9", true)),
+                                  udp::endpoint(UNIT_ADDRESS, 3804));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    // The attacker's connections are opening; each is given up after 5 s and opened again
+    // at its next announcement.
+    const auto holding = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (connectingTo3804() < 2 && std::chrono::steady_clock::now() < holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto peer = udpAt(io, "127.0.0.20");
+    auto listener = listenerAt(io, "127.0.0.20", 16);
+    bool connected = false;
+    // Within the attacker's first 5 s: connected at once, not when a place comes free.
+    for (int second = 0; second < 3 && !connected; ++second) {
+        peer->send_to(boost::asio::buffer(discoInfo(7, unitNode, "127.0.0.20", true)), udp::endpoint(UNIT_ADDRESS, 3804));
+        connected = connectionWaits(*listener, std::chrono::seconds(1));
+    }
+    attacking = false;
+    attack.join();
+    EXPECT_TRUE(connected) << unit.output();
+}
+
+// One host with eight addresses that announces many node numbers from each, again and
+// again, and never answers the connections the unit opens, holds every opening place in
+// turn: the places give way to a new announcer, so a peer at another address that announces
+// itself and answers is connected to within 2 s.
+TEST_F(ModelHostilePeerTest, OpeningPlacesGiveWayToANewAnnouncer)
+{
+    boost::asio::io_context io;
+    SilentAnnouncers hosts(io, "127.0.0.", 30, 8);
+    auto& attackers = hosts.sockets;
+    const unsigned short unitNode = unitNodeFrom(*attackers.front(), "127.0.0.30", 40);
+    ASSERT_NE(unitNode, 0) << unit.output();
+    // The silent hosts' own connections that wait.
+    const int before = connectingTo3804();
+    std::atomic<bool> attacking{true};
+    std::thread attack([&] {
+        while (attacking) {
+            for (std::size_t a = 0; a < attackers.size(); ++a)
+                for (unsigned short n = 0; n < 4; ++n)
+                    attackers[a]->send_to(boost::asio::buffer(discoInfo(static_cast<unsigned short>(100 + 4 * a + n), unitNode,
+                                                                        "127.0.0." + std::to_string(30 + a), true)),
+                                          udp::endpoint(UNIT_ADDRESS, 3804));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    // Every opening place is the attacker's. Its own announcers take its places from each
+    // other, so a place may be between two connections at any one reading: the reading
+    // that saw them all counts.
+    const auto holding = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int held = 0;
+    while ((held = connectingTo3804() - before) < 16 && std::chrono::steady_clock::now() < holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto peer = udpAt(io, "127.0.0.20");
+    auto listener = listenerAt(io, "127.0.0.20", 16);
+    bool connected = false;
+    const auto start = std::chrono::steady_clock::now();
+    // Announced every 200 ms: a busy host may drop a datagram among the attacker's.
+    for (int i = 0; i < 10 && !connected; ++i) {
+        peer->send_to(boost::asio::buffer(discoInfo(7, unitNode, "127.0.0.20", true)), udp::endpoint(UNIT_ADDRESS, 3804));
+        connected = connectionWaits(*listener, std::chrono::milliseconds(200));
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    attacking = false;
+    attack.join();
+    EXPECT_GE(held, 16) << "the attacker held every place";
+    EXPECT_TRUE(connected) << took.count() << " ms\n" << unit.output();
+}
+
+// Port 3804 of `ip` behind a slow link: a connection to it is answered only when it has been
+// connecting for 900 ms (its first packet dropped, the one sent again a second later taken),
+// as a peer whose handshake takes a second. A connection that got through sooner is reset.
+struct SlowHost {
+    SlowHost(boost::asio::io_context& io, const std::string& ip) : io(io), ip(ip), silent(io, ip) {}
+
+    // Looks at the connections to the host once; true when one that waited its time is taken.
+    bool step()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        bool due = false;
+        for (const std::string& local : connectingTo(ip)) {
+            const auto at = seen.emplace(local, now).first;
+            due |= now - at->second >= std::chrono::milliseconds(900);
+        }
+        if (due && !open) {
+            // Room for one: the host's own connections leave its queue.
+            silent.queued.clear();
+            tcp::socket waiting(io);
+            silent.listener->accept(waiting);
+            open = true;
+        }
+        if (!connectionWaits(*silent.listener, std::chrono::milliseconds(0)))
+            return false;
+        tcp::socket taken(io);
+        silent.listener->accept(taken);
+        const auto at = seen.find(procName(taken.remote_endpoint()));
+        if (at != seen.end() && now - at->second >= std::chrono::milliseconds(900)) {
+            connected = std::make_unique<tcp::socket>(std::move(taken));
+            return true;
+        }
+        // Too soon for this link: reset, and the queue is full again.
+        taken.set_option(boost::asio::socket_base::linger(true, 0));
+        taken.close();
+        refill();
+        return false;
+    }
+
+    void refill()
+    {
+        open = false;
+        for (int i = 0; i < 2; ++i) {
+            silent.queued.push_back(fillerOf(io));
+            const tcp::endpoint to(boost::asio::ip::make_address(ip), 3804);
+            (void)::connect(silent.queued.back()->native_handle(), to.data(), static_cast<socklen_t>(to.size()));
+        }
+    }
+
+    // An endpoint as /proc/net/tcp shows it.
+    static std::string procName(const tcp::endpoint& at)
+    {
+        char name[32];
+        const auto address = at.address().to_v4().to_bytes();
+        std::snprintf(name, sizeof name, "%02X%02X%02X%02X:%04X", address[3], address[2], address[1], address[0], at.port());
+        return name;
+    }
+
+    boost::asio::io_context& io;
+    const std::string ip;
+    SilentHost silent;
+    // When each of the unit's connections was first seen.
+    std::map<std::string, std::chrono::steady_clock::time_point> seen;
+    bool open = false;
+    std::unique_ptr<tcp::socket> connected;
+};
+
+// A peer behind a link that takes a second to answer a connection, announcing itself every
+// 300 ms beside 200 one-shot announcements a second from 32 hosts that never answer, is
+// connected to: a connection begun for an announcer heard before is kept until it connects,
+// and the one-shot announcers leave places free for such announcers. The connections opening
+// stay within their bound throughout.
+TEST_F(ModelHostilePeerTest, ASlowPeerIsConnectedAmidOneShotAnnouncers)
+{
+    boost::asio::io_context io;
+    SilentAnnouncers hosts(io, "127.0.1.", 1, 32);
+    auto& attackers = hosts.sockets;
+    const unsigned short unitNode = unitNodeFrom(*attackers.front(), "127.0.1.1", 40);
+    ASSERT_NE(unitNode, 0) << unit.output();
+    auto peer = udpAt(io, "127.0.0.20");
+    SlowHost slow(io, "127.0.0.20");
+    const int before = connectingTo3804();
+    std::atomic<bool> attacking{true};
+    std::atomic<int> mostOpening{0};
+    std::thread attack([&] {
+        unsigned short node = 1000;
+        while (attacking) {
+            for (int k = 0; k < 2; ++k, ++node)
+                attackers[node % attackers.size()]->send_to(
+                    boost::asio::buffer(discoInfo(node, unitNode, "127.0.1." + std::to_string(1 + node % attackers.size()), true)),
+                    udp::endpoint(UNIT_ADDRESS, 3804));
+            mostOpening = std::max(mostOpening.load(), connectingTo3804() - before);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    // The flood holds the places first.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    bool connected = false;
+    const auto start = std::chrono::steady_clock::now();
+    auto announce = start;
+    while (!connected && std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
+        if (std::chrono::steady_clock::now() >= announce) {
+            peer->send_to(boost::asio::buffer(discoInfo(7, unitNode, "127.0.0.20", true)), udp::endpoint(UNIT_ADDRESS, 3804));
+            announce += std::chrono::milliseconds(300);
+        }
+        connected = slow.step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    attacking = false;
+    attack.join();
+    EXPECT_TRUE(connected) << took.count() << " ms\n" << unit.output();
+    EXPECT_LE(mostOpening.load(), static_cast<int>(bounds::OPENING_CONNECTIONS));
+}
+
+// Announcements that all name one host that never answers, each with a new node number, 100 a
+// second for 3 s, aim at most two connections a second at that host.
+TEST_F(ModelHostilePeerTest, AnnouncementsAimFewConnectionsAtOneHost)
+{
+    boost::asio::io_context io;
+    auto forger = udpAt(io, "127.0.0.9");
+    const SilentHost silent(io, "127.0.0.9");
+    const unsigned short unitNode = unitNodeFrom(*forger, "127.0.0.9", 40);
+    ASSERT_NE(unitNode, 0) << unit.output();
+    std::set<std::string> begun;
+    const auto start = std::chrono::steady_clock::now();
+    auto announce = start;
+    unsigned short node = 1000;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+        if (std::chrono::steady_clock::now() >= announce) {
+            forger->send_to(boost::asio::buffer(discoInfo(node++, unitNode, "127.0.0.9", true)), udp::endpoint(UNIT_ADDRESS, 3804));
+            announce += std::chrono::milliseconds(10);
+        }
+        for (const std::string& local : connectingTo("127.0.0.9"))
+            begun.insert(local);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(node - 1000, 200) << "announcements sent";
+    EXPECT_GE(begun.size(), 1u) << unit.output();
+    EXPECT_LE(begun.size(), 3 * bounds::OPENING_BEGUN_PER_ADDRESS + bounds::OPENING_CONNECTIONS_PER_ADDRESS) << unit.output();
+}
