@@ -65,8 +65,9 @@ TEST_F(MfgInModel, EveryTestAnswersAndEachCheckFailsOnItsFault)
         half.shutdownSend();
         EXPECT_EQ(half.readToClose(), "Passed\r\n") << i;
     }
-    // The RAM test's report names the address of its memory.
-    EXPECT_TRUE(unit.saw("successfully created shared memory object at vaddr=0x")) << unit.output();
+    // The RAM test's report names the address of its memory; the unit's output reaches the test
+    // on a path of its own, in no order with the answers.
+    EXPECT_TRUE(unit.waitToSee("successfully created shared memory object at vaddr=0x")) << unit.output();
     EXPECT_FALSE(unit.saw("vaddr=%x")) << unit.output();
 
     // Each test against a fixture that shows the fault it looks for, then against the good

@@ -123,7 +123,7 @@ TEST(ModelBlocks, DesignPathTheDspDoesNotHoldFailsTheActivation)
     writeDesign(unit, "Elsewhere");
     unit.start({ "-eth", "lo" });
     ASSERT_TRUE(unit.waitFor("Running Model")) << unit.output();
-    EXPECT_TRUE(unit.saw("Cannot locate kelverstone module : Elsewhere")) << unit.output();
+    EXPECT_TRUE(unit.waitToSee("Cannot locate kelverstone module : Elsewhere")) << unit.output();
     unit.signal(SIGTERM);
     EXPECT_EQ(1, unit.waitForExit()) << unit.output();
 }

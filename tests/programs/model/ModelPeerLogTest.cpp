@@ -24,10 +24,12 @@ TEST_F(ModelHostilePeerTest, ConnectionsThatComeAndGoLeaveNoFloodOfLines)
     Peer peer("127.0.0.9", 9);
     ASSERT_TRUE(peer.ok) << peer.failure;
     ASSERT_TRUE(answered(peer));
+    // The ends of the closed connections are read on their own sockets, in no order with the
+    // peer's answer: wait for their line.
+    EXPECT_TRUE(unit.waitToSee("TcpSocket::onReceive(): End of file", std::chrono::seconds(30))) << unit.output();
     const std::string output = unit.output();
     EXPECT_EQ(output.find("Operation canceled"), std::string::npos) << output;
     EXPECT_EQ(output.find("_sink invalid"), std::string::npos) << output;
-    EXPECT_GE(occurrences(output, "TcpSocket::onReceive(): End of file\n"), 1u) << output;
     EXPECT_LE(occurrences(output, "TcpSocket::onReceive(): End of file\n"), Vorn::PeriodicTrace::BURST) << output;
 }
 
