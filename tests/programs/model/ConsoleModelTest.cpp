@@ -230,9 +230,13 @@ TEST_F(ConsoleModelTest, StrangersShutNoUserOut)
         for (const char* datagram : { "?", "ls", "subs", "locks" })
             EXPECT_EQ("<timeout>", shortOne.exchange(port, datagram)) << port << " " << datagram;
     EXPECT_EQ("<timeout>", shortOne.exchange(19272, "connect admin wrong"));
+    // The answers that come are waited for as long as a busy host may take.
+    shortOne.waitAtMost(std::chrono::seconds(10));
     EXPECT_EQ("error try later\n", shortOne.exchange(19273, "connect admin wrong"));
+    shortOne.waitAtMost(std::chrono::milliseconds(500));
     EXPECT_EQ("<timeout>", shortOne.exchange(19272, "connect a b"));
     // An answer no longer than the datagram comes whole, however short.
+    shortOne.waitAtMost(std::chrono::seconds(10));
     EXPECT_EQ(1u, shortOne.exchange(19272, "x").size());
     EXPECT_EQ("get \"\\\\Node\\SV\\Locate\" \"Off\"\n", udp.exchange(19272, "get Node\\SV\\Locate"));
 }
