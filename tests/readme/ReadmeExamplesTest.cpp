@@ -165,6 +165,15 @@ TEST_F(ReadmeExamples, EveryConsoleExampleRunsOnTheShippedUnit)
                 while (!reply.empty() && !(reply.size() > 4 && reply.compare(2, 2, ": ") == 0));
                 EXPECT_EQ(0u, reply.find("00: ")) << line << "\n" << reply;
             }
+            // The file that data/ ships to echo, echoed as the README says.
+            const std::string shipped =
+                readme::shell(std::string("cat ") + VANTLE_SOURCE_DIR + "/data/mnt/nandfs/usr/dspcmd/echo.txt");
+            const std::string count = "00: " + std::to_string(shipped.size());
+            EXPECT_NE(std::string::npos, readme::text().find("(`" + count + "` with `-rc`)")) << count;
+            EXPECT_NE(std::string::npos, readme::text().find("`-rc echofile echo.txt`"));
+            dsp.send("-rc echofile echo.txt\n");
+            EXPECT_EQ(count + "\r\n", dsp.readUntil("\r\n"));
+            EXPECT_EQ(shipped + "\r\n", dsp.readUntil("\r\n"));
             // The failures answer in the shapes the README's table gives, line for line.
             const std::string tryLine = "Try: 'dspcmd --help' for more information.";
             const std::pair<std::string, std::vector<std::string>> failures[] = {
