@@ -73,35 +73,59 @@ void Logger::SetContext(Kelverstone::String const& text)
 void OneEntryLog::Reset()
 {
     written = false;
+    failed = false;
     putReturnCode = false;
     verbose = false;
     entryText.str("");
     entryText.clear();
 }
 
-void OneEntryLog::Entry(const char* code, Kelverstone::String const& text)
+bool OneEntryLog::Supersede()
 {
-    if (written)
+    if (!written || failed)
+        return false;
+    written = false;
+    entryText.str("");
+    entryText.clear();
+    return true;
+}
+
+void OneEntryLog::EmptyCommandLog()
+{
+    if (commandLog) {
+        commandLog->str("");
+        commandLog->clear();
+    }
+}
+
+void OneEntryLog::Entry(const char* code, Kelverstone::String const& text, bool failure)
+{
+    // The first success stays the answer; a failure takes the place of a success.
+    if (written && (failed || !failure))
         return;
+    entryText.str("");
+    entryText.clear();
     written = true;
+    failed = failure;
     if (putReturnCode)
         entryText << code;
     entryText.write(text.c_str(), text.length());
     entryText << EOM;
+    EmptyCommandLog();
 }
 
 void OneEntryLog::Write(Kelverstone::String const& text, const char* file, int at)
 {
     if (verbose)
         traceLogLine(std::string(text.c_str(), text.length()), file, at);
-    Entry("00: ", text);
+    Entry("00: ", text, false);
 }
 
 void OneEntryLog::Error(Kelverstone::String const& text, const char* file, int at)
 {
     if (verbose)
         traceLogLine("error: " + std::string(text.c_str(), text.length()), file, at);
-    Entry("80: ", text);
+    Entry("80: ", text, true);
 }
 
 void OneEntryLog::Warning(Kelverstone::String const& text, const char* file, int at)

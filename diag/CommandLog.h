@@ -1,7 +1,9 @@
 #pragma once
 // The two logs of the DSP command utility: Logger, the command log, writes whole lines to
 // a stream (copied to standard error in verbose mode) and counts warnings and errors;
-// OneEntryLog keeps the first success or failure text of a command line as its reply.
+// OneEntryLog keeps a command line's reply: its first success text, unless a failure or a
+// change made later in the line takes its place (a line answers its failure, and never
+// with what was read before it changed something).
 #include "dspbrowser/IModuleBrowser.h"
 
 #include <cstdint>
@@ -44,14 +46,22 @@ public:
 
     // Starts a new command line: no entry, no return code, not verbose.
     void Reset();
+    // Drops a success entry, which a later entry or the line's own end then replaces (the
+    // line failed, or changed what the entry told). Returns whether one was dropped.
+    bool Supersede();
 
     bool written = false;
+    bool failed = false;  // the entry is a failure: nothing replaces it
     bool putReturnCode = false;
     std::ostringstream entryText;
     bool verbose = false;
+    // Emptied whenever an entry is made: what is logged from then on belongs to
+    // what the line does after it (the text a line without an entry answers with).
+    std::stringstream* commandLog = nullptr;
 
 private:
-    void Entry(const char* code, Kelverstone::String const& text);
+    void Entry(const char* code, Kelverstone::String const& text, bool failure);
+    void EmptyCommandLog();
 };
 
 // Prints a line a command server's client can have printed as often as it likes: each kind

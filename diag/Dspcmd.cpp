@@ -45,6 +45,7 @@ Dspcmd::Dspcmd(IModuleBrowser* browser)
                "dspcmd is a utility for controlling and testing a DSP using the Kelverstone framework.", logText),
       log(logText), browser(browser), dspNumber(dspNumberOf(browser->GetName()))
 {
+    reply.commandLog = &logText;
     browser->AddListener(this);
     AddCommands();
 }
@@ -205,14 +206,21 @@ int Dspcmd::Run(const std::string& line, std::string& out)
     tokenise(line, words);
     const int r = commands.Handle(words);
 
-    // A line whose commands made no entry answers with what they logged: as a failure when
-    // one of them failed, else as a success (a saved or loaded preset, a set value).
+    // A line that fails answers its failure, not what the words before it answered.
+    if (r == IArgHandler::kError && !reply.failed)
+        reply.Supersede();
+    // A line whose commands made no entry answers with what they logged since the last
+    // entry: as a failure when one of them failed, else as a success (a saved or loaded
+    // preset, a set value).
     if (!verbose && !reply.written) {
         if (r == IArgHandler::kError)
             reply.Error(str(logText.str()));
         else
             reply.Write(str(logText.str()));
     }
+    // Echoed data follows only the entry that counts it.
+    if (!reply.written || reply.failed)
+        data.clear();
     out = S(reply.entryText.str().c_str()).c_str();
     return r;
 }
@@ -304,7 +312,19 @@ IArgHandler::Code Dspcmd::SetValue(const float& value)
         reply.Error("param set failed");
         return IArgHandler::kError;
     }
+    Changed();
     return IArgHandler::kContinue;
+}
+
+void Dspcmd::Changed()
+{
+    // An answer given before the change may no longer be true: a later entry, or the
+    // line's own end, answers instead.
+    if (reply.Supersede()) {
+        data.clear();
+        logText.str("");
+        logText.clear();
+    }
 }
 
 IArgHandler::Code Dspcmd::SetTimeout(const int& ms)

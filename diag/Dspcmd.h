@@ -114,6 +114,8 @@ protected:
 
 private:
     void AddCommands();
+    // The line changed values on the DSP (a set, a loaded preset).
+    void Changed();
     // The names (or ids) of the context module's submodules, parameters or meters.
     Code List(int kind, bool names, const char* none);
     // Selects a context object found by path; the reply error names the path otherwise.

@@ -240,6 +240,7 @@ IArgHandler::Code Dspcmd::LoadPreset(const std::string& name)
         log.Error("only modules can load presets");
         return IArgHandler::kError;
     }
+    Changed();
     // The file is only read: it is never written back.
     DistributeModuleData(browser->GetPath(moduleId).c_str(), root);
     return IArgHandler::kContinue;

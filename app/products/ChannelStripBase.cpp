@@ -94,7 +94,10 @@ void ChannelStripBase::onSVChange(Vorn::SVBase& sv, bool changed, const Vorn::Gl
         if (restoringTuning)
             break;
         try {
-            readTuningFromFile(tuningName);
+            if (tuningName.empty())
+                clearTuning();
+            else
+                readTuningFromFile(tuningName);
         } catch (const Vorn::VornException&) {
             // A tuning that cannot be loaded is refused: the name goes back to the tuning in
             // effect, and those told of the refused name are told of that one.
@@ -195,14 +198,31 @@ void ChannelStripBase::readTuningFromFile(const Vorn::ZynString& tuningName)
     applyTuning();
 }
 
+void ChannelStripBase::clearTuning()
+{
+    tuning = SpeakerTuning();
+    guardedTuningStep([this] {
+        while (!tunedSvs.empty()) {
+            Vorn::SVBase* sv = findSV(*tunedSvs.begin(), Vorn::Admin);
+            tunedSvs.erase(tunedSvs.begin());
+            sv->setValueFromZynValue(sv->getAttributeAsZynValue(Vorn::SVBase::ATTRIBUTE_NAME_DEFAULT), Vorn::Admin,
+                                     true);
+        }
+    });
+}
+
 void ChannelStripBase::setNamedFloat(const std::string& svName, float value)
 {
-    setSVValue<float>(findSV(svName, Vorn::Admin, true), value);
+    const unsigned short id = findSV(svName, Vorn::Admin, true);
+    tunedSvs.insert(id);
+    setSVValue<float>(id, value);
 }
 
 void ChannelStripBase::setNamedText(const std::string& svName, const Vorn::ZynString& text)
 {
-    findSV(findSV(svName, Vorn::Admin, true), Vorn::Admin)->setValueFromString(text, Vorn::Admin, true);
+    const unsigned short id = findSV(svName, Vorn::Admin, true);
+    tunedSvs.insert(id);
+    findSV(id, Vorn::Admin)->setValueFromString(text, Vorn::Admin, true);
 }
 
 void ChannelStripBase::applyTuning()

@@ -12,7 +12,8 @@
 //   200 + 6k + j  param 8 + j at (ch, 22 + k), k < 12  second EQ group (type through QVRA)
 //   300 + 6k + j  param 20 + j at (ch, k),     k < 3   sidechain EQ (type through HALVO)
 //
-// It reacts to 400 (the tuning name: loads and applies that tuning), 58 (its distance:
+// It reacts to 400 (the tuning name: loads and applies that tuning; an empty name takes the
+// tuning off, every value a tuning wrote going back to its class default), 58 (its distance:
 // recomputes the delay 48 against the sibling "BassManager"'s "MaxSpeakerDistance") and 66
 // (copies its value into the bypass of the twelve second-group bands).
 //
@@ -24,6 +25,7 @@
 #include "app/products/SpeakerTuning.h"
 #include "framework/objects/ZynObject.h"
 
+#include <set>
 #include <string>
 
 namespace Vorn {
@@ -66,6 +68,9 @@ public:
     void updateDelay();
     // Loads TUNING_FILES_PATH + name + ".xml" and applies it.
     void readTuningFromFile(const Vorn::ZynString& name);
+    // Takes the tuning off: the state variables the tuning set since the strip last had
+    // none go back to their defaults, and the loaded tuning to an empty one.
+    void clearTuning();
     // Throws Vorn::VornException when `name` is not a plain tuning file name.
     static void checkTuningName(const std::string& name);
     // checkTuningName, printing the refusal as "Exception: Speaker tuning Error: " and its text.
@@ -79,7 +84,8 @@ protected:
     // Binds a state variable plainly (or through `script`) to the block at (x, y).
     void bindToBlock(unsigned short svId, unsigned int number, unsigned int x, unsigned int y,
                      const Vorn::ZynString& script = Vorn::ZynString());
-    // Sets the named state variable as the administrator, with notification.
+    // Sets the named state variable as the administrator, with notification, as a value of
+    // the tuning (clearTuning puts it back).
     void setNamedFloat(const std::string& name, float value);
     void setNamedText(const std::string& name, const Vorn::ZynString& text);
     // Runs `work`, reporting a failure as the tuning application does; false on failure.
@@ -92,6 +98,8 @@ protected:
     Vorn::ZynString acceptedTuningName;
     // Set while a refused tuning name is put back: the tuning in effect stays as it is.
     bool restoringTuning = false;
+    // The state variables a tuning set since the strip last had none.
+    std::set<unsigned short> tunedSvs;
 };
 
 template <typename Work>

@@ -116,8 +116,8 @@ public:
     Cabinet cabinet;
 };
 
-// Prints "Exception: Speaker tuning Error: " and `what`: once for each strip at a switch into
-// a configuration whose strips have no tuning, so a normal unit's switches print in full
+// Prints "Exception: Speaker tuning Error: " and `what`: once for each strip whose tuning
+// fails at a switch or a recall (its file gone, say), so a few switches print in full
 // (TUNING_ERRORS_A_MINUTE lines a minute), and switches again and again are bounded: the
 // rest are counted and said a minute later.
 constexpr unsigned int TUNING_ERRORS_A_MINUTE = 100;

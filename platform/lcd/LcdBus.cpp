@@ -178,6 +178,14 @@ Config lcdConfig()
     return b.config;
 }
 
+bool displayOn()
+{
+    Bus& b = bus();
+    std::lock_guard<std::mutex> lock(b.mutex);
+    const Panel* panel = target(b);
+    return panel && panel->displayOn();
+}
+
 void connect(Panel& panel)
 {
     Bus& b = bus();

@@ -44,6 +44,10 @@ struct Config {
 };
 Config lcdConfig();
 
+// Whether the panel the bus leads to has its display switched on (its set-up has run);
+// false with no panel. The simulated panel tells; the unit's LCD cannot be read back.
+bool displayOn();
+
 // Where the bus leads: a panel of the caller's (no files are written), the host panel
 // (the default), or nothing (opening fails, pins and writes go nowhere). Handles opened
 // before stay valid.

@@ -1,7 +1,9 @@
 #include "programs/pixelherald/Herald.h"
 
+#include "platform/lcd/LcdBus.h"
 #include "programs/pixelherald/BootWindow.h"
 #include "programs/pixelherald/HeraldDisplay.h"
+#include "programs/start/ProgramStart.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,8 @@ int Run(int argc, char** argv)
         Usage();
         return 0;
     }
+    if (!programstart::rootLcdFree("pixelherald"))
+        return 1;
     HeraldDisplay* display = HeraldDisplay::getInstance();
     if (argc < 2) {
         display->Start(true);
@@ -52,6 +56,13 @@ int Run(int argc, char** argv)
         lines[i - 3] = argv[i];
 
     display->Start(false);
+    // A picture on a panel that was never set up stays unseen (its display is off).
+    if (display->SpiHandle() >= 0 && !platform::lcd::displayOn()) {
+        std::fprintf(stderr, "pixelherald: the LCD is not set up: run pixelherald without a layout first (it "
+                             "sets the panel up and clears it); nothing is drawn.\n");
+        display->Stop();
+        return 1;
+    }
     BootWindow* screen = new BootWindow(*display, rectangle(0, 0, 127, 63), false);
     screen->SetFont(Arial10ptFont);
     screen->foreground = 0;

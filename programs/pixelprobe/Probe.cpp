@@ -2,6 +2,7 @@
 
 #include "programs/pixelprobe/BootWindow.h"
 #include "programs/pixelprobe/ProbeDisplay.h"
+#include "programs/start/ProgramStart.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,8 @@ int Run(int argc, char** argv)
     }
     if (argc >= 4)
         bitmap = Number(argv[3]);
+    if (!programstart::rootLcdFree("pixelprobe"))
+        return 1;
 
     ProbeDisplay* display = ProbeDisplay::getInstance();
     display->StartAtClock(clockMhz);

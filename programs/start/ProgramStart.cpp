@@ -1,5 +1,6 @@
 #include "programs/start/ProgramStart.h"
 
+#include "platform/core/DeviceNodes.h"
 #include "platform/core/Paths.h"
 
 #include <cstring>
@@ -38,6 +39,16 @@ bool start(const char* program, int& argc, char** argv, const std::string& usage
         return false;
     }
     return true;
+}
+
+bool rootLcdFree(const char* program)
+{
+    if (platform::ownsRootDevices())
+        return true;
+    std::cerr << program << ": another program (a running model, say) holds the LCD of the root "
+              << platform::root() << ": nothing is drawn. Give " << program
+              << " a root of its own, or stop that program first.\n";
+    return false;
 }
 
 }

@@ -17,4 +17,9 @@ std::string rootOnlyUsage(const char* program);
 // `status`.
 bool start(const char* program, int& argc, char** argv, const std::string& usage, int& status);
 
+// Whether the program may draw on the LCD of its root. False, said on the standard error
+// stream, when another process (a running `model`, say) holds the root's devices
+// (platform::ownsRootDevices): nothing drawn would reach the picture under the root.
+bool rootLcdFree(const char* program);
+
 }

@@ -29,14 +29,34 @@ TEST(Logger, WritesWholeLinesWithContextAndCounts)
     EXPECT_EQ(quiet.str(), "");
 }
 
-TEST(OneEntryLog, FirstEntryWinsWithItsReturnCode)
+TEST(OneEntryLog, FirstSuccessWinsAndAFailureTakesItsPlace)
 {
     OneEntryLog reply;
+    std::stringstream log;
+    reply.commandLog = &log;
     reply.putReturnCode = true;
     reply.Write("5");
-    reply.Error("x");
+    reply.Write("6");
     reply.Warning("w");
     EXPECT_EQ(reply.entryText.str(), "00: 5\n");
+    log << "logged after the entry\n";
+    reply.Error("x");
+    reply.Error("y");
+    reply.Write("7");
+    EXPECT_EQ(reply.entryText.str(), "80: x\n");
+    EXPECT_TRUE(reply.failed);
+    EXPECT_EQ(log.str(), "");
+    EXPECT_FALSE(reply.Supersede());
+    EXPECT_EQ(reply.entryText.str(), "80: x\n");
+
+    // A success dropped by a change: the next entry is the answer.
+    reply.Reset();
+    reply.Write("-4");
+    log << "logged after the entry\n";
+    EXPECT_TRUE(reply.Supersede());
+    EXPECT_FALSE(reply.written);
+    reply.Write("-5");
+    EXPECT_EQ(reply.entryText.str(), "-5\n");
 
     reply.Reset();
     EXPECT_FALSE(reply.written);
@@ -53,10 +73,11 @@ TEST(OneEntryLog, VerboseCopiesToStandardErrorWithoutChangingTheEntry)
 {
     OneEntryLog reply;
     reply.verbose = true;
-    reply.Write("ok");
-    testing::internal::CaptureStderr();
     reply.Error("x");
+    testing::internal::CaptureStderr();
+    reply.Error("y");
+    reply.Write("ok");
     reply.Warning("w");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: x\nwarning: w\n");
-    EXPECT_EQ(reply.entryText.str(), "ok\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: y\nok\nwarning: w\n");
+    EXPECT_EQ(reply.entryText.str(), "x\n");
 }

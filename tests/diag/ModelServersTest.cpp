@@ -117,3 +117,42 @@ TEST(ModelServers, EveryDspIsServedWhileModelRuns)
     unit.signal(SIGTERM);
     EXPECT_EQ(1, unit.waitForExit()) << unit.output();
 }
+
+// A line of several commands answers its failure when one fails, and never with what it
+// read before it changed a value.
+TEST(ModelServers, ALineAnswersItsFailureAndWhatItLastRead)
+{
+    ModelProcess unit;
+    unit.start({"-eth", "lo"});
+    ASSERT_TRUE(unit.waitForAll({"DSP Command Server Started", "Running Model"})) << unit.output();
+    unit.write("/mnt/nandfs/usr/dspcmd/echo.txt", "echoed\n");
+    const std::string tryLine = "Try: 'dspcmd --help' for more information.\r\n";
+    const std::pair<std::string, std::string> lines[] = {
+        {"-rc echo 1 module nosuch", "80: unable to get id for module \"nosuch\"\r\n"},
+        {"-rc echo 7 param Mute set abc", "80: " + tryLine},
+        {"-rc echo 7 bogus", "80: error: unrecognized argument bogus\r\n" + tryLine},
+        {"-rc echo 7 loadpreset nosuch", "80: error: preset file not found\r\n" + tryLine},
+        {"-rc echofile echo.txt module nosuch", "80: unable to get id for module \"nosuch\"\r\n"},
+        {"-rc param Mute set 1 get set 0 get", "00: 0\r\n"},
+        {"-rc param Mute get set 1", "00: \r\n"},
+        {"-rc param Mute get", "00: 1\r\n"},
+        {"-rc echofile echo.txt param Mute set 0", "00: \r\n"},
+        {"param Mute get set 1 getpath", "\"Mute\"\r\n"},
+        {"-rc echo 3 echo 4", "00: 3\r\n"},
+    };
+    auto dsp1 = connect(kPorts[0]);
+    for (const auto& [line, expected] : lines) {
+        // The line after it shows where its answer ends; change lines are left out.
+        dsp1->send(line + "\n-rc echo 5\n");
+        const std::string received = dsp1->readUntil("00: 5\r\n");
+        std::string answer;
+        for (std::size_t at = 0, end; (end = received.find("\r\n", at)) != std::string::npos; at = end + 2) {
+            const std::string each = received.substr(at, end + 2 - at);
+            if (each.rfind("param \"", 0) != 0)
+                answer += each;
+        }
+        EXPECT_EQ(expected + "00: 5\r\n", answer) << line;
+    }
+    unit.signal(SIGTERM);
+    EXPECT_EQ(1, unit.waitForExit()) << unit.output();
+}

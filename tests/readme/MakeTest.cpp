@@ -66,4 +66,30 @@ TEST(Makefile, RunAddsTheHugePageSettingUnlessTheUserGaveOne)
     }
 }
 
+// `scripts/install-deps`, which both targets call first, asks the package database once for
+// every package, and installs only what it does not report installed.
+TEST(InstallDeps, AsksThePackageDatabaseOnceAndInstallsOnlyWhatIsMissing)
+{
+    const std::string dir = readme::shell("mktemp -d | tr -d '\\n'");
+    ASSERT_FALSE(dir.empty());
+    // Stand-ins that record their calls: dpkg-query reports every package installed but
+    // the one named by HIDE; apt-get and sudo install nothing.
+    readme::shell("cd " + dir + " && printf '%s\\n' '#!/bin/sh' 'echo call >> \"$FAKE/dpkg-calls\"' 'shift 2' "
+                  "'for p; do [ \"$p\" = \"$HIDE\" ] || echo \"$p install ok installed\"; done' > dpkg-query && "
+                  "printf '%s\\n' '#!/bin/sh' 'echo \"$*\" >> \"$FAKE/apt\"' > apt-get && "
+                  "printf '%s\\n' '#!/bin/sh' 'exec \"$@\"' > sudo && chmod +x dpkg-query apt-get sudo");
+    const std::string run = "FAKE=" + dir + " PATH=" + dir + ":$PATH " + VANTLE_SOURCE_DIR + "/scripts/install-deps";
+    int status = -1;
+    EXPECT_EQ("", readme::shell("HIDE= " + run + " 2>&1", &status));
+    EXPECT_EQ(0, status);
+    EXPECT_EQ("call\n", readme::shell("cat " + dir + "/dpkg-calls"));
+    EXPECT_EQ("", readme::shell("cat " + dir + "/apt 2>/dev/null"));
+
+    EXPECT_EQ("install-deps: installing libtinyxml-dev\n", readme::shell("HIDE=libtinyxml-dev " + run + " 2>&1", &status));
+    EXPECT_EQ(0, status);
+    EXPECT_EQ("update -qq\ninstall -y -qq --no-install-recommends libtinyxml-dev\n",
+              readme::shell("cat " + dir + "/apt"));
+    readme::shell("rm -rf " + dir);
+}
+
 }

@@ -126,16 +126,12 @@ TEST_F(ReadmeExamples, EveryConsoleExampleRunsOnTheShippedUnit)
     EXPECT_EQ("error could not connect as quelvorptanik\n", console.run("connect quelvorptanik wrong"));
 
     // The blocks run in the order the README gives them, on the unit as it boots for the
-    // first time: a block may rely only on what the blocks before it did.
-    const std::string login = blocks[0].lines.at(0);
-    EXPECT_EQ("connect quelvorptanik quelvorptanik", login);
+    // first time: a block may rely only on what the blocks before it did. The console blocks
+    // are typed into one session, as a user reading on does; the first block logs it in.
+    EXPECT_EQ("connect quelvorptanik quelvorptanik", blocks[0].lines.at(0));
+    Console session;
     for (const readme::Example& block : readme::examples(readme::text())) {
         if (block.kind == "console") {
-            // Each console block is a session of its own, logged in as the first block shows.
-            Console session;
-            if (block.lines.at(0) != login) {
-                EXPECT_EQ("connect logged in as quelvorptanik\n", session.run(login));
-            }
             for (const std::string& line : block.lines) {
                 const std::string reply = session.run(line);
                 EXPECT_FALSE(failed(reply)) << line << "\n" << reply;
@@ -169,6 +165,15 @@ TEST_F(ReadmeExamples, EveryConsoleExampleRunsOnTheShippedUnit)
                 while (!reply.empty() && !(reply.size() > 4 && reply.compare(2, 2, ": ") == 0));
                 EXPECT_EQ(0u, reply.find("00: ")) << line << "\n" << reply;
             }
+            // The file that data/ ships to echo, echoed as the README says.
+            const std::string shipped =
+                readme::shell(std::string("cat ") + VANTLE_SOURCE_DIR + "/data/mnt/nandfs/usr/dspcmd/echo.txt");
+            const std::string count = "00: " + std::to_string(shipped.size());
+            EXPECT_NE(std::string::npos, readme::text().find("(`" + count + "` with `-rc`)")) << count;
+            EXPECT_NE(std::string::npos, readme::text().find("`-rc echofile echo.txt`"));
+            dsp.send("-rc echofile echo.txt\n");
+            EXPECT_EQ(count + "\r\n", dsp.readUntil("\r\n"));
+            EXPECT_EQ(shipped + "\r\n", dsp.readUntil("\r\n"));
             // The failures answer in the shapes the README's table gives, line for line.
             const std::string tryLine = "Try: 'dspcmd --help' for more information.";
             const std::pair<std::string, std::vector<std::string>> failures[] = {
@@ -191,6 +196,12 @@ TEST_F(ReadmeExamples, EveryConsoleExampleRunsOnTheShippedUnit)
             }
         }
     }
+    // A path not found from the session's place answers as the README says.
+    const std::string notFound = "error \"this\\Node\\SV\\Locate\"";
+    EXPECT_NE(std::string::npos, readme::text().find("`" + notFound + "`"));
+    EXPECT_EQ("cd \"\\\\this\\Node\"\n", session.run("cd this\\Node"));
+    EXPECT_EQ(notFound + "\n", session.run("get this\\Node\\SV\\Locate"));
+    EXPECT_EQ(0u, session.run("get SV\\Locate").find("get \"\\\\this\\Node\\SV\\Locate\" "));
     EXPECT_FALSE(readme::examplesOf("dsp").empty());
     EXPECT_EQ(1u, readme::examplesOf("udp").size());
     EXPECT_EQ(1u, readme::examplesOf("websocket").size());

@@ -165,6 +165,38 @@ TEST_F(StripTest, TuningApplicationTakesOnlyWhatTheTuningHolds)
     EXPECT_FLOAT_EQ(9, rig.dsp(std::string(kStrips) + "Limiter/Knollary", 0, 0));
 }
 
+TEST_F(StripTest, AnEmptyNameTakesTheTuningOff)
+{
+    const std::string frequency = std::string(kStrips) + "PEQ/Frequency";
+    // Without a tuning an empty name is no error and changes nothing.
+    rig.set(20, "SpeakerEQ_Band_3_Frequency", "300");
+    EXPECT_EQ("", setTuning(20, ""));
+    EXPECT_FLOAT_EQ(300, rig.dsp(frequency, 0, 10));
+    // With one, what the tuning wrote goes back to the class defaults; a value it left
+    // alone stays. So on a bi-amp strip, for both components.
+    rig.root.write("/mnt/nandfs/usr/tunings/Short.xml",
+                   "<SpeakerTuning><Cabinet><Input><Filter Frequency=\"50\" Type=\"Low Shelf\"/>"
+                   "<Limiter Knollary=\"9\"/></Input></Cabinet></SpeakerTuning>");
+    EXPECT_EQ("", setTuning(20, "Short"));
+    EXPECT_FLOAT_EQ(50, rig.dsp(frequency, 0, 8));
+    EXPECT_EQ("", setTuning(22, "Quillfarth_B215"));
+    EXPECT_EQ("Inverted", rig.get(22, "Output_2_ComponentTrimPolarity"));
+    for (unsigned int strip : { 20u, 22u }) {
+        EXPECT_EQ("", setTuning(strip, "")) << strip;
+        EXPECT_EQ("", rig.get(strip, "SpeakerTuning")) << strip;
+    }
+    EXPECT_FLOAT_EQ(1000, rig.dsp(frequency, 0, 8));
+    EXPECT_FLOAT_EQ(21, rig.dsp(std::string(kStrips) + "PEQ/Filter Type", 0, 8));  // Bell
+    EXPECT_FLOAT_EQ(0, rig.dsp(std::string(kStrips) + "Limiter/Knollary", 0, 0));
+    EXPECT_FLOAT_EQ(300, rig.dsp(frequency, 0, 10));
+    EXPECT_EQ("1000", rig.get(22, "Output_1_ComponentCrossoverFreq"));
+    EXPECT_EQ("Normal", rig.get(22, "Output_2_ComponentTrimPolarity"));
+    EXPECT_EQ("0", rig.get(22, "Output_1_ComponentTrimGain"));
+    // A tuning loaded after that starts from a strip without one.
+    EXPECT_EQ("", setTuning(20, "Short"));
+    EXPECT_FLOAT_EQ(9, rig.dsp(std::string(kStrips) + "Limiter/Knollary", 0, 0));
+}
+
 TEST_F(StripTest, BiampTuningSetsBothComponents)
 {
     EXPECT_EQ("", setTuning(22, "Quillfarth_B215"));

@@ -119,6 +119,18 @@ TEST_F(ProductsModelTest, StripsOfConfigurationOneReachTheDsp)
     EXPECT_EQ("get \"\\\\this\\Config\\Mono_Strip_1\\SV\\SpeakerTuning\" \"Quillfarth_M12\"\n",
               console(peer, "get this\\Config\\Mono_Strip_1\\SV\\SpeakerTuning"));
 
+    // An empty name, quoted either way, takes the tuning off: the bands go back to 1000 Hz.
+    for (const char* empty : { "\"\"", "''" }) {
+        console(peer, "set this\\Config\\Mono_Strip_1\\SV\\SpeakerTuning Quillfarth_M12");
+        EXPECT_EQ("00: 40\r\n", dspValueBecomes(dsp, std::string(kStrips) + "PEQ/Frequency", 0, 8, "00: 40\r\n"));
+        EXPECT_EQ("setr \"\\\\this\\Config\\Mono_Strip_1\\SV\\SpeakerTuning\" \"\"\n",
+                  console(peer, std::string("set this\\Config\\Mono_Strip_1\\SV\\SpeakerTuning ") + empty))
+            << empty;
+        EXPECT_EQ("00: 1000\r\n",
+                  dspValueBecomes(dsp, std::string(kStrips) + "PEQ/Frequency", 0, 8, "00: 1000\r\n"))
+            << empty;
+    }
+
     // The strips' state variables reach their blocks: the first sub strip is channel 4 of
     // the third strip block.
     console(peer, "set this\\Config\\Sub_Strip_1\\SV\\SpeakerLevelGain -7");
@@ -171,17 +183,15 @@ TEST_F(ProductsModelTest, EveryConfigurationOfTheFlashImageActivates)
             reported.push_back(line);
     EXPECT_EQ(std::vector<std::string>(), reported) << unit.output();
 
-    // Back into a configuration whose settings its first visit saved, each strip says once
-    // that it has no tuning chosen, as many lines as the README's table of boot lines says.
-    const std::string noTuning =
-        "Exception: Speaker tuning Error: Speaker tuning file does not exist: /mnt/nandfs/usr/tunings/.xml";
+    // Back into a configuration whose settings its first visit saved, the strips take their
+    // saved empty tuning names, no tuning, without a word.
     for (int n : { 1, 2 }) {
         const std::vector<std::string>::size_type before = unit.lines().size();
         console(peer, "set this\\Node\\SV\\Configuration " + std::to_string(n));
         ASSERT_TRUE(unit.waitFor("Config " + std::to_string(n) + " now active")) << unit.output();
         const std::vector<std::string> lines = unit.lines();
-        const auto said = std::count(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end(), noTuning);
-        const std::string counted = std::to_string(said) + " lines on switching back to";
-        EXPECT_NE(std::string::npos, readme::text().find(counted + (n == 1 ? " configuration 1" : " 2"))) << counted;
+        const auto said = std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end(),
+                                        [](const std::string& line) { return line.find("tuning") != std::string::npos; });
+        EXPECT_EQ(0, said) << unit.output();
     }
 }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -121,6 +123,21 @@ bool RunProgramUntil(std::string const& path, std::vector<std::string> const& ar
     std::remove(outFile.c_str());
     std::remove(errFile.c_str());
     return reached;
+}
+
+HeldRoot::HeldRoot(std::string const& rootDir)
+{
+    // The lock platform::ownsRootDevices takes on the root.
+    ::mkdir((rootDir + "/sim").c_str(), 0755);
+    fd = ::open((rootDir + "/sim/owner.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(0, ::flock(fd, LOCK_EX | LOCK_NB));
+}
+
+HeldRoot::~HeldRoot()
+{
+    if (fd >= 0)
+        ::close(fd);
 }
 
 std::string PbmText(std::string const& pbm)

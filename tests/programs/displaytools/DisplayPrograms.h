@@ -38,6 +38,19 @@ Outcome RunProgram(std::string const& path, std::vector<std::string> const& args
 bool RunProgramUntil(std::string const& path, std::vector<std::string> const& args, bool (*done)(void*),
                      void* context, Outcome* outcome = nullptr);
 
+// Holds the root's devices (the lock a running `model` takes, platform::ownsRootDevices)
+// for the life of the object, as another process: the programs run beside it are told no.
+class HeldRoot {
+public:
+    explicit HeldRoot(std::string const& rootDir);
+    ~HeldRoot();
+    HeldRoot(HeldRoot const&) = delete;
+    HeldRoot& operator=(HeldRoot const&) = delete;
+
+private:
+    int fd;
+};
+
 // A PBM ("P4") picture as text rows ("" when it is not one of 128 x 64).
 std::string PbmText(std::string const& pbm);
 

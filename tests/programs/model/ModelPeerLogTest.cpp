@@ -216,8 +216,7 @@ TEST_F(ModelHostilePeerTest, CommandClientsWithWordsOfTheirOwnGrowTheLogByFewLin
 }
 
 // A peer with no session switching the configuration between 1 and 2 by UDP again and again:
-// the switches happen, their lines print a burst of each a minute (the strips' "Speaker tuning
-// Error", one a strip with no tuning at each switch, as many as a few switches say).
+// the switches happen, their lines print a burst of each a minute.
 TEST_F(ModelHostilePeerTest, RepeatedConfigurationSwitchesByUdpAreBounded)
 {
     Peer peer("127.0.0.5", 3);
@@ -245,19 +244,16 @@ TEST_F(ModelHostilePeerTest, RepeatedConfigurationSwitchesByUdpAreBounded)
     // A burst of each kind in every minute the switches took.
     const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now() - start).count();
     const std::size_t bound = Vorn::PeriodicTrace::BURST * static_cast<std::size_t>(minutes + 2);
-    // The strips' tuning errors print as many a minute as a few switches say.
-    const std::size_t tuningErrorsAMinute = 100;
     // Lines of the switch itself, of the manager and of the product objects it sets up.
     const char* const switchLines[] = { "Configuration Completed Changing to: ", "Pushing SVs", "Activating config: ",
                                         "Presets Started", "storeCurrentSettings", "Changing samplerate",
-                                        "Setting Host Priority:", "Exception: Speaker tuning Error: " };
+                                        "Setting Host Priority:" };
     for (const char* line : switchLines) {
         std::size_t count = 0;
         for (std::size_t at = grown.find(line); at != std::string::npos; at = grown.find(line, at + 1))
             ++count;
-        const bool tuning = std::string(line).find("Speaker tuning") != std::string::npos;
         EXPECT_GE(count, 1u) << line << "\n" << grown;
-        EXPECT_LE(count, tuning ? tuningErrorsAMinute * static_cast<std::size_t>(minutes + 2) : bound)
+        EXPECT_LE(count, bound)
             << line << "\n" << grown;
     }
     // Some were held back: their count comes at the end.

@@ -16,8 +16,20 @@ using displaytest::CaughtPanel;
 
 const std::string kGolden = HERALD_GOLDEN_DIR;
 
+// The panel as a previous run without arguments left it: display on, A0 at data.
+void SetUpAsBefore(CaughtPanel& caught)
+{
+    caught.panel.setA0(false);
+    const unsigned char on[] = {0xAF};
+    caught.panel.receive(on, 1);
+    caught.panel.setA0(true);
+    caught.trace.clear();
+}
+
 class Pixelherald : public ::testing::Test {
 protected:
+    Pixelherald() { SetUpAsBefore(caught); }
+
     int Run(std::vector<std::string> args)
     {
         args.insert(args.begin(), "pixelherald");
@@ -53,11 +65,10 @@ TEST_F(Pixelherald, NoArgumentsSetsThePanelUpAndClearsIt)
 
 TEST_F(Pixelherald, LayoutsDrawOnceWithoutSettingThePanelUp)
 {
-    caught.panel.setA0(true);   // as the set-up of an earlier run left the line
-    caught.trace.clear();
+    const unsigned commands = caught.panel.commandCount();
     EXPECT_EQ(0, Run({"4", "0", "one", "two"}));
     EXPECT_EQ((std::vector<std::string> {"data 1024"}), caught.trace);
-    EXPECT_EQ(0u, caught.panel.commandCount());
+    EXPECT_EQ(commands, caught.panel.commandCount());
     EXPECT_EQ(1u, caught.frames.size());
     EXPECT_EQ("", out);
 }
@@ -78,11 +89,7 @@ TEST_F(Pixelherald, Layouts)
     };
     for (auto const& c : cases) {
         CaughtPanel fresh;
-        // The panel as a previous run without arguments left it.
-        fresh.panel.setA0(false);
-        const unsigned char on[] = {0xAF};
-        fresh.panel.receive(on, 1);
-        fresh.panel.setA0(true);
+        SetUpAsBefore(fresh);
         EXPECT_EQ(0, Run(c.args));
         ASSERT_EQ(1u, fresh.frames.size()) << c.golden;
         gfxtest::ExpectGoldenIn(kGolden, c.golden, fresh.frames[0]);
@@ -104,8 +111,10 @@ TEST_F(Pixelherald, NumbersWrapAndUnplacedOrMissingThingsAreIgnored)
     };
     for (auto const& c : cases) {
         CaughtPanel a;
+        SetUpAsBefore(a);
         Run(c.args);
         CaughtPanel b;
+        SetUpAsBefore(b);
         Run(c.sameAs);
         ASSERT_EQ(1u, a.frames.size());
         ASSERT_EQ(1u, b.frames.size());
@@ -135,6 +144,17 @@ TEST_F(Pixelherald, AHelpOptionPrintsTheUsageAndLeavesThePanel)
     }
 }
 
+TEST_F(Pixelherald, APictureOnAPanelNeverSetUpSaysWhatIsMissing)
+{
+    CaughtPanel fresh;
+    EXPECT_EQ(1, Run({"5", "0", "x"}));
+    EXPECT_EQ("pixelherald: the LCD is not set up: run pixelherald without a layout first (it sets the panel up "
+              "and clears it); nothing is drawn.\n",
+              err);
+    EXPECT_TRUE(fresh.frames.empty());
+    EXPECT_EQ(0u, fresh.panel.dataCount());
+}
+
 TEST_F(Pixelherald, BusThatCannotBeOpened)
 {
     platform::lcd::disconnect();
@@ -160,6 +180,28 @@ TEST(PixelheraldProgram, BootScreenUnderThePlatformRoot)
                                                               "f", "g", "h", "i"});
     EXPECT_EQ(0, tooMany.status);
     EXPECT_EQ(gfxtest::ReadFile(kGolden + "/layout5.txt"), displaytest::PbmText(root.read(platform::lcd::kPbmPath)));
+}
+
+// A root whose devices another process holds (a running `model`): said, status 1, and the
+// picture under the root left as it was. The picture call of a fresh root says what is missing.
+TEST(PixelheraldProgram, RefusesARootHeldByAnotherProgramOrNotSetUp)
+{
+    testsupport::TempRoot root;
+    auto fresh = displaytest::RunProgram(PIXELHERALD_PATH, {"-root", root.dir(), "5", "0", "x"});
+    EXPECT_EQ(1, fresh.status);
+    EXPECT_NE(std::string::npos, fresh.err.find("the LCD is not set up")) << fresh.err;
+
+    displaytest::HeldRoot held(root.dir());
+    for (std::vector<std::string> args : {std::vector<std::string> {}, {"5", "0", "x"}}) {
+        args.insert(args.begin(), {"-root", root.dir()});
+        auto refused = displaytest::RunProgram(PIXELHERALD_PATH, args);
+        EXPECT_EQ(1, refused.status);
+        EXPECT_EQ("pixelherald: another program (a running model, say) holds the LCD of the root " + root.dir() +
+                      ": nothing is drawn. Give pixelherald a root of its own, or stop that program first.\n",
+                  refused.err);
+        EXPECT_EQ("", refused.out);
+    }
+    EXPECT_EQ("", root.read(platform::lcd::kPbmPath));
 }
 
 }

@@ -212,4 +212,18 @@ TEST(PixelprobeProgram, ExitsOrDrawsUntilStopped)
     EXPECT_TRUE(shown) << "the welcome screen never reached " << root.dir() << platform::lcd::kPbmPath;
 }
 
+// A root whose devices another process holds (a running `model`): said, status 1, nothing
+// drawn under the root.
+TEST(PixelprobeProgram, RefusesARootHeldByAnotherProgram)
+{
+    testsupport::TempRoot root;
+    displaytest::HeldRoot held(root.dir());
+    auto refused = displaytest::RunProgram(PIXELPROBE_PATH, {"-root", root.dir(), "0"});
+    EXPECT_EQ(1, refused.status);
+    EXPECT_EQ("pixelprobe: another program (a running model, say) holds the LCD of the root " + root.dir() +
+                  ": nothing is drawn. Give pixelprobe a root of its own, or stop that program first.\n",
+              refused.err);
+    EXPECT_EQ("", root.read(platform::lcd::kPbmPath));
+}
+
 }
