@@ -31,6 +31,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace Vorn {
@@ -62,6 +63,8 @@ struct Holder {
     Clock::time_point openedAt;
     // A login of its address failed lately.
     bool failing = false;
+    // It has sent something (part of a line, a websocket handshake): not silent.
+    bool heard = false;
 };
 
 // A connection asking for a place.
@@ -100,11 +103,20 @@ struct Plan {
     // passed, unless their logins come meanwhile; or, without room, logins are under way,
     // whose places come free as they are answered.
     bool waitForPlace = false;
+    // It waits for logins under way, without room: their places come free as they are
+    // answered.
+    bool forLogins = false;
 };
 
 // The plan for a newcomer at `now`, given the server's connections that have not ended or
 // been closed (`holders`, in any order).
 Plan placeFor(const std::vector<Holder>& holders, const Newcomer& newcomer, const Limits& limits, Clock::time_point now);
+
+// Newcomers waiting for a place (their addresses, in the order they came), one more from
+// `newcomer` joining them: an address keeps at most `perAddress` waiting, so the position of
+// the one of its address waiting longest, which gives way, when it already has as many.
+std::optional<std::size_t> crowdedOut(const std::vector<Address>& waiting, const Address& newcomer,
+                                      std::size_t perAddress);
 
 // The connections whose login time has run out at `now`: idle, and opened `loginTime` or
 // more before it. A connection whose login waits for its turn, or is under way, is not one.

@@ -19,13 +19,34 @@ constexpr unsigned int streamBufferSize = 2000;
 // A raw transfer moves at most this many bytes per chunk.
 constexpr unsigned int rawChunk = 1000;
 
+// A connection's socket that notes its first byte received: a connection that has sent
+// nothing gives way before one that has sent part of a line.
+class HearingSocket : public BoostSocket {
+public:
+    HearingSocket(boost::asio::ip::tcp::socket* socket, std::atomic<bool>& heard)
+        : BoostSocket(socket)
+        , heard(heard)
+    {
+    }
+    unsigned int blockingRead(signed char* buffer, unsigned int size) override
+    {
+        const unsigned int got = BoostSocket::blockingRead(buffer, size);
+        if (got != 0)
+            heard.store(true);
+        return got;
+    }
+
+private:
+    std::atomic<bool>& heard;
+};
+
 }
 
 SocketConsole::SocketConsole(ConsoleManager* manager, ZynInterface* interface, boost::asio::ip::tcp::socket* socket,
                              bool plainText)
     : Console(interface, false)
     , manager(manager)
-    , socket(std::make_unique<BoostSocket>(socket))
+    , socket(std::make_unique<HearingSocket>(socket, heard))
     , plainText(plainText)
 {
     stream = std::make_unique<ZynSocketStream>(*this->socket, streamBufferSize, streamBufferSize);

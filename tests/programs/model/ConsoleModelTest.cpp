@@ -1028,3 +1028,199 @@ TEST_F(ConsoleModelTest, SixteenClientsForAMinuteLoseNoReply)
     EXPECT_GT(sent.load(), 16);
     EXPECT_EQ(sent.load(), answered.load());
 }
+
+namespace {
+
+// Every thread of a process on all the host's processors again.
+void unpin(int pid)
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    for (int i = 0; i < CPU_SETSIZE && i < static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)); ++i)
+        CPU_SET(i, &all);
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* tasks = opendir(dir.c_str());
+    if (!tasks)
+        return;
+    while (dirent* entry = readdir(tasks))
+        if (entry->d_name[0] != '.')
+            sched_setaffinity(std::atoi(entry->d_name), sizeof(all), &all);
+    closedir(tasks);
+}
+
+// What a plain-text user gets from connecting from `from` and sending `lines` at once: the
+// milliseconds until it was greeted and until its last answer, and the answers; "closed"
+// when the unit closed it first.
+struct Outcome {
+    long greetedMs = -1;
+    long answeredMs = -1;
+    std::string answers;
+    // When each answer came.
+    std::string times;
+};
+
+Outcome userOf(const std::string& from, const std::string& lines, int answers = 1)
+{
+    Outcome outcome;
+    const auto since = std::chrono::steady_clock::now();
+    auto ms = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+    };
+    try {
+        TcpPeer peer(19272, "127.0.0.1", from);
+        if (peer.read(16) != "Zynbus Console\r\n")
+            return Outcome { -1, -1, "closed" };
+        outcome.greetedMs = ms();
+        peer.send(lines);
+        for (int i = 0; i < answers; ++i) {
+            const std::string answer = peer.readUntil("\n");
+            outcome.answers += answer.empty() ? "closed" : answer;
+            outcome.times += std::to_string(ms()) + " ms ";
+            if (answer.empty())
+                break;
+        }
+        outcome.answeredMs = ms();
+    } catch (const std::exception&) {
+        outcome.answers += "closed";
+    }
+    return outcome;
+}
+
+// Guessing connections, `at` a time, each from the next of `addresses` addresses, each sending
+// one wrong login and leaving once it is answered.
+void guessFrom(Repeating& flood, std::atomic<int>& next, int at, int addresses)
+{
+    flood.run([&next, addresses](int) {
+        const int i = next++ % addresses;
+        TcpPeer peer(19272, "127.0.0.1", "127.3." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
+        peer.read(16);
+        peer.send("connect admin wrong\n");
+        peer.readUntil("\n");
+    }, at);
+}
+
+}
+
+// However many connections one address holds or queues, and beside guessers from many
+// addresses, a user is greeted and logged in within a second, from the flood's address or
+// another: a newcomer waiting for a place holds back none behind it, and an address holding
+// more than its share gives way without waiting out anyone's grace. On all the processors and
+// on one at the unit's priorities.
+TEST_F(ConsoleModelTest, NoAddressKeepsAUserWaiting)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    EXPECT_EQ(loggedIn, loginFrom("127.0.0.3", login));
+    const std::string flooder = "127.0.0.8";
+    for (bool oneProcessor : { false, true }) {
+        if (oneProcessor)
+            pinToOneProcessor(unit.processId(), static_cast<int>(sched_getcpu()));
+        for (int idle : { 40, 120 }) {
+            for (const std::string& from : { flooder, std::string("127.0.0.9") }) {
+                std::vector<std::unique_ptr<TcpPeer>> held;
+                for (int i = 0; i < idle; ++i)
+                    held.push_back(std::make_unique<TcpPeer>(19272, "127.0.0.1", flooder));
+                const Outcome user = userOf(from, login);
+                std::cout << idle << " idle, user at " << from << ", one processor " << oneProcessor << ": greeted "
+                          << user.greetedMs << " ms, in " << user.answeredMs << " ms" << std::endl;
+                EXPECT_EQ(loggedIn, user.answers) << idle << " idle, user at " << from << ", one processor " << oneProcessor;
+                EXPECT_LT(user.answeredMs, 1000) << idle << " idle, user at " << from << ", one processor " << oneProcessor;
+            }
+        }
+        std::atomic<int> next { 0 };
+        Repeating flood;
+        guessFrom(flood, next, 128, 5000);
+        while (next < 256)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (const std::string& from : { std::string("127.0.0.10"), std::string("127.0.0.3") }) {
+            const Outcome user = userOf(from, login);
+            std::cout << "guessers, user at " << from << ", one processor " << oneProcessor << ": greeted "
+                      << user.greetedMs << " ms, in " << user.answeredMs << " ms" << std::endl;
+            EXPECT_EQ(loggedIn, user.answers) << "guessers, user at " << from << ", one processor " << oneProcessor;
+            EXPECT_LT(user.answeredMs, 1000) << "guessers, user at " << from << ", one processor " << oneProcessor;
+        }
+        flood.stop();
+    }
+    unpin(unit.processId());
+}
+
+// A user who mistypes its password once and at once types it right is no guesser: beside 32
+// and 128 guessing connections from 300 and from 5,000 addresses it gets its wrong login's
+// answer and is in within 2 s, from a fresh address and from one that logged in before; on
+// all the processors and on one.
+TEST_F(ConsoleModelTest, AUserWhoMistypesOnceGetsIn)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    EXPECT_EQ(loggedIn, loginFrom("127.0.0.3", login));
+    const std::string typo = "connect admin pw1\n";
+    const std::string answers = "error could not connect as admin\n" + std::string(loggedIn);
+    int fresh = 10;
+    struct Flood {
+        int at;
+        int addresses;
+        bool oneProcessor;
+    };
+    for (const Flood& kind : { Flood { 32, 5000, false }, Flood { 128, 300, false }, Flood { 32, 300, false },
+                               Flood { 128, 5000, false }, Flood { 32, 5000, true }, Flood { 128, 300, true } }) {
+        if (kind.oneProcessor)
+            pinToOneProcessor(unit.processId(), static_cast<int>(sched_getcpu()));
+        std::atomic<int> next { 0 };
+        Repeating flood;
+        guessFrom(flood, next, kind.at, kind.addresses);
+        // Every address of the smaller family has failed, most of them again and again.
+        while (next < std::min(kind.addresses, 1000) + kind.at)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (const std::string& from : { "127.0.0." + std::to_string(fresh++), std::string("127.0.0.3") }) {
+            const Outcome user = userOf(from, typo + login, 2);
+            const std::string label = std::to_string(kind.at) + " from " + std::to_string(kind.addresses)
+                + ", one processor " + std::to_string(kind.oneProcessor) + ", user at " + from;
+            std::cout << label << ": greeted " << user.greetedMs << " ms, answers at " << user.times << std::endl;
+            EXPECT_EQ(answers, user.answers) << label;
+            EXPECT_LT(user.answeredMs, 2000) << label;
+        }
+        flood.stop();
+    }
+    unpin(unit.processId());
+}
+
+// Silent connections close no typist: while 40 connections at a time from 500 other addresses
+// come and go sending nothing, users typing their logins over 3 s, one alone at its address
+// and one beside a silent connection of its own address, get in; a connection that has sent
+// nothing gives way before one that has sent part of a line.
+TEST_F(ConsoleModelTest, SilentConnectionsCloseNoTypist)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    std::atomic<int> next { 0 };
+    Repeating flood;
+    flood.run([&](int) {
+        const int i = next++ % 500;
+        TcpPeer peer(19272, "127.0.0.1", "127.4." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
+        peer.read(16);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }, 40);
+    while (next < 80)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    TcpPeer beside(19272, "127.0.0.1", "127.0.0.12");
+    std::vector<std::future<std::string>> typists;
+    for (const std::string& from : { std::string("127.0.0.11"), std::string("127.0.0.12") })
+        typists.push_back(std::async(std::launch::async, [from] {
+            try {
+                TcpPeer typist(19272, "127.0.0.1", from);
+                if (typist.read(16) != "Zynbus Console\r\n")
+                    return std::string("closed");
+                const std::string line = login;
+                // A key at once, the others over 3 s.
+                for (size_t i = 0; i < line.size(); i += 3) {
+                    if (i != 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                    typist.send(line.substr(i, 3));
+                }
+                const std::string answer = typist.readUntil("\n");
+                return answer.empty() ? std::string("closed") : answer;
+            } catch (const std::exception&) {
+                return std::string("closed");
+            }
+        }));
+    for (auto& typist : typists)
+        EXPECT_EQ(loggedIn, typist.get());
+    flood.stop();
+}
