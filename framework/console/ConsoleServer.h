@@ -82,8 +82,9 @@ struct ConsoleServerSettings {
     // the logins of its address that arrived before it; a UDP sender's is answered
     // "error try later" without a check.
     unsigned int failedLoginDelayMs = 1000;
-    // With logins required: the checks of the connections' logins from addresses whose
-    // login failed within 10 s take at most this percentage of one processor together, one
+    // With logins required: the checks of the connections' logins from guessers' addresses
+    // (three failures in a row, each within 10 s of the one before) take at most this
+    // percentage of one processor together, one
     // at a time, below the priority of the unit's own threads; the logins of other
     // addresses do not wait for them (but see unitFailedLogins).
     unsigned int failingLoginCpuPercent = 50;
@@ -99,7 +100,7 @@ struct ConsoleServerSettings {
     // and never hold back those of connections.
     unsigned int failedLoginSpacingMs = 250;
     // With logins required: source addresses whose failed logins are kept, for connections
-    // and for UDP senders each (32 bytes of table an address at most); an address past a full table counts
+    // and for UDP senders each (48 bytes of table an address at most); an address past a full table counts
     // as one whose logins have not failed.
     unsigned int maxLoginSources = 16384;
     // With logins required: UDP senders whose logins are kept; a further sender's login

@@ -41,6 +41,9 @@ Plan placeFor(const std::vector<Holder>& holders, const Newcomer& newcomer, cons
         return holder.standing == Standing::queued || holder.standing == Standing::arrived;
     });
     plan.waitForPlace = plan.forLogins;
+    const bool underWay = std::any_of(holders.begin(), holders.end(), [](const Holder& holder) {
+        return holder.standing == Standing::queued || holder.standing == Standing::arrived;
+    });
     const auto own = pendingOf.find(newcomer.address);
     const std::size_t ownCount = own == pendingOf.end() ? 0 : own->second;
     // An address's share: the places of connections not logged in, shared among the addresses
@@ -57,6 +60,11 @@ Plan placeFor(const std::vector<Holder>& holders, const Newcomer& newcomer, cons
     // connections.
     bool young = false;
     bool youngOther = false;
+    // Such a connection of another address had sent nothing.
+    bool youngSilent = false;
+    // Connections of other addresses that have sent part of a line, not more than their
+    // share, of addresses that have not failed.
+    std::vector<Candidate> typing;
     for (const Holder& holder : holders) {
         if (holder.standing != Standing::idle && holder.standing != Standing::queued)
             continue;
@@ -75,6 +83,11 @@ Plan placeFor(const std::vector<Holder>& holders, const Newcomer& newcomer, cons
             plan.waitForPlace = true;
             young = true;
             youngOther = youngOther || !own;
+            youngSilent = youngSilent || (!own && !holder.heard);
+            continue;
+        }
+        if (!own && holder.standing == Standing::idle && holder.heard && !over && !holder.failing) {
+            typing.push_back(Candidate { &holder, held, over });
             continue;
         }
         (own ? ownIdle : holder.standing == Standing::idle ? idle : queued).push_back(Candidate { &holder, held, over });
@@ -94,6 +107,15 @@ Plan placeFor(const std::vector<Holder>& holders, const Newcomer& newcomer, cons
     });
     std::sort(ownIdle.begin(), ownIdle.end(), idleOrder);
     for (const Candidate& candidate : idle)
+        plan.order.push_back(Yield { candidate.holder->id, false });
+    // A typist gives way only while no silent connection waits out its grace and no login
+    // is under way: the newcomer waits for that grace or for those logins' places instead.
+    if (youngSilent || underWay) {
+        plan.waitForPlace = plan.waitForPlace || !typing.empty();
+        typing.clear();
+    }
+    std::sort(typing.begin(), typing.end(), idleOrder);
+    for (const Candidate& candidate : typing)
         plan.order.push_back(Yield { candidate.holder->id, false });
     if (!young)
         for (const Candidate& candidate : queued)
