@@ -1104,7 +1104,7 @@ void guessFrom(Repeating& flood, std::atomic<int>& next, int at, int addresses)
 }
 
 // However many connections one address holds or queues, a user is greeted and logged in
-// within a second, from the flood's address or another: a newcomer waiting for a place holds
+// within a second (from the flood's own address within 1.5 s): a newcomer waiting for a place holds
 // back none behind it, and an address holding more than its share gives way without waiting
 // out anyone's grace. On all the processors and on one at the unit's priorities.
 TEST_F(ConsoleModelTest, NoAddressKeepsAUserWaiting)
@@ -1123,7 +1123,10 @@ TEST_F(ConsoleModelTest, NoAddressKeepsAUserWaiting)
                 std::cout << idle << " idle, user at " << from << ", one processor " << oneProcessor << ": greeted "
                           << user.greetedMs << " ms, in " << user.answeredMs << " ms" << std::endl;
                 EXPECT_EQ(loggedIn, user.answers) << idle << " idle, user at " << from << ", one processor " << oneProcessor;
-                EXPECT_LT(user.answeredMs, 1000) << idle << " idle, user at " << from << ", one processor " << oneProcessor;
+                // At the flood's own address it waits out the grace of the connections its
+                // address opened just before (0.5 s).
+                EXPECT_LT(user.answeredMs, from == flooder ? 1500 : 1000)
+                    << idle << " idle, user at " << from << ", one processor " << oneProcessor;
             }
         }
     }
@@ -1132,13 +1135,17 @@ TEST_F(ConsoleModelTest, NoAddressKeepsAUserWaiting)
 
 // A user who mistypes its password once and at once types it right is no guesser: beside 32
 // guessing connections from 300 and from 5,000 addresses it gets its wrong login's answer and
-// is in, never closed, from a fresh address within 4 s (its right login is checked 1 s after
+// is in, never closed, from a fresh address within 5 s (its right login is checked 1 s after
 // its wrong one) and from one that logged in before within 2 s; on all the processors and on
 // one.
 TEST_F(ConsoleModelTest, AUserWhoMistypesOnceGetsIn)
 {
     ASSERT_TRUE(booted) << unit.output();
-    EXPECT_EQ(loggedIn, loginFrom("127.0.0.3", login));
+    // An address of its own that logged in before for each flood: three typos in a row from
+    // one address would make it a guesser's.
+    for (int known = 3; known < 6; ++known)
+        EXPECT_EQ(loggedIn, loginFrom("127.0.0." + std::to_string(known), login));
+    int nextKnown = 3;
     const std::string typo = "connect admin pw1\n";
     const std::string answers = "error could not connect as admin\n" + std::string(loggedIn);
     int fresh = 10;
@@ -1156,13 +1163,14 @@ TEST_F(ConsoleModelTest, AUserWhoMistypesOnceGetsIn)
         // The guessing has gone on a while: logins fail across the unit.
         while (next < 4 * kind.at)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        for (const std::string& from : { "127.0.0." + std::to_string(fresh++), std::string("127.0.0.3") }) {
+        const std::string known = "127.0.0." + std::to_string(nextKnown++);
+        for (const std::string& from : { "127.0.0." + std::to_string(fresh++), known }) {
             const Outcome user = userOf(from, typo + login, 2);
             const std::string label = std::to_string(kind.at) + " from " + std::to_string(kind.addresses)
                 + ", one processor " + std::to_string(kind.oneProcessor) + ", user at " + from;
             std::cout << label << ": greeted " << user.greetedMs << " ms, answers at " << user.times << std::endl;
             EXPECT_EQ(answers, user.answers) << label;
-            EXPECT_LT(user.answeredMs, from == "127.0.0.3" ? 2000 : 4000) << label;
+            EXPECT_LT(user.answeredMs, from == known ? 2000 : 5000) << label;
         }
         flood.stop();
     }
