@@ -212,8 +212,9 @@ public:
     // never cross. True when it was closed.
     bool dropIfWaiting(bool queuedToo = false);
     bool isDropped() const { return dropped.load(); }
-    // The peer has sent something (part of a line, a websocket handshake).
-    bool wasHeard() const { return heard.load(); }
+    // The peer has sent something (part of a line, a websocket handshake), taken by the
+    // reading thread or waiting for it.
+    bool wasHeard() const;
     std::chrono::steady_clock::time_point openedAt() const { return opened; }
     // The server's number of the connection, in the order connections came (set before
     // start).

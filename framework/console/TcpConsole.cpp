@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <sys/ioctl.h>
+
 // A connection of a console server: its threads, its queue of output, and the plain-text
 // transport (a line a command, with block transfers). The websocket transport reads in
 // WebSocketConsole.cpp; both share the output thread here.
@@ -26,7 +28,15 @@ public:
     HearingSocket(boost::asio::ip::tcp::socket* socket, std::atomic<bool>& heard)
         : BoostSocket(socket)
         , heard(heard)
+        , handle(socket->native_handle())
     {
+    }
+    // Bytes have come that its reading thread has not taken yet (it may wait for a
+    // processor).
+    bool bytesWaiting() const
+    {
+        int count = 0;
+        return ::ioctl(handle, FIONREAD, &count) == 0 && count > 0;
     }
     unsigned int blockingRead(signed char* buffer, unsigned int size) override
     {
@@ -38,6 +48,7 @@ public:
 
 private:
     std::atomic<bool>& heard;
+    const int handle;
 };
 
 }
@@ -50,6 +61,11 @@ SocketConsole::SocketConsole(ConsoleManager* manager, ZynInterface* interface, b
     , plainText(plainText)
 {
     stream = std::make_unique<ZynSocketStream>(*this->socket, streamBufferSize, streamBufferSize);
+}
+
+bool SocketConsole::wasHeard() const
+{
+    return heard.load() || static_cast<const HearingSocket&>(*socket).bytesWaiting();
 }
 
 SocketConsole::~SocketConsole()
