@@ -182,29 +182,33 @@ std::vector<LoginPlaces::Holder> ConsoleManager::holders()
     for (const auto& client : consoles) {
         const LoginPlaces::Standing standing = client->standing();
         const bool failing = standing != LoginPlaces::Standing::in && connectionLogins().guessing(client->source(), now);
-        all.push_back(LoginPlaces::Holder { client->id(), client->source(), standing, client->openedAt(), failing });
+        all.push_back(LoginPlaces::Holder { client->id(), client->source(), standing, client->openedAt(), failing,
+                                            client->wasHeard() });
     }
     return all;
 }
 
 ConsoleManager::Admission ConsoleManager::admitWithLogins(const boost::asio::ip::address& source,
                                                           std::unique_lock<std::mutex>& lock,
-                                                          std::chrono::steady_clock::time_point deadline)
+                                                          std::chrono::steady_clock::time_point arrived)
 {
     std::shared_ptr<SocketConsole> gave;
     bool wait = false;
+    bool forLogins = false;
     bool roomLeft = false;
-    if (makeWay(source, gave, wait, roomLeft))
+    if (makeWay(source, gave, wait, forLogins, roomLeft))
         return !gave || awaitPlace(lock) ? Admission::in : Admission::out;
-    // The newcomer waits for a connection's grace to pass, or for the place of a login under
-    // way, until its deadline.
-    if (wait && std::chrono::steady_clock::now() < deadline)
+    // The newcomer waits a while for a connection's grace to pass, and for the place of a
+    // login under way as long as a login may take.
+    const auto now = std::chrono::steady_clock::now();
+    if (wait
+        && (now < arrived + placeWait || (forLogins && now < arrived + std::chrono::milliseconds(settings.loginTimeoutMs))))
         return Admission::wait;
     return roomLeft ? Admission::in : Admission::out;
 }
 
 bool ConsoleManager::makeWay(const boost::asio::ip::address& source, std::shared_ptr<SocketConsole>& gave, bool& wait,
-                             bool& roomLeft)
+                             bool& forLogins, bool& roomLeft)
 {
     LoginPlaces::Limits limits;
     limits.maxPending = settings.maxPendingLogins;
@@ -223,6 +227,7 @@ bool ConsoleManager::makeWay(const boost::asio::ip::address& source, std::shared
                 return true;
             }
     wait = plan.waitForPlace;
+    forLogins = plan.forLogins;
     roomLeft = plan.roomLeft;
     return false;
 }

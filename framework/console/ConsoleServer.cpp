@@ -8,6 +8,7 @@
 #include <boost/asio/post.hpp>
 
 #include <algorithm>
+#include <optional>
 #include <csignal>
 #include <sstream>
 
@@ -197,8 +198,8 @@ ConsoleManager::~ConsoleManager()
         udpSocket->close(ignored);
         if (pendingSocket)
             pendingSocket->close(ignored);
-        if (waitingSocket)
-            waitingSocket->close(ignored);
+        for (Newcomer& newcomer : waiting)
+            newcomer.socket->close(ignored);
         retryTimer->cancel();
         placeTimer->cancel();
         loginTimer->cancel();
@@ -225,7 +226,7 @@ ConsoleManager::~ConsoleManager()
     acceptor.reset();
     udpSocket.reset();
     pendingSocket.reset();
-    waitingSocket.reset();
+    waiting.clear();
     retryTimer.reset();
     placeTimer.reset();
     loginTimer.reset();
@@ -283,68 +284,147 @@ void ConsoleManager::acceptHandler(const boost::system::error_code& error)
         startListen();
         return;
     }
-    admit(std::move(socket), source, std::chrono::steady_clock::now() + placeWait);
+    admit(std::move(socket), source, std::chrono::steady_clock::now());
 }
 
 void ConsoleManager::admit(std::unique_ptr<boost::asio::ip::tcp::socket> socket, const boost::asio::ip::address& source,
-                           std::chrono::steady_clock::time_point deadline)
+                           std::chrono::steady_clock::time_point arrived)
 {
-    std::unique_lock<std::mutex> lock(managerMutex);
-    if (stopping)
-        return;
+    {
+        std::unique_lock<std::mutex> lock(managerMutex);
+        if (stopping)
+            return;
+        // Those who came before it ask first.
+        placeWaiting(lock);
+        if (stopping)
+            return;
+        if (place(socket, source, arrived, lock) == Admission::wait) {
+            // The newcomer asks again shortly, beside the others waiting: it holds back no
+            // newcomer behind it. An address keeps at most its waiting places: a further
+            // newcomer of it closes the one of it waiting longest.
+            std::vector<boost::asio::ip::address> sources;
+            for (const Newcomer& newcomer : waiting)
+                sources.push_back(newcomer.source);
+            const std::optional<std::size_t> crowded
+                = LoginPlaces::crowdedOut(sources, source, settings.maxPendingLogins);
+            if (crowded) {
+                boost::system::error_code ignored;
+                waiting[*crowded].socket->close(ignored);
+                waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(*crowded));
+            }
+            waiting.push_back(Newcomer { std::move(socket), source, arrived, nextNewcomer++ });
+            schedulePlaces();
+        }
+        // While as many newcomers wait as the system queues, further ones stay in its queue.
+        if (waiting.size() >= maxWaiting) {
+            listenPaused = true;
+            return;
+        }
+    }
+    startListen();
+}
+
+ConsoleManager::Admission ConsoleManager::place(std::unique_ptr<boost::asio::ip::tcp::socket>& socket,
+                                                const boost::asio::ip::address& source,
+                                                std::chrono::steady_clock::time_point arrived,
+                                                std::unique_lock<std::mutex>& lock)
+{
     try {
         // The places of clients whose threads have ended are free again first.
         bool admitted = awaitPlace(lock);
         if (securityManager) {
-            const Admission admission = admitWithLogins(source, lock, deadline);
-            if (admission == Admission::wait && !stopping) {
-                // The newcomer asks again shortly; the listener takes no other meanwhile, so
-                // that newcomers wait in the order they came.
-                waitingSocket = std::move(socket);
-                std::shared_ptr<std::atomic<bool>> token = alive;
-                placeTimer->expires_after(placePoll);
-                placeTimer->async_wait([this, token, source, deadline](const boost::system::error_code& error) {
-                    if (!*token || error || stopping)
-                        return;
-                    std::unique_ptr<boost::asio::ip::tcp::socket> waiting;
-                    {
-                        std::lock_guard<std::mutex> held(managerMutex);
-                        waiting = std::move(waitingSocket);
-                    }
-                    if (waiting)
-                        admit(std::move(waiting), source, deadline);
-                });
-                return;
-            }
+            const Admission admission = admitWithLogins(source, lock, arrived);
+            if (admission == Admission::wait && !stopping)
+                return Admission::wait;
             admitted = admission == Admission::in;
         }
         if (stopping)
-            return;
+            return Admission::out;
         if (!admitted) {
             boost::system::error_code ignored;
             socket->close(ignored);
-        } else {
-            socket->set_option(boost::asio::ip::tcp::no_delay(true));
-            auto client = std::make_shared<SocketConsole>(this, deviceInterface, socket.get(), plainText);
-            socket.release();
-            client->setSource(source);
-            client->setId(nextId++);
-            client->setMultiDevice(multiDevice);
-            client->enableSecurity(securityManager);
-            if (securityManager)
-                client->requireLogin();
-            client->enableStorage(storageManager);
-            for (ZynInterface* iface : extraInterfaces)
-                client->addInterface(iface);
-            client->addExtensions(extensions);
-            consoles.push_back(client);
-            client->start();
+            return Admission::out;
         }
+        socket->set_option(boost::asio::ip::tcp::no_delay(true));
+        auto client = std::make_shared<SocketConsole>(this, deviceInterface, socket.get(), plainText);
+        socket.release();
+        client->setSource(source);
+        client->setId(nextId++);
+        client->setMultiDevice(multiDevice);
+        client->enableSecurity(securityManager);
+        if (securityManager)
+            client->requireLogin();
+        client->enableStorage(storageManager);
+        for (ZynInterface* iface : extraInterfaces)
+            client->addInterface(iface);
+        client->addExtensions(extensions);
+        consoles.push_back(client);
+        client->start();
     } catch (const std::exception& e) {
         failureTrace().trace("client not opened", std::string("console server: a client could not be opened: ") + e.what());
     }
-    lock.unlock();
-    startListen();
+    return Admission::in;
+}
+
+void ConsoleManager::placeWaiting(std::unique_lock<std::mutex>& lock)
+{
+    // Each newcomer waiting asks again: those of addresses that logged in lately first, those
+    // of failing addresses last, each in the order they came; one that may not have a place
+    // yet keeps none behind it waiting.
+    if (waiting.empty())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::pair<int, std::uint64_t>> order;
+    for (const Newcomer& newcomer : waiting) {
+        const int rank = connectionLogins().known(newcomer.source) ? 0
+            : connectionLogins().guessing(newcomer.source, now)    ? 2
+                                                                    : 1;
+        order.emplace_back(rank, newcomer.number);
+    }
+    std::sort(order.begin(), order.end());
+    for (const auto& entry : order) {
+        const auto at = std::find_if(waiting.begin(), waiting.end(),
+                                     [&](const Newcomer& newcomer) { return newcomer.number == entry.second; });
+        if (at == waiting.end())
+            continue;
+        const Admission admission = place(at->socket, at->source, at->arrived, lock);
+        if (stopping)
+            return;
+        if (admission != Admission::wait)
+            waiting.erase(std::find_if(waiting.begin(), waiting.end(),
+                                       [&](const Newcomer& newcomer) { return newcomer.number == entry.second; }));
+    }
+}
+
+void ConsoleManager::schedulePlaces()
+{
+    if (placesScheduled)
+        return;
+    placesScheduled = true;
+    std::shared_ptr<std::atomic<bool>> token = alive;
+    placeTimer->expires_after(placePoll);
+    placeTimer->async_wait([this, token](const boost::system::error_code& error) {
+        if (!*token || error || stopping)
+            return;
+        bool listen = false;
+        {
+            std::unique_lock<std::mutex> lock(managerMutex);
+            placesScheduled = false;
+            if (stopping)
+                return;
+            placeWaiting(lock);
+            if (stopping)
+                return;
+            if (!waiting.empty())
+                schedulePlaces();
+            if (listenPaused && waiting.size() < maxWaiting) {
+                listenPaused = false;
+                listen = true;
+            }
+        }
+        if (listen)
+            startListen();
+    });
 }
 
 void ConsoleManager::runHandler(DispatcherBase*, bool removed)

@@ -82,8 +82,9 @@ struct ConsoleServerSettings {
     // the logins of its address that arrived before it; a UDP sender's is answered
     // "error try later" without a check.
     unsigned int failedLoginDelayMs = 1000;
-    // With logins required: the checks of the connections' logins from addresses whose
-    // login failed within 10 s take at most this percentage of one processor together, one
+    // With logins required: the checks of the connections' logins from guessers' addresses
+    // (three failures in a row, each within 10 s of the one before) take at most this
+    // percentage of one processor together, one
     // at a time, below the priority of the unit's own threads; the logins of other
     // addresses do not wait for them (but see unitFailedLogins).
     unsigned int failingLoginCpuPercent = 50;
@@ -99,7 +100,7 @@ struct ConsoleServerSettings {
     // and never hold back those of connections.
     unsigned int failedLoginSpacingMs = 250;
     // With logins required: source addresses whose failed logins are kept, for connections
-    // and for UDP senders each (32 bytes of table an address at most); an address past a full table counts
+    // and for UDP senders each (48 bytes of table an address at most); an address past a full table counts
     // as one whose logins have not failed.
     unsigned int maxLoginSources = 16384;
     // With logins required: UDP senders whose logins are kept; a further sender's login
@@ -211,6 +212,9 @@ public:
     // never cross. True when it was closed.
     bool dropIfWaiting(bool queuedToo = false);
     bool isDropped() const { return dropped.load(); }
+    // The peer has sent something (part of a line, a websocket handshake), taken by the
+    // reading thread or waiting for it.
+    bool wasHeard() const;
     std::chrono::steady_clock::time_point openedAt() const { return opened; }
     // The server's number of the connection, in the order connections came (set before
     // start).
@@ -306,6 +310,8 @@ private:
     std::condition_variable transferDone;
     std::condition_variable queueReady;
     std::mutex writeMutex;
+    // Set by the socket on its first byte received: declared before it.
+    std::atomic<bool> heard { false };
     std::unique_ptr<BoostSocket> socket;
     std::unique_ptr<ZynSocketStream> stream;
     std::deque<std::string> outputQueue;
@@ -381,22 +387,32 @@ private:
     void construct(int port, bool udpEnabled);
     void startListen();
     void acceptHandler(const boost::system::error_code& error);
-    // A newcomer from `source` takes a place, is closed, or waits and asks again shortly
-    // until `deadline` (the listener takes no other newcomer meanwhile).
+    // A newcomer from `source`, come at `arrived`, takes a place, is closed, or waits beside
+    // the others waiting and asks again shortly; then the listener takes the next.
     void admit(std::unique_ptr<boost::asio::ip::tcp::socket> socket, const boost::asio::ip::address& source,
-               std::chrono::steady_clock::time_point deadline);
+               std::chrono::steady_clock::time_point arrived);
     enum class Admission { in, out, wait };
-    // With logins required, before a connection from `source` takes a place: makes way for
-    // it (makeWay), or has it wait, before `deadline`, while connections within their grace
-    // or logins under way would free a place.
+    // With the server's mutex held: the newcomer is opened as a client (in), closed (out), or
+    // is to wait (its socket kept).
+    Admission place(std::unique_ptr<boost::asio::ip::tcp::socket>& socket, const boost::asio::ip::address& source,
+                    std::chrono::steady_clock::time_point arrived, std::unique_lock<std::mutex>& lock);
+    // With the server's mutex held: each newcomer waiting asks for a place again now.
+    void placeWaiting(std::unique_lock<std::mutex>& lock);
+    // With the server's mutex held: the newcomers waiting ask again shortly.
+    void schedulePlaces();
+    // With logins required, before a connection from `source`, come at `arrived`, takes a
+    // place: makes way for it (makeWay), or has it wait while connections within their grace
+    // (up to placeWait after it came) or logins under way (up to the login time) would free
+    // a place.
     Admission admitWithLogins(const boost::asio::ip::address& source, std::unique_lock<std::mutex>& lock,
-                              std::chrono::steady_clock::time_point deadline);
+                              std::chrono::steady_clock::time_point arrived);
     // Closes a connection not logged in when too many wait or the server is full. True when
     // the newcomer may take a place (`gave`: the connection closed to make way, whose place
-    // is free once its threads end); else the newcomer is to wait and ask again (`wait`), or
-    // is let in while the server has room (`roomLeft`), or closed.
+    // is free once its threads end); else the newcomer is to wait and ask again (`wait`; for
+    // the places of logins under way: `forLogins`), or is let in while the server has room
+    // (`roomLeft`), or closed.
     bool makeWay(const boost::asio::ip::address& source, std::shared_ptr<SocketConsole>& gave, bool& wait,
-                 bool& roomLeft);
+                 bool& forLogins, bool& roomLeft);
     // Releases the clients whose threads have ended; while the server is full and some of
     // its connections are closing, waits a while for their threads to end. True when the
     // server then has a free place.
@@ -434,9 +450,23 @@ private:
     std::unique_ptr<boost::asio::ip::tcp::socket> pendingSocket;
     std::unique_ptr<boost::asio::steady_timer> retryTimer;
     std::unique_ptr<boost::asio::steady_timer> loginTimer;
-    // A newcomer waiting for a place, and the timer on which it asks again.
-    std::unique_ptr<boost::asio::ip::tcp::socket> waitingSocket;
+    // The newcomers waiting for a place, in the order they came, and the timer on which they
+    // ask again; guarded by managerMutex.
+    struct Newcomer {
+        std::unique_ptr<boost::asio::ip::tcp::socket> socket;
+        boost::asio::ip::address source;
+        std::chrono::steady_clock::time_point arrived;
+        // In the order newcomers came.
+        std::uint64_t number;
+    };
+    std::uint64_t nextNewcomer = 0;
+    std::deque<Newcomer> waiting;
     std::unique_ptr<boost::asio::steady_timer> placeTimer;
+    bool placesScheduled = false;
+    // As many newcomers wait as the system's queue of connections holds: the listener takes
+    // no further one until one of them has gone.
+    static constexpr std::size_t maxWaiting = 128;
+    bool listenPaused = false;
     static constexpr std::chrono::milliseconds placePoll { 5 };
     std::mutex managerMutex;
     // Told (without the mutex) when the last thread of a client ends.

@@ -123,9 +123,15 @@ const LoginGuard::Slot* LoginGuard::failure(std::uint64_t key, Clock::time_point
     }
 }
 
+bool LoginGuard::failingAt(std::uint64_t key, Clock::time_point now) const
+{
+    const Slot* slot = failure(key, now);
+    return slot && slot->failures >= limits.failingAfter;
+}
+
 void LoginGuard::rebuild(std::size_t slotCount, Clock::time_point now)
 {
-    std::vector<Slot> old(slotCount, Slot { 0, empty });
+    std::vector<Slot> old(slotCount, Slot { 0, empty, 0 });
     old.swap(slots);
     used = 0;
     lastRebuild = now;
@@ -146,7 +152,10 @@ void LoginGuard::recordFailure(std::uint64_t key, Clock::time_point now)
     if (!slots.empty()) {
         for (std::size_t i = slotOf(key); slots[i].failedAt != empty; i = (i + 1) & (slots.size() - 1)) {
             if (slots[i].key == key) {
-                slots[i].failedAt = std::max(slots[i].failedAt, at);
+                Slot& slot = slots[i];
+                const bool inRow = now - Clock::time_point(Clock::duration(slot.failedAt)) < limits.memory;
+                slot.failures = inRow ? std::min<std::uint32_t>(slot.failures + 1, UINT32_MAX - 1) : 1;
+                slot.failedAt = std::max(slot.failedAt, at);
                 return;
             }
         }
@@ -165,7 +174,7 @@ void LoginGuard::recordFailure(std::uint64_t key, Clock::time_point now)
     std::size_t i = slotOf(key);
     while (slots[i].failedAt != empty)
         i = (i + 1) & (slots.size() - 1);
-    slots[i] = Slot { key, at };
+    slots[i] = Slot { key, at, 1 };
     ++used;
 }
 
@@ -220,21 +229,16 @@ bool LoginGuard::mayBegin(std::uint64_t key, Line& line, Clock::time_point now, 
             return false;
         }
     }
-    budgeted = limits.failingShare > 0 && (failed || (unitFailing(now) && !isKnown(key)));
+    latest = std::max(latest, now);
+    const bool failing = failed && failed->failures >= limits.failingAfter;
+    budgeted = limits.failingShare > 0 && (failing || (unitFailing(now) && !isKnown(key)));
     if (budgeted) {
         refill(now);
-        const bool first = budgetWaiters.empty() || budgetWaiters.front() == waiter;
+        if (waiter && std::find(budgetWaiters.begin(), budgetWaiters.end(), waiter) == budgetWaiters.end())
+            budgetWaiters.push_back(waiter);
+        const Waiter* next = budgetNext();
+        const bool first = !next || next == waiter;
         if (budgetBusy || budget <= 0 || !first) {
-            if (waiter && std::find(budgetWaiters.begin(), budgetWaiters.end(), waiter) == budgetWaiters.end()) {
-                // The logins of addresses that have not failed go before those of failing
-                // addresses, each in the order they came to wait.
-                waiter->failingWait = failed != nullptr;
-                auto at = budgetWaiters.end();
-                if (!failed)
-                    at = std::find_if(budgetWaiters.begin(), budgetWaiters.end(),
-                                      [](const Waiter* w) { return w->failingWait; });
-                budgetWaiters.insert(at, waiter);
-            }
             retryAt = now + limits.spacing;
             if (!budgetBusy && budget <= 0)
                 retryAt = std::min(retryAt, now + Clock::duration(static_cast<Clock::rep>(-budget / limits.failingShare) + 1));
@@ -256,10 +260,26 @@ void LoginGuard::wakeNext(std::uint64_t key)
         next->signalled = true;
         next->woken.notify_one();
     }
-    if (!budgetWaiters.empty()) {
-        budgetWaiters.front()->signalled = true;
-        budgetWaiters.front()->woken.notify_one();
+    if (Waiter* next = budgetNext()) {
+        next->signalled = true;
+        next->woken.notify_one();
     }
+}
+
+LoginGuard::Waiter* LoginGuard::budgetNext() const
+{
+    // The logins of sources not failing go before those of failing sources, each in the
+    // order they came; a source's standing is read now, not when its login came.
+    Waiter* best = nullptr;
+    bool bestFailing = true;
+    for (Waiter* waiter : budgetWaiters) {
+        const bool failing = failingAt(waiter->key, latest);
+        if (!best || std::make_pair(failing, waiter->arrival) < std::make_pair(bestFailing, best->arrival)) {
+            best = waiter;
+            bestFailing = failing;
+        }
+    }
+    return best;
 }
 
 void LoginGuard::dropLineIfIdle(std::uint64_t key)
@@ -292,6 +312,7 @@ void LoginGuard::end(Check& check, bool failed, Clock::time_point now, Clock::du
         return;
     check.begun = false;
     std::lock_guard<std::mutex> lock(mutex);
+    latest = std::max(latest, now);
     auto found = lines.find(check.key);
     if (found != lines.end())
         found->second.checking = false;
@@ -352,7 +373,7 @@ bool LoginGuard::known(const Address& source)
 bool LoginGuard::guessing(const Address& source, Clock::time_point now)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return failure(keyOf(source), now) != nullptr;
+    return failingAt(keyOf(source), now);
 }
 
 std::size_t LoginGuard::sources()
@@ -387,6 +408,7 @@ LoginGuard::Waiter::Waiter(LoginGuard& guard, const Address& source)
     , host(hostOf(source))
 {
     std::lock_guard<std::mutex> lock(guard.mutex);
+    arrival = ++guard.arrivals;
     guard.lines[key].waiters.push_back(this);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The password checks of console logins, held back by where they come from. A source
-// address whose login failed within the memory is failing: its next check runs a spacing
-// after its last failure at the earliest. An address has one check at a time, and the
+// The password checks of console logins, held back by where they come from. After a login
+// of a source address failed, its next check runs a spacing after that failure at the
+// earliest; a source with `failingAfter` failures within the memory (each within the memory
+// of the one before) is failing: a typo or two makes no guesser. An address has one check at a time, and the
 // logins of one address that wait for its turn are served in the order they arrived. The
 // checks of all failing addresses together share a budget of processor time, one at a
 // time, and, with `unitFailures` set, while checks fail across the unit (from any addresses,
@@ -11,7 +12,7 @@
 // themselves, not the users of other addresses. Times are given by the caller.
 //
 // The failures are kept in a table of `maxSources` addresses (an IPv6 address by its /64
-// network, the part one host can choose freely): 16-byte entries, at most half of them
+// network, the part one host can choose freely): 24-byte entries, at most half of them
 // used, grown as addresses fail. An address past a
 // full table is not recorded: it counts as an address that has not failed.
 #include <boost/asio/ip/address.hpp>
@@ -37,7 +38,9 @@ public:
         // After a failed check, the source's next check runs this long after it at the
         // earliest.
         std::chrono::milliseconds spacing { 1000 };
-        // A source whose check failed within this long is failing.
+        // A source whose checks failed this many times, each within `memory` of the one
+        // before and the last within `memory`, is failing.
+        unsigned int failingAfter = 3;
         std::chrono::milliseconds memory { 10000 };
         // Failing sources kept in the table.
         std::size_t maxSources = 16384;
@@ -116,8 +119,8 @@ public:
         std::condition_variable woken;
         bool signalled = false;
         bool inLine = true;
-        // It waits for the budget as the login of a failing address.
-        bool failingWait = false;
+        // When it came, in the order logins came to the guard.
+        std::uint64_t arrival = 0;
     };
 
     explicit LoginGuard(const Limits& limits);
@@ -132,7 +135,7 @@ public:
              bool loggedIn = false);
     // A login from `source` succeeded lately (one of the last `knownSources` that did).
     bool known(const Address& source);
-    // A login of `source` failed within the memory before `now`.
+    // `source` is failing at `now` (see failingAfter).
     bool guessing(const Address& source, Clock::time_point now);
     // Failing sources recorded.
     std::size_t sources();
@@ -160,11 +163,15 @@ private:
         std::uint64_t key = 0;
         // The last failure, in ticks of the clock; `empty` for a free slot.
         Clock::rep failedAt = 0;
+        // The failures in a row, each within the memory of the one before.
+        std::uint32_t failures = 0;
     };
     static constexpr Clock::rep empty = INT64_MIN;
 
     // The last failure of a source within the memory, or null.
     const Slot* failure(std::uint64_t key, Clock::time_point now) const;
+    // The source is failing at `now`.
+    bool failingAt(std::uint64_t key, Clock::time_point now) const;
     void recordFailure(std::uint64_t key, Clock::time_point now);
     // The table again with the slots given, without the failures past the memory.
     void rebuild(std::size_t slotCount, Clock::time_point now);
@@ -178,6 +185,9 @@ private:
     void leave(Waiter& waiter);
     // Wakes the first waiter of the line, and the first waiting for the budget.
     void wakeNext(std::uint64_t key);
+    // The waiter whose turn of the budget is next, as the sources stand at `latest`: those
+    // of sources not failing first, each in the order their logins came; null when none.
+    Waiter* budgetNext() const;
     void dropLineIfIdle(std::uint64_t key);
 
     const Limits limits;
@@ -191,10 +201,12 @@ private:
     double budget = 0;
     Clock::time_point budgetAt;
     bool budgetBusy = false;
-    // Waiters first in their lines whose sources wait for the budget: those of sources that
-    // have not failed first, then those of failing sources, each in the order they came to
-    // wait for it.
+    // Waiters first in their lines whose sources wait for the budget; which goes next is
+    // read at each decision (budgetNext).
     std::deque<Waiter*> budgetWaiters;
+    std::uint64_t arrivals = 0;
+    // The latest time given.
+    Clock::time_point latest;
     // The unit fails checks: `unitFailures` failed within the spacing before `now`.
     bool unitFailing(Clock::time_point now) const;
     bool isKnown(std::uint64_t key) const;

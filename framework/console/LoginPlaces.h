@@ -10,27 +10,32 @@
 // - A connection not logged in gives way only to a newcomer, when too many wait or the
 //   server is full, and only while nothing of its login is under way (no login line has had
 //   its turn, nor runs) or, after all those, while its login waits for its address's turn;
-//   and, unless its address's logins failed lately, not within the grace after it came,
-//   while its login line may be on its way.
+//   and, unless its address's logins fail (a guesser's) or its address holds more than its
+//   share of the places, not within the grace after it came, while its login line may be on
+//   its way.
+// - A connection that has sent nothing gives way before one that has sent part of a line,
+//   and one that has sent part of a line (of an address within its share, no guesser's)
+//   only while no silent connection of another address waits out its grace and no login is
+//   under way: the newcomer waits for those places instead.
 // - The address holding the most connections not logged in gives way first: an address never
 //   keeps more than another's share while that one's newcomers wait. Only an address holding
-//   more than the newcomer's own gives way to it (for a newcomer of an address whose logins
-//   fail, at least two more, so that guessers do not trade equal shares); then the
-//   newcomer's own address, its oldest connection first.
-// - Among the connections of addresses holding as many, the one that came first goes first:
-//   a connection alone at its address is never closed while a connection of another
-//   address that may give way has waited longer.
+//   more than the newcomer's own gives way to it (for a newcomer of a guesser's address, at
+//   least two more, so that guessers do not trade equal shares); then the newcomer's own
+//   address, its oldest connection first.
+// - Among the connections of addresses holding as many, the one that came first goes first.
 // - Logins waiting for their turn give way after every idle connection, the newest first,
-//   and only those of addresses whose logins failed lately: the login of an address that
-//   has not failed is served in its turn (a fresh user's among logins that fail across the
-//   unit), never closed for a newcomer, however young.
-// - A newcomer waits (in the order newcomers came, for a while) rather than closing a
+//   and only those of guessers' addresses, and not while an idle connection within its grace
+//   is passed over: the login of any other address is served in its turn, never closed for
+//   a newcomer, however young.
+// - A newcomer waits (beside the others waiting, holding none back) rather than closing a
 //   connection within its grace, and, finding nobody to give way and no room, for a place
-//   while logins are under way (their connections go once answered).
+//   while logins are under way (their connections go once answered). An address keeps at
+//   most so many newcomers waiting (crowdedOut).
 #include <boost/asio/ip/address.hpp>
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace Vorn {
@@ -62,6 +67,8 @@ struct Holder {
     Clock::time_point openedAt;
     // A login of its address failed lately.
     bool failing = false;
+    // It has sent something (part of a line, a websocket handshake): not silent.
+    bool heard = false;
 };
 
 // A connection asking for a place.
@@ -100,11 +107,20 @@ struct Plan {
     // passed, unless their logins come meanwhile; or, without room, logins are under way,
     // whose places come free as they are answered.
     bool waitForPlace = false;
+    // It waits for logins under way, without room: their places come free as they are
+    // answered.
+    bool forLogins = false;
 };
 
 // The plan for a newcomer at `now`, given the server's connections that have not ended or
 // been closed (`holders`, in any order).
 Plan placeFor(const std::vector<Holder>& holders, const Newcomer& newcomer, const Limits& limits, Clock::time_point now);
+
+// Newcomers waiting for a place (their addresses, in the order they came), one more from
+// `newcomer` joining them: an address keeps at most `perAddress` waiting, so the position of
+// the one of its address waiting longest, which gives way, when it already has as many.
+std::optional<std::size_t> crowdedOut(const std::vector<Address>& waiting, const Address& newcomer,
+                                      std::size_t perAddress);
 
 // The connections whose login time has run out at `now`: idle, and opened `loginTime` or
 // more before it. A connection whose login waits for its turn, or is under way, is not one.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <sys/ioctl.h>
+
 // A connection of a console server: its threads, its queue of output, and the plain-text
 // transport (a line a command, with block transfers). The websocket transport reads in
 // WebSocketConsole.cpp; both share the output thread here.
@@ -19,16 +21,51 @@ constexpr unsigned int streamBufferSize = 2000;
 // A raw transfer moves at most this many bytes per chunk.
 constexpr unsigned int rawChunk = 1000;
 
+// A connection's socket that notes its first byte received: a connection that has sent
+// nothing gives way before one that has sent part of a line.
+class HearingSocket : public BoostSocket {
+public:
+    HearingSocket(boost::asio::ip::tcp::socket* socket, std::atomic<bool>& heard)
+        : BoostSocket(socket)
+        , heard(heard)
+        , handle(socket->native_handle())
+    {
+    }
+    // Bytes have come that its reading thread has not taken yet (it may wait for a
+    // processor).
+    bool bytesWaiting() const
+    {
+        int count = 0;
+        return ::ioctl(handle, FIONREAD, &count) == 0 && count > 0;
+    }
+    unsigned int blockingRead(signed char* buffer, unsigned int size) override
+    {
+        const unsigned int got = BoostSocket::blockingRead(buffer, size);
+        if (got != 0)
+            heard.store(true);
+        return got;
+    }
+
+private:
+    std::atomic<bool>& heard;
+    const int handle;
+};
+
 }
 
 SocketConsole::SocketConsole(ConsoleManager* manager, ZynInterface* interface, boost::asio::ip::tcp::socket* socket,
                              bool plainText)
     : Console(interface, false)
     , manager(manager)
-    , socket(std::make_unique<BoostSocket>(socket))
+    , socket(std::make_unique<HearingSocket>(socket, heard))
     , plainText(plainText)
 {
     stream = std::make_unique<ZynSocketStream>(*this->socket, streamBufferSize, streamBufferSize);
+}
+
+bool SocketConsole::wasHeard() const
+{
+    return heard.load() || static_cast<const HearingSocket&>(*socket).bytesWaiting();
 }
 
 SocketConsole::~SocketConsole()

@@ -666,7 +666,7 @@ TEST_F(ConsoleServerTest, AFailedLoginDelaysTheNextOne)
 }
 
 // A `connect` without a name and a password checks nothing: it leaves its address clean,
-// and only the wrong password after it counts.
+// and only the wrong passwords after it count (three in a row make a guesser).
 TEST_F(ConsoleServerTest, OnlyACheckedLoginCountsAsFailed)
 {
     SecurityManager security;
@@ -674,11 +674,15 @@ TEST_F(ConsoleServerTest, OnlyACheckedLoginCountsAsFailed)
     const auto local = boost::asio::ip::make_address("127.0.0.1");
     TcpPeer client(port);
     EXPECT_EQ("Zynbus Console\r\n", client.read(16));
-    client.send("connect op\n");
-    EXPECT_EQ("error user name and password required\n", client.readUntil("\n"));
+    for (int i = 0; i < 3; ++i) {
+        client.send("connect op\n");
+        EXPECT_EQ("error user name and password required\n", client.readUntil("\n"));
+    }
     EXPECT_FALSE(telnet->connectionLogins().guessing(local, std::chrono::steady_clock::now()));
-    client.send("connect op wrong\n");
-    EXPECT_EQ("error could not connect as op\n", client.readUntil("\n"));
+    for (int i = 0; i < 3; ++i) {
+        client.send("connect op wrong\n");
+        EXPECT_EQ("error could not connect as op\n", client.readUntil("\n"));
+    }
     EXPECT_TRUE(telnet->connectionLogins().guessing(local, std::chrono::steady_clock::now()));
     stop();
 }
@@ -717,10 +721,10 @@ TEST_F(ConsoleServerTest, ChecksOnTheConnectionsThreadArePaidFromTheBudget)
     const auto local = boost::asio::ip::make_address("127.0.0.1");
     TcpPeer guesser(port);
     EXPECT_EQ("Zynbus Console\r\n", guesser.read(16));
-    // The first failure is not on the budget; the second, of a failing address, is.
-    guesser.send("connect slow wrong\nconnect slow wrong\n");
-    EXPECT_EQ("error could not connect as slow\n", guesser.readUntil("\n"));
-    EXPECT_EQ("error could not connect as slow\n", guesser.readUntil("\n"));
+    // The first three failures are not on the budget; the fourth, of a failing address, is.
+    guesser.send("connect slow wrong\nconnect slow wrong\nconnect slow wrong\nconnect slow wrong\n");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ("error could not connect as slow\n", guesser.readUntil("\n"));
     EXPECT_FALSE(checkedOnTheDispatcher);
     // A second on, a share of 1 % has made up 10 ms of the check's many more.
     std::chrono::steady_clock::time_point retryAt;
@@ -738,11 +742,22 @@ TEST_F(ConsoleServerTest, AWrongPasswordCheckedBeforeItsConnectionResetCounts)
     SecurityManager security;
     // The check outlasts the reset.
     addSlowUser(security);
-    const unsigned short port = startWithHandler(defaultParseConsoleLine, security, ConsoleServerSettings());
+    // A failure spaces its address's next check for a minute: while it does, the failure
+    // was counted.
+    ConsoleServerSettings settings;
+    settings.failedLoginDelayMs = 60000;
+    const unsigned short port = startWithHandler(defaultParseConsoleLine, security, settings);
     const auto local = boost::asio::ip::make_address("127.0.0.1");
-    auto guessing = [&] { return telnet->connectionLogins().guessing(local, std::chrono::steady_clock::now()); };
+    auto counted = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point retryAt;
+        LoginGuard::Check check = telnet->connectionLogins().begin(local, now, retryAt);
+        const bool spaced = !check;
+        telnet->connectionLogins().end(check, false, now);
+        return spaced;
+    };
     // A reset that overtakes the line on its way in leaves nothing to check: a few tries.
-    for (int attempt = 0; attempt < 3 && !guessing(); ++attempt) {
+    for (int attempt = 0; attempt < 3 && !counted(); ++attempt) {
         TcpPeer guesser(port);
         EXPECT_EQ("Zynbus Console\r\n", guesser.read(16));
         guesser.send("connect slow wrong\n");
@@ -750,7 +765,7 @@ TEST_F(ConsoleServerTest, AWrongPasswordCheckedBeforeItsConnectionResetCounts)
         guesser.reset();
         ASSERT_TRUE(reapedTo(*telnet, 0));
     }
-    EXPECT_TRUE(guessing());
+    EXPECT_TRUE(counted());
     stop();
 }
 
@@ -767,6 +782,34 @@ struct LoginGuardTest : ::testing::Test {
     Clock::time_point retry;
 };
 
+// A typo or two makes no guesser: an address is failing after three failures in a row,
+// each within the memory of the one before; a failure after the memory starts anew. Any
+// failure spaces the next check.
+TEST_F(LoginGuardTest, ThreeFailuresInARowMakeAGuesser)
+{
+    LoginGuard::Limits limits;
+    limits.spacing = std::chrono::milliseconds(100);
+    limits.memory = std::chrono::milliseconds(1000);
+    LoginGuard guard(limits);
+    const auto a = address(1);
+    auto fail = [&](int ms) {
+        LoginGuard::Check check = guard.begin(a, at(ms), retry);
+        ASSERT_TRUE(check) << ms;
+        guard.end(check, true, at(ms));
+    };
+    fail(0);
+    EXPECT_FALSE(guard.begin(a, at(50), retry));
+    fail(200);
+    EXPECT_FALSE(guard.guessing(a, at(300)));
+    // The third a memory after the second: a new row.
+    fail(1300);
+    EXPECT_FALSE(guard.guessing(a, at(1400)));
+    fail(1500);
+    fail(1700);
+    EXPECT_TRUE(guard.guessing(a, at(1800)));
+    EXPECT_FALSE(guard.guessing(a, at(2800)));
+}
+
 // An address whose login failed has one check a spacing and one at a time; other addresses
 // are checked when they ask; an address past a full table counts as one that has not
 // failed; with overall tokens, the checks of all addresses together are bounded while
@@ -776,6 +819,8 @@ TEST_F(LoginGuardTest, TurnsOfSourcesThatFail)
     using std::chrono::milliseconds;
     const auto a = address(1), b = address(2), c = address(3), d = address(4), e = address(5);
     LoginGuard::Limits limits;
+    // One failure makes a guesser here: the turns, not the count, are tested.
+    limits.failingAfter = 1;
     limits.spacing = milliseconds(100);
     limits.memory = milliseconds(1000);
     limits.maxSources = 2;
@@ -857,6 +902,8 @@ TEST_F(LoginGuardTest, WaitersInOrderAndTheFailingSourcesBudget)
     using std::chrono::milliseconds;
     const auto a = address(1), b = address(2), clean = address(3);
     LoginGuard::Limits limits;
+    // One failure makes a guesser here: the turns, not the count, are tested.
+    limits.failingAfter = 1;
     limits.spacing = milliseconds(100);
     limits.memory = milliseconds(10000);
     limits.failingShare = 0.25;
@@ -913,6 +960,8 @@ TEST_F(LoginGuardTest, ChecksOfUnknownAddressesAreBudgetedWhileTheUnitFails)
 {
     using std::chrono::milliseconds;
     LoginGuard::Limits limits;
+    // One failure makes a guesser here: the turns, not the count, are tested.
+    limits.failingAfter = 1;
     limits.spacing = milliseconds(1000);
     limits.memory = milliseconds(10000);
     limits.failingShare = 0.25;
@@ -964,6 +1013,8 @@ TEST_F(LoginGuardTest, OnTheBudgetFreshAddressesGoFirst)
 {
     using std::chrono::milliseconds;
     LoginGuard::Limits limits;
+    // One failure makes a guesser here: the turns, not the count, are tested.
+    limits.failingAfter = 1;
     limits.spacing = milliseconds(100);
     limits.failingShare = 0.25;
     limits.unitFailures = 2;
@@ -1001,6 +1052,8 @@ TEST_F(LoginGuardTest, HostsOfOneNetworkTakeTurns)
 {
     using std::chrono::milliseconds;
     LoginGuard::Limits limits;
+    // One failure makes a guesser here: the turns, not the count, are tested.
+    limits.failingAfter = 1;
     limits.spacing = milliseconds(100);
     LoginGuard guard(limits);
     const auto guesser = boost::asio::ip::make_address("2001:db8::1");
@@ -1032,6 +1085,8 @@ TEST_F(LoginGuardTest, HostsOfOneNetworkTakeTurns)
 TEST_F(LoginGuardTest, ACheckLeftWithoutItsEndIsReleased)
 {
     LoginGuard::Limits limits;
+    // One failure makes a guesser here: the turns, not the count, are tested.
+    limits.failingAfter = 1;
     limits.failingShare = 0.25;
     LoginGuard guard(limits);
     const auto a = address(1), b = address(2);

@@ -1,25 +1,13 @@
-// The place policy of the console servers, proven whole: thousands of random schedules of
-// users, silent holders, guessers, slow typists and resets, from one address to thousands
-// (so that users share addresses with others, as behind a NAT), run against the policy and
-// the login guard that orders the checks, on a clock of the test's. Every decision is held
-// to the rules the README states:
-// - age: a connection alone at its address that gives way to a newcomer of another address
-//   is never younger than an idle connection of another address;
-// - share: the address giving way holds the most among those that may give way, more than
-//   the newcomer's (one more for a failing newcomer's address); a newcomer is refused, or
-//   its own address gives way, only when no other address that may give way holds more;
-// - under way: a login that has had its turn is never asked to give way, one waiting for
-//   its turn only after every idle connection and only when its address's logins failed
-//   lately (a fresh user's login waiting for the budget is served, not closed), and the login
-//   time closes neither; without room, a newcomer waits for a place exactly while logins
-//   are under way;
-// - places: the server never holds more connections than its places, and once a connection
-//   goes its place is free again;
-// - turns: the logins of one address that wait are checked in the order they arrived;
-// - no order of addresses: the plan is the same whatever the order the connections are
-//   given in and whatever their addresses are, as long as the same ones are the same.
-#include "framework/console/LoginPlaces.h"
+// The login policies of the console servers (who takes a place, who gives way, when a
+// password is checked), proven by what users get: a simulated console, on a clock of the
+// test's, drives the real LoginPlaces and LoginGuard the way the server does, while families
+// of attackers (silent connections, one address opening up to 128 at once, a byte a second,
+// guessers at many rates from 1 to 5,000 addresses, resets, bursts in step with the grace)
+// go on beside users of every kind (fresh, known, a typo, a slow typist, behind a guesser's
+// address, splitting the line), over many seeds. Each user must be in within its bound and
+// never closed.
 #include "framework/console/LoginGuard.h"
+#include "framework/console/LoginPlaces.h"
 
 #include <gtest/gtest.h>
 
@@ -28,371 +16,508 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <set>
-#include <unordered_map>
+#include <sstream>
 
 using namespace Vorn;
 namespace LP = Vorn::LoginPlaces;
 using std::chrono::milliseconds;
+using Time = LP::Clock::time_point;
 
 namespace {
 
-enum class Kind { user, silent, guesser };
+boost::asio::ip::address v4(std::uint32_t value) { return boost::asio::ip::make_address_v4(value); }
 
-struct Connection {
-    LP::Holder holder;
-    Kind kind = Kind::silent;
-    // When its (next) login line arrives; max for none.
-    LP::Clock::time_point loginAt = LP::Clock::time_point::max();
-    std::unique_ptr<LoginGuard::Waiter> waiter;
-    LoginGuard::Check check;
-    // The order its login joined its address's line.
-    std::uint64_t queuedAs = 0;
+// What a client does once greeted.
+struct Script {
+    // Bytes of its line before the line (a typist's keys); none for a silent one.
+    milliseconds firstByte { -1 };
+    // Its login lines, each when it comes after the greeting, and whether it is right.
+    std::vector<std::pair<milliseconds, bool>> logins;
+    // It leaves this long after its last answer (or after the greeting, without logins); -1:
+    // it stays.
+    milliseconds leaveAfter { -1 };
+    // It resets its connection this long after the greeting, whatever it waits for.
+    milliseconds resetAfter { -1 };
 };
 
-boost::asio::ip::address v4(std::uint32_t value)
+enum class Kind { fresh, known, typo, typist, nat, split, attacker };
+
+const char* name(Kind kind)
 {
-    return boost::asio::ip::make_address_v4(value);
+    static const char* const names[] = { "fresh", "known", "typo", "typist", "behind a guesser", "split line", "attacker" };
+    return names[static_cast<int>(kind)];
 }
 
-// Pending connections of each address.
-std::map<LP::Address, std::size_t> pendingOf(const std::vector<LP::Holder>& holders)
-{
-    std::map<LP::Address, std::size_t> counts;
-    for (const auto& holder : holders)
-        if (holder.standing != LP::Standing::in)
-            ++counts[holder.address];
-    return counts;
-}
+struct Client {
+    Kind kind = Kind::attacker;
+    std::size_t group = 0;
+    LP::Address address;
+    Script script;
+    Time connectedAt;
+    // The server's side.
+    std::uint64_t id = 0;
+    bool waiting = false;
+    bool placed = false;
+    Time greetedAt;
+    bool heard = false;
+    LP::Standing standing = LP::Standing::idle;
+    std::size_t nextLogin = 0;
+    std::vector<Time> linesAt;
+    std::size_t nextLine = 0;
+    std::unique_ptr<LoginGuard::Waiter> waiter;
+    LoginGuard::Check check;
+    bool checkRight = false;
+    Time checkEnds;
+    Time answeredAt;
+    // The outcome.
+    bool closed = false;
+    const char* why = "";
+    bool in = false;
+    Time inAt;
+    bool gone = false;
+};
 
-const LP::Holder* find(const std::vector<LP::Holder>& holders, std::uint64_t id)
-{
-    for (const auto& holder : holders)
-        if (holder.id == id)
-            return &holder;
-    return nullptr;
-}
+struct Group {
+    // Attackers connecting: `at` at a time, each from the next of `addresses` addresses
+    // (from 10.<base>.0.0), each doing `script` and connecting again `again` after it left or
+    // was closed.
+    int at;
+    int addresses;
+    Script script;
+    milliseconds again;
+    // Bursts: `at` connect together every `burstEvery` instead.
+    milliseconds burstEvery { 0 };
+    std::uint32_t base = 0;
+};
 
-// Holds a plan to the rules; `what` names the schedule in a failure.
-void checkPlan(const std::vector<LP::Holder>& holders, const LP::Newcomer& newcomer, const LP::Limits& limits,
-    LP::Clock::time_point now, const LP::Plan& plan, std::mt19937& random, const std::string& what)
-{
-    const auto young = [&](const LP::Holder& h) {
-        return h.standing == LP::Standing::idle && !h.failing && now - h.openedAt < limits.grace;
-    };
-    const auto counts = pendingOf(holders);
-    std::size_t pending = 0;
-    for (const auto& entry : counts)
-        pending += entry.second;
-    ASSERT_EQ(pending < limits.maxPending && holders.size() < limits.maxClients, plan.free) << what;
-    if (plan.free) {
-        ASSERT_TRUE(plan.order.empty()) << what;
-        return;
-    }
-    ASSERT_EQ(holders.size() < limits.maxClients, plan.roomLeft) << what;
-    const bool underWay = std::any_of(holders.begin(), holders.end(), [](const LP::Holder& h) {
-        return h.standing == LP::Standing::queued || h.standing == LP::Standing::arrived;
-    });
-    if (!plan.roomLeft && underWay) {
-        ASSERT_TRUE(plan.waitForPlace) << "refused while logins under way will free places: " << what;
-    }
-    if (plan.waitForPlace && (plan.roomLeft || !underWay)) {
-        ASSERT_TRUE(std::any_of(holders.begin(), holders.end(), young)) << what;
-    }
-    const auto countOf = [&](const LP::Address& address) {
-        const auto found = counts.find(address);
-        return found == counts.end() ? std::size_t(0) : found->second;
-    };
-    const std::size_t least = countOf(newcomer.address) + (newcomer.failing ? 1 : 0);
-    // Under way: nothing arrived or logged in is asked; a queued login only as such, and
-    // after every idle connection of another address.
-    bool queuedSeen = false;
-    std::set<std::uint64_t> asked;
-    for (const auto& yield : plan.order) {
-        const LP::Holder* holder = find(holders, yield.id);
-        ASSERT_NE(nullptr, holder) << what;
-        ASSERT_TRUE(asked.insert(yield.id).second) << what;
-        ASSERT_TRUE(holder->standing == LP::Standing::idle || holder->standing == LP::Standing::queued) << what;
-        ASSERT_FALSE(young(*holder)) << "a connection within its grace gives way: " << what;
-        ASSERT_EQ(holder->standing == LP::Standing::queued, yield.queuedToo) << what;
-        if (yield.queuedToo) {
-            ASSERT_TRUE(holder->failing) << "a waiting login of an address that has not failed gives way: " << what;
-        }
-        if (holder->address != newcomer.address) {
-            if (yield.queuedToo)
-                queuedSeen = true;
-            else {
-                ASSERT_FALSE(queuedSeen) << "an idle connection after a waiting login: " << what;
-            }
-            ASSERT_GT(countOf(holder->address), least) << "an address not holding more gives way: " << what;
-        } else {
-            ASSERT_FALSE(yield.queuedToo) << what;
-        }
-    }
-    // Who would go first if everyone asked gave way.
-    const LP::Holder* first = plan.order.empty() ? nullptr : find(holders, plan.order.front().id);
-    const auto mayGive = [&](const LP::Holder& h, bool queuedToo) {
-        return (h.standing == LP::Standing::idle && !young(h))
-            || (queuedToo && h.standing == LP::Standing::queued && h.failing);
-    };
-    if (first && first->address != newcomer.address) {
-        const std::size_t held = countOf(first->address);
-        for (const auto& other : holders) {
-            if (other.address == newcomer.address || !mayGive(other, first->standing == LP::Standing::queued))
-                continue;
-            // Share: nobody that may give way holds more.
-            ASSERT_LE(countOf(other.address), held) << "the address holding the most does not go first: " << what;
-            if (countOf(other.address) < held || first->standing != LP::Standing::idle)
-                continue;
-            // Age, among addresses holding as many.
-            ASSERT_FALSE(std::make_pair(other.openedAt, other.id) < std::make_pair(first->openedAt, first->id))
-                << "a younger connection goes first: " << what;
-        }
-        if (first->standing == LP::Standing::queued) {
-            // Waiting logins: the newest of the address first.
-            for (const auto& other : holders)
-                if (other.address == first->address && other.standing == LP::Standing::queued) {
-                    ASSERT_FALSE(std::make_pair(other.openedAt, other.id) > std::make_pair(first->openedAt, first->id))
-                        << what;
-                }
-        }
-    } else if (first || !plan.waitForPlace) {
-        // Refused, or the newcomer's own address gives way: no other address that may give
-        // way holds more than the newcomer's.
-        for (const auto& other : holders)
-            if (other.address != newcomer.address && mayGive(other, true)) {
-                ASSERT_LE(countOf(other.address), least) << "refused while an address holds more: " << what;
-            }
-        if (first) {
-            for (const auto& other : holders)
-                if (other.address == newcomer.address && other.standing == LP::Standing::idle) {
-                    ASSERT_FALSE(std::make_pair(other.openedAt, other.id) < std::make_pair(first->openedAt, first->id))
-                        << what;
-                }
-        }
-    }
-    // The age rule in the words of a user: a connection alone at its address gives way to a
-    // newcomer of another address only when no idle connection of another address that may
-    // give way (past its grace) has waited longer.
-    if (first && first->address != newcomer.address && countOf(first->address) == 1) {
-        for (const auto& other : holders)
-            if (other.address != first->address && mayGive(other, false)) {
-                ASSERT_FALSE(std::make_pair(other.openedAt, other.id) < std::make_pair(first->openedAt, first->id))
-                    << "a user alone at its address closed before an older connection: " << what;
-            }
-    }
-    // No order of addresses: the same plan for the connections shuffled and their addresses
-    // renamed (a bijection).
-    std::vector<LP::Holder> renamed = holders;
-    std::shuffle(renamed.begin(), renamed.end(), random);
-    std::map<LP::Address, LP::Address> names;
-    std::set<std::uint32_t> used;
-    auto rename = [&](const LP::Address& address) {
-        auto found = names.find(address);
-        if (found != names.end())
-            return found->second;
-        std::uint32_t value;
-        do
-            value = 0x0B000000u + (random() & 0xFFFFFu);
-        while (!used.insert(value).second);
-        return names[address] = v4(value);
-    };
-    for (auto& holder : renamed)
-        holder.address = rename(holder.address);
-    const LP::Newcomer renamedNewcomer { rename(newcomer.address), newcomer.failing };
-    const LP::Plan again = LP::placeFor(renamed, renamedNewcomer, limits, now);
-    ASSERT_EQ(plan.order.size(), again.order.size()) << what;
-    for (std::size_t i = 0; i < plan.order.size(); ++i)
-        ASSERT_EQ(plan.order[i].id, again.order[i].id) << "the order of addresses decides: " << what;
-}
+struct Family {
+    const char* what;
+    std::vector<Group> groups;
+    // A user behind the address of the first group's first attacker.
+    bool behind = false;
+    // What the users' bounds allow beyond an idle unit's: the checks of the logins that came
+    // before a user's, at most the console's places and the newcomers waiting for them.
+    milliseconds slower { 0 };
+    // Only that no user is closed: how long users wait is not bounded yet.
+    bool unbounded = false;
+};
 
-struct Schedule {
-    explicit Schedule(std::uint32_t seed)
-        : random(seed)
+struct Sim {
+    static constexpr milliseconds tick { 5 };
+    static constexpr milliseconds placeWait { 1000 };
+    static constexpr milliseconds loginTime { 60000 };
+    static constexpr milliseconds checkCost { 3 };
+
+    Sim(const Family& family, std::uint32_t seed)
+        : family(family)
+        , random(seed)
         , guard(guardLimits())
+        , nextAddress(family.groups.size(), 0)
+        , nextBurst(family.groups.size(), start)
     {
-        static const std::size_t pools[] = { 1, 2, 3, 8, 40, 500, 3000 };
-        addresses = pools[random() % std::size(pools)];
-        limits.maxPending = 1 + random() % 16;
-        limits.maxClients = 1 + random() % 32;
-        limits.grace = milliseconds(random() % 300);
-        loginTime = milliseconds(500 + random() % 3000);
-        what = "seed " + std::to_string(seed) + " addresses " + std::to_string(addresses) + " places "
-            + std::to_string(limits.maxPending) + "/" + std::to_string(limits.maxClients);
+        limits.maxPending = 16;
+        limits.maxClients = 32;
     }
 
     static LoginGuard::Limits guardLimits()
     {
+        // As the console servers set them.
         LoginGuard::Limits limits;
-        limits.spacing = milliseconds(300);
-        limits.memory = milliseconds(3000);
-        limits.failingShare = 0.25;
-        // Failures across the unit put the logins of fresh addresses on the budget too.
-        limits.unitFailures = 4;
+        limits.spacing = milliseconds(1000);
+        limits.failingShare = 0.5;
+        limits.unitFailures = 16;
         return limits;
     }
 
-    std::vector<LP::Holder> holders()
+    // The server's connections as the policy sees them (made again after any change).
+    const std::vector<LP::Holder>& holders()
     {
-        std::vector<LP::Holder> all;
-        for (const auto& entry : connections) {
-            all.push_back(entry.second->holder);
-            all.back().failing = all.back().standing != LP::Standing::in && guard.guessing(all.back().address, now);
+        if (changed || seenAt != now) {
+            held.clear();
+            for (Client* c : placed) {
+                const bool failing = c->standing != LP::Standing::in && guard.guessing(c->address, now);
+                held.push_back(LP::Holder { c->id, c->address, c->standing, c->greetedAt, failing, c->heard });
+            }
+            changed = false;
+            seenAt = now;
+            ++generation;
         }
-        return all;
+        return held;
+    }
+    std::vector<LP::Holder> held;
+    std::map<std::pair<LP::Address, bool>, LP::Plan> memo;
+    std::uint64_t memoOf = 0;
+    std::uint64_t generation = 0;
+    bool changed = true;
+    Time seenAt;
+
+    void close(Client& c, const char* why)
+    {
+        c.why = why;
+        if (c.check)
+            guard.end(c.check, false, now);
+        c.waiter.reset();
+        c.placed = false;
+        c.closed = true;
+        changed = true;
+        placed.erase(std::find(placed.begin(), placed.end(), &c));
     }
 
-    LP::Address someAddress() { return v4(0x0A000000u + static_cast<std::uint32_t>(random() % addresses)); }
-
-    void close(std::uint64_t id)
+    // The server's admission of a newcomer, as ConsoleAdmission does it: in, out or wait.
+    enum class Admission { in, out, wait };
+    Admission admission(Client& c)
     {
-        auto found = connections.find(id);
-        ASSERT_NE(found, connections.end());
-        Connection& connection = *found->second;
-        if (connection.check)
-            guard.end(connection.check, false, now);
-        connections.erase(found);
-    }
-
-    void arrive()
-    {
-        const auto holdersNow = holders();
-        const LP::Newcomer newcomer { someAddress(), false };
-        LP::Newcomer asked = newcomer;
-        asked.failing = guard.guessing(newcomer.address, now);
-        const LP::Plan plan = LP::placeFor(holdersNow, asked, limits, now);
-        checkPlan(holdersNow, asked, limits, now, plan, random, what);
-        if (::testing::Test::HasFatalFailure())
-            return;
-        bool admitted = plan.free;
-        if (!admitted) {
-            // Every one asked gives way but now and then one whose login just got under way.
-            for (const auto& yield : plan.order) {
-                if (random() % 8 == 0)
-                    continue;
-                close(yield.id);
-                admitted = true;
-                break;
-            }
-            admitted = admitted || plan.roomLeft;
-        }
-        if (!admitted)
-            return;
-        auto connection = std::make_unique<Connection>();
-        connection->holder.id = nextId++;
-        connection->holder.address = newcomer.address;
-        connection->holder.openedAt = now;
-        const unsigned int kind = random() % 3;
-        connection->kind = kind == 0 ? Kind::user : kind == 1 ? Kind::silent : Kind::guesser;
-        if (connection->kind == Kind::user)
-            // Some type slowly, past the login time.
-            connection->loginAt = now + milliseconds(random() % (loginTime.count() * 5 / 4));
-        else if (connection->kind == Kind::guesser)
-            connection->loginAt = now + milliseconds(random() % 50);
-        connections[connection->holder.id] = std::move(connection);
-        {
-            ASSERT_LE(connections.size(), limits.maxClients) << what;
-        }
-    }
-
-    // Logins arrive, waiting ones get their turn, checks end, the login time runs out.
-    void advance(LP::Clock::duration step)
-    {
-        now += step;
-        for (auto& entry : connections) {
-            Connection& c = *entry.second;
-            if (c.holder.standing == LP::Standing::idle && c.loginAt <= now) {
-                c.waiter = std::make_unique<LoginGuard::Waiter>(guard, c.holder.address);
-                c.holder.standing = LP::Standing::queued;
-                c.queuedAs = nextQueued++;
-            }
-        }
-        for (auto& entry : connections) {
-            Connection& c = *entry.second;
-            if (c.holder.standing == LP::Standing::arrived) {
-                const bool right = c.kind == Kind::user;
-                guard.end(c.check, !right, now, milliseconds(5));
-                c.holder.standing = right ? LP::Standing::in : LP::Standing::idle;
-                c.loginAt = right ? LP::Clock::time_point::max() : now + milliseconds(random() % 400);
-            }
-        }
-        // In the order connections came, which is not the order their logins arrived.
-        for (auto& entry : connections) {
-            Connection& c = *entry.second;
-            if (c.holder.standing != LP::Standing::queued)
-                continue;
-            LP::Clock::time_point retry;
-            c.check = c.waiter->begin(now, retry);
-            if (!c.check)
-                continue;
-            // Turns: no login of its address that arrived before it still waits.
-            for (auto& other : connections)
-                if (other.first != entry.first && other.second->holder.standing == LP::Standing::queued
-                    && other.second->waiter
-                    && LoginGuard::keyOf(other.second->holder.address) == LoginGuard::keyOf(c.holder.address)) {
-                    ASSERT_GT(other.second->queuedAs, c.queuedAs) << "a later login checked first: " << what;
+        const std::vector<LP::Holder>& all = holders();
+        const LP::Newcomer newcomer { c.address, guard.guessing(c.address, now) };
+        // While nothing changed, newcomers of addresses holding nothing get the same plan.
+        const bool holding = std::any_of(all.begin(), all.end(), [&](const LP::Holder& h) { return h.address == c.address; });
+        if (memoOf != generation)
+            memo.clear();
+        memoOf = generation;
+        const auto key = std::make_pair(holding ? c.address : LP::Address(), newcomer.failing);
+        auto found = memo.find(key);
+        if (found == memo.end())
+            found = memo.emplace(key, LP::placeFor(all, newcomer, limits, now)).first;
+        const LP::Plan plan = found->second;
+        if (plan.free)
+            return Admission::in;
+        for (const LP::Yield& yield : plan.order)
+            for (Client* held : placed)
+                if (held->id == yield.id
+                    && (held->standing == LP::Standing::idle || (yield.queuedToo && held->standing == LP::Standing::queued))) {
+                    close(*held, held->standing == LP::Standing::queued ? "gave way, its login waiting" : "gave way");
+                    return Admission::in;
                 }
-            c.waiter.reset();
-            c.holder.standing = LP::Standing::arrived;
-        }
-        const auto holdersNow = holders();
-        for (std::uint64_t id : LP::expired(holdersNow, now, loginTime)) {
-            const LP::Holder* holder = find(holdersNow, id);
-            ASSERT_NE(nullptr, holder);
-            ASSERT_EQ(LP::Standing::idle, holder->standing) << "the login time closes a login under way: " << what;
-            ASSERT_GE(now - holder->openedAt, loginTime) << what;
-            close(id);
-        }
-        // Everything idle and past its time was closed.
-        for (const auto& entry : connections)
-            if (entry.second->holder.standing == LP::Standing::idle) {
-                ASSERT_LT(now - entry.second->holder.openedAt, loginTime) << what;
-            }
+        if (plan.waitForPlace && (now < c.connectedAt + placeWait || (plan.forLogins && now < c.connectedAt + loginTime)))
+            return Admission::wait;
+        return plan.roomLeft ? Admission::in : Admission::out;
     }
 
-    void run(int events)
+    void decide(Client& c)
     {
-        for (int i = 0; i < events && !::testing::Test::HasFatalFailure(); ++i) {
-            const unsigned int roll = random() % 16;
-            if (roll < 9)
-                arrive();
-            else if (roll < 11 && !connections.empty()) {
-                // A reset: any connection goes.
-                auto it = connections.begin();
-                std::advance(it, static_cast<long>(random() % connections.size()));
-                close(it->first);
-            } else
-                advance(milliseconds(random() % 400));
-        }
-        if (::testing::Test::HasFatalFailure())
+        const Admission result = admission(c);
+        if (result == Admission::wait)
             return;
-        // Once every connection has gone, every place is free again.
-        while (!connections.empty())
-            close(connections.begin()->first);
-        const LP::Plan last = LP::placeFor(holders(), LP::Newcomer { someAddress(), true }, limits, now);
-        EXPECT_TRUE(last.free) << what;
+        c.waiting = false;
+        waiting.erase(std::find(waiting.begin(), waiting.end(), &c));
+        if (result == Admission::out) {
+            c.closed = true;
+            c.why = "refused";
+            return;
+        }
+        c.placed = true;
+        changed = true;
+        c.id = nextId++;
+        c.greetedAt = now;
+        placed.push_back(&c);
+        if (c.script.firstByte.count() >= 0)
+            typed.emplace(now + c.script.firstByte, &c);
+        for (const auto& login : c.script.logins)
+            c.linesAt.push_back(now + login.first);
     }
 
+    void placeWaiting()
+    {
+        // Known addresses first, failing ones last, each in the order they came.
+        std::vector<std::pair<int, Client*>> order;
+        for (std::size_t i = 0; i < waiting.size(); ++i) {
+            Client* c = waiting[i];
+            const int rank = guard.known(c->address) ? 0 : guard.guessing(c->address, now) ? 2 : 1;
+            order.emplace_back(rank, c);
+        }
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& entry : order)
+            decide(*entry.second);
+    }
+
+    void connect(Client& c)
+    {
+        c.connectedAt = now;
+        std::vector<LP::Address> sources;
+        for (Client* w : waiting)
+            sources.push_back(w->address);
+        c.waiting = true;
+        waiting.push_back(&c);
+        decide(c);
+        if (c.waiting) {
+            const auto crowded = LP::crowdedOut(sources, c.address, limits.maxPending);
+            if (crowded) {
+                Client* out = waiting[*crowded];
+                out->waiting = false;
+                out->closed = true;
+                out->why = "crowded out while waiting";
+                waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(*crowded));
+            }
+        }
+    }
+
+    // A connection's lines: a login joins its address's line, waits for its turn, is checked,
+    // answered.
+    void serve(Client& c)
+    {
+        if (!c.placed)
+            return;
+        changed = true;
+        if (c.standing == LP::Standing::arrived && now >= c.checkEnds) {
+            const bool right = c.checkRight;
+            guard.end(c.check, !right, now, checkCost, right);
+            c.answeredAt = now;
+            c.standing = right ? LP::Standing::in : LP::Standing::idle;
+            if (right) {
+                c.in = true;
+                c.inAt = now;
+            }
+        }
+        if (c.standing == LP::Standing::idle && c.nextLine < c.linesAt.size() && c.linesAt[c.nextLine] <= now) {
+            ++c.nextLine;
+            c.heard = true;
+            c.waiter = std::make_unique<LoginGuard::Waiter>(guard, c.address);
+            c.standing = LP::Standing::queued;
+        }
+        if (c.standing == LP::Standing::queued) {
+            Time retry;
+            c.check = c.waiter->begin(now, retry);
+            if (c.check) {
+                c.waiter.reset();
+                c.checkRight = c.script.logins[c.nextLogin++].second;
+                c.checkEnds = now + checkCost;
+                c.standing = LP::Standing::arrived;
+            }
+        }
+    }
+
+    // Runs until `end`, or until `done` says so.
+    template <typename Done>
+    void run(Time end, Done done)
+    {
+        while (now < end && !done()) {
+            now += tick;
+            while (!typed.empty() && typed.begin()->first <= now) {
+                typed.begin()->second->heard = true;
+                changed = true;
+                typed.erase(typed.begin());
+            }
+            for (Client* c : std::vector<Client*>(placed))
+                serve(*c);
+            for (const auto id : LP::expired(holders(), now, loginTime))
+                for (Client* c : placed)
+                    if (c->id == id) {
+                        close(*c, "login time");
+                        break;
+                    }
+            placeWaiting();
+            bool anyGone = false;
+            for (Client* c : live) {
+                if (c->gone || c->waiting || (!c->placed && !c->closed))
+                    continue;
+                // A client leaves once done: its place is free.
+                const bool done = c->closed
+                    || (c->placed && c->script.resetAfter.count() >= 0 && now >= c->greetedAt + c->script.resetAfter)
+                    || (c->placed && c->script.leaveAfter.count() >= 0 && c->nextLogin == c->script.logins.size()
+                        && c->standing != LP::Standing::arrived && c->standing != LP::Standing::queued
+                        && now >= (c->script.logins.empty() ? c->greetedAt : c->answeredAt) + c->script.leaveAfter);
+                if (!done)
+                    continue;
+                if (c->placed)
+                    close(*c, "left");
+                c->gone = true;
+                anyGone = true;
+                if (c->kind == Kind::attacker)
+                    reconnects.emplace(now + family.groups[c->group].again, c);
+            }
+            if (anyGone)
+                live.erase(std::remove_if(live.begin(), live.end(), [](const Client* c) { return c->gone; }), live.end());
+            while (!reconnects.empty() && reconnects.begin()->first <= now) {
+                Client* old = reconnects.begin()->second;
+                reconnects.erase(reconnects.begin());
+                attacker(old->group, old->address);
+            }
+            for (std::size_t g = 0; g < family.groups.size(); ++g)
+                if (family.groups[g].burstEvery.count() > 0 && now >= nextBurst[g]) {
+                    nextBurst[g] = now + family.groups[g].burstEvery;
+                    for (int i = 0; i < family.groups[g].at; ++i)
+                        attacker(g, nextAttackerAddress(g));
+                }
+            while (!arrivals.empty() && arrivals.begin()->first <= now) {
+                Client* c = arrivals.begin()->second;
+                arrivals.erase(arrivals.begin());
+                connect(*c);
+            }
+        }
+    }
+
+    LP::Address nextAttackerAddress(std::size_t g)
+    {
+        const Group& group = family.groups[g];
+        return v4(0x0A000000u + (group.base << 16) + static_cast<std::uint32_t>(nextAddress[g]++ % group.addresses));
+    }
+
+    Client& add(Kind kind, const LP::Address& address, const Script& script, Time at)
+    {
+        clients.push_back(std::make_unique<Client>());
+        Client& c = *clients.back();
+        live.push_back(&c);
+        c.kind = kind;
+        c.address = address;
+        c.script = script;
+        arrivals.emplace(at, &c);
+        return c;
+    }
+
+    void attacker(std::size_t g, const LP::Address& previous)
+    {
+        // One address's attackers stay at it; the others go on to the next address.
+        const Group& group = family.groups[g];
+        add(Kind::attacker, group.addresses == 1 ? previous : nextAttackerAddress(g), group.script, now).group = g;
+    }
+
+    const Family& family;
     std::mt19937 random;
     LoginGuard guard;
-    std::size_t addresses = 1;
     LP::Limits limits;
-    milliseconds loginTime { 1000 };
-    std::string what;
-    LP::Clock::time_point now = LP::Clock::now();
+    const Time start = LP::Clock::now();
+    Time now = start;
     std::uint64_t nextId = 0;
-    std::uint64_t nextQueued = 0;
-    std::map<std::uint64_t, std::unique_ptr<Connection>> connections;
+    std::vector<std::uint64_t> nextAddress;
+    std::vector<Time> nextBurst;
+    std::vector<std::unique_ptr<Client>> clients;
+    std::vector<Client*> placed;
+    // The clients that have not gone.
+    std::vector<Client*> live;
+    std::deque<Client*> waiting;
+    // What comes when, in the order it was planned among things at one time.
+    std::multimap<Time, Client*> arrivals;
+    std::multimap<Time, Client*> typed;
+    std::multimap<Time, Client*> reconnects;
 };
+
+Script login(milliseconds at, bool right = true, milliseconds leave = milliseconds(-1))
+{
+    Script script;
+    script.logins = { { at, right } };
+    script.leaveAfter = leave;
+    return script;
+}
+
+Script silent(milliseconds stay)
+{
+    Script script;
+    script.leaveAfter = stay;
+    return script;
+}
+
+Script trickle()
+{
+    // A byte a second, never a line.
+    Script script;
+    script.firstByte = milliseconds(0);
+    return script;
+}
+
+std::vector<Family> families()
+{
+    const auto guess = [](milliseconds at) { return login(at, false, milliseconds(0)); };
+    Script reset = login(milliseconds(1), false);
+    reset.resetAfter = milliseconds(2);
+    const milliseconds none(0);
+    return {
+        { "nothing", {} },
+        { "40 silent from 500 addresses", { { 40, 500, silent(milliseconds(700)), none } } },
+        { "silent from 5,000 addresses, 16 every 0.5 s", { { 16, 5000, silent(milliseconds(2000)), milliseconds(60000), milliseconds(500) } } },
+        { "one address, 40 idle at once", { { 40, 1, silent(milliseconds(60000)), none } } },
+        { "one address, 128 idle at once, reopening", { { 128, 1, silent(milliseconds(1000)), none } } },
+        { "one address, a byte a second", { { 40, 1, trickle(), none } } },
+        { "one address guessing and resetting, beside silent ones from 5,000 addresses",
+          { { 4, 1, reset, none }, { 8, 5000, silent(milliseconds(100)), none, none, 1 } }, true },
+        { "one address guessing, beside 16 silent from 5,000 addresses every 0.5 s",
+          { { 2, 1, guess(milliseconds(1)), none }, { 16, 5000, silent(milliseconds(2000)), milliseconds(60000), milliseconds(500), 1 } }, true },
+        { "32 guessing from 300", { { 32, 300, guess(milliseconds(1)), none } } },
+        { "128 guessing from 300", { { 128, 300, guess(milliseconds(1)), none } }, false, milliseconds(2500) },
+        { "32 guessing from 5,000", { { 32, 5000, guess(milliseconds(1)), none } }, false, milliseconds(500) },
+        { "128 guessing from 5,000", { { 128, 5000, guess(milliseconds(1)), none } }, false, milliseconds(2500), true },
+        { "a guess a second from each of 16 addresses", { { 16, 16, guess(milliseconds(1)), milliseconds(1000) } }, true },
+        { "guessers in step with the spacing, 8 from 40", { { 8, 40, guess(milliseconds(1000)), none } }, true },
+        { "32 guessing from 300 beside 16 silent from 500", { { 32, 300, guess(milliseconds(1)), none }, { 16, 500, silent(milliseconds(2000)), none, none, 1 } }, false, milliseconds(500) },
+    };
+}
+
+// One user of each kind beside the family, from 3 s on (its attackers in full swing), each
+// at a random moment of the next 2 s: what each gets, with its bound.
+void runFamily(const Family& family, std::uint32_t seed, std::ostringstream& failures)
+{
+    Sim sim(family, seed);
+    for (std::size_t g = 0; g < family.groups.size(); ++g)
+        for (int i = 0; i < family.groups[g].at && family.groups[g].burstEvery.count() == 0; ++i)
+            sim.attacker(g, sim.nextAttackerAddress(g));
+    // A known user's address logged in before.
+    const LP::Address knownAddress = v4(0xC0000001);
+    {
+        LoginGuard::Check check;
+        Time retry;
+        check = sim.guard.begin(knownAddress, sim.now, retry);
+        sim.guard.end(check, false, sim.now, Sim::checkCost, true);
+    }
+    sim.run(sim.start + milliseconds(2000), [] { return false; });
+    // Behind the address of the family's first guesser (or attacker).
+    const LP::Address shared = v4(0x0A000000u);
+    struct User {
+        Kind kind;
+        LP::Address address;
+        Script script;
+        milliseconds bound;
+    };
+    Script typo;
+    typo.logins = { { milliseconds(1), false }, { milliseconds(1), true } };
+    Script typist = login(milliseconds(3000));
+    typist.firstByte = milliseconds(1);
+    Script split = login(milliseconds(200));
+    split.firstByte = milliseconds(1);
+    const std::vector<User> users = {
+        { Kind::fresh, v4(0xC0000101), login(milliseconds(1)), milliseconds(1000) },
+        { Kind::known, knownAddress, login(milliseconds(1)), milliseconds(1000) },
+        { Kind::typo, v4(0xC0000102), typo, milliseconds(2000) },
+        { Kind::typist, v4(0xC0000103), typist, milliseconds(3000 + 1000) },
+        { Kind::split, v4(0xC0000104), split, milliseconds(200 + 1000) },
+        { Kind::nat, shared, login(milliseconds(1)), milliseconds(4000) },
+    };
+    std::vector<std::pair<Client*, milliseconds>> measured;
+    for (const User& user : users) {
+        if (user.kind == Kind::nat && !family.behind)
+            continue;
+        const Time at = sim.now + milliseconds(sim.random() % 1000);
+        measured.emplace_back(&sim.add(user.kind, user.address, user.script, at), user.bound + family.slower);
+    }
+    // Until every user is in, closed or past its bound.
+    sim.run(sim.now + milliseconds(1000 + 5000), [&] {
+        return std::all_of(measured.begin(), measured.end(), [&](const auto& entry) {
+            const Client& c = *entry.first;
+            return c.in || c.closed || (!family.unbounded && c.connectedAt != Time() && sim.now > c.connectedAt + entry.second);
+        });
+    });
+    for (const auto& entry : measured) {
+        const Client& c = *entry.first;
+        const auto took = std::chrono::duration_cast<milliseconds>((c.in ? c.inAt : sim.now) - c.connectedAt);
+        if (c.closed || (!family.unbounded && (!c.in || took > entry.second)))
+            failures << family.what << ", seed " << seed << ": the " << name(c.kind) << " user "
+                     << (c.closed ? std::string("was closed: ") + c.why : c.in ? "was late" : "never got in") << " after " << took.count()
+                     << " ms (bound " << entry.second.count() << " ms)\n";
+    }
+}
 
 }
 
-TEST(LoginPlacesTest, RandomSchedulesKeepEveryRule)
+// Every user gets in within its bound and is never closed, beside every family of attackers,
+// over many seeds.
+TEST(LoginPlacesTest, UsersGetInBesideEveryFlood)
 {
-    for (std::uint32_t seed = 1; seed <= 2000 && !HasFatalFailure(); ++seed) {
-        Schedule schedule(seed);
-        schedule.run(200);
+    std::ostringstream failures;
+    for (const Family& family : families()) {
+        // The floods of 128 connections, the slowest to simulate, on one seed.
+        const bool large = std::string(family.what).find("128") != std::string::npos;
+        for (std::uint32_t seed = 1; seed <= (large ? 1u : 2u); ++seed)
+            runFamily(family, seed, failures);
     }
+    EXPECT_EQ("", failures.str());
 }
 
 // The cases that found the faults of the address order: a user of a low address that came

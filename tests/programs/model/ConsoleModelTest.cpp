@@ -767,8 +767,10 @@ TEST_F(ConsoleModelTest, FailingAddressesTakeNoPlaceFromOneAnother)
     ASSERT_TRUE(booted) << unit.output();
     const std::string wrong = "connect admin wrong\n";
     auto address = [](int i) { return "127.0.4." + std::to_string(i + 1); };
-    for (int i = 0; i < 33; ++i)
-        ASSERT_EQ("error could not connect as admin\n", loginFrom(address(i), wrong)) << i;
+    // Three failures in a row make an address a guesser's (one or two are a user's typos).
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 33; ++i)
+            ASSERT_EQ("error could not connect as admin\n", loginFrom(address(i), wrong)) << i;
     // The console's 32 places, one to each failing address.
     std::vector<std::unique_ptr<TcpPeer>> held;
     for (int i = 0; i < 32; ++i) {
@@ -1031,4 +1033,193 @@ TEST_F(ConsoleModelTest, SixteenClientsForAMinuteLoseNoReply)
         t.join();
     EXPECT_GT(sent.load(), 16);
     EXPECT_EQ(sent.load(), answered.load());
+}
+
+namespace {
+
+// Every thread of a process on all the host's processors again.
+void unpin(int pid)
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    for (int i = 0; i < CPU_SETSIZE && i < static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)); ++i)
+        CPU_SET(i, &all);
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* tasks = opendir(dir.c_str());
+    if (!tasks)
+        return;
+    while (dirent* entry = readdir(tasks))
+        if (entry->d_name[0] != '.')
+            sched_setaffinity(std::atoi(entry->d_name), sizeof(all), &all);
+    closedir(tasks);
+}
+
+// What a plain-text user gets from connecting from `from` and sending `lines` at once: the
+// milliseconds until it was greeted and until its last answer, and the answers; "closed"
+// when the unit closed it first.
+struct Outcome {
+    long greetedMs = -1;
+    long answeredMs = -1;
+    std::string answers;
+    // When each answer came.
+    std::string times;
+};
+
+Outcome userOf(const std::string& from, const std::string& lines, int answers = 1)
+{
+    Outcome outcome;
+    const auto since = std::chrono::steady_clock::now();
+    auto ms = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+    };
+    try {
+        TcpPeer peer(19272, "127.0.0.1", from);
+        if (peer.read(16) != "Zynbus Console\r\n")
+            return Outcome { -1, -1, "closed", "" };
+        outcome.greetedMs = ms();
+        peer.send(lines);
+        for (int i = 0; i < answers; ++i) {
+            const std::string answer = peer.readUntil("\n");
+            outcome.answers += answer.empty() ? "closed" : answer;
+            outcome.times += std::to_string(ms()) + " ms ";
+            if (answer.empty())
+                break;
+        }
+        outcome.answeredMs = ms();
+    } catch (const std::exception&) {
+        outcome.answers += "closed";
+    }
+    return outcome;
+}
+
+// Guessing connections, `at` a time, each from the next of `addresses` addresses, each sending
+// one wrong login and leaving once it is answered.
+void guessFrom(Repeating& flood, std::atomic<int>& next, int at, int addresses)
+{
+    flood.run([&next, addresses](int) {
+        const int i = next++ % addresses;
+        TcpPeer peer(19272, "127.0.0.1", "127.3." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
+        peer.read(16);
+        peer.send("connect admin wrong\n");
+        peer.readUntil("\n");
+    }, at);
+}
+
+}
+
+// However many connections one address holds or queues, a user is greeted and logged in
+// within a second (from the flood's own address within 1.5 s): a newcomer waiting for a place holds
+// back none behind it, and an address holding more than its share gives way without waiting
+// out anyone's grace. On all the processors and on one at the unit's priorities.
+TEST_F(ConsoleModelTest, NoAddressKeepsAUserWaiting)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    const std::string flooder = "127.0.0.8";
+    for (bool oneProcessor : { false, true }) {
+        if (oneProcessor)
+            pinToOneProcessor(unit.processId(), static_cast<int>(sched_getcpu()));
+        for (int idle : { 40, 120 }) {
+            for (const std::string& from : { flooder, std::string("127.0.0.9") }) {
+                std::vector<std::unique_ptr<TcpPeer>> held;
+                for (int i = 0; i < idle; ++i)
+                    held.push_back(std::make_unique<TcpPeer>(19272, "127.0.0.1", flooder));
+                const Outcome user = userOf(from, login);
+                std::cout << idle << " idle, user at " << from << ", one processor " << oneProcessor << ": greeted "
+                          << user.greetedMs << " ms, in " << user.answeredMs << " ms" << std::endl;
+                EXPECT_EQ(loggedIn, user.answers) << idle << " idle, user at " << from << ", one processor " << oneProcessor;
+                // At the flood's own address it waits out the grace of the connections its
+                // address opened just before (0.5 s).
+                EXPECT_LT(user.answeredMs, from == flooder ? 1500 : 1000)
+                    << idle << " idle, user at " << from << ", one processor " << oneProcessor;
+            }
+        }
+    }
+    unpin(unit.processId());
+}
+
+// A user who mistypes its password once and at once types it right is no guesser: beside 32
+// guessing connections from 300 and from 5,000 addresses it gets its wrong login's answer and
+// is in, never closed, from a fresh address within 5 s (its right login is checked 1 s after
+// its wrong one) and from one that logged in before within 3 s (on a host as busy as the
+// tests'); on all the processors and on one.
+TEST_F(ConsoleModelTest, AUserWhoMistypesOnceGetsIn)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    // An address of its own that logged in before for each flood: three typos in a row from
+    // one address would make it a guesser's.
+    for (int known = 3; known < 6; ++known)
+        EXPECT_EQ(loggedIn, loginFrom("127.0.0." + std::to_string(known), login));
+    int nextKnown = 3;
+    const std::string typo = "connect admin pw1\n";
+    const std::string answers = "error could not connect as admin\n" + std::string(loggedIn);
+    int fresh = 10;
+    struct Flood {
+        int at;
+        int addresses;
+        bool oneProcessor;
+    };
+    for (const Flood& kind : { Flood { 32, 5000, false }, Flood { 32, 300, false }, Flood { 32, 5000, true } }) {
+        if (kind.oneProcessor)
+            pinToOneProcessor(unit.processId(), static_cast<int>(sched_getcpu()));
+        std::atomic<int> next { 0 };
+        Repeating flood;
+        guessFrom(flood, next, kind.at, kind.addresses);
+        // The guessing has gone on a while: logins fail across the unit.
+        while (next < 4 * kind.at)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::string known = "127.0.0." + std::to_string(nextKnown++);
+        for (const std::string& from : { "127.0.0." + std::to_string(fresh++), known }) {
+            const Outcome user = userOf(from, typo + login, 2);
+            const std::string label = std::to_string(kind.at) + " from " + std::to_string(kind.addresses)
+                + ", one processor " + std::to_string(kind.oneProcessor) + ", user at " + from;
+            std::cout << label << ": greeted " << user.greetedMs << " ms, answers at " << user.times << std::endl;
+            EXPECT_EQ(answers, user.answers) << label;
+            EXPECT_LT(user.answeredMs, from == known ? 3000 : 5000) << label;
+        }
+        flood.stop();
+    }
+    unpin(unit.processId());
+}
+
+// Silent connections close no typist: while 40 connections at a time from 500 other addresses
+// come and go sending nothing, users typing their logins over 3 s, one alone at its address
+// and one beside a silent connection of its own address, get in; a connection that has sent
+// nothing gives way before one that has sent part of a line.
+TEST_F(ConsoleModelTest, SilentConnectionsCloseNoTypist)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    std::atomic<int> next { 0 };
+    Repeating flood;
+    flood.run([&](int) {
+        const int i = next++ % 500;
+        TcpPeer peer(19272, "127.0.0.1", "127.4." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
+        peer.read(16);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }, 40);
+    while (next < 80)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    TcpPeer beside(19272, "127.0.0.1", "127.0.0.12");
+    std::vector<std::future<std::string>> typists;
+    for (const std::string& from : { std::string("127.0.0.11"), std::string("127.0.0.12") })
+        typists.push_back(std::async(std::launch::async, [from] {
+            try {
+                TcpPeer typist(19272, "127.0.0.1", from);
+                if (typist.read(16) != "Zynbus Console\r\n")
+                    return std::string("closed");
+                const std::string line = login;
+                // A key at once, the others over 3 s.
+                for (size_t i = 0; i < line.size(); i += 3) {
+                    if (i != 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                    typist.send(line.substr(i, 3));
+                }
+                const std::string answer = typist.readUntil("\n");
+                return answer.empty() ? std::string("closed") : answer;
+            } catch (const std::exception&) {
+                return std::string("closed");
+            }
+        }));
+    for (auto& typist : typists)
+        EXPECT_EQ(loggedIn, typist.get());
+    flood.stop();
 }
