@@ -1204,13 +1204,14 @@ TEST_F(ConsoleModelTest, SilentConnectionsCloseNoTypist)
         typists.push_back(std::async(std::launch::async, [from] {
             try {
                 TcpPeer typist(19272, "127.0.0.1", from);
+                const std::string line = login;
+                // A key at once, before the banner is read (a test thread that waits for a
+                // processor on a busy host must not look silent), the others over 3 s.
+                typist.send(line.substr(0, 3));
                 if (typist.read(16) != "Zynbus Console\r\n")
                     return std::string("closed");
-                const std::string line = login;
-                // A key at once, the others over 3 s.
-                for (size_t i = 0; i < line.size(); i += 3) {
-                    if (i != 0)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                for (size_t i = 3; i < line.size(); i += 3) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(600));
                     typist.send(line.substr(i, 3));
                 }
                 const std::string answer = typist.readUntil("\n");
