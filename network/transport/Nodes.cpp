@@ -605,15 +605,17 @@ std::size_t Nodes::makeWayToOpen(const Announcer& announcer)
         }
         // An announcer heard earlier, drawn for a place whose time was over.
         Node* node = findNode(begin.announcer.node);
-        if (node && mayStart(node, begin.announcer.address))
+        const bool start = node && mayStart(node, begin.announcer.address);
+        if (start)
             node->startSocket();
-        rankOpening(node, begin.place, begin.announcer.repeated);
+        rankOpening(start ? node : nullptr, begin.place, begin.announcer.repeated);
     }
     return mine;
 }
 
 void Nodes::rankOpening(Node* node, std::size_t place, bool repeated)
 {
+    _connectionsBegun += node != nullptr;
     if (!node || !node->isOpening()) {
         _openingPlaces.started(place, 0);
         return;

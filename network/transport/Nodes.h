@@ -97,6 +97,8 @@ public:
     // may go to an announcer heard earlier: its connection begins here. Network thread only.
     static constexpr std::size_t NO_PLACE = static_cast<std::size_t>(-1);
     std::size_t makeWayToOpen(const Announcer& announcer);
+    // Connections begun to announcers since the table was made (each one's place given).
+    std::uint64_t connectionsBegun() const { return _connectionsBegun; }
     // Whether a DiscoInfo from `address` counts for the node: it is known there, or it has
     // departed.
     bool isKnownAt(const Node* node, unsigned int address) const;
@@ -188,6 +190,7 @@ private:
     HeardAnnouncers _heard;
     // Connections begun for announcers, counted.
     std::uint64_t _openingsBegun = 0;
+    std::uint64_t _connectionsBegun = 0;
     mutable std::mutex _numbersMutex;
     std::vector<unsigned short> _numbers;
 };
