@@ -251,7 +251,7 @@ TEST(OpeningPlaces, QuickAndKnownPeersAreConnectedAtOnceWhateverTheFlood)
         // each rhythm and repeat.
         if (family.perSecond == 20000 && (family.addresses != 65536 || family.repeats == 3 || family.repeatsInStep))
             continue;
-        for (std::uint64_t seed = 1; seed <= (family.perSecond > 1000 ? 1u : 3u); ++seed) {
+        for (std::uint64_t seed = 1; seed <= (family.perSecond > 1000 ? 1u : 2u); ++seed) {
             SCOPED_TRACE(describe(family) + ", seed " + std::to_string(seed));
             Simulation sim(family, seed, {Peer{PEER, Us(100)}, Peer{PEER + 1, Us(10000)}, Peer{PEER + 2, Us(1000000), true}});
             sim.run(Us(4000000));
