@@ -180,10 +180,7 @@ TEST_F(ModelHostilePeerTest, OpeningPlacesGiveWayToANewAnnouncer)
     // Every opening place is the attacker's. Its own announcers take its places from each
     // other, so a place may be between two connections at any one reading: the reading
     // that saw them all counts.
-    const auto holding = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int held = 0;
-    while ((held = connectingTo3804() - before) < 16 && std::chrono::steady_clock::now() < holding)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int held = awaitConnecting(before, 16);
     auto peer = udpAt(io, "127.0.0.20");
     auto listener = listenerAt(io, "127.0.0.20", 16);
     bool connected = false;
@@ -296,10 +293,7 @@ TEST_F(ModelHostilePeerTest, ASlowPeerIsConnectedAmidOneShotAnnouncers)
     });
     // The flood holds the places first: those open to announcers heard once.
     const int heldOnce = static_cast<int>(bounds::OPENING_CONNECTIONS - bounds::OPENING_AGAIN - bounds::OPENING_QUICK);
-    const auto holding = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int held = 0;
-    while ((held = connectingTo3804() - before) < heldOnce && std::chrono::steady_clock::now() < holding)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int held = awaitConnecting(before, heldOnce);
     ASSERT_GE(held, heldOnce) << unit.output();
     bool connected = false;
     const auto start = std::chrono::steady_clock::now();
@@ -372,10 +366,7 @@ TEST_F(ModelHostilePeerTest, ALocalPeerIsConnectedAmidTwiceAnnouncingForgers)
     // The forgers hold the places that are kept a while first (the quick ones change hands at
     // every announcement).
     const int kept = static_cast<int>(bounds::OPENING_CONNECTIONS - bounds::OPENING_QUICK);
-    const auto holding = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int held = 0;
-    while ((held = connectingTo3804() - before) < kept && std::chrono::steady_clock::now() < holding)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int held = awaitConnecting(before, kept);
     auto peer = udpAt(io, "127.0.0.20");
     auto listener = listenerAt(io, "127.0.0.20", 16);
     int announcements = 0;
