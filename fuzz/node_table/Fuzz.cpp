@@ -10,11 +10,11 @@
 // periods of the time that passed allow (beside an answer to each message of the step), and at
 // least one when a whole period passed and the keep-alives still run; and
 // no connection opened that the step did not allow (only a datagram from an address makes the
-// unit open a connection, and only to that address); and, for an announcement by UDP of a new
-// node from an address whose connections stay opening, the decision the opening places owe
-// it: a place free, the place that gives way (an announcer heard once first, then the one
-// opening longest, then the one begun first, among those that had their time to connect), or
-// none, against the bounds of each address and of the connections begun to it in a second.
+// unit open a connection, and only to that address); a connection still opening gives way to
+// an announcement only when a connection is then begun; and no datagram ends a live session
+// or changes its node (a DiscoInfo for a node known at another address, a Goodbye from
+// elsewhere, a DiscoInfo from where the node was known before another address took it: the
+// node is taken back only by a connection that completes from there and identifies itself).
 //
 // It listens on port 3804 of 127.77.0.10 ... 127.77.0.17 (where another program holds one,
 // connections there are refused instead): run it in a network namespace of its own, as
@@ -356,24 +356,6 @@ struct Table {
         return now;
     }
 
-    // The connections still opening as the node table ranks them when one must give way.
-    struct Opening {
-        const Node* node;
-        unsigned int address;
-        LibraryClock::time_point since;
-        bool repeated;
-        std::uint64_t order;
-    };
-    std::vector<Opening> openingPlaces() const
-    {
-        std::vector<Opening> places;
-        for (const Node* node : nodesOf())
-            if (node->isOpening())
-                places.push_back(Opening{node, node->getPeerNetworkInfo().getIpAddress(), node->openingSince(),
-                                         node->openingRepeated(), node->openingOrder()});
-        return places;
-    }
-
     // The node whose connection the peer's end is, if it is open.
     const Node* nodeOn(const PeerEnd& peer) const
     {
@@ -417,78 +399,21 @@ std::size_t messagesIn(const bytes& data)
     return data.size() / 6 + 1;
 }
 
-// What the opening places owe an announcement by UDP of a new node: a connection begun to
-// it (in a free place, or in the place `givesWay` gave up), or none.
-struct OpeningExpected {
-    bool known = false;
-    bool opens = false;
-    const Node* givesWay = nullptr;
-    LibraryClock::time_point givesWaySince;
+// The nodes with a live session (identified, connected), as a step found them.
+struct Live {
+    unsigned short number;
+    unsigned int address;
+    unsigned short keepAlivePeriod;
 };
 
-// The announcers and the connections begun, as the steps of one input made them.
-struct Announcements {
-    // (address, node) heard by UDP, and whether each was heard more than once.
-    std::map<std::pair<unsigned int, unsigned short>, bool> heard;
-    // A datagram as it is came from an address: it may have been an announcement, so whether
-    // an announcer was heard before is no longer certain.
-    bool rawDatagrams = false;
-    std::size_t datagrams = 0;
-    // Every connection begun: where to, and when.
-    std::vector<std::pair<unsigned int, LibraryClock::time_point>> begun;
-
-    std::size_t begunWithin(unsigned int address, LibraryClock::time_point now, bool anyAddress) const
-    {
-        std::size_t count = 0;
-        for (const auto& b : begun)
-            count += (anyAddress || b.first == address) && now - b.second < std::chrono::seconds(1);
-        return count;
-    }
-
-    // The decision owed to an announcement of `node` from `address` (`repeated`: heard before
-    // it) with `places` opening at `now`; unknown where this input cannot tell.
-    OpeningExpected expect(const Table& table, const std::vector<Table::Opening>& places, unsigned int address,
-                           unsigned short node, bool repeated, LibraryClock::time_point now) const
-    {
-        OpeningExpected expected;
-        const unsigned int index = address - PEER_BASE;
-        // Only where a connection stays opening is what began seen; the record of who was heard
-        // again keeps 256, and of what began in a second 256 of each kind.
-        if (index >= SILENT_ADDRESSES || !silent[index] || (!repeated && rawDatagrams) ||
-            datagrams >= bounds::ANNOUNCERS_HEARD_AGAIN || begunWithin(0, now, true) >= bounds::OPENING_BEGUN_RECORD ||
-            table.nodes.getNodeCount() >= bounds::NODES || table.nodes.getNode(ZynbusAddressImpl(node)))
-            return expected;
-        expected.known = true;
-        if (begunWithin(address, now, false) >= bounds::OPENING_BEGUN_PER_ADDRESS)
-            return expected;
-        std::size_t there = 0;
-        std::size_t once = 0;
-        for (const auto& place : places) {
-            there += place.address == address;
-            once += !place.repeated;
-        }
-        if (there >= bounds::OPENING_CONNECTIONS_PER_ADDRESS)
-            return expected;
-        if (places.size() < bounds::OPENING_CONNECTIONS && (repeated || once < bounds::OPENING_CONNECTIONS_ONCE)) {
-            expected.opens = true;
-            return expected;
-        }
-        const Table::Opening* chosen = nullptr;
-        for (const auto& place : places) {
-            if (now - place.since < std::chrono::milliseconds(bounds::OPENING_GRACE_MS) || (!repeated && place.repeated))
-                continue;
-            if (!chosen || std::make_tuple(place.repeated, place.since, place.order) <
-                               std::make_tuple(chosen->repeated, chosen->since, chosen->order))
-                chosen = &place;
-        }
-        if (chosen) {
-            expected.opens = true;
-            expected.givesWay = chosen->node;
-            expected.givesWaySince = chosen->since;
-        }
-        return expected;
-    }
-};
+std::map<const Node*, Live> liveNodes(const Table& table)
+{
+    std::map<const Node*, Live> live;
+    for (const Node* node : table.nodesOf())
+        if (node->isInitialized() && node->isConnected())
+            live[node] = Live{node->getNodeNumber(), node->getPeerNetworkInfo().getIpAddress(), node->getKeepAlivePeriod()};
+    return live;
+}
 
 } // namespace
 
@@ -500,7 +425,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         Table table(input.byte() & 1);
         std::size_t bulk = 0;
-        Announcements announcements;
         while (!input.empty()) {
             const std::uint8_t step = input.byte();
             const std::uint8_t a = input.byte();
@@ -509,9 +433,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 peer.sent = peer.discoInfos = 0;
             std::vector<std::pair<std::size_t, unsigned short>> keepAlivesDue;
             const auto openingBefore = table.opening();
-            const auto placesBefore = table.openingPlaces();
-            OpeningExpected expected;
-            unsigned short announced = 0;
+            const auto liveBefore = liveNodes(table);
+            const std::uint64_t begunBefore = table.nodes.connectionsBegun();
             // The address a datagram of this step came from (0: none, or no datagram).
             unsigned int datagramFrom = 0;
             unsigned int advancedMs = 0;
@@ -538,8 +461,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 4: { // a datagram as it is, from a sender
                 const bytes datagram = input.take(b);
                 datagramFrom = a & 0x80 ? 0 : peerAddress(a);
-                announcements.rawDatagrams |= datagramFrom != 0;
-                announcements.datagrams += datagramFrom != 0;
                 table.udp.datagramReceived(datagram.data(), datagram.size(), datagramFrom);
                 table.run();
                 break;
@@ -551,20 +472,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const bytes disco = discoInfo(number, toHost ? HOST_NODE : 0xFFFF, peerAddress(c >> 2),
                                               static_cast<unsigned short>(input.byte() * 250), c & 0x20);
                 datagramFrom = a & 0x80 ? 0 : peerAddress(a);
-                // The table hears an announcer that is not itself, sent to it (or to all, when
-                // it searches), from an address.
-                if (datagramFrom != 0 && number != HOST_NODE && (toHost || table.searching)) {
-                    announcements.datagrams++;
-                    auto heard = announcements.heard.emplace(std::make_pair(datagramFrom, number), false);
-                    const bool repeated = !heard.second;
-                    heard.first->second = repeated;
-                    // An announcement to this unit opens a connection to a new node.
-                    if (toHost && (c & 0x20)) {
-                        expected = announcements.expect(table, placesBefore, datagramFrom, number, repeated,
-                                                        LibraryClock::now());
-                        announced = number;
-                    }
-                }
                 table.udp.datagramReceived(disco.data(), disco.size(), datagramFrom);
                 table.run();
                 break;
@@ -628,26 +535,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (node && node->keepAlivesStarted() && node->getKeepAlivePeriod() == due.second && advancedMs >= due.second)
                     fuzzcheck::check(table.peers[due.first].discoInfos >= 1, "a keep-alive goes every period");
             }
-            // Connections: only a datagram from an address opens one, to that address.
+            // Connections: only a datagram from an address opens one, to that address (or, for
+            // a place whose time was over, to an address announced before).
             const auto openingAfter = table.opening();
-            bool begunHere = false;
             for (const auto& now : openingAfter) {
                 const auto before = openingBefore.find(now.first);
                 if (before != openingBefore.end() && before->second == now.second)
                     continue;
-                fuzzcheck::check(datagramFrom != 0 && now.first->getPeerNetworkInfo().getIpAddress() == datagramFrom,
+                fuzzcheck::check(datagramFrom != 0 && (step % 10 == 4 || step % 10 == 5),
                                  "no connection the step did not allow");
-                announcements.begun.emplace_back(datagramFrom, now.second);
-                begunHere |= now.first->getNodeNumber() == announced;
             }
-            if (expected.known) {
-                fuzzcheck::check(begunHere == expected.opens, "an announcer gets a place exactly when one is owed to it");
-                // The places kept are those before, but for the one that gave way.
-                for (const auto& place : placesBefore) {
-                    const auto after = openingAfter.find(place.node);
-                    const bool kept = after != openingAfter.end() && after->second == place.since;
-                    fuzzcheck::check(kept != (place.node == expected.givesWay && place.since == expected.givesWaySince),
-                                     "the place owed gives way, and no other");
+            if (step % 10 == 4 || step % 10 == 5) {
+                // A place gives way to an announcement only for a connection then begun: one to
+                // a silent address ends in such a step only by giving way.
+                bool gaveWay = false;
+                for (const auto& before : openingBefore) {
+                    const auto after = openingAfter.find(before.first);
+                    const unsigned int index = before.first->getPeerNetworkInfo().getIpAddress() - PEER_BASE;
+                    gaveWay |= (after == openingAfter.end() || after->second != before.second) && index < SILENT_ADDRESSES &&
+                               silent[index];
+                }
+                fuzzcheck::check(!gaveWay || table.nodes.connectionsBegun() > begunBefore, "way is made only for a connection begun");
+                // No datagram ends a live session or moves its node, but a Goodbye from where
+                // the node is known; a DiscoInfo counts for it only from there.
+                const auto liveAfter = liveNodes(table);
+                for (const auto& live : liveBefore) {
+                    if (live.second.address == datagramFrom && datagramFrom != 0)
+                        continue;
+                    const auto after = liveAfter.find(live.first);
+                    fuzzcheck::check(after != liveAfter.end() && after->second.number == live.second.number &&
+                                         after->second.address == live.second.address,
+                                     "a datagram from elsewhere ends no session");
+                    if (after != liveAfter.end() && step % 10 == 5)
+                        fuzzcheck::check(after->second.keepAlivePeriod == live.second.keepAlivePeriod,
+                                         "a DiscoInfo from elsewhere changes no keep-alive period");
                 }
             }
         }

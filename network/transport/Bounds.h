@@ -18,28 +18,26 @@ constexpr std::size_t QUEUED_WRITE_BYTES = 512 * 1024;
 // place of the oldest one whose peer has not identified itself (see IDENTIFY_MS), and is
 // closed at once when there is none. The connections this unit opens do not count here.
 constexpr std::size_t CONNECTIONS = 128;
-// Connections this unit opens to peers that announced themselves, still connecting at once;
-// while they are all taken, one of them may give way to a new announcer (OpeningPlaces).
+// Connections this unit opens to peers that announced themselves, still connecting at once
+// (OpeningPlaces): 4 quick places, where the one opening longest gives way to a new announcer
+// at once, 8 kept places and 4 for announcers heard before, each kept OPENING_KEEP_MS and then
+// given to an announcer heard meanwhile drawn at random.
 constexpr std::size_t OPENING_CONNECTIONS = 16;
+constexpr std::size_t OPENING_QUICK = 4;
+constexpr std::size_t OPENING_AGAIN = 4;
 // Of those, the ones to one address: a host that announces many node numbers and never
 // answers the connections holds no more than these, and the other places stay for others.
-// An address that holds them all waits for one of them to end: no announcement makes one of
-// them give way to another to the same address.
 constexpr std::size_t OPENING_CONNECTIONS_PER_ADDRESS = 2;
 // Connections begun to one address in any second, however they ended: announcements that
-// name one address, each with a new node number, aim no more than these at it.
+// name one address, each with a new node number, aim no more than these at it. At an address
+// where a peer identified itself, the other node numbers get one of them.
 constexpr std::size_t OPENING_BEGUN_PER_ADDRESS = 2;
-// Of the opening places, the ones announcers heard once may take: the others stay for peers
-// that announce themselves again and again, whatever the number of one-shot announcers.
-constexpr std::size_t OPENING_CONNECTIONS_ONCE = 12;
-// Connections begun within the last second that are remembered for the bound above, for
-// announcers heard once and for those heard before each; while that many of one kind began
-// within the second, no more of that kind begins.
-constexpr std::size_t OPENING_BEGUN_RECORD = 256;
-// While no opening place is free for a new announcer, a connection gives way to it only after
-// it had this long to connect (a round trip of a slow link between peers, with room to spare).
-// A connection begun for an announcer heard before never gives way to one heard once.
-constexpr unsigned int OPENING_GRACE_MS = 1000;
+// How long a kept place is kept for its connection before it goes to an announcer heard
+// meanwhile: a round trip of a slow link between peers (up to a second), with room to spare.
+constexpr unsigned int OPENING_KEEP_MS = 1500;
+// Addresses remembered where a peer completed a handshake and identified itself since the
+// stack started; the oldest is forgotten first.
+constexpr std::size_t IDENTIFIED_ADDRESSES = 256;
 // Announcers remembered to tell those heard before: the last ones heard once, and the ones
 // heard again, each forgotten the oldest first; those heard once never push out the others.
 constexpr std::size_t ANNOUNCERS_HEARD_ONCE = 4096;

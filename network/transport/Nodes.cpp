@@ -40,7 +40,8 @@ Nodes::Nodes(io_service& ioService, MessageHandler& handler, UdpSocket& udpSocke
     : _ioService(ioService), _handler(handler), _udpSocket(udpSocket), _host(host), _hostRecord(hostRecord),
       _serialNumber(serialNumber), _redirection(udpSocket, serialNumber, host, hostRecord),
       _startup(ioService, udpSocket, host, hostRecord, serialNumber), _server(ioService), _searchTimer(ioService),
-      _searchPeriodically(searchPeriodically), _silentTimer(ioService), _retired(ioService)
+      _searchPeriodically(searchPeriodically), _silentTimer(ioService), _retired(ioService),
+      _openingPlaces(platform::uniqueRandom(hostRecord.getMacAddress(), 6))
 {
     if (_searchPeriodically)
         _searchTimer.subscribe(this);
@@ -52,6 +53,8 @@ Nodes::~Nodes()
     for (Node* node : _nodes)
         delete node;
     _nodes.clear();
+    while (!_takingBack.empty())
+        deleteTakeBack(_takingBack.begin()->second);
     if (_searchPeriodically)
         _searchTimer.unsubscribe(this);
     _silentTimer.unsubscribe(this);
@@ -104,6 +107,8 @@ void Nodes::onStop()
     _server.stop(this);
     while (!_accepted.empty())
         retire(_accepted.front());
+    for (const auto& probe : _takingBack)
+        probe.second->stop(false);
     Node* lastUnidentified = nullptr;
     for (Node* node : std::list<Node*>(_nodes)) {
         if (node->isInitialized())
@@ -170,6 +175,8 @@ void Nodes::clear()
         node->unsubscribe(this);
         delete node;
     }
+    while (!_takingBack.empty())
+        deleteTakeBack(_takingBack.begin()->second);
     for (TcpSocket* socket : _accepted)
         delete socket;
     _accepted.clear();
@@ -287,6 +294,7 @@ void Nodes::closeSilentConnections()
         repeatedTrace(std::string(), "TCP connection closed: no DiscoInfo within %u s\n", bounds::IDENTIFY_MS / 1000);
         closeUnidentified(node);
     }
+    sweepTakeBacks();
 }
 
 void Nodes::closeUnidentified(Node* node)
@@ -338,6 +346,9 @@ std::size_t Nodes::openingConnections() const
     for (const Node* node : _nodes)
         if (node->isOpening())
             ++opening;
+    for (const auto& probe : _takingBack)
+        if (probe.second->isOpening())
+            ++opening;
     return opening;
 }
 
@@ -346,8 +357,10 @@ bool Nodes::roomForNode()
     if (_nodes.size() < bounds::NODES)
         return true;
     for (Node* node : _nodes) {
-        // Departed: no connection open or opening, no session, nothing owed to the peer.
-        if (node->isConnected() || node->getSocket()->isOpen() || node->getState() != NodeSessionStateClosed::instance())
+        // Departed: no connection open or opening, no session, nothing owed to the peer. One
+        // drawn for an opening place stays until the draw is settled.
+        if (node->isConnected() || node->getSocket()->isOpen() || node->getState() != NodeSessionStateClosed::instance() ||
+            _openingPlaces.isCandidate(node->getPeerNetworkInfo().getIpAddress(), node->getNodeNumber()))
             continue;
         const unsigned short number = node->getNodeNumber();
         node->stop(false);
@@ -558,33 +571,131 @@ bool Nodes::isKnownAt(const Node* node, unsigned int address) const
            node->getState() == NodeSessionStateClosed::instance();
 }
 
-bool Nodes::makeWayToOpen(unsigned int address, bool repeated)
+bool Nodes::mayStart(const Node* node, unsigned int address) const
 {
-    std::vector<OpeningPlace> places;
-    std::vector<Node*> opening;
-    for (Node* node : _nodes) {
-        if (!node->isOpening())
-            continue;
-        OpeningPlace place;
-        place.address = node->getPeerNetworkInfo().getIpAddress();
-        place.since = node->openingSince();
-        place.repeated = node->openingRepeated();
-        place.order = node->openingOrder();
-        places.push_back(place);
-        opening.push_back(node);
-    }
-    const OpeningPlaces::Decision decision = _openingPlaces.decide(places, address, repeated, LibraryClock::now());
-    if (decision.verdict == OpeningPlaces::Verdict::MakeWay)
-        opening[decision.place]->giveUpOpening();
-    return decision.verdict != OpeningPlaces::Verdict::Refuse;
+    return node->isInitialized() && node->getPeerNetworkInfo().getIpAddress() == address && !node->isConnected() &&
+           node->getSocket()->getState() == TcpSocketStateStopped::instance() && node->isReachable(node->getPeerNetworkInfo());
 }
 
-void Nodes::rankOpening(Node* node, bool repeated)
+std::size_t Nodes::makeWayToOpen(const Announcer& announcer)
 {
-    if (!node->isOpening())
+    std::vector<std::uint64_t> opening;
+    std::vector<Node*> nodes;
+    for (Node* node : _nodes)
+        nodes.push_back(node);
+    for (const auto& probe : _takingBack)
+        nodes.push_back(probe.second);
+    nodes.erase(std::remove_if(nodes.begin(), nodes.end(), [](const Node* node) { return !node->isOpening(); }), nodes.end());
+    for (const Node* node : nodes)
+        opening.push_back(node->openingOrder());
+    const OpeningPlaces::Decision decision =
+        _openingPlaces.decide(opening, announcer, LibraryClock::now(), [this](const Announcer& drawn) {
+            const Node* node = findNode(drawn.node);
+            return node && mayStart(node, drawn.address);
+        });
+    for (const std::uint64_t order : decision.giveWay)
+        for (Node* node : nodes)
+            if (node->openingOrder() == order && node->isOpening())
+                node->giveUpOpening();
+    std::size_t mine = NO_PLACE;
+    for (const OpeningPlaces::Begin& begin : decision.begin) {
+        if (begin.announcer.address == announcer.address && begin.announcer.node == announcer.node) {
+            mine = begin.place;
+            continue;
+        }
+        // An announcer heard earlier, drawn for a place whose time was over.
+        Node* node = findNode(begin.announcer.node);
+        const bool start = node && mayStart(node, begin.announcer.address);
+        if (start)
+            node->startSocket();
+        rankOpening(start ? node : nullptr, begin.place, begin.announcer.repeated);
+    }
+    return mine;
+}
+
+void Nodes::rankOpening(Node* node, std::size_t place, bool repeated)
+{
+    _connectionsBegun += node != nullptr;
+    if (!node || !node->isOpening()) {
+        _openingPlaces.started(place, 0);
         return;
-    _openingPlaces.begun(node->getPeerNetworkInfo().getIpAddress(), repeated, node->openingSince());
+    }
     node->rankOpening(repeated, ++_openingsBegun);
+    _openingPlaces.started(place, node->openingOrder());
+}
+
+void Nodes::beginTakeBack(const DiscoInfo& disco, bool repeated)
+{
+    sweepTakeBacks();
+    const unsigned short number = disco.getNodeAddress();
+    if (_takingBack.count(number))
+        return;
+    Node* probe = new Node(_ioService, _redirection, _host, _hostRecord, _serialNumber);
+    probe->initialize(disco, _hostSessionNumber);
+    const unsigned int address = disco.getNetworkInfo().getIpAddress();
+    const std::size_t place = probe->isReachable(disco.getNetworkInfo())
+                                  ? makeWayToOpen(Announcer{address, number, repeated})
+                                  : NO_PLACE;
+    if (place == NO_PLACE) {
+        delete probe;
+        return;
+    }
+    probe->subscribe(&_takeBackSink);
+    _takingBack[number] = probe;
+    probe->startSocket();
+    rankOpening(probe, place, repeated);
+}
+
+void Nodes::takeBackIdentified(const bytes& message, Node* probe)
+{
+    auto it = std::find_if(_takingBack.begin(), _takingBack.end(), [&](const auto& entry) { return entry.second == probe; });
+    const unsigned int origin = probe->getConnectionAddress();
+    if (it == _takingBack.end() || origin == 0 || origin != probe->getPeerNetworkInfo().getIpAddress())
+        return;
+    const DiscoInfo disco = cameFrom(message, origin);
+    const unsigned short number = it->first;
+    if (disco.getNodeAddress() != number)
+        return;
+    // The peer the node was known at identified itself on a connection from there: the node
+    // is its own again, and the taker's connection and session end.
+    Node* taker = findNode(number);
+    if (taker)
+        endNode(taker);
+    else if (!roomForNode())
+        return;
+    _takingBack.erase(it);
+    probe->unsubscribe(&_takeBackSink);
+    probe->subscribe(this);
+    _nodes.push_back(probe);
+    probe->discoInfoReceived(disco, false);
+    _openingPlaces.identified(origin, number);
+    publishNodeNumbers();
+    _handler.nodeConnected(number);
+}
+
+void Nodes::sweepTakeBacks()
+{
+    const LibraryClock::time_point limit = LibraryClock::now() - std::chrono::milliseconds(bounds::IDENTIFY_MS);
+    std::vector<Node*> ended;
+    for (const auto& entry : _takingBack) {
+        Node* probe = entry.second;
+        if ((!probe->isOpening() && !probe->isConnected()) || probe->openingSince() <= limit)
+            ended.push_back(probe);
+    }
+    for (Node* probe : ended)
+        deleteTakeBack(probe);
+}
+
+void Nodes::deleteTakeBack(Node* probe)
+{
+    for (auto it = _takingBack.begin(); it != _takingBack.end(); ++it)
+        if (it->second == probe) {
+            _takingBack.erase(it);
+            break;
+        }
+    probe->unsubscribe(&_takeBackSink);
+    probe->stop(false);
+    delete probe;
 }
 
 void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from)
@@ -606,8 +717,12 @@ void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from)
             initializeNode(from, disco);
             node = findNode(number);
         }
-        if (node && isKnownAt(node, address))
+        if (node && isKnownAt(node, address)) {
             node->discoInfoReceived(disco, false);
+            // A handshake completed with a peer there, and it said who it is.
+            if (node == from)
+                _openingPlaces.identified(address, number);
+        }
         publishNodeNumbers();
         return;
     }
@@ -615,11 +730,14 @@ void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from)
     // unit connects to the sender, as to any peer that announces itself. A known node's
     // DiscoInfo counts only from the address that node is known at, as its Goodbye does.
     const bool repeated = _heard.heard(address, number);
-    if (node && !isKnownAt(node, address) && node->getFormerAddress() == address) {
+    if (node && !isKnownAt(node, address) && node->getFormerAddress() == address &&
+        disco.getHeader().isInformationMessage() && disco.getDestinationAddress().getNode() == _host.getNode()) {
         // The peer this node was known at before another address took it announces itself
-        // again: it gets its node back, and the taker's connection and session end.
-        endNode(node);
-        node = nullptr;
+        // again: the unit connects there. No datagram ends the taker's session: only that
+        // connection, once its peer identifies itself as the node.
+        beginTakeBack(disco, repeated);
+        publishNodeNumbers();
+        return;
     }
     if (node) {
         if (isKnownAt(node, address)) {
@@ -631,10 +749,10 @@ void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from)
             const bool opens = !node->isConnected() &&
                                node->getSocket()->getState() == TcpSocketStateStopped::instance() &&
                                node->isReachable(disco.getNetworkInfo());
-            const bool mayOpen = opens && makeWayToOpen(address, repeated);
-            node->discoInfoReceived(disco, mayOpen);
-            if (mayOpen)
-                rankOpening(node, repeated);
+            const std::size_t place = opens ? makeWayToOpen(Announcer{address, number, repeated}) : NO_PLACE;
+            node->discoInfoReceived(disco, place != NO_PLACE);
+            if (place != NO_PLACE)
+                rankOpening(node, place, repeated);
         }
     } else {
         newNodeDiscovered(disco, repeated);
@@ -665,15 +783,17 @@ void Nodes::newNodeDiscovered(const DiscoInfo& disco, bool repeated)
     node->subscribe(this);
     // Connections still opening have a bound of their own, and a smaller one for each
     // address: a flood of announcements from addresses that never answer would otherwise
-    // hold sockets without end. The places give way to a new announcer when they had their
-    // time to connect, so that no number of addresses that never answer keeps a peer that
-    // answers waiting. Way is made only for a connection that is then begun.
-    if (disco.getHeader().isInformationMessage() && disco.getDestinationAddress().getNode() == _host.getNode() &&
-        node->isReachable(node->getPeerNetworkInfo()) &&
-        makeWayToOpen(disco.getNetworkInfo().getIpAddress(), repeated)) {
-        node->startSocket();
-        rankOpening(node, repeated);
-    }
+    // hold sockets without end. Which announcer gets a place is the opening places' choice;
+    // way is made only for an announcer the unit then connects to (the reachable ones, as
+    // checked here).
+    if (!disco.getHeader().isInformationMessage() || disco.getDestinationAddress().getNode() != _host.getNode() ||
+        !node->isReachable(node->getPeerNetworkInfo()))
+        return;
+    const std::size_t place = makeWayToOpen(Announcer{disco.getNetworkInfo().getIpAddress(), disco.getNodeAddress(), repeated});
+    if (place == NO_PLACE)
+        return;
+    node->startSocket();
+    rankOpening(node, place, repeated);
 }
 
 void Nodes::replyToSearch(const DiscoInfo& query)

@@ -92,9 +92,13 @@ public:
     std::size_t openConnections() const;
     // Connections the nodes opened that are still connecting. Network thread only.
     std::size_t openingConnections() const;
-    // Whether a connection may begin to the announcer at `address` now (`repeated`: heard
-    // before), making way when the places are taken (see OpeningPlaces). Network thread only.
-    bool makeWayToOpen(unsigned int address, bool repeated);
+    // Whether a connection may begin to the announcer now, making way when the places are
+    // taken (see OpeningPlaces); the place it gets, or NO_PLACE. A place whose time was over
+    // may go to an announcer heard earlier: its connection begins here. Network thread only.
+    static constexpr std::size_t NO_PLACE = static_cast<std::size_t>(-1);
+    std::size_t makeWayToOpen(const Announcer& announcer);
+    // Connections begun to announcers since the table was made (each one's place given).
+    std::uint64_t connectionsBegun() const { return _connectionsBegun; }
     // Whether a DiscoInfo from `address` counts for the node: it is known there, or it has
     // departed.
     bool isKnownAt(const Node* node, unsigned int address) const;
@@ -123,9 +127,21 @@ private:
     // Makes room for one more node within the table's bound: removes the oldest node whose
     // peer has departed. False when every node is in use.
     bool roomForNode();
-    // The node began a connection of its own for an announcer (`repeated`: heard before): it
-    // takes an opening place.
-    void rankOpening(Node* node, bool repeated);
+    // The node began a connection of its own for an announcer (`repeated`: heard before) in
+    // the opening place `place`, or could not.
+    void rankOpening(Node* node, std::size_t place, bool repeated);
+    // Whether the node's own connection may begin to `address` now.
+    bool mayStart(const Node* node, unsigned int address) const;
+    // The peer a node was known at before another address took it announces itself from
+    // there: the unit connects there, apart from the node (see takeBackIdentified).
+    void beginTakeBack(const DiscoInfo& disco, bool repeated);
+    // A DiscoInfo on such a connection: when it identifies the node from the address it was
+    // known at, the node goes back to that connection and the taker's session ends.
+    void takeBackIdentified(const bytes& message, Node* probe);
+    // Removes the connections opened to take a node back that ended, or whose peer did not
+    // identify itself in time.
+    void sweepTakeBacks();
+    void deleteTakeBack(Node* probe);
     // Copies the table's node numbers for readers on other threads.
     void publishNodeNumbers();
 
@@ -152,10 +168,29 @@ private:
     // Looks for silent accepted connections while the table runs.
     Timer _silentTimer;
     RetiredSockets _retired;
+    // What a connection opened to take a node back reports: only a DiscoInfo counts, until its
+    // peer identified itself as that node.
+    class TakeBackSink : public NodeEventSink {
+    public:
+        explicit TakeBackSink(Nodes& nodes) : _nodes(nodes) {}
+        void nodeDiscovered(const bytes& message, Node* from) override { _nodes.takeBackIdentified(message, from); }
+        void dataMessageReceived(const bytes&) override {}
+        void routingMessageReceived(const bytes&) override {}
+        void nodeAdded(unsigned short) override {}
+        void nodeConnected(unsigned short) override {}
+        void socketClosed(unsigned short) override {}
+
+    private:
+        Nodes& _nodes;
+    };
+    TakeBackSink _takeBackSink{*this};
+    // The connections opened to take a node back, by node number; not in the table.
+    std::map<unsigned short, Node*> _takingBack;
     OpeningPlaces _openingPlaces;
     HeardAnnouncers _heard;
     // Connections begun for announcers, counted.
     std::uint64_t _openingsBegun = 0;
+    std::uint64_t _connectionsBegun = 0;
     mutable std::mutex _numbersMutex;
     std::vector<unsigned short> _numbers;
 };

@@ -1,7 +1,18 @@
 // Which connections this unit opens to peers that announce themselves, and which connection
-// still opening gives way to a new announcer. A policy only: it is fed the connections now
-// opening (where each goes, since when, whether its announcer had been heard before) and the
-// time, keeps what it began lately, and owns no socket and reads no clock.
+// still opening gives way. A policy only: it is fed the connections still opening, each
+// announcement and the time, keeps its places and what it began lately, and owns no socket
+// and reads no clock.
+//
+// The 16 places are in three lanes:
+// - quick places (4), open to every announcer: when all are taken the one opening longest
+//   gives way at once, so a peer whose handshake is quick is connected at its announcement;
+// - kept places (8), open to every announcer, and places for announcers heard again (4):
+//   each is kept a while (bounds::OPENING_KEEP_MS, longer than a slow link's handshake), and
+//   when that time is over it goes to one of the announcers heard meanwhile drawn at random,
+//   so that no rhythm or rate of announcements takes every place;
+// - an announcer at an address where a peer completed a handshake and identified itself takes
+//   any free place, or the one of another announcer opening longest, at once: such an address
+//   is a real host, which answers or refuses at once.
 #pragma once
 
 #include "network/transport/LibraryClock.h"
@@ -9,54 +20,91 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
+#include <random>
 #include <unordered_map>
 #include <vector>
 
 namespace zynbuslibrary {
 
-// A connection this unit began to an announcer and that is still connecting.
-struct OpeningPlace {
-    // The IPv4 address it goes to.
+// An announcement: the node it names and the address it came from, and whether that announcer
+// was heard before.
+struct Announcer {
     unsigned int address = 0;
-    LibraryClock::time_point since;
-    // Its announcer had been heard before the announcement that began it.
+    unsigned short node = 0;
     bool repeated = false;
-    // Counts the connections begun: of two begun at the same time, the lower was begun first.
-    std::uint64_t order = 0;
 };
 
 class OpeningPlaces {
 public:
-    enum class Verdict {
-        Open,    // a place is free
-        MakeWay, // the place `place` gives way first
-        Refuse,  // not now: the announcer is tried again at its next announcement
-    };
-    struct Decision {
-        Verdict verdict;
+    enum class Lane : unsigned char { Quick, Kept, Again };
+
+    // A connection to begin now, in the place `place`.
+    struct Begin {
+        Announcer announcer;
         std::size_t place;
     };
+    struct Decision {
+        // The connections still opening (their numbers, as given to `started`) that give way.
+        std::vector<std::uint64_t> giveWay;
+        // The connections to begin, each to an announcer heard lately: the one of this
+        // announcement, or one drawn for a place whose time was over.
+        std::vector<Begin> begin;
+    };
 
-    // Whether a connection may begin to the announcer at `address` (`repeated`: heard before
-    // this announcement), with `places` opening now: within the bound of places, of each
-    // address and of those begun for announcers heard once, and of connections begun to that
-    // address in the last second. When no place is free for it, a place kept its grace gives
-    // way, never one begun for an announcer heard before to an announcer heard once: of
-    // those, one of an announcer heard once first, then the one opening longest, then the one
-    // begun first. The order of `places` decides nothing.
-    Decision decide(const std::vector<OpeningPlace>& places, unsigned int address, bool repeated,
-                    LibraryClock::time_point now) const;
-    // A connection was begun to `address` for an announcer heard before (`repeated`) or not:
-    // it counts against that address for a second.
-    void begun(unsigned int address, bool repeated, LibraryClock::time_point now);
+    // `seed` draws which announcer a place goes to.
+    explicit OpeningPlaces(std::uint64_t seed);
+
+    // An announcement of `announcer` that the unit would connect to, at `now`; `opening` holds
+    // the numbers of the connections still opening (the others ended). `startable` tells
+    // whether a connection may still begin to an announcer heard earlier. Within the bounds:
+    // at most 2 opening to one address and 2 begun to one address in any second.
+    Decision decide(const std::vector<std::uint64_t>& opening, const Announcer& announcer, LibraryClock::time_point now,
+                    const std::function<bool(const Announcer&)>& startable);
+    // What became of a connection `decide` gave `place`: begun under the number `order`
+    // (0: it could not begin, and the place is free).
+    void started(std::size_t place, std::uint64_t order);
+    // A peer completed a handshake from `address` and identified itself as `node` there.
+    void identified(unsigned int address, unsigned short node);
+    bool isIdentified(unsigned int address) const;
+    // Whether the announcer is one a place may still be drawn for.
+    bool isCandidate(unsigned int address, unsigned short node) const;
     // Connections begun to `address` within the last second.
     std::size_t begunLately(unsigned int address, LibraryClock::time_point now) const;
+    static Lane laneOf(std::size_t place);
 
 private:
-    // What began within the last second for announcers heard once ([0]) and heard before
-    // ([1]), the oldest first; each at most bounds::OPENING_BEGUN_RECORD.
-    std::deque<std::pair<LibraryClock::time_point, unsigned int>> _begun[2];
+    struct Place {
+        // 0: free.
+        std::uint64_t order = 0;
+        bool pending = false;
+        Announcer held;
+        LibraryClock::time_point since;
+        // Its announcer's address had identified itself: no other announcer takes the place.
+        bool identified = false;
+        // The announcer drawn among those heard since the place was taken, and their count.
+        Announcer candidate;
+        std::uint64_t heard = 0;
+    };
+
+    bool taken(const Place& place) const { return place.order != 0 || place.pending; }
+    // Whether a connection may begin to `announcer` now, within the bounds of its address.
+    bool mayBegin(const Announcer& announcer, LibraryClock::time_point now) const;
+    void take(std::size_t place, const Announcer& announcer, bool identified, LibraryClock::time_point now,
+              Decision& decision);
+    void giveUp(std::size_t place, Decision& decision);
+    bool holds(const Announcer& announcer) const;
+
+    std::vector<Place> _places;
+    // Connections begun within the last second, the oldest first.
+    std::deque<std::pair<LibraryClock::time_point, unsigned int>> _begun;
+    // The same, by address.
+    std::unordered_map<unsigned int, std::deque<LibraryClock::time_point>> _begunAt;
+    // The addresses where peers identified themselves, with their node, the oldest first.
+    std::list<std::pair<unsigned int, unsigned short>> _identifiedOrder;
+    std::unordered_map<unsigned int, std::list<std::pair<unsigned int, unsigned short>>::iterator> _identified;
+    std::mt19937_64 _random;
 };
 
 // Announcers heard lately, to tell a peer that announces itself again and again from one heard

@@ -1,212 +1,314 @@
-// The opening places as a whole: thousands of random schedules of announcers (one-shot floods
-// from one to thousands of addresses, hosts that never answer, hosts that refuse at once,
-// peers that answer after a while, announcers heard again and again) against what the policy
-// promises: its bounds, the grace of a connection still opening, which place gives way, that
-// the order the places come in decides nothing, and that a peer announcing itself again and
-// again is connected whatever the one-shot announcers do.
+// The opening places as a whole, by what peers get: families of forged announcers (10 to
+// 20,000 announcements a second; each announcer once, twice or three times, in a row or in
+// step with the time a place is kept; evenly spaced, at random, in bursts, or in bursts in
+// step with the places' time; from 1, 16 or 65,536 addresses, none of which answers) beside
+// peers 0.1 ms, 10 ms, 50 ms, 500 ms and 1 s away that announce themselves every 1 to 2 s, and
+// a peer at an address that identified itself before. Over several seeds each, the bounds
+// hold at every step and each peer gets what it is owed.
 #include "network/transport/Bounds.h"
 #include "network/transport/OpeningPlaces.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <queue>
 #include <random>
+#include <sstream>
 #include <vector>
 
 using namespace zynbuslibrary;
 
 namespace {
 
+using Us = std::chrono::microseconds;
 using Ms = std::chrono::milliseconds;
-constexpr Ms GRACE(bounds::OPENING_GRACE_MS);
 constexpr Ms CONNECT(bounds::CONNECT_MS);
-constexpr unsigned int PEER = 0x0A000001;
+constexpr Ms KEEP(bounds::OPENING_KEEP_MS);
 
-// A connection the simulated unit began, with when it ends by itself (connected, refused,
-// or given up at the connect limit).
-struct Opening {
-    OpeningPlace place;
-    LibraryClock::time_point endsAt;
-    bool peer = false;
+enum class Rhythm { Even, Random, Bursts, InStep };
+
+struct Family {
+    int perSecond;
+    int repeats;
+    // The announcements of one announcer: in a row, or a place's time apart.
+    bool repeatsInStep;
+    Rhythm rhythm;
+    unsigned int addresses;
 };
 
-// The unit's side of the policy: it begins connections as the policy says and checks each
-// verdict against the promises.
-class Unit {
+struct Peer {
+    unsigned int address;
+    Us away;
+    bool identified = false;
+    // What it got: its announcements, the one that began the connection that connected (0:
+    // none), and the time from its first announcement to the connection.
+    int announcements = 0;
+    int connectedAt = 0;
+    Us connectedAfter{0};
+    Us nextAnnouncement{0};
+    Us firstAnnouncement{0};
+};
+
+// A connection the simulated unit began, with when it would connect (never, for a forged
+// announcer's address: it is given up at the connect limit).
+struct Opening {
+    unsigned int address;
+    Us connectsAt;
+    int peer;
+    int announcement;
+};
+
+using Timed = std::pair<Us, Announcer>;
+struct Later {
+    bool operator()(const Timed& a, const Timed& b) const { return a.first > b.first; }
+};
+
+class Simulation {
 public:
-    explicit Unit(std::mt19937& random) : _random(random) {}
-
-    // The connections that ended by `now` leave their places.
-    void passTo(LibraryClock::time_point to)
+    Simulation(const Family& family, std::uint64_t seed, std::vector<Peer> peers)
+        : family(family), peers(std::move(peers)), _random(seed), _policy(seed * 7919 + 1)
     {
-        now = to;
-        _opening.erase(std::remove_if(_opening.begin(), _opening.end(),
-                                      [&](const Opening& o) {
-                                          if (o.endsAt > now)
-                                              return false;
-                                          peerConnected |= o.peer && o.endsAt - o.place.since < CONNECT;
-                                          return true;
-                                      }),
-                       _opening.end());
+        for (Peer& peer : this->peers) {
+            peer.nextAnnouncement = Us(uniform(0, 1500000));
+            if (peer.identified)
+                _policy.identified(peer.address, node(peer));
+        }
     }
 
-    // An announcer at `address`; its host answers a connection after `answersAfter` (CONNECT:
-    // never). True when a connection was begun.
-    bool announce(unsigned int address, bool repeated, Ms answersAfter, bool peer = false)
+    // Runs for `length` of simulated time, or until every peer is connected.
+    void run(Us length)
     {
-        std::vector<OpeningPlace> places;
-        for (const Opening& o : _opening)
-            places.push_back(o.place);
-        const OpeningPlaces::Decision decision = policy.decide(places, address, repeated, now);
-        // The same places in another order: the same verdict and the same place.
-        if (places.size() == bounds::OPENING_CONNECTIONS) {
-            std::vector<OpeningPlace> other = places;
-            std::shuffle(other.begin(), other.end(), _random);
-            const OpeningPlaces::Decision again = policy.decide(other, address, repeated, now);
-            EXPECT_EQ(again.verdict, decision.verdict);
-            if (decision.verdict == OpeningPlaces::Verdict::MakeWay && again.verdict == decision.verdict) {
-                EXPECT_EQ(other[again.place].order, places[decision.place].order) << "the order of the places decides";
-            }
-        }
-
-        if (decision.verdict == OpeningPlaces::Verdict::Refuse)
-            return false;
-        if (decision.verdict == OpeningPlaces::Verdict::MakeWay) {
-            const OpeningPlace& gone = places[decision.place];
-            EXPECT_GE(now - gone.since, GRACE) << "a connection gives way before its grace";
-            EXPECT_TRUE(repeated || !gone.repeated) << "an announcer heard before gives way to one heard once";
-            // None that could give way goes before it.
-            for (const OpeningPlace& p : places) {
-                if (now - p.since < GRACE || (!repeated && p.repeated) || p.order == gone.order)
-                    continue;
-                EXPECT_FALSE(!p.repeated && gone.repeated) << "one heard before gives way while one heard once may";
-                if (p.repeated == gone.repeated) {
-                    EXPECT_LE(gone.since, p.since) << "a younger connection gives way before an older one";
+        scheduleFlood(length);
+        while (!::testing::Test::HasFatalFailure()) {
+            Us next = length;
+            int who = -1;
+            for (std::size_t i = 0; i < peers.size(); ++i)
+                if (peers[i].connectedAt == 0 && peers[i].nextAnnouncement < next) {
+                    next = peers[i].nextAnnouncement;
+                    who = static_cast<int>(i);
                 }
+            const bool flood = !_flood.empty() && _flood.top().first <= next;
+            if (flood)
+                next = _flood.top().first;
+            passTo(next);
+            if (next >= length || std::all_of(peers.begin(), peers.end(), [](const Peer& p) { return p.connectedAt != 0; }))
+                return;
+            if (flood) {
+                const Announcer forged = _flood.top().second;
+                _flood.pop();
+                announce(forged);
+                continue;
             }
-            EXPECT_FALSE(_opening[decision.place].peer && now - gone.since < GRACE);
-            _opening.erase(_opening.begin() + static_cast<std::ptrdiff_t>(decision.place));
-        } else {
-            EXPECT_LT(places.size(), bounds::OPENING_CONNECTIONS);
+            Peer& peer = peers[static_cast<std::size_t>(who)];
+            if (peer.announcements++ == 0)
+                peer.firstAnnouncement = _now;
+            peer.nextAnnouncement = _now + Us(uniform(1000000, 2000000));
+            announce(Announcer{peer.address, node(peer), peer.announcements > 1});
         }
-        Opening o;
-        o.place.address = address;
-        o.place.since = now;
-        o.place.repeated = repeated;
-        o.place.order = ++_order;
-        o.endsAt = now + std::min(answersAfter, CONNECT);
-        o.peer = peer;
-        _opening.push_back(o);
-        policy.begun(address, repeated, now);
-        _begun[address].push_back(now);
-        check(address);
-        return true;
     }
 
-    bool opensTo(unsigned int address) const
-    {
-        return std::any_of(_opening.begin(), _opening.end(), [&](const Opening& o) { return o.place.address == address; });
-    }
-
-    OpeningPlaces policy;
-    LibraryClock::time_point now;
-    bool peerConnected = false;
+    Family family;
+    std::vector<Peer> peers;
 
 private:
-    void check(unsigned int address)
+    static unsigned short node(const Peer& peer) { return static_cast<unsigned short>(peer.address & 0xFF); }
+
+    std::int64_t uniform(std::int64_t low, std::int64_t high)
     {
-        std::size_t there = 0, once = 0;
-        for (const Opening& o : _opening) {
-            there += o.place.address == address;
-            once += !o.place.repeated;
-        }
-        EXPECT_LE(_opening.size(), bounds::OPENING_CONNECTIONS);
-        EXPECT_LE(there, bounds::OPENING_CONNECTIONS_PER_ADDRESS);
-        EXPECT_LE(once, bounds::OPENING_CONNECTIONS_ONCE);
-        auto& begun = _begun[address];
-        begun.erase(std::remove_if(begun.begin(), begun.end(), [&](LibraryClock::time_point t) { return now - t >= Ms(1000); }),
-                    begun.end());
-        EXPECT_LE(begun.size(), bounds::OPENING_BEGUN_PER_ADDRESS) << "connections begun to one address in a second";
+        return std::uniform_int_distribution<std::int64_t>(low, high)(_random);
     }
 
-    std::mt19937& _random;
-    std::vector<Opening> _opening;
-    std::map<unsigned int, std::vector<LibraryClock::time_point>> _begun;
+    // The flood's announcements, each with when it comes.
+    void scheduleFlood(Us length)
+    {
+        const std::int64_t span = length.count();
+        const std::int64_t total = static_cast<std::int64_t>(family.perSecond) * span / 1000000;
+        const std::int64_t announcers = std::max<std::int64_t>(1, total / family.repeats);
+        const std::int64_t burstEvery = family.rhythm == Rhythm::InStep ? KEEP.count() * 1000 : 100000;
+        for (std::int64_t i = 0; i < announcers; ++i) {
+            std::int64_t at = 0;
+            switch (family.rhythm) {
+            case Rhythm::Even:
+                at = i * span / announcers;
+                break;
+            case Rhythm::Random:
+                at = uniform(0, span - 1);
+                break;
+            case Rhythm::Bursts:
+            case Rhythm::InStep:
+                // Each period's announcers within its first 100 us.
+                at = (i * span / announcers) / burstEvery * burstEvery + uniform(0, 100);
+                break;
+            }
+            const Announcer forged{0x0B000000u + static_cast<unsigned int>(i % family.addresses),
+                                   static_cast<unsigned short>(1000 + i % 60000), false};
+            for (int r = 0; r < family.repeats; ++r) {
+                Announcer again = forged;
+                again.repeated = r > 0;
+                _flood.emplace(Us(at + r * (family.repeatsInStep ? KEEP.count() * 1000 : 1)), again);
+            }
+        }
+    }
+
+    void passTo(Us to)
+    {
+        _now = to;
+        for (auto it = _opening.begin(); it != _opening.end();) {
+            if (it->second.connectsAt > _now) {
+                ++it;
+                continue;
+            }
+            if (it->second.peer >= 0) {
+                Peer& peer = peers[static_cast<std::size_t>(it->second.peer)];
+                if (peer.connectedAt == 0) {
+                    peer.connectedAt = it->second.announcement;
+                    peer.connectedAfter = it->second.connectsAt - peer.firstAnnouncement;
+                }
+            }
+            it = _opening.erase(it);
+        }
+    }
+
+    void announce(const Announcer& announcer)
+    {
+        std::vector<std::uint64_t> opening;
+        for (const auto& o : _opening)
+            opening.push_back(o.first);
+        const auto decision =
+            _policy.decide(opening, announcer, LibraryClock::time_point(_now), [](const Announcer&) { return true; });
+        for (const std::uint64_t order : decision.giveWay) {
+            ASSERT_EQ(_opening.count(order), 1u) << "a place gives way that is not opening";
+            _opening.erase(order);
+        }
+        for (const auto& begin : decision.begin) {
+            const std::uint64_t order = ++_order;
+            Opening o{begin.announcer.address, _now + CONNECT, -1, 0};
+            for (std::size_t i = 0; i < peers.size(); ++i)
+                if (peers[i].address == begin.announcer.address)
+                    o = Opening{peers[i].address, _now + peers[i].away, static_cast<int>(i), peers[i].announcements};
+            _opening.emplace(order, o);
+            _policy.started(begin.place, order);
+            _begun[o.address].push_back(_now);
+            check(o.address);
+        }
+    }
+
+    void check(unsigned int address)
+    {
+        ASSERT_LE(_opening.size(), bounds::OPENING_CONNECTIONS);
+        std::size_t there = 0;
+        for (const auto& o : _opening)
+            there += o.second.address == address;
+        ASSERT_LE(there, bounds::OPENING_CONNECTIONS_PER_ADDRESS);
+        auto& times = _begun[address];
+        times.erase(std::remove_if(times.begin(), times.end(), [&](Us t) { return _now - t >= Ms(1000); }), times.end());
+        ASSERT_LE(times.size(), bounds::OPENING_BEGUN_PER_ADDRESS) << "connections begun to one address in a second";
+    }
+
+    std::mt19937_64 _random;
+    OpeningPlaces _policy;
+    Us _now{0};
+    std::map<std::uint64_t, Opening> _opening;
+    std::map<unsigned int, std::vector<Us>> _begun;
+    std::priority_queue<Timed, std::vector<Timed>, Later> _flood;
     std::uint64_t _order = 0;
 };
 
-// Across random schedules: one-shot announcers at up to 5,000 a second from 1 to 5,000
-// addresses (each host silent, refusing at once or answering late), up to three other
-// announcers heard again and again that never answer, and a peer that announces itself every
-// 0.2 to 1 s and answers within its grace. The bounds and the rules of giving way hold at
-// every step, and the peer is connected at its second announcement at the latest.
-TEST(OpeningPlaces, RandomSchedulesKeepTheBoundsAndConnectThePeer)
+std::string describe(const Family& f)
 {
-    for (unsigned int schedule = 0; schedule < 2000; ++schedule) {
-        SCOPED_TRACE(schedule);
-        std::mt19937 random(schedule);
-        auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-        Unit unit(random);
-        unit.now = LibraryClock::time_point(Ms(uniform(0, 100000)));
-        const int addresses = std::vector<int>{1, 2, 16, 300, 5000}[uniform(0, 4)];
-        const int floodPerSecond = std::vector<int>{10, 50, 200, 1000, 5000}[uniform(0, 4)];
-        // How the flood's hosts answer: never, refused at once, or after a while.
-        const int hosts = uniform(0, 2);
-        const int repeaters = uniform(0, 3);
-        const Ms peerEvery(uniform(200, 1000));
-        const Ms peerAnswers(uniform(0, static_cast<int>(GRACE.count()) - 1));
-        const auto peerStarts = unit.now + Ms(uniform(0, 1500));
-        auto nextPeer = peerStarts;
-        int peerAnnouncements = 0;
-        int announcementsToConnect = 0;
-        const auto end = unit.now + Ms(8000);
-        // Steps of a millisecond; the flood's announcements of each step come in random order
-        // with the others.
-        while (unit.now < end && !unit.peerConnected) {
-            unit.passTo(unit.now + Ms(1));
-            const int flood = floodPerSecond / 1000 + (uniform(0, 999) < floodPerSecond % 1000);
-            for (int i = 0; i < flood; ++i) {
-                const unsigned int address = 0x0B000000u + static_cast<unsigned int>(uniform(0, addresses - 1));
-                const Ms answers = hosts == 0 ? CONNECT : hosts == 1 ? Ms(0) : Ms(uniform(0, 3000));
-                unit.announce(address, false, answers);
+    static const char* const rhythms[] = {"even", "random", "bursts", "bursts in step"};
+    std::ostringstream text;
+    text << f.perSecond << "/s, each " << f.repeats << (f.repeatsInStep ? "x in step" : "x in a row") << ", "
+         << rhythms[static_cast<int>(f.rhythm)] << ", " << f.addresses << " addresses";
+    return text.str();
+}
+
+std::vector<Family> families(const std::vector<int>& rates)
+{
+    std::vector<Family> all;
+    for (int rate : rates)
+        for (int repeats : {1, 2, 3})
+            for (bool inStep : {false, true})
+                for (Rhythm rhythm : {Rhythm::Even, Rhythm::Random, Rhythm::Bursts, Rhythm::InStep})
+                    for (unsigned int addresses : {1u, 16u, 65536u})
+                        if (repeats > 1 || !inStep)
+                            all.push_back(Family{rate, repeats, inStep, rhythm, addresses});
+    return all;
+}
+
+constexpr unsigned int PEER = 0x0A000001;
+
+// A peer on the unit's host (0.1 ms) is connected at its first or second announcement whatever
+// the flood; one 10 ms away too while the flood leaves a quick place 10 ms (evenly spaced, up
+// to 200 announcements a second); one at an address that identified itself before, even 1 s
+// away, at its first announcement.
+TEST(OpeningPlaces, QuickAndKnownPeersAreConnectedAtOnceWhateverTheFlood)
+{
+    for (const Family& family : families({10, 200, 20000})) {
+        // At 20,000 a second the flood's own addresses and repeats change little: one family of
+        // each rhythm and repeat.
+        if (family.perSecond == 20000 && (family.addresses != 65536 || family.repeats == 3 || family.repeatsInStep))
+            continue;
+        for (std::uint64_t seed = 1; seed <= (family.perSecond > 1000 ? 1u : 2u); ++seed) {
+            SCOPED_TRACE(describe(family) + ", seed " + std::to_string(seed));
+            Simulation sim(family, seed, {Peer{PEER, Us(100)}, Peer{PEER + 1, Us(10000)}, Peer{PEER + 2, Us(1000000), true}});
+            sim.run(Us(4000000));
+            if (::testing::Test::HasFatalFailure())
+                return;
+            const Peer& near = sim.peers[0];
+            const Peer& ten = sim.peers[1];
+            const Peer& known = sim.peers[2];
+            EXPECT_TRUE(near.connectedAt == 1 || near.connectedAt == 2) << near.connectedAt;
+            if (family.perSecond <= 10 || (family.perSecond <= 200 && family.rhythm == Rhythm::Even)) {
+                EXPECT_TRUE(ten.connectedAt == 1 || ten.connectedAt == 2) << ten.connectedAt;
             }
-            // Each of them a node of its own: one connection each at most.
-            if (uniform(0, 99) < 5 && repeaters > 0) {
-                const unsigned int repeater = 0x0C000000u + static_cast<unsigned int>(uniform(0, repeaters - 1));
-                if (!unit.opensTo(repeater))
-                    unit.announce(repeater, true, CONNECT);
-            }
-            if (unit.now >= nextPeer && !unit.opensTo(PEER)) {
-                ++peerAnnouncements;
-                if (unit.announce(PEER, peerAnnouncements > 1, peerAnswers, true) && announcementsToConnect == 0)
-                    announcementsToConnect = peerAnnouncements;
-                nextPeer = unit.now + peerEvery;
-            }
+            EXPECT_EQ(known.connectedAt, 1);
             if (::testing::Test::HasFailure())
                 return;
         }
-        EXPECT_TRUE(unit.peerConnected) << addresses << " addresses, " << floodPerSecond << " a second, hosts " << hosts;
-        EXPECT_LE(announcementsToConnect, 2) << "announcements before the peer's connection began";
     }
 }
 
-// Announcements that name one address again and again, each with a new node number, begin at
-// most two connections a second there, however they end; and a connection to the announcer's
-// own address never gives way to another one there.
-TEST(OpeningPlaces, OneAddressGetsTwoConnectionsASecond)
+// Peers 50 ms, 500 ms and 1 s away are connected, within a time that grows with the flood's
+// rate, whatever its rhythm: a place whose time is over goes to one of the announcers heard
+// meanwhile drawn at random, so no rhythm takes every place. At 10 and 100 announcements a
+// second every peer is connected within a minute; at 1,000 a second from announcers that
+// repeat themselves in step with the places' time (the hardest for the peers), the mean time
+// stays within a few times what a fair draw gives.
+TEST(OpeningPlaces, SlowPeersAreConnectedWhateverTheFloodsRhythm)
 {
-    for (const Ms answers : {CONNECT, Ms(0), Ms(20)}) {
-        std::mt19937 random(1);
-        Unit unit(random);
-        int begun = 0;
-        for (int ms = 0; ms < 10000; ++ms) {
-            unit.passTo(unit.now + Ms(1));
-            begun += unit.announce(0x0B000001, false, answers);
-            begun += unit.announce(0x0B000001, true, answers);
+    for (const Family& family : families({10, 100, 1000})) {
+        const bool heavy = family.perSecond == 1000;
+        if (heavy && (family.addresses != 65536 || family.repeats != 2 || !family.repeatsInStep))
+            continue;
+        const Us length = heavy ? Us(200000000) : Us(60000000);
+        double seconds = 0;
+        int runs = 0;
+        for (std::uint64_t seed = 1; seed <= 1; ++seed) {
+            SCOPED_TRACE(describe(family) + ", seed " + std::to_string(seed));
+            Simulation sim(family, seed,
+                           {Peer{PEER + 0x10, Us(50000)}, Peer{PEER + 0x11, Us(500000)}, Peer{PEER + 0x12, Us(1000000)}});
+            sim.run(length);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            for (const Peer& peer : sim.peers) {
+                if (!heavy) {
+                    EXPECT_NE(peer.connectedAt, 0) << "a peer " << peer.away.count() << " us away";
+                }
+                seconds += static_cast<double>((peer.connectedAt ? peer.connectedAfter : length).count()) / 1e6;
+                ++runs;
+            }
         }
-        EXPECT_LE(begun, 20);
-        EXPECT_GE(begun, answers == CONNECT ? 2 : 19) << "the address is not shut out";
+        if (heavy) {
+            // 12 kept places, each given every 1.5 s to one of the 1.5 s of the flood's
+            // announcements, to a peer announcing every 1.5 s on average.
+            const double fair = 1.5 * (family.perSecond * 1.5) / 12;
+            EXPECT_LT(seconds / runs, 3 * fair) << describe(family);
+        }
+        if (::testing::Test::HasFailure())
+            return;
     }
 }
 

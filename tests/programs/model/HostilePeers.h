@@ -203,6 +203,17 @@ inline int connectingTo3804()
     return count;
 }
 
+// Waits until at least `count` more connections than `before` are connecting to port 3804,
+// within `limit`; the most seen at one reading.
+inline int awaitConnecting(int before, int count, std::chrono::seconds limit = std::chrono::seconds(20))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int held = 0;
+    while ((held = connectingTo3804() - before) < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return held;
+}
+
 // The local ends (address:port, as /proc/net/tcp shows them) of this network's connections now
 // connecting to port 3804 of `ip`.
 inline std::set<std::string> connectingTo(const std::string& ip)

@@ -180,10 +180,7 @@ TEST_F(ModelHostilePeerTest, OpeningPlacesGiveWayToANewAnnouncer)
     // Every opening place is the attacker's. Its own announcers take its places from each
     // other, so a place may be between two connections at any one reading: the reading
     // that saw them all counts.
-    const auto holding = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int held = 0;
-    while ((held = connectingTo3804() - before) < 16 && std::chrono::steady_clock::now() < holding)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int held = awaitConnecting(before, 16);
     auto peer = udpAt(io, "127.0.0.20");
     auto listener = listenerAt(io, "127.0.0.20", 16);
     bool connected = false;
@@ -294,8 +291,10 @@ TEST_F(ModelHostilePeerTest, ASlowPeerIsConnectedAmidOneShotAnnouncers)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    // The flood holds the places first.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The flood holds the places first: those open to announcers heard once.
+    const int heldOnce = static_cast<int>(bounds::OPENING_CONNECTIONS - bounds::OPENING_AGAIN - bounds::OPENING_QUICK);
+    const int held = awaitConnecting(before, heldOnce);
+    ASSERT_GE(held, heldOnce) << unit.output();
     bool connected = false;
     const auto start = std::chrono::steady_clock::now();
     auto announce = start;
@@ -339,4 +338,46 @@ TEST_F(ModelHostilePeerTest, AnnouncementsAimFewConnectionsAtOneHost)
     EXPECT_GE(node - 1000, 200) << "announcements sent";
     EXPECT_GE(begun.size(), 1u) << unit.output();
     EXPECT_LE(begun.size(), 3 * bounds::OPENING_BEGUN_PER_ADDRESS + bounds::OPENING_CONNECTIONS_PER_ADDRESS) << unit.output();
+}
+
+// Forged announcers that each announce twice in a row, a new address every 10 ms (none of
+// which ever answers), beside a peer on the unit's own host that announces itself every second:
+// the peer is connected at its first or second announcement.
+TEST_F(ModelHostilePeerTest, ALocalPeerIsConnectedAmidTwiceAnnouncingForgers)
+{
+    boost::asio::io_context io;
+    SilentAnnouncers hosts(io, "127.0.2.", 1, 200);
+    auto& forgers = hosts.sockets;
+    const unsigned short unitNode = unitNodeFrom(*forgers.front(), "127.0.2.1", 40);
+    ASSERT_NE(unitNode, 0) << unit.output();
+    const int before = connectingTo3804();
+    std::atomic<bool> forging{true};
+    std::thread forge([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (unsigned int tick = 0; forging; ++tick) {
+            const std::size_t at = tick % forgers.size();
+            const bytes announcement = discoInfo(static_cast<unsigned short>(1000 + tick % 30000), unitNode,
+                                                 "127.0.2." + std::to_string(1 + at), true);
+            for (int twice = 0; twice < 2; ++twice)
+                forgers[at]->send_to(boost::asio::buffer(announcement), udp::endpoint(UNIT_ADDRESS, 3804));
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(10) * (tick + 1));
+        }
+    });
+    // The forgers hold the places that are kept a while first (the quick ones change hands at
+    // every announcement).
+    const int kept = static_cast<int>(bounds::OPENING_CONNECTIONS - bounds::OPENING_QUICK);
+    const int held = awaitConnecting(before, kept);
+    auto peer = udpAt(io, "127.0.0.20");
+    auto listener = listenerAt(io, "127.0.0.20", 16);
+    int announcements = 0;
+    bool connected = false;
+    while (!connected && announcements < 2) {
+        peer->send_to(boost::asio::buffer(discoInfo(7, unitNode, "127.0.0.20", true)), udp::endpoint(UNIT_ADDRESS, 3804));
+        ++announcements;
+        connected = connectionWaits(*listener, std::chrono::seconds(1));
+    }
+    forging = false;
+    forge.join();
+    EXPECT_GE(held, kept) << "the forgers held the kept places";
+    EXPECT_TRUE(connected) << announcements << " announcements\n" << unit.output();
 }

@@ -220,12 +220,54 @@ TEST_P(ModelNodeTakeBackTest, APeerGetsItsNodeBackFromAnotherAddress)
         taker = leaveAndTake(back.native_handle());
         ASSERT_TRUE(taker->is_open()) << "the unit connects to the taker again\n" << unit.output();
     }
-    // Back, it announces itself.
+    // Back, it announces itself: the unit connects to it, and once it says who it is on that
+    // connection, the node is its own again.
     auto peerUdp = udpAt(io, "127.0.0.5");
     auto peerListener = listenerAt(io, "127.0.0.5", 16);
     peerUdp->send_to(boost::asio::buffer(discoInfo(PEER, unitNode, "127.0.0.5", true)), udp::endpoint(UNIT_ADDRESS, 3804));
-    EXPECT_TRUE(connectionWaits(*peerListener, std::chrono::seconds(5))) << unit.output();
+    ASSERT_TRUE(connectionWaits(*peerListener, std::chrono::seconds(5))) << unit.output();
+    tcp::socket back(io);
+    peerListener->accept(back);
+    EXPECT_FALSE(endsWithin(taker->native_handle(), std::chrono::milliseconds(500))) << "the taker's ends before the peer said who it is";
+    boost::asio::write(back, boost::asio::buffer(discoInfo(PEER, unitNode, "127.0.0.5", true)));
     EXPECT_TRUE(endsWithin(taker->native_handle(), std::chrono::seconds(5))) << "the taker's connection ends";
+    bool hello = false;
+    readMessages(back, std::chrono::seconds(5), [&](const bytes& message) {
+        return hello = MessageHeader(message).getMessageId() == MSG_HELLO;
+    });
+    EXPECT_TRUE(hello) << "the unit opens the session on the peer's connection\n" << unit.output();
+}
+
+// A peer that moved (connected from one address, then from another, which closed the first
+// connection) keeps its session whatever datagrams name its node from the address it left:
+// DiscoInfos, queries and Goodbyes. The unit connects there at most, and nothing there says
+// it is that node.
+TEST_P(ModelNodeTakeBackTest, AMovedPeerKeepsItsSessionBesideDatagramsFromWhereItWas)
+{
+    constexpr unsigned short PEER = 0xA002;
+    Peer first("127.0.0.42", PEER);
+    ASSERT_TRUE(first.ok) << first.failure << unit.output();
+    Peer moved("127.0.0.40", PEER);
+    ASSERT_TRUE(moved.ok) << moved.failure << unit.output();
+    ASSERT_TRUE(endsWithin(first.fd(), std::chrono::seconds(10))) << "the unit closes the connection it left";
+    ASSERT_TRUE(answered(moved));
+    const std::size_t endedBefore = occurrences(unit.output(), "nodeDisconnected " + std::to_string(PEER));
+    boost::asio::io_context io;
+    auto forger = udpAt(io, "127.0.0.42");
+    for (int i = 0; i < 5; ++i) {
+        forger->send_to(boost::asio::buffer(discoInfo(PEER, moved.unit, "127.0.0.42", true)), udp::endpoint(UNIT_ADDRESS, 3804));
+        forger->send_to(boost::asio::buffer(discoInfo(PEER, moved.unit, "127.0.0.42", false)), udp::endpoint(UNIT_ADDRESS, 3804));
+        forger->send_to(boost::asio::buffer(encodedOf(Goodbye(ZynbusAddressImpl(PEER), ZynbusAddressImpl(moved.unit), PEER))),
+                        udp::endpoint(UNIT_ADDRESS, 3804));
+    }
+    // The answer to the last query shows every datagram was taken.
+    int answers = 0;
+    while (answers < 5 && !datagramOn(*forger, std::chrono::seconds(10)).empty())
+        ++answers;
+    EXPECT_EQ(answers, 5) << unit.output();
+    EXPECT_FALSE(endsWithin(moved.fd(), std::chrono::milliseconds(500))) << unit.output();
+    EXPECT_TRUE(answered(moved)) << unit.output();
+    EXPECT_EQ(occurrences(unit.output(), "nodeDisconnected " + std::to_string(PEER)), endedBefore) << unit.output();
 }
 
 INSTANTIATE_TEST_SUITE_P(UnitNode, ModelNodeTakeBackTest, ::testing::Values("1001", "60001"),
