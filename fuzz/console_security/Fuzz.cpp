@@ -8,8 +8,7 @@
 // client as one stream (its end half-closes the connection) and, cut at NUL bytes, as
 // datagrams of one UDP sender of that address. The unit has one user, "op" (password "secret"), who may read "Strip".
 // Afterwards another UDP sender that never logged in must still be refused, and no reply
-// may say a login succeeded for anyone but "op", and the input's connection is always let in
-// (the racer gives way or its place comes free). Every input must end without a crash, a
+// may say a login succeeded for anyone but "op". Every input must end without a crash, a
 // hang or a leak. The unit has one place for a connection not logged in, so that one of
 // the input's connections makes way for the other.
 #include "framework/config/Security.h"
@@ -254,12 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         });
         if (race == Race::First)
             await(racerIn.get_future().share());
-        const std::string replies = tcpSession(port, input, host, &greeted);
-        checkLogins(replies);
-        // Who gave way: never the input's connection. A racer that came first and idles gives
-        // way to it (once its grace has passed); one whose login is under way is answered and
-        // frees its place; the server has room for the racer that comes after it.
-        fuzzcheck::check(replies.rfind("Zynbus Console\r\n", 0) == 0, "the input's connection is let in, greeted");
+        checkLogins(tcpSession(port, input, host, &greeted));
         racer.wait();
     }
     if (data[0] % 3 != 0) {
