@@ -192,8 +192,10 @@ void VantleManager::normalBoot(std::shared_ptr<VantleDigBoardDriver> board)
         setActiveConfig(0);
 
         auto* node = dynamic_cast<VantleNode*>(getNode()->findVD(0, Admin));
-        if (node)
+        if (node) {
             node->SetManager(this);
+            node->SetDispatcher(dispatcher);
+        }
         else
             std::cout << "Virtual device 0 is not of class " << VantleNode::CLASS_NAME
                       << ": locate, configuration, backup and shutdown controls are not served" << std::endl;
@@ -513,8 +515,8 @@ bool VantleManager::setActiveConfig(unsigned int n)
     const std::string report = "Set Active Config failed: " + text + "\n";
     Vorn::traceOutput(Vorn::joined("Exception: ", report));
     if (eventLog)
-        eventLog->reportEvent(2, kSwitchFailedEvent, VantleZynEventLog::Priority0,
-                              "Config " + std::to_string(n) + " switch failed: " + text, nullptr);
+        reportSwitchEvent(kSwitchFailedEvent, VantleZynEventLog::Priority0,
+                          "Config " + std::to_string(n) + " switch failed: " + text);
     restoreConfig(current, n);
     return false;
 }
@@ -526,7 +528,7 @@ void VantleManager::switchConfig(unsigned int n, unsigned int current)
         ledManager->active = false;
     if (presetStore && hooks.presetStore.disconnect)
         hooks.presetStore.disconnect(*presetStore);
-    eventLog->reportEvent(2, 0xB012, VantleZynEventLog::Priority2, "Switch to Config " + std::to_string(n), nullptr);
+    reportSwitchEvent(0xB012, VantleZynEventLog::Priority2, "Switch to Config " + std::to_string(n));
     disconnectDSP();
     if (current >= 1 && current <= 6) {
         Vorn::traceOutput("Turning AutoEQ off");
@@ -547,7 +549,17 @@ void VantleManager::switchConfig(unsigned int n, unsigned int current)
     if (!noDsp)
         dspBlocks->idle(false);
     currentConfig = n;
-    eventLog->reportEvent(2, 0xB013, VantleZynEventLog::Priority2, "Cfg Switch Done", nullptr);
+    reportSwitchEvent(0xB013, VantleZynEventLog::Priority2, "Cfg Switch Done");
+}
+
+void VantleManager::reportSwitchEvent(unsigned short eventId, VantleZynEventLog::EventPriority priority,
+                                      const std::string& text)
+{
+    // A peer can switch again and again: each of a switch's entries is stored as often as
+    // the log lets an outsider's repeated event be, the rest counted.
+    Vorn::ZynString info(text);
+    if (eventLog->repeatAdmitted(2, eventId, info))
+        eventLog->reportEvent(2, eventId, priority, info, nullptr);
 }
 
 void VantleManager::setUpConfigurationObjects(unsigned int n)

@@ -1,5 +1,6 @@
 #include "app/manager/VantleNode.h"
 
+#include "framework/core/Dispatcher.h"
 #include "framework/core/PeriodicTrace.h"
 #include "framework/core/VornException.h"
 #include "framework/objects/AttributeBase.h"
@@ -120,6 +121,8 @@ VantleNode::VantleNode(unsigned short classId)
 
 VantleNode::~VantleNode()
 {
+    if (dispatcher)
+        dispatcher->removeHandlers(this, false);
     std::cout << "Deleting VD VantleNode" << std::endl;
 }
 
@@ -189,6 +192,30 @@ void VantleNode::onConfigurationChange(double value)
         return;
     if (getSVValue<signed char>(kConfigurationGuard) != 0)
         return;
+    if (!dispatcher) {
+        switchConfiguration(value);
+        return;
+    }
+    // A switch holds the main thread for long, and a peer may set the configuration faster
+    // than switches run: the switch runs after the message that asked for it, and one asked
+    // for while another waits replaces it, so that at most one waits and the last one asked
+    // for is the one made.
+    const bool waiting = waitingSwitch.has_value();
+    waitingSwitch = value;
+    if (waiting)
+        return;
+    dispatcher->postFunction(
+        [this] {
+            const double asked = *waitingSwitch;
+            waitingSwitch.reset();
+            if (getSVValue<signed char>(kConfigurationGuard) == 0)
+                switchConfiguration(asked);
+        },
+        this);
+}
+
+void VantleNode::switchConfiguration(double value)
+{
     setSV(kConfigurationGuard, Vorn::ZynValue(1));
     setBusy(1);
     BusyGuard guard(

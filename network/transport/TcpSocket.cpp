@@ -205,7 +205,7 @@ void TcpSocketStateDataPending::onWrite(TcpSocket* socket)
 // ---- socket
 
 TcpSocket::TcpSocket(io_service& ioService)
-    : Socket(ioService), _socket(ioService), _state(TcpSocketStateStopped::instance())
+    : Socket(ioService), _socket(ioService), _roomTimer(ioService), _state(TcpSocketStateStopped::instance())
 {
 }
 
@@ -359,13 +359,35 @@ void TcpSocket::onReceive(const boost::system::error_code& error, std::size_t co
     // Taken out of the read buffer first: the next read may fill it at once.
     _messageBuffer.insert(_messageBuffer.end(), buffer->begin(), buffer->begin() + static_cast<std::ptrdiff_t>(count));
     try {
-        receive();
+        receiveWhenRoom();
     } catch (const NetworkException&) {
         communicationError();
         setSocketState(TcpSocketStateStopped::instance(), true);
         return;
     }
     _state->onRead(this);
+}
+
+void TcpSocket::receiveWhenRoom()
+{
+    if (_waiting->load() < MessageHandler::WAITING_FROM_STREAM) {
+        receive();
+        return;
+    }
+    // The peer sends faster than the main thread takes its messages: its reads wait, and
+    // what it sends meanwhile waits in its own connection.
+    std::shared_ptr<bool> alive = _alive;
+    _roomTimer.expires_after(std::chrono::milliseconds(2));
+    _roomTimer.async_wait([this, alive](const boost::system::error_code& error) {
+        if (error || !*alive || !_socket.is_open())
+            return;
+        try {
+            receiveWhenRoom();
+        } catch (const NetworkException&) {
+            communicationError();
+            setSocketState(TcpSocketStateStopped::instance(), true);
+        }
+    });
 }
 
 void TcpSocket::bytesReceived(const unsigned char* data, std::size_t count)
@@ -403,6 +425,9 @@ void TcpSocket::processData()
         const std::size_t length = frontMessageLength();
         if (length > _messageBuffer.size())
             return;
+        // What the receiver posts for the main thread meanwhile counts as this connection's.
+        const WaitingCount waiting = _waiting;
+        FromStream handingOver(waiting);
         if (length == _messageBuffer.size()) {
             bytes message;
             message.swap(_messageBuffer);

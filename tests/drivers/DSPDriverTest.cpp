@@ -1,4 +1,6 @@
 #include "drivers/DSPDriver.h"
+#include "platform/core/DeviceNodes.h"
+#include "platform/core/Paths.h"
 #include "platform/interrupt/Interrupt.h"
 #include "platform/pins/Pio.h"
 #include "platform/spi/Spi.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -272,11 +275,17 @@ TEST(DspDriverCommandServers, StartedAndStoppedWithTheDriver)
                                               "stop 19274", "stop 19284", "stop 19294", "stop 19304"}));
 }
 
+// The failure ends the process in order: the device links it published go with it.
 TEST(DspDriverDeathTest, FailedInterruptAttachEndsTheProcessWithAnError)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testsupport::TempRoot root;
+    const std::string link = platform::hostPath("/dev/ser5");
+    std::filesystem::create_directories(std::filesystem::path(link).parent_path());
     EXPECT_EXIT(
         {
+            std::filesystem::create_symlink("/dev/null", link);
+            platform::publishDeviceNode(link);
             platform::interrupt::setAttachFailure(true);
             DSPDriver driver;
             driver.Start(false, "", "", "", "", false);
@@ -284,4 +293,5 @@ TEST(DspDriverDeathTest, FailedInterruptAttachEndsTheProcessWithAnError)
             std::exit(0);
         },
         ::testing::ExitedWithCode(1), "PortA_BIntThread error: InterruptAttach failed.");
+    EXPECT_FALSE(std::filesystem::is_symlink(link)) << "the failed start left its device link";
 }
