@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -321,5 +324,44 @@ TEST(PeriodicTrace, TheTotalOfAllKindsIsBoundedWhileTheBootAndFirstSwitchesPrint
             // Each line held back is in exactly one count.
             EXPECT_EQ(traced - fresh, countsIn(printed.text));
         }
+    }
+}
+
+// The end of the program from a signal while other threads trace without pause: their trace
+// is busy at that moment nearly always, and its counts are printed all the same (the end waits
+// for the line being recorded). Each of 10 ends, in a process of its own.
+TEST(PeriodicTrace, TheEndPrintsTheCountsOfATraceBusyOnOtherThreads)
+{
+    for (int run = 0; run < 10; ++run) {
+        std::FILE* sink = std::tmpfile();
+        ASSERT_NE(sink, nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto* trace = new PeriodicTrace(std::chrono::minutes(1), sink);
+            std::atomic<bool> go { false };
+            for (int t = 0; t < 4; ++t)
+                std::thread([&, t] {
+                    while (!go) {
+                    }
+                    for (;;)
+                        trace->trace("busy" + std::to_string(t), "busy line " + std::to_string(t));
+                }).detach();
+            go = true;
+            std::this_thread::sleep_for(50ms);
+            std::fflush(sink);
+            PeriodicTrace::flushAll();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        std::fseek(sink, 0, SEEK_SET);
+        std::string out;
+        char chunk[4096];
+        std::size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, sink)) > 0)
+            out.append(chunk, got);
+        std::fclose(sink);
+        EXPECT_NE(out.find("more since the last line)"), std::string::npos) << "run " << run << ":\n" << out;
     }
 }

@@ -214,8 +214,10 @@ TEST_F(ModelHostilePeerTest, CommandClientsWithWordsOfTheirOwnGrowTheLogByFewLin
 }
 
 // A peer with no session switching the configuration between 1 and 2 by UDP again and again:
-// the switches happen, their lines print a burst of each a minute (the strips' "Speaker tuning
-// Error", one a strip with no tuning at each switch, as many as a few switches say).
+// the switches happen (one asked for while another waits replaces it), their lines print a
+// burst of each a minute and all of them together no more than the trace's total (the strips'
+// "Speaker tuning Error", one a strip with no tuning at each switch, as many as a few
+// switches say).
 TEST_F(ModelHostilePeerTest, RepeatedConfigurationSwitchesByUdpAreBounded)
 {
     Peer peer("127.0.0.5", 3);
@@ -226,12 +228,14 @@ TEST_F(ModelHostilePeerTest, RepeatedConfigurationSwitchesByUdpAreBounded)
     const ZynbusAddressImpl node = peer.at(0, 0);
     const std::size_t before = unit.output().size();
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 30; ++i) {
+    // Switches run one after the other, the waiting one replaced by each set: sets for as long
+    // as a dozen switches take.
+    for (int i = 0; i < 64; ++i) {
         ValueList sets;
         sets.add(SVInfo<unsigned int>(2, DT_ULONG, static_cast<unsigned int>(1 + i % 2)));
         sender->send_to(boost::asio::buffer(encodedOf(MultiSVSet(ZynbusAddressImpl(9), node, sets))),
                         udp::endpoint(UNIT_ADDRESS, 3804));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     // A configuration that is refused, said after the switches: they are all done.
     ValueList refused;
