@@ -25,6 +25,11 @@ struct ModelOutsideLoadTest : ::testing::Test {
         const bool started = agentpeer::startWithAgent(unit);
         ::setenv("ASAN_OPTIONS", options.c_str(), 1);
         ASSERT_TRUE(started) << unit.output();
+        // A session peer, and a sender with no session.
+        peer = std::make_unique<Peer>("127.0.0.5", 3);
+        ASSERT_TRUE(peer->ok) << peer->failure;
+        ASSERT_TRUE(answered(*peer));
+        sender = udpAt(io, "127.0.0.9");
     }
     void TearDown() override
     {
@@ -33,6 +38,9 @@ struct ModelOutsideLoadTest : ::testing::Test {
     }
 
     ModelProcess unit;
+    std::unique_ptr<Peer> peer;
+    boost::asio::io_context io;
+    std::unique_ptr<udp::socket> sender;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -86,11 +94,7 @@ void setConfiguration(udp::socket& sender, const ZynbusAddressImpl& node, unsign
 // switch; the last configuration asked for is the one the unit ends at.
 TEST_F(ModelOutsideLoadTest, ConfigurationSetsFasterThanSwitchesKeepNoOneWaiting)
 {
-    Peer peer("127.0.0.5", 3);
-    ASSERT_TRUE(peer.ok) << peer.failure;
-    ASSERT_TRUE(answered(peer));
-    boost::asio::io_context io;
-    auto sender = udpAt(io, "127.0.0.9");
+    Peer& peer = *this->peer;
     const ZynbusAddressImpl node = peer.at(0, 0);
 
     // A lone switch from 1 to 2, for how long one takes on this host.
@@ -139,16 +143,11 @@ TEST_F(ModelOutsideLoadTest, ConfigurationSetsFasterThanSwitchesKeepNoOneWaiting
 }
 
 // Requests with no session, each naming a random device, object and state variable, as fast
-// as one sender can send them: the unit's memory stays flat, the session peer is answered
-// during the flood and right after it, the event log gets a bounded number of "SV NOT FOUND"
-// entries, and the datagrams the main thread could not take are dropped and counted.
+// as one sender can send them: the unit's memory stays flat, and the session peer is answered
+// during the flood and right after it.
 TEST_F(ModelOutsideLoadTest, RequestsForMissingStateVariablesKeepMemoryFlatAndThePeerAnswered)
 {
-    Peer peer("127.0.0.5", 3);
-    ASSERT_TRUE(peer.ok) << peer.failure;
-    ASSERT_TRUE(answered(peer));
-    boost::asio::io_context io;
-    auto sender = udpAt(io, "127.0.0.9");
+    Peer& peer = *this->peer;
     sender->non_blocking(true);
     std::mt19937 random(7);
     const long before = unit.residentKb();
