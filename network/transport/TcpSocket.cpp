@@ -356,16 +356,25 @@ void TcpSocket::onReceive(const boost::system::error_code& error, std::size_t co
     }
     if (count == 0)
         return;
-    // Taken out of the read buffer first: the next read may fill it at once.
+    // Taken out of the read buffer first: the next read may fill it.
     _messageBuffer.insert(_messageBuffer.end(), buffer->begin(), buffer->begin() + static_cast<std::ptrdiff_t>(count));
+    // Handed over before the next read, so that the read waits when what was handed over
+    // fills this connection's share of the main thread's queue.
+    _state->onRead(this);
+    if (!*alive)
+        return;
+    // Closed meanwhile (a stream found to be junk, the receiver's stop): the connection ends
+    // here, as a read would have ended it.
+    if (!_socket.is_open()) {
+        _state->onClose(this);
+        return;
+    }
     try {
         receiveWhenRoom();
     } catch (const NetworkException&) {
         communicationError();
         setSocketState(TcpSocketStateStopped::instance(), true);
-        return;
     }
-    _state->onRead(this);
 }
 
 void TcpSocket::receiveWhenRoom()

@@ -1,6 +1,5 @@
 #include "drivers/DSPDriver.h"
 #include "platform/core/DeviceNodes.h"
-#include "platform/core/Paths.h"
 #include "platform/interrupt/Interrupt.h"
 #include "platform/pins/Pio.h"
 #include "platform/spi/Spi.h"
@@ -9,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -279,9 +279,15 @@ TEST(DspDriverCommandServers, StartedAndStoppedWithTheDriver)
 TEST(DspDriverDeathTest, FailedInterruptAttachEndsTheProcessWithAnError)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    testsupport::TempRoot root;
-    const std::string link = platform::hostPath("/dev/ser5");
-    std::filesystem::create_directories(std::filesystem::path(link).parent_path());
+    // The dying process runs the test again from its start: it finds the folder of the link
+    // the test made for it in its environment.
+    const char* const named = "DSP_DRIVER_DEATH_TEST_FOLDER";
+    if (!std::getenv(named)) {
+        char folder[] = "/tmp/dsp-driver-death-XXXXXX";
+        ASSERT_NE(nullptr, ::mkdtemp(folder));
+        ::setenv(named, folder, 1);
+    }
+    const std::string link = std::string(std::getenv(named)) + "/ser5";
     EXPECT_EXIT(
         {
             std::filesystem::create_symlink("/dev/null", link);
@@ -294,4 +300,7 @@ TEST(DspDriverDeathTest, FailedInterruptAttachEndsTheProcessWithAnError)
         },
         ::testing::ExitedWithCode(1), "PortA_BIntThread error: InterruptAttach failed.");
     EXPECT_FALSE(std::filesystem::is_symlink(link)) << "the failed start left its device link";
+    std::error_code ignored;
+    std::filesystem::remove_all(std::getenv(named), ignored);
+    ::unsetenv(named);
 }
