@@ -340,15 +340,19 @@ TEST(PeriodicTrace, TheEndPrintsTheCountsOfATraceBusyOnOtherThreads)
         if (child == 0) {
             auto* trace = new PeriodicTrace(std::chrono::minutes(1), sink);
             std::atomic<bool> go { false };
+            std::atomic<int> held { 0 };
             for (int t = 0; t < 4; ++t)
                 std::thread([&, t] {
                     while (!go) {
                     }
                     for (;;)
-                        trace->trace("busy" + std::to_string(t), "busy line " + std::to_string(t));
+                        if (!trace->trace("busy" + std::to_string(t), "busy line " + std::to_string(t)))
+                            ++held;
                 }).detach();
             go = true;
-            std::this_thread::sleep_for(50ms);
+            // Lines held back, and tracing on meanwhile (a loaded host is slow to get there).
+            for (int wait = 0; wait < 1000 && held < 1000; ++wait)
+                std::this_thread::sleep_for(10ms);
             std::fflush(sink);
             PeriodicTrace::flushAll();
             ::_exit(0);

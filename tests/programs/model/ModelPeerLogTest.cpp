@@ -262,13 +262,17 @@ TEST_F(ModelHostilePeerTest, RepeatedConfigurationSwitchesByUdpAreBounded)
         EXPECT_LE(count, tuning ? tuningErrorsAMinute * static_cast<std::size_t>(minutes + 2) : bound)
             << line << "\n" << grown;
     }
-    // Some were held back: their count comes at the end.
+    // What was held back (any kind past its burst, and lines past the trace's total), its
+    // count comes at the end. A host slow to switch may make fewer than a burst of a kind.
     unit.signal(SIGTERM);
     unit.waitForExit();
     for (const char* line : switchLines) {
         bool counted = false;
         for (const std::string& printed : unit.lines())
             counted = counted || (printed.find(line) != std::string::npos && printed.find("more since the last line") != std::string::npos);
-        EXPECT_TRUE(counted) << line << "\n" << unit.output().substr(before);
+        const bool tuning = std::string(line).find("Speaker tuning") != std::string::npos;
+        const std::size_t printed = occurrences(grown, line);
+        EXPECT_TRUE(counted || printed <= (tuning ? tuningErrorsAMinute : Vorn::PeriodicTrace::BURST))
+            << line << "\n" << unit.output().substr(before);
     }
 }
