@@ -3,10 +3,12 @@
 #include "platform/core/QuickEnd.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -25,6 +27,10 @@ struct Registry {
     std::mutex mutex;
     std::vector<PeriodicTrace*> traces;
 };
+
+// Set while flushAll() runs: lines wait to be recorded until it is done, so that the traces it
+// waits for are let go at once, however many threads trace without pause.
+std::atomic<int> flushing { 0 };
 
 Registry& registry()
 {
@@ -216,6 +222,8 @@ bool PeriodicTrace::trace(const std::string& kind, const std::string& line)
 
 bool PeriodicTrace::record(const std::string& kind, const std::string& line, const Clock::time_point* given)
 {
+    while (flushing.load(std::memory_order_acquire) > 0)
+        std::this_thread::yield();
     std::string out;
     bool printed = false;
     {
@@ -327,6 +335,10 @@ void PeriodicTrace::flushHeld()
 
 void PeriodicTrace::flushAll()
 {
+    flushing.fetch_add(1, std::memory_order_acq_rel);
+    struct Done {
+        ~Done() { flushing.fetch_sub(1, std::memory_order_acq_rel); }
+    } done;
     Registry& traces = registry();
     std::unique_lock<std::mutex> lock(traces.mutex, std::try_to_lock);
     if (!lock.owns_lock())
@@ -334,11 +346,11 @@ void PeriodicTrace::flushAll()
     // Called from a signal handler too: nothing here takes memory, the lines are written as
     // they stand.
     for (PeriodicTrace* trace : traces.traces) {
-        // A line is recorded under the lock in microseconds: a trace busy on another thread
-        // is waited for. Not for ever: a thread stopped with the lock held (the signal landed
-        // on it) would never let it go.
+        // A line is recorded under the lock in microseconds, and no new one begins meanwhile:
+        // a trace busy on another thread is waited for. Not for ever: a thread stopped with
+        // the lock held (the signal landed on it) would never let it go.
         std::unique_lock<std::timed_mutex> held(trace->_mutex, std::defer_lock);
-        if (!held.try_lock_for(std::chrono::milliseconds(100)))
+        if (!held.try_lock_for(std::chrono::seconds(1)))
             continue;
         const int fd = ::fileno(trace->_out);
         for (auto& entry : trace->_printed) {
