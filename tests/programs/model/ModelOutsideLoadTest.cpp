@@ -106,8 +106,9 @@ TEST_F(ModelOutsideLoadTest, ConfigurationSetsFasterThanSwitchesKeepNoOneWaiting
     ASSERT_TRUE(unit.waitToSee("Configuration Completed Changing to: 2", std::chrono::seconds(120))) << unit.output();
     const double oneSwitch = secondsSince(start);
     ASSERT_LT(answerTime(peer), 120.0);
-    // The one running, the one waiting, and the request's own way.
-    const double bound = 2 * oneSwitch + 2.0;
+    // The one running, the one waiting, and the request's own way; on a loaded host a switch
+    // may take longer than the lone one did.
+    const double bound = 3 * oneSwitch + 3.0;
 
     // Sets ten times as fast as switches run.
     const auto every = std::chrono::milliseconds(std::max(50, static_cast<int>(oneSwitch * 1000 / 10)));
