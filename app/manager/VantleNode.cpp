@@ -236,9 +236,10 @@ void VantleNode::switchConfiguration(double value)
     const bool switches = product && static_cast<unsigned int>(value) != active;
     const std::string changing = "*****************Configuration Changing to: " + text(value);
     // A peer can also switch back and forth without end: a switch's lines print a burst of
-    // each a minute.
+    // each a minute. Said apart from the lines of the switch's work, so that the total of
+    // those never holds back the news that a switch is made.
     if (switches)
-        Vorn::traceOutput(changing);
+        say("configuration switching", changing);
     bool refused = true;
     std::string outcome;
     if (product) {
@@ -261,7 +262,7 @@ void VantleNode::switchConfiguration(double value)
     else
         outcome += "*****************Configuration Completed Changing to: " + text(value);
     if (switches)
-        Vorn::traceOutput(outcome);
+        say("configuration switched", outcome);
     else
         say(refused ? "configuration refused" : "configuration unchanged", changing + "\n" + outcome);
 }

@@ -263,7 +263,8 @@ TEST_F(ModelHostilePeerTest, RepeatedConfigurationSwitchesByUdpAreBounded)
             << line << "\n" << grown;
     }
     // What was held back (any kind past its burst, and lines past the trace's total), its
-    // count comes at the end. A host slow to switch may make fewer than a burst of a kind.
+    // count comes at the end. A host slow to switch may make no more than a burst of a kind
+    // (a line said by two kinds, a switch and a set that switches nothing, within two).
     unit.signal(SIGTERM);
     unit.waitForExit();
     for (const char* line : switchLines) {
@@ -272,7 +273,7 @@ TEST_F(ModelHostilePeerTest, RepeatedConfigurationSwitchesByUdpAreBounded)
             counted = counted || (printed.find(line) != std::string::npos && printed.find("more since the last line") != std::string::npos);
         const bool tuning = std::string(line).find("Speaker tuning") != std::string::npos;
         const std::size_t printed = occurrences(grown, line);
-        EXPECT_TRUE(counted || printed <= (tuning ? tuningErrorsAMinute : Vorn::PeriodicTrace::BURST))
+        EXPECT_TRUE(counted || printed <= (tuning ? tuningErrorsAMinute : bound))
             << line << "\n" << unit.output().substr(before);
     }
 }
