@@ -192,10 +192,8 @@ void VantleManager::normalBoot(std::shared_ptr<VantleDigBoardDriver> board)
         setActiveConfig(0);
 
         auto* node = dynamic_cast<VantleNode*>(getNode()->findVD(0, Admin));
-        if (node) {
+        if (node)
             node->SetManager(this);
-            node->SetDispatcher(dispatcher);
-        }
         else
             std::cout << "Virtual device 0 is not of class " << VantleNode::CLASS_NAME
                       << ": locate, configuration, backup and shutdown controls are not served" << std::endl;
@@ -252,6 +250,11 @@ void VantleManager::normalBoot(std::shared_ptr<VantleDigBoardDriver> board)
         hooks.presetStore.configure(*presetStore, *configStore);
     if (controller)
         controller->bootComplete();
+
+    // From here on a configuration set switches on the main loop, one waiting at most; the
+    // boot's own (the stored configuration) was made in order above.
+    if (auto* node = dynamic_cast<VantleNode*>(getNode()->findVD(0, Admin)))
+        node->SetDispatcher(dispatcher);
 
     bootCompleteFlag = true;
     eventLog->reportEvent(6, 0x801B, VantleZynEventLog::Priority2, "System Boot", nullptr);
