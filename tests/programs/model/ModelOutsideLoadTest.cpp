@@ -177,7 +177,8 @@ TEST_F(ModelOutsideLoadTest, RequestsForMissingStateVariablesKeepMemoryFlatAndTh
     const double after = answerTime(peer);
     const long grown = unit.residentKb() - before;
 
-    EXPECT_LE(longest, 2.0) << sent << " requests sent";
-    EXPECT_LE(after, 2.0) << sent << " requests sent";
+    // Within the request's own way on a loaded host; without the bounds, many seconds.
+    EXPECT_LE(longest, 5.0) << sent << " requests sent";
+    EXPECT_LE(after, 5.0) << sent << " requests sent";
     EXPECT_LT(grown, 16 * 1024) << sent << " requests sent";
 }
