@@ -5,7 +5,6 @@
 #include "drivers/Hal.h"
 #include "dspbrowser/TindershotModuleBrowser.h"
 #include "platform/core/Paths.h"
-#include "platform/core/QuickEnd.h"
 #include "platform/interrupt/Interrupt.h"
 #include "platform/interrupt/ThreadControl.h"
 #include "platform/pins/Pio.h"
@@ -209,9 +208,7 @@ void DSPDriver::InterruptThread()
         // The process ends at once: the other threads are still running, so no static
         // destructor may run under them.
         std::fprintf(stderr, "PortA_BIntThread error: InterruptAttach failed.\n");
-        std::fflush(nullptr);
-        platform::runQuickEndHooks();
-        std::_Exit(1);
+        platform::endAtOnce(1);
     }
     _interrupt = id;
 

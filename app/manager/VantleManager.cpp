@@ -251,6 +251,11 @@ void VantleManager::normalBoot(std::shared_ptr<VantleDigBoardDriver> board)
     if (controller)
         controller->bootComplete();
 
+    // From here on a configuration set switches on the main loop, one waiting at most; the
+    // boot's own (the stored configuration) was made in order above.
+    if (auto* node = dynamic_cast<VantleNode*>(getNode()->findVD(0, Admin)))
+        node->SetDispatcher(dispatcher);
+
     bootCompleteFlag = true;
     eventLog->reportEvent(6, 0x801B, VantleZynEventLog::Priority2, "System Boot", nullptr);
 }
@@ -513,8 +518,8 @@ bool VantleManager::setActiveConfig(unsigned int n)
     const std::string report = "Set Active Config failed: " + text + "\n";
     Vorn::traceOutput(Vorn::joined("Exception: ", report));
     if (eventLog)
-        eventLog->reportEvent(2, kSwitchFailedEvent, VantleZynEventLog::Priority0,
-                              "Config " + std::to_string(n) + " switch failed: " + text, nullptr);
+        reportSwitchEvent(kSwitchFailedEvent, VantleZynEventLog::Priority0,
+                          "Config " + std::to_string(n) + " switch failed: " + text);
     restoreConfig(current, n);
     return false;
 }
@@ -526,7 +531,7 @@ void VantleManager::switchConfig(unsigned int n, unsigned int current)
         ledManager->active = false;
     if (presetStore && hooks.presetStore.disconnect)
         hooks.presetStore.disconnect(*presetStore);
-    eventLog->reportEvent(2, 0xB012, VantleZynEventLog::Priority2, "Switch to Config " + std::to_string(n), nullptr);
+    reportSwitchEvent(0xB012, VantleZynEventLog::Priority2, "Switch to Config " + std::to_string(n));
     disconnectDSP();
     if (current >= 1 && current <= 6) {
         Vorn::traceOutput("Turning AutoEQ off");
@@ -547,7 +552,17 @@ void VantleManager::switchConfig(unsigned int n, unsigned int current)
     if (!noDsp)
         dspBlocks->idle(false);
     currentConfig = n;
-    eventLog->reportEvent(2, 0xB013, VantleZynEventLog::Priority2, "Cfg Switch Done", nullptr);
+    reportSwitchEvent(0xB013, VantleZynEventLog::Priority2, "Cfg Switch Done");
+}
+
+void VantleManager::reportSwitchEvent(unsigned short eventId, VantleZynEventLog::EventPriority priority,
+                                      const std::string& text)
+{
+    // A peer can switch again and again: each of a switch's entries is stored as often as
+    // the log lets an outsider's repeated event be, the rest counted.
+    Vorn::ZynString info(text);
+    if (eventLog->repeatAdmitted(2, eventId, info))
+        eventLog->reportEvent(2, eventId, priority, info, nullptr);
 }
 
 void VantleManager::setUpConfigurationObjects(unsigned int n)

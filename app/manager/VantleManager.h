@@ -140,6 +140,7 @@ public:
 
 private:
     void normalBoot(std::shared_ptr<VantleDigBoardDriver> board);
+    void reportSwitchEvent(unsigned short eventId, VantleZynEventLog::EventPriority priority, const std::string& text);
     void switchConfig(unsigned int n, unsigned int current);
     void setUpConfigurationObjects(unsigned int n);
     void restoreConfig(unsigned int previous, unsigned int failed);

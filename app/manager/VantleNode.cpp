@@ -1,5 +1,6 @@
 #include "app/manager/VantleNode.h"
 
+#include "framework/core/Dispatcher.h"
 #include "framework/core/PeriodicTrace.h"
 #include "framework/core/VornException.h"
 #include "framework/objects/AttributeBase.h"
@@ -120,6 +121,8 @@ VantleNode::VantleNode(unsigned short classId)
 
 VantleNode::~VantleNode()
 {
+    if (dispatcher)
+        dispatcher->removeHandlers(this, false);
     std::cout << "Deleting VD VantleNode" << std::endl;
 }
 
@@ -189,6 +192,30 @@ void VantleNode::onConfigurationChange(double value)
         return;
     if (getSVValue<signed char>(kConfigurationGuard) != 0)
         return;
+    if (!dispatcher) {
+        switchConfiguration(value);
+        return;
+    }
+    // A switch holds the main thread for long, and a peer may set the configuration faster
+    // than switches run: the switch runs after the message that asked for it, and one asked
+    // for while another waits replaces it, so that at most one waits and the last one asked
+    // for is the one made.
+    const bool waiting = waitingSwitch.has_value();
+    waitingSwitch = value;
+    if (waiting)
+        return;
+    dispatcher->postFunction(
+        [this] {
+            const double asked = *waitingSwitch;
+            waitingSwitch.reset();
+            if (getSVValue<signed char>(kConfigurationGuard) == 0)
+                switchConfiguration(asked);
+        },
+        this);
+}
+
+void VantleNode::switchConfiguration(double value)
+{
     setSV(kConfigurationGuard, Vorn::ZynValue(1));
     setBusy(1);
     BusyGuard guard(
@@ -209,9 +236,10 @@ void VantleNode::onConfigurationChange(double value)
     const bool switches = product && static_cast<unsigned int>(value) != active;
     const std::string changing = "*****************Configuration Changing to: " + text(value);
     // A peer can also switch back and forth without end: a switch's lines print a burst of
-    // each a minute.
+    // each a minute. Said apart from the lines of the switch's work, so that the total of
+    // those never holds back the news that a switch is made.
     if (switches)
-        Vorn::traceOutput(changing);
+        say("configuration switching", changing);
     bool refused = true;
     std::string outcome;
     if (product) {
@@ -234,7 +262,7 @@ void VantleNode::onConfigurationChange(double value)
     else
         outcome += "*****************Configuration Completed Changing to: " + text(value);
     if (switches)
-        Vorn::traceOutput(outcome);
+        say("configuration switched", outcome);
     else
         say(refused ? "configuration refused" : "configuration unchanged", changing + "\n" + outcome);
 }

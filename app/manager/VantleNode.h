@@ -5,10 +5,12 @@
 // (7), a shutdown (8) and the busy indicator "DeviceBusy".
 #include "framework/objects/VD.h"
 
+#include <optional>
 #include <string>
 
 namespace Vorn {
 class AttributeBase;
+class DispatcherBase;
 class SVBase;
 }
 
@@ -44,6 +46,10 @@ public:
     ~VantleNode() override;
 
     void SetManager(NodeManagerActions* manager) { this->manager = manager; }
+    // The main thread's dispatcher: a configuration set there switches after the message
+    // that set it, and one set while another switch waits replaces that one. Without one,
+    // a set switches at once.
+    void SetDispatcher(Vorn::DispatcherBase* dispatcher) { this->dispatcher = dispatcher; }
 
     void onSVChange(Vorn::SVBase& sv, bool changed, const Vorn::GlobalAddress& origin) override;
     void onAttributeChange(unsigned short id, Vorn::AttributeBase& attribute,
@@ -64,9 +70,13 @@ public:
 private:
     void onLocateChange(double value);
     void onConfigurationChange(double value);
+    void switchConfiguration(double value);
     void onBackupChange(double value);
     void setBusy(int value);
     void setSV(unsigned short id, const Vorn::ZynValue& value);
 
     NodeManagerActions* manager = nullptr;
+    Vorn::DispatcherBase* dispatcher = nullptr;
+    // The configuration asked for last while its switch waits for the main thread.
+    std::optional<double> waitingSwitch;
 };

@@ -3,10 +3,12 @@
 #include "platform/core/QuickEnd.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -15,6 +17,7 @@ namespace Vorn {
 constexpr std::size_t PeriodicTrace::MAX_KINDS;
 constexpr std::size_t PeriodicTrace::MAX_LINE_BYTES;
 constexpr unsigned int PeriodicTrace::BURST;
+constexpr std::size_t PeriodicTrace::TOTAL_BYTES;
 
 namespace {
 
@@ -24,6 +27,10 @@ struct Registry {
     std::mutex mutex;
     std::vector<PeriodicTrace*> traces;
 };
+
+// Set while flushAll() runs: lines wait to be recorded until it is done, so that the traces it
+// waits for are let go at once, however many threads trace without pause.
+std::atomic<int> flushing { 0 };
 
 Registry& registry()
 {
@@ -85,8 +92,9 @@ std::string counted(const std::string& line, unsigned int since, bool overflow)
 
 } // namespace
 
-PeriodicTrace::PeriodicTrace(std::chrono::milliseconds period, std::FILE* out, unsigned int burst)
-    : _period(period), _out(out), _burst(burst == 0 ? 1 : burst)
+PeriodicTrace::PeriodicTrace(std::chrono::milliseconds period, std::FILE* out, unsigned int burst,
+                             std::size_t totalBytes)
+    : _period(period), _out(out), _burst(burst == 0 ? 1 : burst), _totalBytes(totalBytes)
 {
     static const bool registered = (std::atexit(flushAtExit), platform::addQuickEndHook(flushAtEnd), true);
     (void)registered;
@@ -155,6 +163,31 @@ bool PeriodicTrace::quiet(const Printed& printed, Clock::time_point now) const
     return now - printed.last > _period;
 }
 
+bool PeriodicTrace::spend(const std::string& text, Clock::time_point now)
+{
+    if (!_spending || now - _spentSince >= _period) {
+        _spending = true;
+        _spentSince = now;
+        _spent = 0;
+    }
+    if (_spent + text.size() > _totalBytes)
+        return false;
+    _spent += text.size();
+    return true;
+}
+
+void PeriodicTrace::toOverflow(const Printed& kind, Clock::time_point now)
+{
+    if (!_overflowUsed) {
+        _overflowUsed = true;
+        _overflow.at = now;
+        _overflow.shown = 0;
+    }
+    _overflow.last = now;
+    _overflow.since += kind.since;
+    _overflow.held = kind.held;
+}
+
 void PeriodicTrace::letQuietKindsGo(Clock::time_point now, std::string& out)
 {
     for (auto it = _printed.begin(); it != _printed.end();) {
@@ -162,8 +195,13 @@ void PeriodicTrace::letQuietKindsGo(Clock::time_point now, std::string& out)
             ++it;
             continue;
         }
-        if (it->second.since > 0)
-            out += counted(it->second.held, it->second.since, false);
+        if (it->second.since > 0) {
+            const std::string line = counted(it->second.held, it->second.since, false);
+            if (spend(line, now))
+                out += line;
+            else
+                toOverflow(it->second, now);
+        }
         it = _printed.erase(it);
     }
     if (_overflowUsed && _overflow.since > 0 && quiet(_overflow, now)) {
@@ -184,10 +222,12 @@ bool PeriodicTrace::trace(const std::string& kind, const std::string& line)
 
 bool PeriodicTrace::record(const std::string& kind, const std::string& line, const Clock::time_point* given)
 {
+    while (flushing.load(std::memory_order_acquire) > 0)
+        std::this_thread::yield();
     std::string out;
     bool printed = false;
     {
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::lock_guard<std::timed_mutex> lock(_mutex);
         // The time is read, or made no older than the latest, under the lock that orders the
         // lines: a thread that read its time before another's line does not find its kind
         // quiet, nor its period over.
@@ -230,12 +270,21 @@ bool PeriodicTrace::record(const std::string& kind, const std::string& line, con
             }
         }
         entry->last = now;
-        // The kinds past the bound share one line a period.
-        if (due(*entry, now, entry == &_overflow ? 1 : _burst)) {
-            out += counted(cut(line), entry->since, overflow);
-            entry->since = 0;
-            entry->held.clear();
-            printed = true;
+        // The kinds past the bound share one line a period, outside the trace's total.
+        const bool shared = entry == &_overflow;
+        if (due(*entry, now, shared ? 1 : _burst)) {
+            std::string text = counted(cut(line), entry->since, overflow);
+            if (shared || spend(text, now)) {
+                out += text;
+                entry->since = 0;
+                entry->held.clear();
+                printed = true;
+            } else {
+                // Past the trace's total: held back as a line of its kind past its burst.
+                --entry->shown;
+                ++entry->since;
+                entry->held = cut(line);
+            }
         } else {
             entry->held = cut(line);
         }
@@ -254,19 +303,21 @@ void PeriodicTrace::print(const std::string& text)
 
 void PeriodicTrace::forget()
 {
-    std::lock_guard<std::mutex> lock(_mutex);
+    std::lock_guard<std::timed_mutex> lock(_mutex);
     _printed.clear();
     _overflowUsed = false;
     _overflow = Printed();
     _swept = false;
     _timed = false;
+    _spending = false;
+    _spent = 0;
 }
 
 void PeriodicTrace::flushHeld()
 {
     std::string out;
     {
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::lock_guard<std::timed_mutex> lock(_mutex);
         for (auto& entry : _printed) {
             if (entry.second.since == 0)
                 continue;
@@ -284,6 +335,10 @@ void PeriodicTrace::flushHeld()
 
 void PeriodicTrace::flushAll()
 {
+    flushing.fetch_add(1, std::memory_order_acq_rel);
+    struct Done {
+        ~Done() { flushing.fetch_sub(1, std::memory_order_acq_rel); }
+    } done;
     Registry& traces = registry();
     std::unique_lock<std::mutex> lock(traces.mutex, std::try_to_lock);
     if (!lock.owns_lock())
@@ -291,8 +346,11 @@ void PeriodicTrace::flushAll()
     // Called from a signal handler too: nothing here takes memory, the lines are written as
     // they stand.
     for (PeriodicTrace* trace : traces.traces) {
-        std::unique_lock<std::mutex> held(trace->_mutex, std::try_to_lock);
-        if (!held.owns_lock())
+        // A line is recorded under the lock in microseconds, and no new one begins meanwhile:
+        // a trace busy on another thread is waited for. Not for ever: a thread stopped with
+        // the lock held (the signal landed on it) would never let it go.
+        std::unique_lock<std::timed_mutex> held(trace->_mutex, std::defer_lock);
+        if (!held.try_lock_for(std::chrono::seconds(1)))
             continue;
         const int fd = ::fileno(trace->_out);
         for (auto& entry : trace->_printed) {

@@ -2,7 +2,9 @@
 // short burst a period, then is held back until the next period, whose first line carries the
 // count of those held back meanwhile. What they print is bounded in bytes: a line is cut at
 // MAX_LINE_BYTES, a kind is the place in the code that makes the line (a fixed name or its
-// call site, never a text from outside), and the table of kinds is bounded.
+// call site, never a text from outside), the table of kinds is bounded, and all the kinds of
+// a trace together print at most TOTAL_BYTES a period (many kinds that one input repeats add
+// up no further).
 #pragma once
 
 #include <chrono>
@@ -44,10 +46,18 @@ public:
     // Lines of one kind printed in a period before the rest are held back: a unit's normal
     // lines (a few commands, a result per DSP) print in full, a flood is bounded.
     static constexpr unsigned int BURST = 10;
+    // Bytes all the kinds of a trace print together in a period, counts included, begun with
+    // the first line printed in it: a unit's boot and its first few configuration switches
+    // print in full (some 2 kB a switch), a flood of many kinds at once is bounded as one.
+    // A line past it is held back and counted as its kind's; the count of a kind let go
+    // past it joins the overflow's line. Only the overflow's one line a period, and the
+    // counts printed at the end, come on top.
+    static constexpr std::size_t TOTAL_BYTES = 8000;
 
     // The lines go to `out`, the standard output unless another stream is given; each kind
-    // prints `burst` lines a period.
-    explicit PeriodicTrace(std::chrono::milliseconds period, std::FILE* out = stdout, unsigned int burst = BURST);
+    // prints `burst` lines a period, all of them together `totalBytes`.
+    explicit PeriodicTrace(std::chrono::milliseconds period, std::FILE* out = stdout, unsigned int burst = BURST,
+                           std::size_t totalBytes = TOTAL_BYTES);
     // Prints what is held back (flushHeld). A trace that threads may use until the process
     // ends is made once and never destroyed (made with new): the end of the program prints
     // what it holds (flushAll).
@@ -70,7 +80,8 @@ public:
     void flushHeld();
     // flushHeld() for every trace of the process; used when the program ends (it runs at the
     // normal end of the program by itself; a program that ends from a signal handler calls
-    // it there). A trace busy on another thread at that moment is passed over.
+    // it there). A trace busy on another thread at that moment is waited for, a little: its
+    // lock is held only while a line is recorded.
     static void flushAll();
 
     // The kind of the lines made at a place in the code: "file:line".
@@ -93,15 +104,25 @@ private:
     // Lets go of the kinds quiet for a period; the lines of those that held lines back are
     // added to `out`.
     void letQuietKindsGo(Clock::time_point now, std::string& out);
+    // Whether `text` fits in what the trace may still print in the period at `now`; counts it
+    // as printed when it does.
+    bool spend(const std::string& text, Clock::time_point now);
+    // Adds a count held back by a kind to the overflow's, with its line.
+    void toOverflow(const Printed& kind, Clock::time_point now);
     void print(const std::string& text);
 
     std::chrono::milliseconds _period;
     std::FILE* _out;
     unsigned int _burst;
+    std::size_t _totalBytes;
+    // What the trace printed in its current period, begun at _spentSince.
+    std::size_t _spent = 0;
+    Clock::time_point _spentSince;
+    bool _spending = false;
     // The latest time seen: no line is stamped before it.
     Clock::time_point _latest;
     bool _timed = false;
-    std::mutex _mutex;
+    std::timed_mutex _mutex;
     std::map<std::string, Printed> _printed;
     bool _overflowUsed = false;
     Printed _overflow;

@@ -14,8 +14,11 @@
 #include "network/agent/ZynEventLog.h"
 
 #include <atomic>
+#include <deque>
 #include <list>
 #include <memory>
+#include <set>
+#include <tuple>
 
 namespace Vorn {
 class ZynInterface;
@@ -181,7 +184,9 @@ public:
     // The 200 ms tick on the dispatcher thread: flushes packed changes, paces sensor reads.
     void subscriptionTimer();
 
+    // True the first time an address is reported missing (of the last ones remembered).
     bool reportBadSv(const Vorn::LocalSVAddress& address);
+    std::size_t reportedBadSvs() const;
     bool reportBadAttribute(const Vorn::LocalAttributeAddress& address);
 
     bool addObjectSubscriptions(const zynbuslibrary::ZynbusAddressImpl& publisher,
@@ -270,6 +275,20 @@ private:
     // Read by the timer sink on the network thread.
     std::atomic<int> started{0};
     bool searchAllNodes;
-    std::list<Vorn::LocalSVAddress> badSvAddresses;
-    std::list<Vorn::LocalAttributeAddress> badAttributeAddresses;
+    // The addresses already reported as missing, each reported once; a peer can name new
+    // ones without end, so the list holds the last REPORTED_BAD ones (an older one forgotten
+    // is reported again, within what the event log lets an outsider's event be).
+    class ReportedBad {
+    public:
+        static constexpr std::size_t REPORTED_BAD = 256;
+        // True when `address` was not reported yet: it is remembered from now on.
+        bool first(std::tuple<unsigned int, unsigned int, unsigned int> address);
+        std::size_t size() const { return order.size(); }
+
+    private:
+        std::set<std::tuple<unsigned int, unsigned int, unsigned int>> known;
+        std::deque<std::tuple<unsigned int, unsigned int, unsigned int>> order;
+    };
+    ReportedBad badSvAddresses;
+    ReportedBad badAttributeAddresses;
 };

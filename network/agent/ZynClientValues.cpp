@@ -46,22 +46,31 @@ std::string ZynClientObject::valueText(const Vorn::LocalSVAddress& address) cons
         zynInterface->getSVValueAsString(address, Vorn::Admin, Vorn::ControlLawStringFormat()));
 }
 
+bool ZynClientObject::ReportedBad::first(std::tuple<unsigned int, unsigned int, unsigned int> address)
+{
+    if (!known.insert(address).second)
+        return false;
+    order.push_back(address);
+    if (order.size() > REPORTED_BAD) {
+        known.erase(order.front());
+        order.pop_front();
+    }
+    return true;
+}
+
 bool ZynClientObject::reportBadSv(const Vorn::LocalSVAddress& address)
 {
-    for (const Vorn::LocalSVAddress& bad : badSvAddresses)
-        if (bad.vd == address.vd && bad.object == address.object && bad.svId == address.svId)
-            return false;
-    badSvAddresses.push_back(address);
-    return true;
+    return badSvAddresses.first({ address.vd, address.object, address.svId });
+}
+
+std::size_t ZynClientObject::reportedBadSvs() const
+{
+    return badSvAddresses.size();
 }
 
 bool ZynClientObject::reportBadAttribute(const Vorn::LocalAttributeAddress& address)
 {
-    for (const Vorn::LocalAttributeAddress& bad : badAttributeAddresses)
-        if (bad.vd == address.vd && bad.object == address.object && bad.attributeId == address.attributeId)
-            return false;
-    badAttributeAddresses.push_back(address);
-    return true;
+    return badAttributeAddresses.first({ address.vd, address.object, address.attributeId });
 }
 
 bool ZynClientObject::resolve(const Vorn::LocalSVAddress& address)

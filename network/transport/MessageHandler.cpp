@@ -1,8 +1,50 @@
 #include "network/transport/MessageHandler.h"
 
+#include "framework/core/PeriodicTrace.h"
+
 namespace zynbuslibrary {
 
 Vorn::DispatcherBase* MessageHandler::_dispatcher = nullptr;
+
+namespace {
+
+thread_local const WaitingCount* handingOver = nullptr;
+
+// Used by every thread until the process ends: never destroyed.
+const WaitingCount& datagramsWaiting()
+{
+    static const WaitingCount* waiting = new WaitingCount(std::make_shared<std::atomic<int>>(0));
+    return *waiting;
+}
+
+std::atomic<unsigned long> datagramsDropped { 0 };
+
+}
+
+FromStream::FromStream(const WaitingCount& waiting) : _previous(handingOver)
+{
+    handingOver = &waiting;
+}
+
+FromStream::~FromStream()
+{
+    handingOver = _previous;
+}
+
+const WaitingCount* FromStream::current()
+{
+    return handingOver;
+}
+
+int MessageHandler::waitingDatagrams()
+{
+    return datagramsWaiting()->load();
+}
+
+unsigned long MessageHandler::droppedDatagrams()
+{
+    return datagramsDropped.load();
+}
 
 MessageHandler::~MessageHandler()
 {
@@ -19,7 +61,19 @@ void MessageHandler::postEvent(const bytes& message)
         notifyEvent(message);
         return;
     }
-    _dispatcher->post(new ZynbusDispatchHandlerDataMsg(this, message));
+    if (const WaitingCount* stream = FromStream::current()) {
+        _dispatcher->post(new ZynbusDispatchHandlerDataMsg(this, message, *stream));
+        return;
+    }
+    const WaitingCount& datagrams = datagramsWaiting();
+    if (datagrams->load() >= WAITING_DATAGRAMS) {
+        const unsigned long dropped = datagramsDropped.fetch_add(1) + 1;
+        Vorn::traceOutput("Datagram dropped: " + std::to_string(WAITING_DATAGRAMS) +
+                              " wait for the main thread already (" + std::to_string(dropped) + " dropped so far)",
+                          "datagram dropped");
+        return;
+    }
+    _dispatcher->post(new ZynbusDispatchHandlerDataMsg(this, message, datagrams));
 }
 
 void MessageHandler::postEvent(unsigned short node, MessageType type)

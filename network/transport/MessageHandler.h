@@ -6,7 +6,9 @@
 #include "framework/core/Dispatcher.h"
 #include "network/transport/Sinks.h"
 
+#include <atomic>
 #include <list>
+#include <memory>
 
 namespace zynbuslibrary {
 
@@ -54,8 +56,34 @@ public:
     static void notifyDataMessage(const bytes& message, EventLogEventSink* sink);
 };
 
+// The messages one source has waiting for the main thread: every datagram together, or one
+// connection's.
+using WaitingCount = std::shared_ptr<std::atomic<int>>;
+
+// While a connection hands over what it read on this thread, the messages posted meanwhile
+// are counted as its own: it reads no more while too many of them wait (WAITING_FROM_STREAM).
+class FromStream {
+public:
+    explicit FromStream(const WaitingCount& waiting);
+    ~FromStream();
+    FromStream(const FromStream&) = delete;
+    FromStream& operator=(const FromStream&) = delete;
+    // The connection handing over on this thread, or null (a datagram's).
+    static const WaitingCount* current();
+
+private:
+    const WaitingCount* _previous;
+};
+
 class MessageHandler : public MessageHandlerBase {
 public:
+    // What waits for the main thread is bounded. Datagrams: at most this many wait together,
+    // a further one is dropped and counted (a sender with no session can send without end).
+    static constexpr int WAITING_DATAGRAMS = 1024;
+    // One connection's messages: while this many wait, its reads wait (TcpSocket), so that a
+    // peer that sends faster than the unit answers slows its own connection only.
+    static constexpr int WAITING_FROM_STREAM = 64;
+
     MessageHandler() = default;
     // Drops the events still queued for this handler without delivering them.
     ~MessageHandler() override;
@@ -83,6 +111,10 @@ public:
 
     void postEvent(const bytes& message);
     void postEvent(unsigned short node, MessageType type);
+
+    // Datagrams waiting for the main thread now, and dropped so far since the queue was full.
+    static int waitingDatagrams();
+    static unsigned long droppedDatagrams();
     void notifyEvent(const bytes& message);
     void notifyEvent(unsigned short node, MessageType type);
 
@@ -115,9 +147,17 @@ public:
 
     class ZynbusDispatchHandlerDataMsg : public ZynbusDispatchHandlerBase {
     public:
-        ZynbusDispatchHandlerDataMsg(MessageHandler* owner, const bytes& message)
-            : ZynbusDispatchHandlerBase(owner, DataMessage), _message(message)
+        // `waiting` counts it from here until it has run or was dropped.
+        ZynbusDispatchHandlerDataMsg(MessageHandler* owner, const bytes& message, WaitingCount waiting = nullptr)
+            : ZynbusDispatchHandlerBase(owner, DataMessage), _message(message), _waiting(std::move(waiting))
         {
+            if (_waiting)
+                _waiting->fetch_add(1);
+        }
+        ~ZynbusDispatchHandlerDataMsg() override
+        {
+            if (_waiting)
+                _waiting->fetch_sub(1);
         }
         void runHandler(Vorn::DispatcherBase*, bool cancelled) override
         {
@@ -127,6 +167,7 @@ public:
 
     private:
         bytes _message;
+        WaitingCount _waiting;
     };
 
 private:

@@ -205,7 +205,7 @@ void TcpSocketStateDataPending::onWrite(TcpSocket* socket)
 // ---- socket
 
 TcpSocket::TcpSocket(io_service& ioService)
-    : Socket(ioService), _socket(ioService), _state(TcpSocketStateStopped::instance())
+    : Socket(ioService), _socket(ioService), _roomTimer(ioService), _state(TcpSocketStateStopped::instance())
 {
 }
 
@@ -356,16 +356,47 @@ void TcpSocket::onReceive(const boost::system::error_code& error, std::size_t co
     }
     if (count == 0)
         return;
-    // Taken out of the read buffer first: the next read may fill it at once.
+    // Taken out of the read buffer first: the next read may fill it.
     _messageBuffer.insert(_messageBuffer.end(), buffer->begin(), buffer->begin() + static_cast<std::ptrdiff_t>(count));
+    // Handed over before the next read, so that the read waits when what was handed over
+    // fills this connection's share of the main thread's queue.
+    _state->onRead(this);
+    if (!*alive)
+        return;
+    // Closed meanwhile (a stream found to be junk, the receiver's stop): the connection ends
+    // here, as a read would have ended it.
+    if (!_socket.is_open()) {
+        _state->onClose(this);
+        return;
+    }
     try {
-        receive();
+        receiveWhenRoom();
     } catch (const NetworkException&) {
         communicationError();
         setSocketState(TcpSocketStateStopped::instance(), true);
+    }
+}
+
+void TcpSocket::receiveWhenRoom()
+{
+    if (_waiting->load() < MessageHandler::WAITING_FROM_STREAM) {
+        receive();
         return;
     }
-    _state->onRead(this);
+    // The peer sends faster than the main thread takes its messages: its reads wait, and
+    // what it sends meanwhile waits in its own connection.
+    std::shared_ptr<bool> alive = _alive;
+    _roomTimer.expires_after(std::chrono::milliseconds(2));
+    _roomTimer.async_wait([this, alive](const boost::system::error_code& error) {
+        if (error || !*alive || !_socket.is_open())
+            return;
+        try {
+            receiveWhenRoom();
+        } catch (const NetworkException&) {
+            communicationError();
+            setSocketState(TcpSocketStateStopped::instance(), true);
+        }
+    });
 }
 
 void TcpSocket::bytesReceived(const unsigned char* data, std::size_t count)
@@ -403,6 +434,9 @@ void TcpSocket::processData()
         const std::size_t length = frontMessageLength();
         if (length > _messageBuffer.size())
             return;
+        // What the receiver posts for the main thread meanwhile counts as this connection's.
+        const WaitingCount waiting = _waiting;
+        FromStream handingOver(waiting);
         if (length == _messageBuffer.size()) {
             bytes message;
             message.swap(_messageBuffer);

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "network/transport/Bounds.h"
+#include "network/transport/MessageHandler.h"
 #include "network/transport/Socket.h"
 #include "network/transport/WriteBuffers.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <vector>
 
@@ -131,7 +133,15 @@ private:
     // Checks the declared length of the message at the front of the buffer.
     unsigned int frontMessageLength() const;
 
+    // The next read, once fewer than MessageHandler::WAITING_FROM_STREAM of this
+    // connection's messages wait for the main thread.
+    void receiveWhenRoom();
+
     boost::asio::ip::tcp::socket _socket;
+    // Polls for room while the reads wait.
+    boost::asio::steady_timer _roomTimer;
+    // This connection's messages waiting for the main thread.
+    WaitingCount _waiting = std::make_shared<std::atomic<int>>(0);
     TcpSocketState* _state;
     std::shared_ptr<bytes> _readBuffer;
     bytes _messageBuffer;

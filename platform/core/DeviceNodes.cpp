@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -47,42 +48,101 @@ void removeOnExit()
 
 }
 
-bool ownsRootDevices()
+namespace {
+
+// The one claim of the process: the root's, taken the first time it is asked for; a process
+// whose root changes (a test's temporary roots) claims the new one and lets the old one go.
+struct Claim {
+    std::mutex mutex;
+    std::string root;
+    int fd = -1;
+    bool owned = true;
+    int holder = 0;
+};
+
+Claim& claim()
 {
-    // One claim at a time: the root's, taken the first time it is asked for; a process whose
-    // root changes (a test's temporary roots) claims the new one and lets the old one go.
-    struct Claim {
-        std::mutex mutex;
-        std::string root;
-        int fd = -1;
-        bool owned = true;
-    };
-    static Claim* claim = new Claim; // asked for until the process ends: never destroyed
-    std::lock_guard<std::mutex> lock(claim->mutex);
+    static Claim* made = new Claim; // asked for until the process ends: never destroyed
+    return *made;
+}
+
+// A write lock on the whole file: the system tells another process that asks for it which
+// process holds it, and lets it go at any end of the holder, a crash included.
+struct flock wholeFile(short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    return lock;
+}
+
+// Takes the lock on `fd`, or learns who holds it: true when taken; false with the holder's
+// process id in `holder` (0 when the system cannot tell).
+bool lockOrFindHolder(int fd, int& holder)
+{
+    // The holder may let go between the refusal and the question: ask again, a few times.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        struct flock take = wholeFile(F_WRLCK);
+        if (::fcntl(fd, F_SETLK, &take) == 0)
+            return true;
+        if (errno != EACCES && errno != EAGAIN) {
+            holder = 0;
+            return false;
+        }
+        struct flock asked = wholeFile(F_WRLCK);
+        if (::fcntl(fd, F_GETLK, &asked) == 0 && asked.l_type != F_UNLCK) {
+            holder = asked.l_pid;
+            return false;
+        }
+    }
+    holder = 0;
+    return false;
+}
+
+}
+
+bool claimRoot(int& holder)
+{
+    Claim& c = claim();
+    std::lock_guard<std::mutex> lock(c.mutex);
     const std::string current = root();
+    holder = 0;
     if (current.empty())
         return true;
-    if (current == claim->root)
-        return claim->owned;
-    if (claim->fd >= 0)
-        ::close(claim->fd);
-    claim->root = current;
-    claim->fd = -1;
-    claim->owned = true;
+    if (current == c.root) {
+        holder = c.holder;
+        return c.owned;
+    }
+    if (c.fd >= 0)
+        ::close(c.fd);
+    c.root = current;
+    c.fd = -1;
+    c.owned = true;
+    c.holder = 0;
     const std::string path = hostPath("/sim/owner.lock");
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return true;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (!lockOrFindHolder(fd, c.holder)) {
         ::close(fd);
-        claim->owned = false;
+        c.owned = false;
+        holder = c.holder;
         return false;
     }
-    // Held until the process ends: the system lets it go at any end, a crash included.
-    claim->fd = fd;
+    // Held until the process ends. A record lock goes when the process closes any
+    // descriptor of the file: this one is the only one it opens.
+    c.fd = fd;
     return true;
+}
+
+bool ownsRootDevices()
+{
+    int holder = 0;
+    return claimRoot(holder);
 }
 
 void publishDeviceNode(const std::string& hostPath)

@@ -16,6 +16,9 @@ namespace platform {
 // second process on the same root is told no, makes none of them and so removes none of
 // the first one's. True without a root, or where the lock cannot be taken at all.
 bool ownsRootDevices();
+// The same claim, asked first: false when another process holds the root, with that
+// process's id in `holder` (0 when the system cannot tell).
+bool claimRoot(int& holder);
 // Records a node this process created at `hostPath`.
 void publishDeviceNode(const std::string& hostPath);
 // Removes the node at `hostPath` and forgets it.

@@ -214,6 +214,16 @@ void runMainLoop(Vorn::DispatcherBase& dispatcher, const std::function<bool()>& 
 
 int Run(int argc, char** argv)
 {
+    // The root is the unit's alone: its lock is the first thing taken, before any device,
+    // file or port is made, so that of two units started on one root at once the one that
+    // holds it is the one that runs, and the other ends before it touches anything.
+    int holder = 0;
+    if (!platform::claimRoot(holder)) {
+        std::cerr << "model: the root " << platform::root() << " is in use by the unit running as process "
+                  << (holder > 0 ? std::to_string(holder) : std::string("(unknown)"))
+                  << ": a second unit on it is refused" << std::endl;
+        return 1;
+    }
     // The PC's stand-ins for the unit's hardware, there from power-up; they keep their
     // devices and flash below the root.
     sim::SimulatedUnit hardware;

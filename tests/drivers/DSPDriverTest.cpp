@@ -1,4 +1,5 @@
 #include "drivers/DSPDriver.h"
+#include "platform/core/DeviceNodes.h"
 #include "platform/interrupt/Interrupt.h"
 #include "platform/pins/Pio.h"
 #include "platform/spi/Spi.h"
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -272,11 +275,23 @@ TEST(DspDriverCommandServers, StartedAndStoppedWithTheDriver)
                                               "stop 19274", "stop 19284", "stop 19294", "stop 19304"}));
 }
 
+// The failure ends the process in order: the device links it published go with it.
 TEST(DspDriverDeathTest, FailedInterruptAttachEndsTheProcessWithAnError)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The dying process runs the test again from its start: it finds the folder of the link
+    // the test made for it in its environment.
+    const char* const named = "DSP_DRIVER_DEATH_TEST_FOLDER";
+    if (!std::getenv(named)) {
+        char folder[] = "/tmp/dsp-driver-death-XXXXXX";
+        ASSERT_NE(nullptr, ::mkdtemp(folder));
+        ::setenv(named, folder, 1);
+    }
+    const std::string link = std::string(std::getenv(named)) + "/ser5";
     EXPECT_EXIT(
         {
+            std::filesystem::create_symlink("/dev/null", link);
+            platform::publishDeviceNode(link);
             platform::interrupt::setAttachFailure(true);
             DSPDriver driver;
             driver.Start(false, "", "", "", "", false);
@@ -284,4 +299,8 @@ TEST(DspDriverDeathTest, FailedInterruptAttachEndsTheProcessWithAnError)
             std::exit(0);
         },
         ::testing::ExitedWithCode(1), "PortA_BIntThread error: InterruptAttach failed.");
+    EXPECT_FALSE(std::filesystem::is_symlink(link)) << "the failed start left its device link";
+    std::error_code ignored;
+    std::filesystem::remove_all(std::getenv(named), ignored);
+    ::unsetenv(named);
 }

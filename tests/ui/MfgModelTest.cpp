@@ -1,6 +1,7 @@
 // The manufacturing test mode of a running `model`, started with the System button held:
 // each test answers on port 1213 against the simulated hardware and its test fixture, and
 // fails once when the fixture shows the fault that test looks for.
+#include "framework/core/PeriodicTrace.h"
 #include "tests/diag/Client.h"
 #include "tests/support/ModelProcess.h"
 
@@ -155,4 +156,26 @@ TEST_F(MfgInModel, EachDspsResultShowsAndRepeatedLedTestsAreBounded)
     EXPECT_FALSE(perLed.empty()) << unit.output();
     for (const auto& led : perLed)
         EXPECT_LE(led.second, 10u) << led.first;
+}
+
+// The LED test repeated without end sets each of the panel's LEDs every time: each LED's line
+// is a kind of its own, and all of them together print no more than one trace's total a
+// minute; the rest is counted, and the counts print at the end.
+TEST_F(MfgInModel, RepeatedLedTestsPrintNoMoreThanOneTotalForAllLeds)
+{
+    diagtest::Client client(1213);
+    ASSERT_TRUE(client.connected) << unit.output();
+    ASSERT_EQ(Ask(client, "Test_LED_Off"), "Passed\r\n");
+    const std::size_t before = unit.output().size();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 60; ++i)
+        ASSERT_EQ(Ask(client, "Test_LED_Off"), "Passed\r\n") << i;
+    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "the bound is a minute's";
+    const std::string grown = unit.output().substr(before);
+    // The LEDs' lines together, and the server's own lines of the command (a kind, a burst).
+    EXPECT_LE(grown.size(), Vorn::PeriodicTrace::TOTAL_BYTES + 10u * 120u) << grown;
+    unit.signal(SIGTERM);
+    unit.waitForExit();
+    EXPECT_TRUE(unit.saw("more since the last line") || unit.saw("more of other kinds since the last line"))
+        << unit.output().substr(before);
 }

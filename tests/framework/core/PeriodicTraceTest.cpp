@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -69,7 +72,8 @@ TEST(PeriodicTrace, KindsPastTheBoundShareOneLineAndNoCountIsLost)
 // a table filled with kinds said twice does not put every later kind on the overflow's line.
 TEST(PeriodicTrace, QuietKindsGoWithTheirCountsAndMakeRoom)
 {
-    PeriodicTrace trace(1000ms, stdout, 1);
+    // Every count fits in the period's total.
+    PeriodicTrace trace(1000ms, stdout, 1, 100000);
     testing::internal::CaptureStdout();
     for (std::size_t i = 0; i < PeriodicTrace::MAX_KINDS; ++i) {
         trace.trace("kind" + std::to_string(i), "first " + std::to_string(i), at(0ms));
@@ -211,5 +215,157 @@ TEST(PeriodicTrace, EightThreadsPrintNoMoreThanTheBurstOfEachKind)
         for (int count : busy)
             EXPECT_LE(count, static_cast<int>(PeriodicTrace::BURST)) << givenTime;
         EXPECT_LE(lines, static_cast<int>(PeriodicTrace::MAX_KINDS * PeriodicTrace::BURST + 1)) << givenTime;
+    }
+}
+
+namespace {
+
+// What a trace printed: each call's time and the bytes it wrote.
+struct Printed {
+    std::vector<std::pair<long, std::size_t>> writes; // ms, bytes
+    std::string text;
+};
+
+// The counts printed with held lines, summed.
+unsigned long countsIn(const std::string& text)
+{
+    unsigned long sum = 0;
+    for (std::size_t at = text.find(" more "); at != std::string::npos; at = text.find(" more ", at + 1)) {
+        std::size_t open = text.rfind('(', at);
+        if (open != std::string::npos && open + 1 < at)
+            sum += std::stoul(text.substr(open + 1, at - open - 1));
+    }
+    return sum;
+}
+
+} // namespace
+
+// The trace's total bound as honest output sees it beside floods. The unit's boot (a dozen
+// kinds) and its first three configuration switches (some 75 lines of 30 kinds each, 2 kB)
+// come first; then families of floods run for five minutes: one kind at any rate, the 56
+// kinds of the panel's LEDs, more kinds than the table holds, long lines, bursts timed on
+// the period's edges, with random phases over many seeds. Whatever the flood, the boot and
+// the first switches print in full, no 60 s prints more than two periods' total (periods
+// begin with a line, so a minute can straddle two) and the overflow's lines, and every line
+// is printed or counted.
+TEST(PeriodicTrace, TheTotalOfAllKindsIsBoundedWhileTheBootAndFirstSwitchesPrintInFull)
+{
+    struct Flood {
+        const char* name;
+        int kinds;
+        int perSecond;
+        std::size_t length;
+        bool onEdges; // all of a second's lines at the period's turn
+    };
+    const Flood floods[] = {
+        { "one kind", 1, 300, 40, false },        { "LEDs", 56, 20, 60, false },
+        { "past the table", 400, 50, 80, false },  { "long lines", 30, 10, 5000, false },
+        { "on the edges", 56, 200, 60, true },     { "slow", 5, 1, 60, false },
+    };
+    for (const Flood& flood : floods) {
+        for (unsigned int seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(std::string(flood.name) + " seed " + std::to_string(seed));
+            std::FILE* sink = std::tmpfile();
+            ASSERT_NE(sink, nullptr);
+            PeriodicTrace trace(std::chrono::minutes(1), sink);
+            Printed printed;
+            unsigned long traced = 0, fresh = 0;
+            auto say = [&](const std::string& kind, const std::string& line, long ms) {
+                const long before = std::ftell(sink);
+                fresh += trace.trace(kind, line, at(std::chrono::milliseconds(ms)));
+                ++traced;
+                const long after = std::ftell(sink);
+                if (after > before)
+                    printed.writes.emplace_back(ms, static_cast<std::size_t>(after - before));
+            };
+            std::vector<std::string> honest;
+            const long start = 1000 + 37 * seed;
+            for (int i = 0; i < 14; ++i) {
+                honest.push_back("boot step " + std::to_string(i) + " done");
+                say("boot" + std::to_string(i % 12), honest.back(), start + i);
+            }
+            for (int s = 0; s < 3; ++s) {
+                for (int i = 0; i < 75; ++i) {
+                    honest.push_back("switch " + std::to_string(s) + ": object " + std::to_string(i) + " set");
+                    say("switch" + std::to_string(i % 30), honest.back(), start + 2000 + 1500 * s + i);
+                }
+            }
+            // The floods, from 10 s on, for five minutes.
+            std::uint32_t state = seed * 2654435761u;
+            auto next = [&] { return state = state * 1664525u + 1013904223u; };
+            const long phase = static_cast<long>(next() % 60000);
+            for (long second = 10; second < 310; ++second) {
+                for (int i = 0; i < flood.perSecond; ++i) {
+                    long ms = second * 1000 + (flood.onEdges ? 0 : i * 1000 / flood.perSecond);
+                    if (flood.onEdges)
+                        ms = start + ((second * 1000 + phase - start) / 60000) * 60000 + (i % 2 ? -1 : 0) + 60000;
+                    const int kind = static_cast<int>(next() % static_cast<std::uint32_t>(flood.kinds));
+                    say("flood" + std::to_string(kind), std::string(flood.length, 'f') + std::to_string(i), ms);
+                }
+            }
+            trace.flushHeld();
+            std::fflush(sink);
+            std::fseek(sink, 0, SEEK_SET);
+            char chunk[4096];
+            std::size_t got;
+            while ((got = std::fread(chunk, 1, sizeof chunk, sink)) > 0)
+                printed.text.append(chunk, got);
+            std::fclose(sink);
+
+            for (const std::string& line : honest)
+                ASSERT_NE(printed.text.find(line + "\n"), std::string::npos) << line;
+            std::size_t windowBound = 2 * PeriodicTrace::TOTAL_BYTES + 2 * (PeriodicTrace::MAX_LINE_BYTES + 80);
+            for (std::size_t i = 0, j = 0, bytes = 0; j < printed.writes.size(); ++j) {
+                bytes += printed.writes[j].second;
+                while (printed.writes[j].first - printed.writes[i].first >= 60000)
+                    bytes -= printed.writes[i++].second;
+                ASSERT_LE(bytes, windowBound) << "in the minute to " << printed.writes[j].first << " ms";
+            }
+            // Each line held back is in exactly one count.
+            EXPECT_EQ(traced - fresh, countsIn(printed.text));
+        }
+    }
+}
+
+// The end of the program from a signal while other threads trace without pause: their trace
+// is busy at that moment nearly always, and its counts are printed all the same (the end waits
+// for the line being recorded). Each of 10 ends, in a process of its own.
+TEST(PeriodicTrace, TheEndPrintsTheCountsOfATraceBusyOnOtherThreads)
+{
+    for (int run = 0; run < 10; ++run) {
+        std::FILE* sink = std::tmpfile();
+        ASSERT_NE(sink, nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto* trace = new PeriodicTrace(std::chrono::minutes(1), sink);
+            std::atomic<bool> go { false };
+            std::atomic<int> held { 0 };
+            for (int t = 0; t < 4; ++t)
+                std::thread([&, t] {
+                    while (!go) {
+                    }
+                    for (;;)
+                        if (!trace->trace("busy" + std::to_string(t), "busy line " + std::to_string(t)))
+                            ++held;
+                }).detach();
+            go = true;
+            // Lines held back, and tracing on meanwhile (a loaded host is slow to get there).
+            for (int wait = 0; wait < 1000 && held < 1000; ++wait)
+                std::this_thread::sleep_for(10ms);
+            std::fflush(sink);
+            PeriodicTrace::flushAll();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        std::fseek(sink, 0, SEEK_SET);
+        std::string out;
+        char chunk[4096];
+        std::size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, sink)) > 0)
+            out.append(chunk, got);
+        std::fclose(sink);
+        EXPECT_NE(out.find("more since the last line)"), std::string::npos) << "run " << run << ":\n" << out;
     }
 }

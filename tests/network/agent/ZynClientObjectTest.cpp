@@ -53,6 +53,17 @@ TEST_F(AgentTest, ReadsAnswerTheSVsThatExistInRequestOrderAndReportAMissingOneOn
     EXPECT_TRUE(provider().take().empty());
 }
 
+// A peer naming a new missing state variable in each request: the list of those reported
+// keeps the last ones only, and one of them named again is not reported again.
+TEST_F(AgentTest, TheListOfMissingStateVariablesReportedIsBounded)
+{
+    for (unsigned short id = 0; id < 5000; ++id)
+        EXPECT_TRUE(agent->reportBadSv(Vorn::LocalSVAddress(1, 1000u + id, id)));
+    EXPECT_LE(agent->reportedBadSvs(), 256u);
+    EXPECT_GE(agent->reportedBadSvs(), 1u);
+    EXPECT_FALSE(agent->reportBadSv(Vorn::LocalSVAddress(1, 1000u + 4999, 4999)));
+}
+
 TEST_F(AgentTest, SignedNumbersTravelAsTheTwosComplementOfTheirWidth)
 {
     // Object 22 "Signed" with a WORD SV holding -5 and a LONG SV holding -3.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zynbuslibrary;
 
 namespace {
@@ -151,4 +153,58 @@ TEST(EventLogParse, TextCutInsideAUtf8SequenceStaysInItsBytes)
         ZynEventLog::parseEvent(heap, entry);
     }
     EXPECT_TRUE(ZynEventLog::parseEvent("<Event Category=\"4\" ID=\"7\" Info=\"a &amp; b\"/>", entry));
+}
+
+// Events an outsider can repeat without end (a request naming a state variable that does not
+// exist, each time another) beside the unit's own: for every rate of the flood, from a few a
+// minute to thousands a second, the unit's own events are all stored, the first of the
+// flood's kind in each period too, and the rest of it reaches the flash only as a count.
+TEST_F(EventLogTest, AnOutsidersRepeatedEventReachesTheFlashABoundedNumberOfTimesAPeriod)
+{
+    for (const int perSecond : { 1, 3, 50, 2000 }) {
+        SCOPED_TRACE("missing state variables a second: " + std::to_string(perSecond));
+        Vorn::MemDataBlockProvider flash;
+        ZynEventLog log(&controller, flash);
+        ZynEventLog::Clock::time_point now {};
+        log.setClock([&] { return now; });
+        unsigned int own = 0;
+        unsigned long flood = 0;
+        const int seconds = 5 * 60;
+        for (int second = 0; second < seconds; ++second) {
+            for (int i = 0; i < perSecond; ++i, ++flood)
+                log.reportControlNetworkEvent(ZynEventLog::MissingStateVariable, ZynEventLog::Priority2,
+                                              "SV NOT FOUND 1:" + std::to_string(flood) + ":ID 7\n", nullptr);
+            // The unit's own events: one every 20 s, of ids of their own.
+            if (second % 20 == 0) {
+                log.reportApplicationEvent(static_cast<unsigned short>(100 + own % 3), ZynEventLog::Priority2,
+                                           "own " + std::to_string(own), nullptr);
+                ++own;
+            }
+            now += std::chrono::seconds(1);
+        }
+        unsigned int ownStored = 0, floodStored = 0;
+        unsigned long counted = 0;
+        for (unsigned int slot = 0; slot < ZynEventLog::kCapacity; ++slot) {
+            zynbuslibrary::EventLogInfo entry;
+            if (!ZynEventLog::parseEvent(stored(flash, "Event." + std::to_string(slot)), entry))
+                continue;
+            const std::string info = entry.getInfo();
+            if (info.rfind("own ", 0) == 0) {
+                ++ownStored;
+                continue;
+            }
+            ++floodStored;
+            const auto more = info.find(" (");
+            if (more != std::string::npos)
+                counted += std::stoul(info.substr(more + 2));
+        }
+        EXPECT_EQ(own, ownStored);
+        const unsigned long minutes = seconds / 60;
+        EXPECT_LE(floodStored, ZynEventLog::REPEATS * minutes);
+        EXPECT_GE(floodStored, std::min<unsigned long>(flood, ZynEventLog::REPEATS * minutes));
+        // Every one held back is in a count stored since, or, within the last period, still
+        // waits for the next one stored.
+        EXPECT_EQ(log.repeatsHeld(), flood - floodStored);
+        EXPECT_LE(flood - floodStored - counted, static_cast<unsigned long>(perSecond) * 60);
+    }
 }

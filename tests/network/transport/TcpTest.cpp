@@ -1,3 +1,5 @@
+#include "framework/core/Dispatcher.h"
+#include "network/transport/MessageHandler.h"
 #include "network/transport/TcpServer.h"
 #include "network/transport/TcpSocket.h"
 #include "tests/network/transport/NetTest.h"
@@ -284,3 +286,57 @@ TEST(TcpServerTest, NonNumericAddressFails)
 }
 
 } // namespace
+
+// What waits for the main thread is bounded, the main thread here busy (its dispatcher not
+// run) until the end. A connection's messages all wait their turn, but while 64 of them wait
+// the connection reads no more: what its peer sends meanwhile stays in its own socket (one
+// read handed over beyond the 64 at most), and is read once the main thread has taken them. Datagrams past 1,024 waiting are dropped and
+// counted.
+TEST_F(TcpTest, WhatWaitsForTheMainThreadIsBoundedAndAConnectionWaitsForItsOwn)
+{
+    Vorn::DispatcherBase mainThread;
+    MessageHandler::setDispatcher(&mainThread);
+    MessageHandler handler;
+    struct Posting : nettest::RecordingSink {
+        explicit Posting(MessageHandler& handler) : handler(handler) {}
+        void messageReceived(const bytes& message, Socket* from) override
+        {
+            RecordingSink::messageReceived(message, from);
+            handler.dataMessageReceived(message);
+        }
+        MessageHandler& handler;
+    } posting(handler);
+    connect();
+    socket.subscribe(&posting);
+    auto send = [&](int count) {
+        bytes many;
+        for (int i = 0; i < count; ++i) {
+            const bytes one = hello(static_cast<unsigned short>(i + 1), 2);
+            many.insert(many.end(), one.begin(), one.end());
+        }
+        peerWrites(many);
+    };
+    send(100);
+    ASSERT_TRUE(runUntil(io, [&] { return posting.messages.size() == 100; }));
+    send(100);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    runUntil(io, [&] { return std::chrono::steady_clock::now() > until; });
+    EXPECT_EQ(posting.messages.size(), 100u) << "read while 100 of its messages waited";
+
+    const int datagramsBefore = MessageHandler::waitingDatagrams();
+    const unsigned long droppedBefore = MessageHandler::droppedDatagrams();
+    for (int i = 0; i < 2000; ++i)
+        handler.dataMessageReceived(hello(7, 2));
+    EXPECT_EQ(MessageHandler::waitingDatagrams(), MessageHandler::WAITING_DATAGRAMS);
+    EXPECT_EQ(MessageHandler::droppedDatagrams() - droppedBefore,
+              static_cast<unsigned long>(2000 - (MessageHandler::WAITING_DATAGRAMS - datagramsBefore)));
+
+    // The main thread takes what waits: the connection reads on, and nothing of it was lost.
+    while (mainThread.runOne()) {
+    }
+    EXPECT_EQ(MessageHandler::waitingDatagrams(), 0);
+    ASSERT_TRUE(runUntil(io, [&] { return posting.messages.size() == 200; }));
+    while (mainThread.runOne()) {
+    }
+    MessageHandler::setDispatcher(nullptr);
+}

@@ -216,7 +216,8 @@ TEST_F(ModelHostilePeerTest, CommandClientsWithWordsOfTheirOwnGrowTheLogByFewLin
 }
 
 // A peer with no session switching the configuration between 1 and 2 by UDP again and again:
-// the switches happen, their lines print a burst of each a minute.
+// the switches happen (one asked for while another waits replaces it), their lines print a
+// burst of each a minute and all of them together no more than the trace's total.
 TEST_F(ModelHostilePeerTest, RepeatedConfigurationSwitchesByUdpAreBounded)
 {
     Peer peer("127.0.0.5", 3);
@@ -227,12 +228,14 @@ TEST_F(ModelHostilePeerTest, RepeatedConfigurationSwitchesByUdpAreBounded)
     const ZynbusAddressImpl node = peer.at(0, 0);
     const std::size_t before = unit.output().size();
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 30; ++i) {
+    // Switches run one after the other, the waiting one replaced by each set: sets for as long
+    // as a dozen switches take.
+    for (int i = 0; i < 64; ++i) {
         ValueList sets;
         sets.add(SVInfo<unsigned int>(2, DT_ULONG, static_cast<unsigned int>(1 + i % 2)));
         sender->send_to(boost::asio::buffer(encodedOf(MultiSVSet(ZynbusAddressImpl(9), node, sets))),
                         udp::endpoint(UNIT_ADDRESS, 3804));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     // A configuration that is refused, said after the switches: they are all done.
     ValueList refused;
@@ -256,13 +259,17 @@ TEST_F(ModelHostilePeerTest, RepeatedConfigurationSwitchesByUdpAreBounded)
         EXPECT_LE(count, bound)
             << line << "\n" << grown;
     }
-    // Some were held back: their count comes at the end.
+    // What was held back (any kind past its burst, and lines past the trace's total), its
+    // count comes at the end. A host slow to switch may make no more than a burst of a kind
+    // (a line said by two kinds, a switch and a set that switches nothing, within two).
     unit.signal(SIGTERM);
     unit.waitForExit();
     for (const char* line : switchLines) {
         bool counted = false;
         for (const std::string& printed : unit.lines())
             counted = counted || (printed.find(line) != std::string::npos && printed.find("more since the last line") != std::string::npos);
-        EXPECT_TRUE(counted) << line << "\n" << unit.output().substr(before);
+        const std::size_t printed = occurrences(grown, line);
+        EXPECT_TRUE(counted || printed <= bound)
+            << line << "\n" << unit.output().substr(before);
     }
 }

@@ -26,6 +26,19 @@ namespace {
 
 const char* const controlNetwork = "Control network on 127.0.0.1 port 3804";
 
+// What a second unit on the root of a running one says as it ends.
+std::string refusal(const ModelProcess& running)
+{
+    return "model: the root " + running.root() + " is in use by the unit running as process " +
+           std::to_string(running.processId()) + ": a second unit on it is refused";
+}
+
+bool isLink(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_symlink(path, ec);
+}
+
 }
 
 // Connections the unit closed (a console's "exit") and connections still open when it ended
@@ -115,9 +128,10 @@ TEST(ModelRestartTest, AUdpPortSharedWithAddressReuseEndsTheBoot)
     }
 }
 
-// A second `model` started on the root of a running one is refused at its ports, and on its
-// way out leaves what the first one made under the root: the simulated devices' links still
-// lead to the first one's terminals, its LCD picture is as it drew it, and it runs on.
+// A second `model` started on the root of a running one is refused at once, before it makes
+// or binds anything, and leaves what the first one made under the root: the simulated
+// devices' links still lead to the first one's terminals, its LCD picture is as it drew it,
+// and it runs on.
 TEST(ModelRestartTest, ASecondUnitOnTheRootOfARunningOneLeavesItsFiles)
 {
     ModelProcess first;
@@ -154,8 +168,8 @@ TEST(ModelRestartTest, ASecondUnitOnTheRootOfARunningOneLeavesItsFiles)
     second.shareRootOf(first);
     second.start({ "-eth", "lo" });
     EXPECT_EQ(1, second.waitForExit()) << second.output();
-    EXPECT_TRUE(second.saw("Error starting DSP command server on port 19274: Address already in use"))
-        << second.output();
+    EXPECT_TRUE(second.saw(refusal(first))) << second.output();
+    EXPECT_FALSE(second.saw("Address already in use")) << second.output();
 
     EXPECT_EQ(ser3, linkOf("/dev/ser3"));
     EXPECT_EQ(ser5, linkOf("/dev/ser5"));
@@ -170,4 +184,51 @@ TEST(ModelRestartTest, ASecondUnitOnTheRootOfARunningOneLeavesItsFiles)
     EXPECT_EQ(1, first.waitForExit());
     EXPECT_EQ("", linkOf("/dev/ser3"));
     EXPECT_EQ("", linkOf("/dev/ser5"));
+}
+
+// Two units started on one root in the same instant: the one that takes the root's lock is
+// the one that runs, with the simulated devices' links; the other ends at once, naming the
+// root and the running one. Twenty pairs; the last one's winner boots to its ports.
+TEST(ModelRestartTest, OfTwoUnitsStartedAtOnceOnOneRootTheLockHolderRuns)
+{
+    constexpr int kPairs = 20;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        SCOPED_TRACE("pair " + std::to_string(pair));
+        ModelProcess a;
+        ModelProcess b("", ModelProcess::modelPath());
+        b.shareRootOf(a);
+        a.start({ "-eth", "lo" });
+        b.start({ "-eth", "lo" });
+        // The refused one ends before it makes anything; which one it is, the lock decides.
+        const char* const refusedLine = "a second unit on it is refused";
+        ModelProcess* refused = nullptr;
+        for (int look = 0; look < 300 && !refused; ++look) {
+            if (a.waitToSee(refusedLine, std::chrono::milliseconds(50)))
+                refused = &a;
+            else if (b.waitToSee(refusedLine, std::chrono::milliseconds(50)))
+                refused = &b;
+        }
+        ASSERT_NE(nullptr, refused) << a.output() << "\n----\n" << b.output();
+        ModelProcess& winner = refused == &a ? b : a;
+        EXPECT_EQ(1, refused->waitForExit()) << refused->output();
+        EXPECT_TRUE(refused->saw(refusal(winner))) << refused->output();
+        EXPECT_FALSE(refused->saw("Model Version")) << refused->output();
+        // Its signal handlers are in place once it says its version; its links come with its
+        // simulated hardware, the first thing it makes.
+        ASSERT_TRUE(winner.waitFor("Model Version")) << winner.output();
+        for (int look = 0; look < 1500 && !(isLink(a.root() + "/dev/ser3") && isLink(a.root() + "/dev/ser5")); ++look)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(winner.running()) << winner.output();
+        EXPECT_TRUE(isLink(a.root() + "/dev/ser3")) << winner.output();
+        EXPECT_TRUE(isLink(a.root() + "/dev/ser5")) << winner.output();
+        if (pair == kPairs - 1) {
+            ASSERT_TRUE(winner.waitFor("Running Model")) << winner.output();
+            ASSERT_TRUE(winner.waitFor(controlNetwork)) << winner.output();
+            TcpPeer console(19272);
+            EXPECT_EQ("Zynbus Console\r\n", console.read(16));
+        }
+        winner.signal(SIGTERM);
+        EXPECT_EQ(1, winner.waitForExit()) << winner.output();
+        EXPECT_FALSE(isLink(a.root() + "/dev/ser5"));
+    }
 }
