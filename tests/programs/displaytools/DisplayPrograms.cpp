@@ -131,7 +131,10 @@ HeldRoot::HeldRoot(std::string const& rootDir)
     ::mkdir((rootDir + "/sim").c_str(), 0755);
     fd = ::open((rootDir + "/sim/owner.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     EXPECT_GE(fd, 0);
-    EXPECT_EQ(0, ::flock(fd, LOCK_EX | LOCK_NB));
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    EXPECT_EQ(0, ::fcntl(fd, F_SETLK, &whole));
 }
 
 HeldRoot::~HeldRoot()
