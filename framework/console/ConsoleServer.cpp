@@ -251,6 +251,11 @@ void ConsoleManager::managerThread()
 
 void ConsoleManager::startListen()
 {
+    // Under the manager's lock, as the end closes the acceptor: the waiting newcomers' timer
+    // starts the next accept too, and never on an acceptor being closed.
+    std::lock_guard<std::mutex> lock(managerMutex);
+    if (stopping)
+        return;
     pendingSocket = std::make_unique<boost::asio::ip::tcp::socket>(*ioService);
     std::shared_ptr<std::atomic<bool>> token = alive;
     acceptor->async_accept(*pendingSocket, [this, token](const boost::system::error_code& error) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <thread>
 #include <unistd.h>
@@ -333,6 +334,24 @@ void PeriodicTrace::flushHeld()
         print(out);
 }
 
+namespace {
+
+// Takes the lock within the time, asking again every 100 us (a plain try_lock: a timed wait
+// on the clock the library picks is not seen by every race checker).
+bool lockWithin(std::unique_lock<std::timed_mutex>& lock, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!lock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        const timespec pause { 0, 100000 };
+        ::nanosleep(&pause, nullptr);
+    }
+    return true;
+}
+
+}
+
 void PeriodicTrace::flushAll()
 {
     flushing.fetch_add(1, std::memory_order_acq_rel);
@@ -350,7 +369,7 @@ void PeriodicTrace::flushAll()
         // a trace busy on another thread is waited for. Not for ever: a thread stopped with
         // the lock held (the signal landed on it) would never let it go.
         std::unique_lock<std::timed_mutex> held(trace->_mutex, std::defer_lock);
-        if (!held.try_lock_for(std::chrono::seconds(1)))
+        if (!lockWithin(held, std::chrono::seconds(1)))
             continue;
         const int fd = ::fileno(trace->_out);
         for (auto& entry : trace->_printed) {
