@@ -369,18 +369,19 @@ void TcpSocket::onReceive(const boost::system::error_code& error, std::size_t co
         _state->onClose(this);
         return;
     }
-    try {
-        receiveWhenRoom();
-    } catch (const NetworkException&) {
-        communicationError();
-        setSocketState(TcpSocketStateStopped::instance(), true);
-    }
+    receiveWhenRoom();
 }
 
 void TcpSocket::receiveWhenRoom()
 {
     if (_waiting->load() < MessageHandler::WAITING_FROM_STREAM) {
-        receive();
+        // A read that cannot be started stops the connection.
+        try {
+            receive();
+        } catch (const NetworkException&) {
+            communicationError();
+            setSocketState(TcpSocketStateStopped::instance(), true);
+        }
         return;
     }
     // The peer sends faster than the main thread takes its messages: its reads wait, and
@@ -390,12 +391,7 @@ void TcpSocket::receiveWhenRoom()
     _roomTimer.async_wait([this, alive](const boost::system::error_code& error) {
         if (error || !*alive || !_socket.is_open())
             return;
-        try {
-            receiveWhenRoom();
-        } catch (const NetworkException&) {
-            communicationError();
-            setSocketState(TcpSocketStateStopped::instance(), true);
-        }
+        receiveWhenRoom();
     });
 }
 

@@ -134,7 +134,8 @@ private:
     unsigned int frontMessageLength() const;
 
     // The next read, once fewer than MessageHandler::WAITING_FROM_STREAM of this
-    // connection's messages wait for the main thread.
+    // connection's messages wait for the main thread; a read that cannot be started stops
+    // the connection.
     void receiveWhenRoom();
 
     boost::asio::ip::tcp::socket _socket;
