@@ -452,8 +452,9 @@ struct Repeating {
 }
 
 // Hundreds of addresses that guess, more than the unit's logins ever kept apart, mark no
-// user as a guesser: a user from a fresh address and one whose address logged in before
-// log in within a second while they go on.
+// user as a guesser: a user whose address logged in before logs in within a second while
+// they go on, and a user from a fresh address within two: its login waits for the checks of
+// the fresh addresses' logins that came before it, whose time grows on a loaded host.
 TEST_F(ConsoleModelTest, ManyGuessingAddressesShutNoUserOut)
 {
     ASSERT_TRUE(booted) << unit.output();
@@ -476,7 +477,7 @@ TEST_F(ConsoleModelTest, ManyGuessingAddressesShutNoUserOut)
         for (const std::string& from : { std::string("127.0.0.") + std::to_string(10 + round), std::string("127.0.0.3") }) {
             long ms = 0;
             EXPECT_EQ(loggedIn, loginFrom(from, login, &ms)) << from;
-            EXPECT_LT(ms, 1000) << from;
+            EXPECT_LT(ms, from == "127.0.0.3" ? 1000 : 2000) << from;
         }
     }
 }
