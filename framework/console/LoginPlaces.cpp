@@ -75,10 +75,15 @@ Plan placeFor(const std::vector<Holder>& holders, const Newcomer& newcomer, cons
         const std::size_t held = pendingOf[holder.address];
         if (own ? holder.standing != Standing::idle : held <= least)
             continue;
+        const bool over = held > share;
+        // A connection that has sent part of a line gives way to no newcomer of its own
+        // address (which has sent nothing yet), unless that address is a guesser's or holds
+        // more than its share.
+        if (own && holder.heard && !over && !holder.failing)
+            continue;
         // A connection of an address that has not failed, come within the grace, may have
         // its login line on the way: the newcomer waits for it to come (or for the grace to
         // pass), unless that address holds more than its share.
-        const bool over = held > share;
         if (holder.standing == Standing::idle && !holder.failing && !over && now - holder.openedAt < limits.grace) {
             plan.waitForPlace = true;
             young = true;

@@ -16,7 +16,8 @@
 // - A connection that has sent nothing gives way before one that has sent part of a line,
 //   and one that has sent part of a line (of an address within its share, no guesser's)
 //   only while no silent connection of another address waits out its grace and no login is
-//   under way: the newcomer waits for those places instead.
+//   under way: the newcomer waits for those places instead. Such a connection never gives
+//   way to a newcomer of its own address, which has sent nothing yet.
 // - The address holding the most connections not logged in gives way first: an address never
 //   keeps more than another's share while that one's newcomers wait. Only an address holding
 //   more than the newcomer's own gives way to it (for a newcomer of a guesser's address, at

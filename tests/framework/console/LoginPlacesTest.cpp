@@ -40,11 +40,12 @@ struct Script {
     milliseconds resetAfter { -1 };
 };
 
-enum class Kind { fresh, known, typo, typist, nat, split, attacker };
+enum class Kind { fresh, known, typo, typist, typistBeside, nat, split, attacker, companion };
 
 const char* name(Kind kind)
 {
-    static const char* const names[] = { "fresh", "known", "typo", "typist", "behind a guesser", "split line", "attacker" };
+    static const char* const names[] = { "fresh", "known", "typo", "typist", "typist beside a silent connection of its own address",
+                                         "behind a guesser", "split line", "attacker", "companion" };
     return names[static_cast<int>(kind)];
 }
 
@@ -441,9 +442,9 @@ std::vector<Family> families()
     };
 }
 
-// One user of each kind beside the family, from 3 s on (its attackers in full swing), each
-// at a random moment of the next 2 s: what each gets, with its bound.
-void runFamily(const Family& family, std::uint32_t seed, std::ostringstream& failures)
+// One user of each of `kinds` beside the family, from 3 s on (its attackers in full swing),
+// each at a random moment of the next 2 s: what each gets, with its bound.
+void runFamily(const Family& family, std::uint32_t seed, const std::vector<Kind>& kinds, std::ostringstream& failures)
 {
     Sim sim(family, seed);
     for (std::size_t g = 0; g < family.groups.size(); ++g)
@@ -477,15 +478,20 @@ void runFamily(const Family& family, std::uint32_t seed, std::ostringstream& fai
         { Kind::known, knownAddress, login(milliseconds(1)), milliseconds(1000) },
         { Kind::typo, v4(0xC0000102), typo, milliseconds(2000) },
         { Kind::typist, v4(0xC0000103), typist, milliseconds(3000 + 1000) },
+        { Kind::typistBeside, v4(0xC0000105), typist, milliseconds(3000 + 1000) },
         { Kind::split, v4(0xC0000104), split, milliseconds(200 + 1000) },
         { Kind::nat, shared, login(milliseconds(1)), milliseconds(4000) },
     };
     std::vector<std::pair<Client*, milliseconds>> measured;
     for (const User& user : users) {
-        if (user.kind == Kind::nat && !family.behind)
+        if ((user.kind == Kind::nat && !family.behind) || std::find(kinds.begin(), kinds.end(), user.kind) == kinds.end())
             continue;
         const Time at = sim.now + milliseconds(sim.random() % 1000);
         measured.emplace_back(&sim.add(user.kind, user.address, user.script, at), user.bound + family.slower);
+        // A connection of its address that stays silent (a neighbour behind the same NAT
+        // address, a forgotten session), opened around the typist's.
+        if (user.kind == Kind::typistBeside)
+            sim.add(Kind::companion, user.address, silent(milliseconds(-1)), at - milliseconds(500) + milliseconds(sim.random() % 1500));
     }
     // Until every user is in, closed or past its bound.
     sim.run(sim.now + milliseconds(1000 + 5000), [&] {
@@ -508,16 +514,29 @@ void runFamily(const Family& family, std::uint32_t seed, std::ostringstream& fai
 
 // Every user gets in within its bound and is never closed, beside every family of attackers,
 // over many seeds.
-TEST(LoginPlacesTest, UsersGetInBesideEveryFlood)
+void runFamilies(const std::vector<Kind>& kinds)
 {
     std::ostringstream failures;
     for (const Family& family : families()) {
         // The floods of 128 connections, the slowest to simulate, on one seed.
         const bool large = std::string(family.what).find("128") != std::string::npos;
         for (std::uint32_t seed = 1; seed <= (large ? 1u : 2u); ++seed)
-            runFamily(family, seed, failures);
+            runFamily(family, seed, kinds, failures);
     }
     EXPECT_EQ("", failures.str());
+}
+
+TEST(LoginPlacesTest, UsersGetInBesideEveryFlood)
+{
+    runFamilies({ Kind::fresh, Kind::known, Kind::typo, Kind::typist, Kind::split, Kind::nat });
+}
+
+// A typist with a silent connection of its own address beside it (a neighbour behind the same
+// NAT address, a forgotten session) is not closed for that connection, which has sent
+// nothing. Apart from the other users: the two connections more change what they get.
+TEST(LoginPlacesTest, ATypistBesideASilentConnectionOfItsAddressGetsIn)
+{
+    runFamilies({ Kind::typistBeside });
 }
 
 // The cases that found the faults of the address order: a user of a low address that came

@@ -1183,8 +1183,9 @@ TEST_F(ConsoleModelTest, AUserWhoMistypesOnceGetsIn)
 }
 
 // Silent connections close no typist: while 40 connections at a time from 500 other addresses
-// come and go sending nothing, a user typing its login over 3 s alone at its address gets in:
-// a connection that has sent nothing gives way before one that has sent part of a line.
+// come and go sending nothing, users typing their logins over 3 s, one alone at its address
+// and one beside a silent connection of its own address, get in; a connection that has sent
+// nothing gives way before one that has sent part of a line.
 TEST_F(ConsoleModelTest, SilentConnectionsCloseNoTypist)
 {
     ASSERT_TRUE(booted) << unit.output();
@@ -1198,8 +1199,9 @@ TEST_F(ConsoleModelTest, SilentConnectionsCloseNoTypist)
     }, 40);
     while (next < 80)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    TcpPeer beside(19272, "127.0.0.1", "127.0.0.12");
     std::vector<std::future<std::string>> typists;
-    for (const std::string& from : { std::string("127.0.0.11") })
+    for (const std::string& from : { std::string("127.0.0.11"), std::string("127.0.0.12") })
         typists.push_back(std::async(std::launch::async, [from] {
             try {
                 TcpPeer typist(19272, "127.0.0.1", from);
@@ -1211,7 +1213,11 @@ TEST_F(ConsoleModelTest, SilentConnectionsCloseNoTypist)
                     return from + " closed before its banner";
                 for (size_t i = 3; i < line.size(); i += 3) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-                    typist.send(line.substr(i, 3));
+                    try {
+                        typist.send(line.substr(i, 3));
+                    } catch (const std::exception&) {
+                        return from + " closed after " + std::to_string(i) + " bytes";
+                    }
                 }
                 const std::string answer = typist.readUntil("\n");
                 return answer.empty() ? from + " closed while typing" : answer;
