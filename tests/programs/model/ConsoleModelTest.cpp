@@ -477,6 +477,7 @@ TEST_F(ConsoleModelTest, ManyGuessingAddressesShutNoUserOut)
         for (const std::string& from : { std::string("127.0.0.") + std::to_string(10 + round), std::string("127.0.0.3") }) {
             long ms = 0;
             EXPECT_EQ(loggedIn, loginFrom(from, login, &ms)) << from;
+            std::cout << "user at " << from << ": in after " << ms << " ms" << std::endl;
             EXPECT_LT(ms, from == "127.0.0.3" ? 1000 : 2000) << from;
         }
     }
