@@ -8,8 +8,11 @@
 // client as one stream (its end half-closes the connection) and, cut at NUL bytes, as
 // datagrams of one UDP sender of that address. The unit has one user, "op" (password "secret"), who may read "Strip".
 // Afterwards another UDP sender that never logged in must still be refused, and no reply
-// may say a login succeeded for anyone but "op". Every input must end without a crash, a
-// hang or a leak. The unit has one place for a connection not logged in, so that one of
+// may say a login succeeded for anyone but "op", and the input's connection is let in and
+// greeted unless its racer came at the same moment (the racer may then be in first, and the
+// input's connection a newcomer that an address whose logins fail lately, as the inputs' wrong
+// passwords make theirs within the guard's memory, closes to make way). Every input must end
+// without a crash, a hang or a leak. The unit has one place for a connection not logged in, so that one of
 // the input's connections makes way for the other.
 #include "framework/config/Security.h"
 #include "framework/console/ConsoleServer.h"
@@ -253,7 +256,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         });
         if (race == Race::First)
             await(racerIn.get_future().share());
-        checkLogins(tcpSession(port, input, host, &greeted));
+        const std::string replies = tcpSession(port, input, host, &greeted);
+        checkLogins(replies);
+        // Who gave way: never the input's connection once in. A racer that came first and
+        // idles gives way to it (once its grace has passed, or at once when its address
+        // guesses) or the server's room lets it in; a racer that comes after it is greeted
+        // closes it, if at all, after its greeting.
+        if (race != Race::AtOnce)
+            fuzzcheck::check(replies.rfind("Zynbus Console\r\n", 0) == 0, "the input's connection is let in, greeted");
         racer.wait();
     }
     if (data[0] % 3 != 0) {
