@@ -3,9 +3,10 @@
 // test's, drives the real LoginPlaces and LoginGuard the way the server does, while families
 // of attackers (silent connections, one address opening up to 128 at once, a byte a second,
 // guessers at many rates from 1 to 5,000 addresses, resets, bursts in step with the grace)
-// go on beside users of every kind (fresh, known, a typo, a slow typist, behind a guesser's
-// address, splitting the line), over many seeds. Each user must be in within its bound and
-// never closed.
+// go on beside users of every kind (fresh, known, a typo, a slow typist, one beside a silent
+// connection of its own address, behind a guesser's address, splitting the line, reading the
+// greeting before typing), over many seeds. Each user must be in within its bound and never
+// closed.
 #include "framework/console/LoginGuard.h"
 #include "framework/console/LoginPlaces.h"
 
@@ -40,12 +41,12 @@ struct Script {
     milliseconds resetAfter { -1 };
 };
 
-enum class Kind { fresh, known, typo, typist, typistBeside, nat, split, attacker, companion };
+enum class Kind { fresh, known, typo, typist, typistBeside, nat, split, reader, attacker, companion };
 
 const char* name(Kind kind)
 {
     static const char* const names[] = { "fresh", "known", "typo", "typist", "typist beside a silent connection of its own address",
-                                         "behind a guesser", "split line", "attacker", "companion" };
+                                         "behind a guesser", "split line", "reading the greeting", "attacker", "companion" };
     return names[static_cast<int>(kind)];
 }
 
@@ -101,6 +102,9 @@ struct Family {
     milliseconds slower { 0 };
     // Only that no user is closed: how long users wait is not bounded yet.
     bool unbounded = false;
+    // Every newcomer but the users' is a guesser's: a user who reads the greeting a while
+    // before typing, silent past its grace, is closed for none of them.
+    bool readers = false;
 };
 
 struct Sim {
@@ -436,8 +440,10 @@ std::vector<Family> families()
         { "128 guessing from 300", { { 128, 300, guess(milliseconds(1)), none } }, false, milliseconds(2500) },
         { "32 guessing from 5,000", { { 32, 5000, guess(milliseconds(1)), none } }, false, milliseconds(500) },
         { "128 guessing from 5,000", { { 128, 5000, guess(milliseconds(1)), none } }, false, milliseconds(2500), true },
-        { "a guess a second from each of 16 addresses", { { 16, 16, guess(milliseconds(1)), milliseconds(1000) } }, true },
-        { "guessers in step with the spacing, 8 from 40", { { 8, 40, guess(milliseconds(1000)), none } }, true },
+        { "a guess a second from each of 16 addresses", { { 16, 16, guess(milliseconds(1)), milliseconds(1000) } }, true, none, false, true },
+        { "guessers in step with the spacing, 8 from 40", { { 8, 40, guess(milliseconds(1000)), none } }, true, none, false, true },
+        // Each address a guesser's, holding one connection or none.
+        { "24 guessing from 24", { { 24, 24, guess(milliseconds(1)), none } }, false, none, true, true },
         { "32 guessing from 300 beside 16 silent from 500", { { 32, 300, guess(milliseconds(1)), none }, { 16, 500, silent(milliseconds(2000)), none, none, 1 } }, false, milliseconds(500) },
     };
 }
@@ -446,6 +452,13 @@ std::vector<Family> families()
 // each at a random moment of the next 2 s: what each gets, with its bound.
 void runFamily(const Family& family, std::uint32_t seed, const std::vector<Kind>& kinds, std::ostringstream& failures)
 {
+    // Some users only beside some families.
+    const auto beside = [&](Kind kind) {
+        return std::find(kinds.begin(), kinds.end(), kind) != kinds.end() && (kind != Kind::nat || family.behind)
+            && (kind != Kind::reader || family.readers);
+    };
+    if (std::none_of(kinds.begin(), kinds.end(), beside))
+        return;
     Sim sim(family, seed);
     for (std::size_t g = 0; g < family.groups.size(); ++g)
         for (int i = 0; i < family.groups[g].at && family.groups[g].burstEvery.count() == 0; ++i)
@@ -479,12 +492,13 @@ void runFamily(const Family& family, std::uint32_t seed, const std::vector<Kind>
         { Kind::typo, v4(0xC0000102), typo, milliseconds(2000) },
         { Kind::typist, v4(0xC0000103), typist, milliseconds(3000 + 1000) },
         { Kind::typistBeside, v4(0xC0000105), typist, milliseconds(3000 + 1000) },
+        { Kind::reader, v4(0xC0000106), login(milliseconds(1500)), milliseconds(1500 + 1000) },
         { Kind::split, v4(0xC0000104), split, milliseconds(200 + 1000) },
         { Kind::nat, shared, login(milliseconds(1)), milliseconds(4000) },
     };
     std::vector<std::pair<Client*, milliseconds>> measured;
     for (const User& user : users) {
-        if ((user.kind == Kind::nat && !family.behind) || std::find(kinds.begin(), kinds.end(), user.kind) == kinds.end())
+        if (!beside(user.kind))
             continue;
         const Time at = sim.now + milliseconds(sim.random() % 1000);
         measured.emplace_back(&sim.add(user.kind, user.address, user.script, at), user.bound + family.slower);
@@ -537,6 +551,15 @@ TEST(LoginPlacesTest, UsersGetInBesideEveryFlood)
 TEST(LoginPlacesTest, ATypistBesideASilentConnectionOfItsAddressGetsIn)
 {
     runFamilies({ Kind::typistBeside });
+}
+
+// A user who reads the greeting 1.5 s before typing is silent past its grace, as a silent
+// attacker is, and gives way to fresh newcomers; but a guesser's newcomer, holding no more
+// than the user's address would, closes it never. Alone beside guessers, so that no other
+// user's newcomer comes.
+TEST(LoginPlacesTest, AUserReadingTheGreetingGivesWayToNoGuesser)
+{
+    runFamilies({ Kind::reader });
 }
 
 // The cases that found the faults of the address order: a user of a low address that came
