@@ -1158,7 +1158,11 @@ TEST_F(ConsoleServerTest, LoginsOfGoneConnectionsAreNotChecked)
     ConsoleServerSettings settings;
     settings.maxClients = 8;
     settings.maxPendingLogins = 4;
-    settings.failedLoginDelayMs = 60000;
+    // The guessers' logins wait behind the first failure for longer than the test lasts, even
+    // when its connections take a minute on a loaded host (a listener's full queue makes a
+    // connect try again for that long): a login still connected when the spacing has passed
+    // is checked, rightly.
+    settings.failedLoginDelayMs = 600000;
     const unsigned short port = startWithHandler(handler, security, settings);
 
     auto first = greeted(port);
