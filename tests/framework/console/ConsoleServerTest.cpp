@@ -1149,26 +1149,26 @@ TEST_F(ConsoleServerTest, LoginsOfGoneConnectionsAreNotChecked)
 {
     SecurityManager security;
     tree.addReader(security);
-    std::atomic<int> checks { 0 };
+    std::atomic<int> goneChecked { 0 };
     auto handler = [&](Console* console, ConsoleLine* line) {
-        if (line->text.rfind("connect op wrong", 0) == 0)
-            ++checks;
+        if (line->text.rfind("connect op gone", 0) == 0)
+            ++goneChecked;
         defaultParseConsoleLine(console, line);
     };
     ConsoleServerSettings settings;
     settings.maxClients = 8;
     settings.maxPendingLogins = 4;
-    // The guessers' logins wait behind the first failure for longer than the test lasts, even
-    // when its connections take a minute on a loaded host (a listener's full queue makes a
-    // connect try again for that long): a login still connected when the spacing has passed
-    // is checked, rightly.
-    settings.failedLoginDelayMs = 600000;
+    // Short, so that three failures in a row soon make the address a guesser's.
+    settings.failedLoginDelayMs = 100;
     const unsigned short port = startWithHandler(handler, security, settings);
 
     auto first = greeted(port);
-    first->send("connect op wrong\n");
-    EXPECT_EQ("error could not connect as op\n", first->readUntil("\n"));
-    // Waiting guessers fill the server; resetting ones come and go.
+    for (int i = 0; i < 3; ++i) {
+        first->send("connect op wrong\n");
+        EXPECT_EQ("error could not connect as op\n", first->readUntil("\n")) << i;
+    }
+    // Waiting guessers fill the server; resetting ones come and go, their logins behind the
+    // waiting ones'.
     std::vector<std::unique_ptr<TcpPeer>> waiting;
     for (int i = 0; i < 8; ++i) {
         waiting.push_back(std::make_unique<TcpPeer>(port, "127.0.0.1"));
@@ -1176,7 +1176,7 @@ TEST_F(ConsoleServerTest, LoginsOfGoneConnectionsAreNotChecked)
     }
     for (int i = 0; i < 40; ++i) {
         TcpPeer gone(port);
-        gone.send("connect op wrong\n");
+        gone.send("connect op gone\n");
         gone.reset();
     }
     // A user of another address takes the place of a guesser, and is checked at once.
@@ -1184,14 +1184,14 @@ TEST_F(ConsoleServerTest, LoginsOfGoneConnectionsAreNotChecked)
     EXPECT_EQ("Zynbus Console\r\n", user.read(16));
     user.send("connect op secret\n");
     EXPECT_EQ("connect logged in as op\n", user.readUntil("\n"));
-    // The guessers' waits end as they are closed or reset, without a check.
+    // The guessers' waits end as they are closed or reset.
     first->reset();
     for (auto& peer : waiting)
         peer->reset();
     EXPECT_TRUE(reapedTo(*telnet, 1));
     user.send("lc\n");
     EXPECT_EQ("lc \"\\\\\"\n\tthis\nendlc\n", user.readUntil("endlc\n"));
-    EXPECT_EQ(1, checks.load());
+    EXPECT_EQ(0, goneChecked.load());
     stop();
 }
 
