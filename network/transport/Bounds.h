@@ -32,6 +32,14 @@ constexpr std::size_t OPENING_CONNECTIONS_PER_ADDRESS = 2;
 // name one address, each with a new node number, aim no more than these at it. At an address
 // where a peer identified itself, the other node numbers get one of them.
 constexpr std::size_t OPENING_BEGUN_PER_ADDRESS = 2;
+// Connections begun across the unit to addresses where no peer identified itself: at most
+// OPENING_BEGUN in any second, at most OPENING_BEGUN_AT_ONCE of them at once (a bucket of that
+// many, filled again evenly with the rest of the second). A flood of forged announcements from
+// many addresses makes the unit aim no more connections than these a second at other hosts;
+// while it asks for more, each connection goes to one of the announcers heard meanwhile drawn
+// at random. The addresses where a peer identified itself are not counted.
+constexpr std::size_t OPENING_BEGUN = 256;
+constexpr std::size_t OPENING_BEGUN_AT_ONCE = 16;
 // How long a kept place is kept for its connection before it goes to an announcer heard
 // meanwhile: a round trip of a slow link between peers (up to a second), with room to spare.
 constexpr unsigned int OPENING_KEEP_MS = 1500;
@@ -40,8 +48,12 @@ constexpr unsigned int OPENING_KEEP_MS = 1500;
 constexpr std::size_t IDENTIFIED_ADDRESSES = 256;
 // Announcers remembered to tell those heard before: the last ones heard once, and the ones
 // heard again, each forgotten the oldest first; those heard once never push out the others.
-constexpr std::size_t ANNOUNCERS_HEARD_ONCE = 4096;
+constexpr std::size_t ANNOUNCERS_HEARD_ONCE = 32768;
 constexpr std::size_t ANNOUNCERS_HEARD_AGAIN = 256;
+// An announcer is heard again when it announces itself this long or more after it was first
+// heard: a peer announces itself every second or two, and sends each announcement to two
+// broadcast addresses 100 ms apart, which is still one announcement.
+constexpr unsigned int ANNOUNCER_AGAIN_MS = 500;
 // A connection this unit opens that has not connected this long after it was begun is given
 // up, as when the peer refuses it.
 constexpr unsigned int CONNECT_MS = 5000;

@@ -729,7 +729,7 @@ void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from)
     // By UDP. A connection that never identified itself is never taken for the sender's: the
     // unit connects to the sender, as to any peer that announces itself. A known node's
     // DiscoInfo counts only from the address that node is known at, as its Goodbye does.
-    const bool repeated = _heard.heard(address, number);
+    const bool repeated = _heard.heard(address, number, LibraryClock::now());
     if (node && !isKnownAt(node, address) && node->getFormerAddress() == address &&
         disco.getHeader().isInformationMessage() && disco.getDestinationAddress().getNode() == _host.getNode()) {
         // The peer this node was known at before another address took it announces itself

@@ -12,6 +12,13 @@ namespace {
 
 constexpr std::chrono::seconds RATE_PERIOD(1);
 constexpr std::chrono::milliseconds KEEP(bounds::OPENING_KEEP_MS);
+// The bucket of the bound across the unit is filled again evenly with what is left of a second
+// once it is empty: one connection's share of that time, rounded up, so that no second holds
+// more than bounds::OPENING_BEGUN.
+static_assert(bounds::OPENING_BEGUN > bounds::OPENING_BEGUN_AT_ONCE && bounds::OPENING_BEGUN_AT_ONCE > 0);
+constexpr LibraryClock::rep REFILLED = bounds::OPENING_BEGUN - bounds::OPENING_BEGUN_AT_ONCE;
+constexpr LibraryClock::duration SHARE(
+    (std::chrono::duration_cast<LibraryClock::duration>(std::chrono::seconds(1)).count() + REFILLED - 1) / REFILLED);
 
 bool same(const Announcer& a, const Announcer& b)
 {
@@ -39,6 +46,8 @@ bool OpeningPlaces::holds(const Announcer& announcer) const
 
 bool OpeningPlaces::isCandidate(unsigned int address, unsigned short node) const
 {
+    if (_quickHeard != 0 && _quickCandidate.address == address && _quickCandidate.node == node)
+        return true;
     for (const Place& place : _places)
         if (place.heard != 0 && place.candidate.address == address && place.candidate.node == node)
             return true;
@@ -81,6 +90,8 @@ void OpeningPlaces::take(std::size_t at, const Announcer& announcer, bool identi
     place.since = now;
     place.identified = identified;
     place.heard = 0;
+    if (!isIdentified(announcer.address))
+        charge(now);
     decision.begin.push_back(Begin{announcer, at});
     _begun.emplace_back(now, announcer.address);
     _begunAt[announcer.address].push_back(now);
@@ -107,59 +118,114 @@ OpeningPlaces::Decision OpeningPlaces::decide(const std::vector<std::uint64_t>& 
         _begun.pop_front();
     }
 
+    // What was drawn among the announcers heard before this one, as far as the bound across
+    // the unit lets connections begin since.
+    serveWaiting(nullptr, now, startable, decision);
+
     const bool identifiedHere = isIdentified(announcer.address);
     const bool placed = holds(announcer);
     // The announcer is one of those heard while each kept place is taken (or free): each place
-    // keeps one of them, every one with the same chance.
+    // keeps one of them, every one with the same chance. So is it for the next quick place.
     if (!placed && !identifiedHere) {
         for (std::size_t at = bounds::OPENING_QUICK; at < _places.size(); ++at) {
             Place& place = _places[at];
             if (place.identified || (laneOf(at) == Lane::Again && !announcer.repeated))
                 continue;
-            ++place.heard;
-            if (std::uniform_int_distribution<std::uint64_t>(0, place.heard - 1)(_random) == 0)
-                place.candidate = announcer;
+            draw(place.heard, place.candidate, announcer);
+        }
+        if (mayBegin(announcer, now))
+            draw(_quickHeard, _quickCandidate, announcer);
+    }
+    if (identifiedHere && !placed && mayBegin(announcer, now)) {
+        // Where a peer identified itself: any free place, else the place of another announcer
+        // opening longest, at once.
+        const std::size_t chosen = placeAmong(_places.size());
+        if (chosen != _places.size()) {
+            giveUp(chosen, decision);
+            take(chosen, announcer, true, now, decision);
         }
     }
-    // A kept place that is free, or was kept its time, goes to the one drawn for it.
-    bool got = false;
+    serveWaiting(&announcer, now, startable, decision);
+    return decision;
+}
+
+void OpeningPlaces::serveWaiting(const Announcer* current, LibraryClock::time_point now,
+                                 const std::function<bool(const Announcer&)>& startable, Decision& decision)
+{
+    // The kept places waiting for a connection to begin, free or kept their time: while the
+    // bound across the unit lets one more connection begin, one of them drawn at random gets
+    // it, for the announcer drawn for that place. The next quick place comes after them.
+    std::vector<std::size_t> waiting;
     for (std::size_t at = bounds::OPENING_QUICK; at < _places.size(); ++at) {
+        const Place& place = _places[at];
+        if (place.heard != 0 && (!taken(place) || (!place.identified && now - place.since >= KEEP)))
+            waiting.push_back(at);
+    }
+    for (;;) {
+        if (!mayCharge(now))
+            return;
+        if (waiting.empty())
+            break;
+        const std::size_t pick = std::uniform_int_distribution<std::size_t>(0, waiting.size() - 1)(_random);
+        const std::size_t at = waiting[pick];
+        waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(pick));
         Place& place = _places[at];
-        if (place.heard == 0 || (taken(place) && (place.identified || now - place.since < KEEP)))
-            continue;
         const Announcer drawn = place.candidate;
-        const bool current = same(drawn, announcer);
         place.heard = 0;
-        if (holds(drawn) || !mayBegin(drawn, now) || (!current && !startable(drawn)))
+        if (holds(drawn) || !mayBegin(drawn, now) || (!(current && same(drawn, *current)) && !startable(drawn)))
             continue;
         giveUp(at, decision);
         take(at, drawn, false, now, decision);
-        got |= current;
     }
-    if (got || placed || !mayBegin(announcer, now))
-        return decision;
+    if (_quickHeard == 0)
+        return;
+    // The next quick place goes to the one drawn among the announcers heard since one was last
+    // given: this announcer alone, unless a flood asked for more than the bound gave.
+    Announcer drawn = _quickCandidate;
+    _quickHeard = 0;
+    if (!(current && same(drawn, *current)) && (holds(drawn) || !mayBegin(drawn, now) || !startable(drawn))) {
+        if (!current)
+            return;
+        drawn = *current;
+    }
+    const std::size_t chosen = placeAmong(bounds::OPENING_QUICK);
+    if (holds(drawn) || !mayBegin(drawn, now) || isIdentified(drawn.address) || chosen == _places.size())
+        return;
+    giveUp(chosen, decision);
+    take(chosen, drawn, false, now, decision);
+}
 
-    // Where a peer identified itself: any free place, else the place of another announcer
-    // opening longest.
-    const std::size_t last = identifiedHere ? _places.size() : bounds::OPENING_QUICK;
+void OpeningPlaces::draw(std::uint64_t& heard, Announcer& candidate, const Announcer& announcer)
+{
+    ++heard;
+    if (std::uniform_int_distribution<std::uint64_t>(0, heard - 1)(_random) == 0)
+        candidate = announcer;
+}
+
+std::size_t OpeningPlaces::placeAmong(std::size_t last) const
+{
     std::size_t chosen = _places.size();
     for (std::size_t at = 0; at < last; ++at) {
         const Place& place = _places[at];
-        if (!taken(place)) {
-            chosen = at;
-            break;
-        }
+        if (!taken(place))
+            return at;
         if (place.identified)
             continue;
         if (chosen == _places.size() ||
             std::make_pair(place.since, place.order) < std::make_pair(_places[chosen].since, _places[chosen].order))
             chosen = at;
     }
-    if (chosen == _places.size())
-        return decision;
-    giveUp(chosen, decision);
-    take(chosen, announcer, identifiedHere, now, decision);
-    return decision;
+    return chosen;
+}
+
+bool OpeningPlaces::mayCharge(LibraryClock::time_point now) const
+{
+    return _bucketFullAt <= now + SHARE * static_cast<LibraryClock::rep>(bounds::OPENING_BEGUN_AT_ONCE - 1);
+}
+
+void OpeningPlaces::charge(LibraryClock::time_point now)
+{
+    _bucketFullAt = std::max(_bucketFullAt, now) + SHARE;
 }
 
 void OpeningPlaces::started(std::size_t at, std::uint64_t order)
@@ -199,7 +265,7 @@ std::size_t OpeningPlaces::begunLately(unsigned int address, LibraryClock::time_
         std::count_if(at->second.begin(), at->second.end(), [&](LibraryClock::time_point t) { return now - t < RATE_PERIOD; }));
 }
 
-bool HeardAnnouncers::heard(unsigned int address, unsigned short node)
+bool HeardAnnouncers::heard(unsigned int address, unsigned short node, LibraryClock::time_point now)
 {
     const std::uint64_t key = (static_cast<std::uint64_t>(address) << 16) | node;
     ++_count;
@@ -215,10 +281,12 @@ bool HeardAnnouncers::heard(unsigned int address, unsigned short node)
             _onceOrder.pop_front();
         }
         _onceOrder.push_back(key);
-        _once.emplace(key, std::prev(_onceOrder.end()));
+        _once.emplace(key, std::make_pair(std::prev(_onceOrder.end()), now));
         return false;
     }
-    _onceOrder.erase(once->second);
+    if (now - once->second.second < std::chrono::milliseconds(bounds::ANNOUNCER_AGAIN_MS))
+        return false;
+    _onceOrder.erase(once->second.first);
     _once.erase(once);
     if (_again.size() >= bounds::ANNOUNCERS_HEARD_AGAIN) {
         auto least = std::min_element(_again.begin(), _again.end(),

@@ -13,6 +13,10 @@
 // - an announcer at an address where a peer completed a handshake and identified itself takes
 //   any free place, or the one of another announcer opening longest, at once: such an address
 //   is a real host, which answers or refuses at once.
+// Across the lanes, connections begun to addresses where no peer identified itself are bounded
+// (bounds::OPENING_BEGUN a second, from a bucket of bounds::OPENING_BEGUN_AT_ONCE): while a
+// flood asks for more, a quick place too waits for the bucket, and then goes to one of the
+// announcers heard since it last gave one, drawn at random.
 #pragma once
 
 #include "network/transport/LibraryClock.h"
@@ -72,6 +76,9 @@ public:
     bool isCandidate(unsigned int address, unsigned short node) const;
     // Connections begun to `address` within the last second.
     std::size_t begunLately(unsigned int address, LibraryClock::time_point now) const;
+    // Whether the bound across the unit lets a connection begin now to an address where no
+    // peer identified itself.
+    bool mayCharge(LibraryClock::time_point now) const;
     static Lane laneOf(std::size_t place);
 
 private:
@@ -95,8 +102,27 @@ private:
               Decision& decision);
     void giveUp(std::size_t place, Decision& decision);
     bool holds(const Announcer& announcer) const;
+    // Draws `announcer` into `candidate` as one more of `heard` announcers, each with the same
+    // chance.
+    void draw(std::uint64_t& heard, Announcer& candidate, const Announcer& announcer);
+    // The place a new announcer takes among the first `last`: a free one, else the one of
+    // another announcer opening longest (none: the size of _places).
+    std::size_t placeAmong(std::size_t last) const;
+    void charge(LibraryClock::time_point now);
+    // Gives the places waiting for a connection to begin, as far as the bound across the unit
+    // lets: the kept places free or kept their time, then the next quick place. `current`: the
+    // announcer of this announcement, once it was drawn among the others (none before).
+    void serveWaiting(const Announcer* current, LibraryClock::time_point now,
+                      const std::function<bool(const Announcer&)>& startable, Decision& decision);
 
     std::vector<Place> _places;
+    // The announcer drawn for the next quick place among those heard since one was last given,
+    // and their count (0: none waits).
+    Announcer _quickCandidate;
+    std::uint64_t _quickHeard = 0;
+    // The bound across the unit, as the time its bucket is full again (each connection begun
+    // moves it on by one connection's share of a second).
+    LibraryClock::time_point _bucketFullAt{};
     // Connections begun within the last second, the oldest first.
     std::deque<std::pair<LibraryClock::time_point, unsigned int>> _begun;
     // The same, by address.
@@ -108,17 +134,20 @@ private:
 };
 
 // Announcers heard lately, to tell a peer that announces itself again and again from one heard
-// once. Bounded: the ones heard once are forgotten first in the order they came, and never push
-// out ones heard again, which are forgotten the least lately heard first.
+// once. An announcer is heard again when it announces itself bounds::ANNOUNCER_AGAIN_MS or more
+// after it was first heard, as a peer does in its next period; what it sends within that time
+// (a peer's announcement to another broadcast address, a sender repeating itself at once) is
+// still its first. Bounded: the ones heard once are forgotten first in the order they came, and
+// never push out ones heard again, which are forgotten the least lately heard first.
 class HeardAnnouncers {
 public:
-    // Records an announcement of `node` from `address`; true when it was heard before.
-    bool heard(unsigned int address, unsigned short node);
+    // Records an announcement of `node` from `address` at `now`; true when it is heard again.
+    bool heard(unsigned int address, unsigned short node, LibraryClock::time_point now);
 
 private:
-    // Each one heard once, and the order they came in.
+    // Each one heard once, when it was first heard, and the order they came in.
     std::list<std::uint64_t> _onceOrder;
-    std::unordered_map<std::uint64_t, std::list<std::uint64_t>::iterator> _once;
+    std::unordered_map<std::uint64_t, std::pair<std::list<std::uint64_t>::iterator, LibraryClock::time_point>> _once;
     // Each one heard again, with the count of announcements when it was last heard.
     std::unordered_map<std::uint64_t, std::uint64_t> _again;
     std::uint64_t _count = 0;

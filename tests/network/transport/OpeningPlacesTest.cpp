@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 #include <queue>
@@ -36,6 +37,9 @@ struct Family {
     bool repeatsInStep;
     Rhythm rhythm;
     unsigned int addresses;
+    // Each forged address is a host that refuses the connection at once, which frees its place
+    // (else nothing answers there, and the connection is given up at the connect limit).
+    bool refusing = false;
 };
 
 struct Peer {
@@ -105,7 +109,7 @@ public:
             if (peer.announcements++ == 0)
                 peer.firstAnnouncement = _now;
             peer.nextAnnouncement = _now + Us(uniform(1000000, 2000000));
-            announce(Announcer{peer.address, node(peer), peer.announcements > 1});
+            announce(Announcer{peer.address, node(peer)});
         }
     }
 
@@ -143,12 +147,9 @@ private:
                 break;
             }
             const Announcer forged{0x0B000000u + static_cast<unsigned int>(i % family.addresses),
-                                   static_cast<unsigned short>(1000 + i % 60000), false};
-            for (int r = 0; r < family.repeats; ++r) {
-                Announcer again = forged;
-                again.repeated = r > 0;
-                _flood.emplace(Us(at + r * (family.repeatsInStep ? KEEP.count() * 1000 : 1)), again);
-            }
+                                   static_cast<unsigned short>(1000 + i % 60000)};
+            for (int r = 0; r < family.repeats; ++r)
+                _flood.emplace(Us(at + r * (family.repeatsInStep ? KEEP.count() * 1000 : 1)), forged);
         }
     }
 
@@ -171,8 +172,10 @@ private:
         }
     }
 
-    void announce(const Announcer& announcer)
+    // Whether it was heard before is the unit's own record's answer.
+    void announce(Announcer announcer)
     {
+        announcer.repeated = _heard.heard(announcer.address, announcer.node, LibraryClock::time_point(_now));
         std::vector<std::uint64_t> opening;
         for (const auto& o : _opening)
             opening.push_back(o.first);
@@ -184,7 +187,7 @@ private:
         }
         for (const auto& begin : decision.begin) {
             const std::uint64_t order = ++_order;
-            Opening o{begin.announcer.address, _now + CONNECT, -1, 0};
+            Opening o{begin.announcer.address, _now + (family.refusing ? Us(200) : CONNECT), -1, 0};
             for (std::size_t i = 0; i < peers.size(); ++i)
                 if (peers[i].address == begin.announcer.address)
                     o = Opening{peers[i].address, _now + peers[i].away, static_cast<int>(i), peers[i].announcements};
@@ -205,13 +208,23 @@ private:
         auto& times = _begun[address];
         times.erase(std::remove_if(times.begin(), times.end(), [&](Us t) { return _now - t >= Ms(1000); }), times.end());
         ASSERT_LE(times.size(), bounds::OPENING_BEGUN_PER_ADDRESS) << "connections begun to one address in a second";
+        // Across the unit, to the addresses where no peer identified itself.
+        if (std::any_of(peers.begin(), peers.end(), [&](const Peer& p) { return p.identified && p.address == address; }))
+            return;
+        _begunAll.push_back(_now);
+        while (_now - _begunAll.front() >= Ms(1000))
+            _begunAll.pop_front();
+        ASSERT_LE(_begunAll.size(), bounds::OPENING_BEGUN) << "connections begun across the unit in a second";
     }
+
 
     std::mt19937_64 _random;
     OpeningPlaces _policy;
+    HeardAnnouncers _heard;
     Us _now{0};
     std::map<std::uint64_t, Opening> _opening;
     std::map<unsigned int, std::vector<Us>> _begun;
+    std::deque<Us> _begunAll;
     std::priority_queue<Timed, std::vector<Timed>, Later> _flood;
     std::uint64_t _order = 0;
 };
@@ -221,7 +234,7 @@ std::string describe(const Family& f)
     static const char* const rhythms[] = {"even", "random", "bursts", "bursts in step"};
     std::ostringstream text;
     text << f.perSecond << "/s, each " << f.repeats << (f.repeatsInStep ? "x in step" : "x in a row") << ", "
-         << rhythms[static_cast<int>(f.rhythm)] << ", " << f.addresses << " addresses";
+         << rhythms[static_cast<int>(f.rhythm)] << ", " << f.addresses << " addresses" << (f.refusing ? ", refusing" : "");
     return text.str();
 }
 
@@ -240,18 +253,14 @@ std::vector<Family> families(const std::vector<int>& rates)
 
 constexpr unsigned int PEER = 0x0A000001;
 
-// A peer on the unit's host (0.1 ms) is connected at its first or second announcement whatever
-// the flood; one 10 ms away too while the flood leaves a quick place 10 ms (evenly spaced, up
-// to 200 announcements a second); one at an address that identified itself before, even 1 s
-// away, at its first announcement.
+// Within the bound across the unit (200 announcements a second), a peer on the unit's host
+// (0.1 ms) is connected at its first or second announcement whatever the flood; one 10 ms away
+// too while the flood leaves a quick place 10 ms (evenly spaced); one at an address that
+// identified itself before, even 1 s away, at its first announcement.
 TEST(OpeningPlaces, QuickAndKnownPeersAreConnectedAtOnceWhateverTheFlood)
 {
-    for (const Family& family : families({10, 200, 20000})) {
-        // At 20,000 a second the flood's own addresses and repeats change little: one family of
-        // each rhythm and repeat.
-        if (family.perSecond == 20000 && (family.addresses != 65536 || family.repeats == 3 || family.repeatsInStep))
-            continue;
-        for (std::uint64_t seed = 1; seed <= (family.perSecond > 1000 ? 1u : 2u); ++seed) {
+    for (const Family& family : families({10, 200})) {
+        for (std::uint64_t seed = 1; seed <= 2; ++seed) {
             SCOPED_TRACE(describe(family) + ", seed " + std::to_string(seed));
             Simulation sim(family, seed, {Peer{PEER, Us(100)}, Peer{PEER + 1, Us(10000)}, Peer{PEER + 2, Us(1000000), true}});
             sim.run(Us(4000000));
@@ -269,6 +278,54 @@ TEST(OpeningPlaces, QuickAndKnownPeersAreConnectedAtOnceWhateverTheFlood)
                 return;
         }
     }
+}
+
+// Above the bound: floods of 1,000 and 5,000 announcements a second from 1,000 or 65,536
+// addresses, each once, twice in a row or twice in step, at every rhythm, at addresses where
+// nothing answers or where a host refuses at once (its place is free again at once). The unit
+// never begins more than the bound in any second to addresses where no peer identified itself
+// (checked at every connection begun), and a peer at an address that identified itself is still
+// connected at its first announcement.
+TEST(OpeningPlaces, BeginsNoMoreThanTheBoundAcrossTheUnitWhateverTheFlood)
+{
+    for (int rate : {1000, 5000})
+        for (unsigned int addresses : {1000u, 65536u})
+            for (int repeats : {1, 2, 3})
+                for (Rhythm rhythm : {Rhythm::Even, Rhythm::Random, Rhythm::InStep})
+                    for (bool refusing : {false, true}) {
+                        // 3: twice, in step with the places' time.
+                        const Family family{rate, std::min(repeats, 2), repeats == 3, rhythm, addresses, refusing};
+                        SCOPED_TRACE(describe(family));
+                        Simulation sim(family, 1, {Peer{PEER, Us(100)}, Peer{PEER + 1, Us(10000), true}});
+                        sim.run(Us(2000000));
+                        if (::testing::Test::HasFatalFailure())
+                            return;
+                        EXPECT_EQ(sim.peers[1].connectedAt, 1) << "a peer where one identified itself";
+                        if (::testing::Test::HasFailure())
+                            return;
+                    }
+}
+
+// Above the bound, peers announcing every 1 to 2 s are told from announcers heard once or
+// repeating themselves at once: at 5,000 announcements a second, each once or twice in a row,
+// every peer near or 1 s away is connected within its first three announcements.
+TEST(OpeningPlaces, PeersAreConnectedSoonBesideFloodsAboveTheBound)
+{
+    for (int repeats : {1, 2})
+        for (Rhythm rhythm : {Rhythm::Even, Rhythm::Random})
+            for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+                const Family family{5000, repeats, false, rhythm, 65536};
+                SCOPED_TRACE(describe(family) + ", seed " + std::to_string(seed));
+                Simulation sim(family, seed, {Peer{PEER, Us(100)}, Peer{PEER + 1, Us(50000)}, Peer{PEER + 2, Us(1000000)}});
+                sim.run(Us(10000000));
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                for (const Peer& peer : sim.peers)
+                    EXPECT_TRUE(peer.connectedAt >= 1 && peer.connectedAt <= 3)
+                        << "a peer " << peer.away.count() << " us away: " << peer.connectedAt;
+                if (::testing::Test::HasFailure())
+                    return;
+            }
 }
 
 // Peers 50 ms, 500 ms and 1 s away are connected, within a time that grows with the flood's
@@ -312,24 +369,29 @@ TEST(OpeningPlaces, SlowPeersAreConnectedWhateverTheFloodsRhythm)
     }
 }
 
-// The announcers heard before are told apart within bounds: a flood heard once forgets only
+// The announcers heard before are told apart within bounds: an announcer is heard again in a
+// later period of its own, not when it repeats itself at once; a flood heard once forgets only
 // its own, and one heard again stays heard until others heard again push it out.
 TEST(HeardAnnouncers, AFloodHeardOnceForgetsNoAnnouncerHeardAgain)
 {
     HeardAnnouncers heard;
-    EXPECT_FALSE(heard.heard(PEER, 7));
-    EXPECT_TRUE(heard.heard(PEER, 7));
-    EXPECT_FALSE(heard.heard(PEER, 8)) << "another node of the address";
+    const LibraryClock::time_point t0{};
+    const auto at = [&](int ms) { return t0 + Ms(ms); };
+    EXPECT_FALSE(heard.heard(PEER, 7, at(0)));
+    EXPECT_FALSE(heard.heard(PEER, 7, at(100))) << "the same announcement to another broadcast address";
+    EXPECT_FALSE(heard.heard(PEER, 7, at(bounds::ANNOUNCER_AGAIN_MS - 1)));
+    EXPECT_TRUE(heard.heard(PEER, 7, at(bounds::ANNOUNCER_AGAIN_MS)));
+    EXPECT_FALSE(heard.heard(PEER, 8, at(2000))) << "another node of the address";
     for (unsigned int i = 0; i < 100000; ++i)
-        heard.heard(0x0B000000u + i, 1);
-    EXPECT_TRUE(heard.heard(PEER, 7));
-    EXPECT_FALSE(heard.heard(PEER, 8)) << "heard once, forgotten behind the flood";
-    EXPECT_FALSE(heard.heard(0x0B000000u, 1)) << "the flood's first, forgotten";
+        heard.heard(0x0B000000u + i, 1, at(2000));
+    EXPECT_TRUE(heard.heard(PEER, 7, at(3000)));
+    EXPECT_FALSE(heard.heard(PEER, 8, at(3000))) << "heard once, forgotten behind the flood";
+    EXPECT_FALSE(heard.heard(0x0B000000u, 1, at(3000))) << "the flood's first, forgotten";
     for (unsigned int i = 0; i < bounds::ANNOUNCERS_HEARD_AGAIN; ++i) {
-        heard.heard(0x0D000000u + i, 1);
-        heard.heard(0x0D000000u + i, 1);
+        heard.heard(0x0D000000u + i, 1, at(3000));
+        heard.heard(0x0D000000u + i, 1, at(4000));
     }
-    EXPECT_FALSE(heard.heard(PEER, 7)) << "the least lately heard again goes first";
+    EXPECT_FALSE(heard.heard(PEER, 7, at(5000))) << "the least lately heard again goes first";
 }
 
 } // namespace

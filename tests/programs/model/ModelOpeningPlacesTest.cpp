@@ -327,7 +327,8 @@ TEST_F(ModelHostilePeerTest, AnnouncementsAimFewConnectionsAtOneHost)
     auto announce = start;
     unsigned short node = 1000;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
-        if (std::chrono::steady_clock::now() >= announce) {
+        // Every announcement due is sent, however long a look at the connections took.
+        while (std::chrono::steady_clock::now() >= announce) {
             forger->send_to(boost::asio::buffer(discoInfo(node++, unitNode, "127.0.0.9", true)), udp::endpoint(UNIT_ADDRESS, 3804));
             announce += std::chrono::milliseconds(10);
         }
