@@ -87,6 +87,8 @@ private:
             sets.add(SVInfo<STRING>(9, DT_STRING, STRING(text.c_str())));
             peer.send(MultiSVSet(me, node, sets));
             peer.send(Locate(me, node, static_cast<unsigned short>(i), BLOCK()));
+            if (i % 100 == 0)
+                peer.keepAlive();
             peer.take();
             pause(std::chrono::milliseconds(40));
         }

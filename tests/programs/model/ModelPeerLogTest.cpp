@@ -278,9 +278,9 @@ TEST_F(ModelHostilePeerTest, RepeatedConfigurationSwitchesByUdpAreBounded)
 }
 
 // Each input that makes the unit print, alone on a unit just booted, for a window of 15 s:
-// the boot and the first switches print in full; then each trace prints its total a minute
-// at most, spent in the first seconds of a flood (its kinds' bursts and its total), so the
-// window holds almost all of the minute's lines: they stay within 300 bytes a second over
+// the boot and the first switches print in full; then each trace prints its total within any
+// minute at most, spent in the first seconds of a flood (its kinds' bursts and its total), so
+// the window holds almost all of the minute's lines: they stay within 300 bytes a second over
 // that minute, and what was held back is counted at the end. The soak drives them for
 // minutes.
 struct LogHeavyInput {
@@ -308,7 +308,10 @@ TEST_P(ModelLogHeavyInputTest, AloneStaysWithinAMinutesAllowance)
     const auto start = std::chrono::steady_clock::now();
     {
         logload::LogHeavyInputs inputs(peer, GetParam().inputs);
-        std::this_thread::sleep_for(std::chrono::seconds(15));
+        for (int i = 0; i < 3; ++i) {
+            peer.keepAlive();
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+        }
     }
     ASSERT_TRUE(answered(peer)) << unit.output().substr(before);
     const std::string grown = unit.output().substr(before);
