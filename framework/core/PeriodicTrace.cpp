@@ -166,14 +166,17 @@ bool PeriodicTrace::quiet(const Printed& printed, Clock::time_point now) const
 
 bool PeriodicTrace::spend(const std::string& text, Clock::time_point now)
 {
-    if (!_spending || now - _spentSince >= _period) {
-        _spending = true;
-        _spentSince = now;
-        _spent = 0;
+    while (!_spentAt.empty() && now - _spentAt.front().first >= _period) {
+        _spent -= _spentAt.front().second;
+        _spentAt.pop_front();
     }
     if (_spent + text.size() > _totalBytes)
         return false;
     _spent += text.size();
+    if (!_spentAt.empty() && _spentAt.back().first == now)
+        _spentAt.back().second += text.size();
+    else
+        _spentAt.emplace_back(now, text.size());
     return true;
 }
 
@@ -310,7 +313,7 @@ void PeriodicTrace::forget()
     _overflow = Printed();
     _swept = false;
     _timed = false;
-    _spending = false;
+    _spentAt.clear();
     _spent = 0;
 }
 

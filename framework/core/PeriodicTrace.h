@@ -3,13 +3,14 @@
 // count of those held back meanwhile. What they print is bounded in bytes: a line is cut at
 // MAX_LINE_BYTES, a kind is the place in the code that makes the line (a fixed name or its
 // call site, never a text from outside), the table of kinds is bounded, and all the kinds of
-// a trace together print at most TOTAL_BYTES a period (many kinds that one input repeats add
-// up no further).
+// a trace together print at most TOTAL_BYTES within any period (many kinds that one input
+// repeats add up no further).
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -46,8 +47,8 @@ public:
     // Lines of one kind printed in a period before the rest are held back: a unit's normal
     // lines (a few commands, a result per DSP) print in full, a flood is bounded.
     static constexpr unsigned int BURST = 10;
-    // Bytes all the kinds of a trace print together in a period, counts included, begun with
-    // the first line printed in it: a unit's boot and its first few configuration switches
+    // Bytes all the kinds of a trace print together within any period (the last period before
+    // each line), counts included: a unit's boot and its first few configuration switches
     // print in full (some 2 kB a switch), a flood of many kinds at once is bounded as one.
     // A line past it is held back and counted as its kind's; the count of a kind let go
     // past it joins the overflow's line. Only the overflow's one line a period, and the
@@ -104,8 +105,8 @@ private:
     // Lets go of the kinds quiet for a period; the lines of those that held lines back are
     // added to `out`.
     void letQuietKindsGo(Clock::time_point now, std::string& out);
-    // Whether `text` fits in what the trace may still print in the period at `now`; counts it
-    // as printed when it does.
+    // Whether `text` fits in what the trace may still print within the period that ends at
+    // `now`; counts it as printed when it does.
     bool spend(const std::string& text, Clock::time_point now);
     // Adds a count held back by a kind to the overflow's, with its line.
     void toOverflow(const Printed& kind, Clock::time_point now);
@@ -115,10 +116,10 @@ private:
     std::FILE* _out;
     unsigned int _burst;
     std::size_t _totalBytes;
-    // What the trace printed in its current period, begun at _spentSince.
+    // What the trace printed within the last period: the bytes printed at each time, oldest
+    // first, and their sum.
+    std::deque<std::pair<Clock::time_point, std::size_t>> _spentAt;
     std::size_t _spent = 0;
-    Clock::time_point _spentSince;
-    bool _spending = false;
     // The latest time seen: no line is stamped before it.
     Clock::time_point _latest;
     bool _timed = false;

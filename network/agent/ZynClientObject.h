@@ -11,6 +11,7 @@
 #include "network/transport/Services.h"
 #include "network/transport/Timer.h"
 #include "network/agent/ZynConversionUtils.h"
+#include "network/agent/ReportedBad.h"
 #include "network/agent/ZynEventLog.h"
 
 #include <atomic>
@@ -275,20 +276,7 @@ private:
     // Read by the timer sink on the network thread.
     std::atomic<int> started{0};
     bool searchAllNodes;
-    // The addresses already reported as missing, each reported once; a peer can name new
-    // ones without end, so the list holds the last REPORTED_BAD ones (an older one forgotten
-    // is reported again, within what the event log lets an outsider's event be).
-    class ReportedBad {
-    public:
-        static constexpr std::size_t REPORTED_BAD = 256;
-        // True when `address` was not reported yet: it is remembered from now on.
-        bool first(std::tuple<unsigned int, unsigned int, unsigned int> address);
-        std::size_t size() const { return order.size(); }
-
-    private:
-        std::set<std::tuple<unsigned int, unsigned int, unsigned int>> known;
-        std::deque<std::tuple<unsigned int, unsigned int, unsigned int>> order;
-    };
+    // The addresses already reported as missing (the last ones only).
     ReportedBad badSvAddresses;
     ReportedBad badAttributeAddresses;
 };

@@ -46,18 +46,6 @@ std::string ZynClientObject::valueText(const Vorn::LocalSVAddress& address) cons
         zynInterface->getSVValueAsString(address, Vorn::Admin, Vorn::ControlLawStringFormat()));
 }
 
-bool ZynClientObject::ReportedBad::first(std::tuple<unsigned int, unsigned int, unsigned int> address)
-{
-    if (!known.insert(address).second)
-        return false;
-    order.push_back(address);
-    if (order.size() > REPORTED_BAD) {
-        known.erase(order.front());
-        order.pop_front();
-    }
-    return true;
-}
-
 bool ZynClientObject::reportBadSv(const Vorn::LocalSVAddress& address)
 {
     return badSvAddresses.first({ address.vd, address.object, address.svId });

@@ -688,11 +688,7 @@ void ZynBusControllerImpl::onActiveMonotorTimerTimeout()
 
 bool ZynBusControllerImpl::reportBadSv(const ZynbusAddress& address, const Vorn::LocalSVAddress& sv)
 {
-    auto& reported = badSvs[address.getNode()];
-    if (std::find(reported.begin(), reported.end(), sv) != reported.end())
-        return false;
-    reported.push_back(sv);
-    return true;
+    return badSvs[address.getNode()].first({ sv.vd, sv.object, sv.svId });
 }
 
 Vorn::ZynInterface* ZynBusControllerImpl::proxyFor(const ZynbusAddress& src, const Vorn::LocalSVAddress& sv)
@@ -831,11 +827,7 @@ void ZynBusControllerImpl::svValueBumpedPercent(const ZynbusAddress& src, const 
 
 bool ZynBusControllerImpl::reportBadAttribute(const ZynbusAddress& address, const Vorn::LocalAttributeAddress& attribute)
 {
-    auto& reported = badAttributes[address.getNode()];
-    if (std::find(reported.begin(), reported.end(), attribute) != reported.end())
-        return false;
-    reported.push_back(attribute);
-    return true;
+    return badAttributes[address.getNode()].first({ attribute.vd, attribute.object, attribute.attributeId });
 }
 
 // A remote node writes the attributes of its own proxy only, with no raised rights: the

@@ -13,6 +13,7 @@
 #include "framework/config/RecallTable.h"
 #include "framework/core/Address.h"
 #include "framework/core/Dispatcher.h"
+#include "network/agent/ReportedBad.h"
 #include "network/agent/ZynBusController.h"
 #include "network/controller/ControllerSubscriptions.h"
 #include "network/transport/Consumer.h"
@@ -256,7 +257,8 @@ private:
     bool discoverAllNodes;
     mutable std::mutex discoveryMutex;
     std::map<unsigned short, DISCOVERED_VDS> discoveredNodes;
-    std::map<unsigned short, std::list<Vorn::LocalSVAddress>> badSvs;
-    std::map<unsigned short, std::list<Vorn::LocalAttributeAddress>> badAttributes;
+    // Per node, the missing state variables and attributes already reported (the last ones).
+    std::map<unsigned short, ReportedBad> badSvs;
+    std::map<unsigned short, ReportedBad> badAttributes;
     unsigned int sensorUnsubscribeDelay = SENSOR_UNSUBSCRIBE_DELAY_MS;
 };

@@ -1,11 +1,13 @@
 // Long load and fault scenarios on a running `model`, run by `make soak` in a network
 // namespace of its own (never by `make test`): hostile and idle peers on every port for
 // minutes while a user keeps logging in. The program's memory must stay bounded and the
-// user must always be served.
+// user must always be served. And each input that makes the unit print, alone for minutes:
+// every minute prints at most 300 bytes a second.
 //
 //     model_soak [--minutes N] [gtest options]      (default 10 minutes)
 #include "framework/config/Security.h"
 #include "tests/framework/console/Peer.h"
+#include "tests/programs/model/LogLoad.h"
 #include "tests/support/ModelProcess.h"
 
 #include <boost/asio/io_context.hpp>
@@ -178,6 +180,46 @@ TEST(ModelSoak, HostilePeersOnEveryPortWhileAUserKeepsLoggingIn)
     }
     unit.signal(SIGTERM);
     EXPECT_EQ(1, unit.waitForExit());
+}
+
+// Each input that makes the unit print, alone on a unit of its own for a fifth of the soak's
+// minutes (one at least): every minute since it began prints at most 300 bytes a second, and
+// a session peer is answered throughout.
+TEST(ModelSoak, EachLogHeavyInputWritesAtMost300BytesASecondEveryMinute)
+{
+    const int each = std::max(1, minutes / 5);
+    const std::pair<const char*, int> inputs[] = { { "switches", logload::SWITCHES },
+                                                    { "values", logload::VALUES },
+                                                    { "missing", logload::MISSING_STATE_VARIABLES },
+                                                    { "commands", logload::COMMANDS },
+                                                    { "junk", logload::JUNK } };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.first);
+        ModelProcess unit;
+        ASSERT_TRUE(agentpeer::startWithAgent(unit)) << unit.output();
+        Peer peer("127.0.0.5", 3);
+        ASSERT_TRUE(peer.ok) << peer.failure;
+        std::vector<std::size_t> sizes { unit.output().size() };
+        {
+            logload::LogHeavyInputs load(peer, input.second);
+            for (int minute = 0; minute < each; ++minute) {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                while (std::chrono::steady_clock::now() < end) {
+                    peer.keepAlive();
+                    EXPECT_TRUE(answered(peer)) << unit.output().substr(sizes.front());
+                    std::this_thread::sleep_for(std::chrono::seconds(5));
+                }
+                sizes.push_back(unit.output().size());
+            }
+        }
+        for (std::size_t minute = 0; minute + 1 < sizes.size(); ++minute) {
+            std::cout << input.first << ", minute " << minute + 1 << ": " << sizes[minute + 1] - sizes[minute]
+                      << " bytes" << std::endl;
+            EXPECT_LE(sizes[minute + 1] - sizes[minute], 60u * 300u) << "minute " << minute + 1;
+        }
+        unit.signal(SIGTERM);
+        unit.waitForExit();
+    }
 }
 
 int main(int argc, char** argv)

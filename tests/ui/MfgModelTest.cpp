@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <map>
+#include <sstream>
 #include <vector>
 #include <string>
 
@@ -158,22 +159,39 @@ TEST_F(MfgInModel, EachDspsResultShowsAndRepeatedLedTestsAreBounded)
         EXPECT_LE(led.second, 10u) << led.first;
 }
 
-// The LED test repeated without end sets each of the panel's LEDs every time: each LED's line
+// The LED tests repeated without end set each of the panel's LEDs every time: each LED's line
 // is a kind of its own, and all of them together print no more than one trace's total a
-// minute; the rest is counted, and the counts print at the end.
+// minute; the server's own lines of the command print a burst of each; the rest is counted,
+// and the counts print at the end. The boot printed in full, and the whole minute since
+// stays within 300 bytes a second. Everything since the boot is counted: the LEDs' lines of
+// a command may come after its answer.
 TEST_F(MfgInModel, RepeatedLedTestsPrintNoMoreThanOneTotalForAllLeds)
 {
+    const std::size_t before = unit.output().size();
+    for (const char* held : { "more since the last line", "more of other kinds since the last line" })
+        EXPECT_FALSE(unit.saw(held)) << unit.output();
     diagtest::Client client(1213);
     ASSERT_TRUE(client.connected) << unit.output();
-    ASSERT_EQ(Ask(client, "Test_LED_Off"), "Passed\r\n");
-    const std::size_t before = unit.output().size();
+    const char* const tests[] = { "Test_LED_Off", "Test_LED_Green", "Test_LED_Red", "Test_LED1", "Test_LED2" };
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 60; ++i)
-        ASSERT_EQ(Ask(client, "Test_LED_Off"), "Passed\r\n") << i;
+    for (int i = 0; i < 61; ++i)
+        ASSERT_EQ(Ask(client, tests[i % 5]), "Passed\r\n") << i;
     ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "the bound is a minute's";
     const std::string grown = unit.output().substr(before);
-    // The LEDs' lines together, and the server's own lines of the command (a kind, a burst).
-    EXPECT_LE(grown.size(), Vorn::PeriodicTrace::TOTAL_BYTES + 10u * 120u) << grown;
+    std::size_t ledBytes = 0;
+    std::map<std::string, unsigned int> others;
+    std::istringstream lines(grown);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("Panel LED ") != std::string::npos)
+            ledBytes += line.size() + 1;
+        else
+            ++others[line];
+    }
+    EXPECT_GT(ledBytes, 0u) << grown;
+    EXPECT_LE(ledBytes, Vorn::PeriodicTrace::TOTAL_BYTES) << grown;
+    for (const auto& line : others)
+        EXPECT_LE(line.second, Vorn::PeriodicTrace::BURST) << line.first;
+    EXPECT_LE(grown.size(), 60u * 300u) << grown;
     unit.signal(SIGTERM);
     unit.waitForExit();
     EXPECT_TRUE(unit.saw("more since the last line") || unit.saw("more of other kinds since the last line"))

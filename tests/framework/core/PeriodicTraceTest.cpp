@@ -245,9 +245,8 @@ unsigned long countsIn(const std::string& text)
 // come first; then families of floods run for five minutes: one kind at any rate, the 56
 // kinds of the panel's LEDs, more kinds than the table holds, long lines, bursts timed on
 // the period's edges, with random phases over many seeds. Whatever the flood, the boot and
-// the first switches print in full, no 60 s prints more than two periods' total (periods
-// begin with a line, so a minute can straddle two) and the overflow's lines, and every line
-// is printed or counted.
+// the first switches print in full, no 60 s prints more than the total (whichever minute is
+// looked at) and the overflow's lines, and every line is printed or counted.
 TEST(PeriodicTrace, TheTotalOfAllKindsIsBoundedWhileTheBootAndFirstSwitchesPrintInFull)
 {
     struct Flood {
@@ -314,7 +313,8 @@ TEST(PeriodicTrace, TheTotalOfAllKindsIsBoundedWhileTheBootAndFirstSwitchesPrint
 
             for (const std::string& line : honest)
                 ASSERT_NE(printed.text.find(line + "\n"), std::string::npos) << line;
-            std::size_t windowBound = 2 * PeriodicTrace::TOTAL_BYTES + 2 * (PeriodicTrace::MAX_LINE_BYTES + 80);
+            // The overflow's line comes once a period, outside the total: a minute may hold two.
+            std::size_t windowBound = PeriodicTrace::TOTAL_BYTES + 2 * (PeriodicTrace::MAX_LINE_BYTES + 80);
             for (std::size_t i = 0, j = 0, bytes = 0; j < printed.writes.size(); ++j) {
                 bytes += printed.writes[j].second;
                 while (printed.writes[j].first - printed.writes[i].first >= 60000)

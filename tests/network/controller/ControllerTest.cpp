@@ -20,6 +20,8 @@
 
 #include <sys/socket.h>
 
+#include <functional>
+
 namespace {
 
 using namespace peertest;
@@ -159,6 +161,27 @@ TEST_F(ControllerTest, MirrorsValuesIntoTheProxyAndReportsAMissingSvOnce)
     EXPECT_EQ(set.getEntryAt(0)->getDataType(), DT_UBYTE);
     const MultiSVSetPercent percent(next(MSG_MULTI_SV_SET_PERCENT));
     EXPECT_EQ(static_cast<SVIDValue*>(percent.getEntryAt(0))->getValue(), 8192);
+}
+
+// A peer naming a new missing state variable or attribute of its proxy in each message: each
+// node's list of those reported keeps the last ones only (the oldest, forgotten, is reported
+// again), and one of the last named again is not reported again.
+TEST_F(ControllerTest, TheListsOfMissingStateVariablesAndAttributesReportedAreBounded)
+{
+    const ZynbusAddressImpl remote(REMOTE, 1, 5);
+    const std::function<bool(unsigned short)> reports[] = {
+        [&](unsigned short id) { return controller->reportBadSv(remote, Vorn::LocalSVAddress(1, 1000u + id, id)); },
+        [&](unsigned short id) {
+            return controller->reportBadAttribute(remote, Vorn::LocalAttributeAddress(1, 1000u + id, id));
+        },
+    };
+    for (const auto& report : reports) {
+        for (unsigned short id = 0; id < 5000; ++id)
+            ASSERT_TRUE(report(id)) << id;
+        EXPECT_FALSE(report(4999));
+        EXPECT_FALSE(report(5000 - ReportedBad::LIMIT));
+        EXPECT_TRUE(report(0)) << "the oldest is forgotten";
+    }
 }
 
 TEST_F(ControllerTest, SubscriptionsAreRecordedOnceAndSentAgainOnReconnection)

@@ -182,3 +182,68 @@ TEST_F(ModelOutsideLoadTest, RequestsForMissingStateVariablesKeepMemoryFlatAndTh
     EXPECT_LE(after, 5.0) << sent << " requests sent";
     EXPECT_LT(grown, 16 * 1024) << sent << " requests sent";
 }
+
+// Requests by UDP with no session for a state variable that exists, as fast as one sender can
+// send them, while a peer with no session keeps the main thread switching configurations: the
+// datagrams that come while a switch runs wait for the main thread, a bounded number of them
+// (the rest dropped), so memory stays flat and the session peer, whose request waits behind
+// them, is answered within the switches' own time. Without the bound, the requests pile up
+// behind each switch faster than the main thread takes them.
+TEST_F(ModelOutsideLoadTest, RequestsWhileSwitchesRunKeepMemoryFlatAndThePeerAnswered)
+{
+    Peer& peer = *this->peer;
+    const ZynbusAddressImpl node = peer.at(0, 0);
+    auto asker = udpAt(io, "127.0.0.10");
+    asker->non_blocking(true);
+    // Both configurations made once (what they keep is not the datagrams'), the second alone
+    // for how long a switch takes on this host.
+    double oneSwitch = 0;
+    for (unsigned int value : { 2u, 1u }) {
+        const auto start = Clock::now();
+        setConfiguration(*sender, node, value);
+        ASSERT_TRUE(unit.waitToSee("Configuration Completed Changing to: " + std::to_string(value),
+                                   std::chrono::seconds(120)))
+            << unit.output();
+        oneSwitch = secondsSince(start);
+    }
+    ASSERT_LT(answerTime(peer), 120.0);
+    const long before = unit.residentKb();
+    ASSERT_GT(before, 0);
+
+    std::atomic<bool> flooding { true };
+    std::atomic<long> sent { 0 };
+    std::thread flood([&] {
+        const bytes request = encodedOf(MultiSVGet(ZynbusAddressImpl(10), node, ids(CONFIGURATION)));
+        bytes reply(2048);
+        while (flooding) {
+            boost::system::error_code ignored;
+            asker->send_to(boost::asio::buffer(request), udp::endpoint(UNIT_ADDRESS, 3804), 0, ignored);
+            // The answers are read, as a peer reads them.
+            while (::recv(asker->native_handle(), reply.data(), reply.size(), MSG_DONTWAIT) > 0) {
+            }
+            ++sent;
+        }
+    });
+    double longest = 0;
+    long most = before;
+    const auto start = Clock::now();
+    for (unsigned int i = 0; secondsSince(start) < 10.0; ++i) {
+        setConfiguration(*sender, node, 2 - i % 2);
+        longest = std::max(longest, answerTime(peer));
+        most = std::max(most, unit.residentKb());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    flooding = false;
+    flood.join();
+    const double after = answerTime(peer);
+    const long grown = std::max(most, unit.residentKb()) - before;
+    std::cout << sent << " requests sent; a switch takes " << oneSwitch << " s; longest wait " << longest
+              << " s, after " << after << " s; grown " << grown << " kB" << std::endl;
+
+    // The switch running and the one waiting, and the request's own way on a loaded host;
+    // without the bound, the pile of requests ahead of it (4 to 9 s, 30 MB).
+    const double bound = 3 * oneSwitch + 3.0;
+    EXPECT_LE(longest, bound) << sent << " requests sent";
+    EXPECT_LE(after, bound) << sent << " requests sent";
+    EXPECT_LT(grown, 16 * 1024) << sent << " requests sent";
+}

@@ -1,6 +1,9 @@
 // A running `model` whose ports are driven with junk, values of the sender's own, failing
 // answers and configuration switches: the log grows by a few lines only.
 #include "tests/programs/model/HostilePeers.h"
+#include "tests/programs/model/LogLoad.h"
+
+#include <iostream>
 
 // Connections closed to make way for a peer leave no line behind, and the end of connections
 // that peers close is one line a minute: a peer reconnecting without end cannot fill the log.
@@ -273,3 +276,76 @@ TEST_F(ModelHostilePeerTest, RepeatedConfigurationSwitchesByUdpAreBounded)
             << line << "\n" << unit.output().substr(before);
     }
 }
+
+// Each input that makes the unit print, alone on a unit just booted, for a window of 15 s:
+// the boot and the first switches print in full; then each trace prints its total within any
+// minute at most, spent in the first seconds of a flood (its kinds' bursts and its total), so
+// the window holds almost all of the minute's lines: they stay within 300 bytes a second over
+// that minute, and what was held back is counted at the end. The soak drives them for
+// minutes.
+struct LogHeavyInput {
+    const char* name;
+    int inputs;
+};
+
+void PrintTo(const LogHeavyInput& input, std::ostream* out)
+{
+    *out << input.name;
+}
+
+struct ModelLogHeavyInputTest : ModelHostilePeerTest, ::testing::WithParamInterface<LogHeavyInput> {};
+
+TEST_P(ModelLogHeavyInputTest, AloneStaysWithinAMinutesAllowance)
+{
+    const std::string boot = unit.output();
+    const char* const held[] = { "more since the last line", "more of other kinds since the last line" };
+    for (const char* count : held)
+        EXPECT_EQ(boot.find(count), std::string::npos) << boot;
+    Peer peer("127.0.0.5", 3);
+    ASSERT_TRUE(peer.ok) << peer.failure;
+    ASSERT_TRUE(answered(peer));
+    const std::size_t before = unit.output().size();
+    const auto start = std::chrono::steady_clock::now();
+    {
+        logload::LogHeavyInputs inputs(peer, GetParam().inputs);
+        for (int i = 0; i < 3; ++i) {
+            peer.keepAlive();
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+        }
+    }
+    ASSERT_TRUE(answered(peer)) << unit.output().substr(before);
+    const std::string grown = unit.output().substr(before);
+    std::cout << GetParam().name << ": " << grown.size() << " bytes in "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s" << std::endl;
+    EXPECT_LE(grown.size(), 60u * 300u) << grown;
+
+    if (GetParam().inputs & logload::SWITCHES) {
+        // The first three switches that change the configuration (a set that replaced a
+        // waiting one may leave nothing to change), each with every line a switch prints.
+        const char* const completed = "Configuration Completed Changing to: ";
+        int switches = 0;
+        for (std::size_t from = 0, at = grown.find(completed); at != std::string::npos && switches < 3;
+             from = at, at = grown.find(completed, at + 1)) {
+            const std::string lines = grown.substr(from, at - from);
+            if (lines.find("No Change to Config") != std::string::npos)
+                continue;
+            ++switches;
+            for (const char* line : { "Configuration Changing to: ", "Activating config: ", "Pushing SVs",
+                                      "Pushed SVs", "Presets Started", "storeCurrentSettings", "Changing samplerate",
+                                      "Setting Host Priority:", "AutoEQ configured", " now active" })
+                EXPECT_NE(lines.find(line), std::string::npos) << "switch " << switches << ": " << line << "\n" << lines;
+        }
+        EXPECT_EQ(switches, 3) << grown;
+    }
+    unit.signal(SIGTERM);
+    unit.waitForExit();
+    const std::string end = unit.output().substr(before + grown.size());
+    EXPECT_TRUE(end.find(held[0]) != std::string::npos || end.find(held[1]) != std::string::npos) << unit.output().substr(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ModelLogHeavyInputTest,
+    ::testing::Values(LogHeavyInput{ "switches", logload::SWITCHES }, LogHeavyInput{ "values", logload::VALUES },
+                      LogHeavyInput{ "missing", logload::MISSING_STATE_VARIABLES },
+                      LogHeavyInput{ "commands", logload::COMMANDS }, LogHeavyInput{ "junk", logload::JUNK }),
+    [](const ::testing::TestParamInfo<LogHeavyInput>& info) { return std::string(info.param.name); });
