@@ -7,6 +7,7 @@
 #include <boost/asio/write.hpp>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -137,17 +138,28 @@ bool Peer::extract(bytes& message)
 
 bool Peer::receive(std::chrono::steady_clock::time_point deadline)
 {
-    const auto left
-        = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd p { session.native_handle(), POLLIN, 0 };
-    if (::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count()))) <= 0)
-        return false;
-    unsigned char buffer[65536];
-    const ssize_t n = ::recv(session.native_handle(), buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n <= 0)
-        return false;
-    pending.insert(pending.end(), buffer, buffer + n);
-    return true;
+    // False only once the deadline has passed or the session is closed: the wait is rounded
+    // up to whole milliseconds (less than one left is no reason to stop), and an interrupted
+    // wait or a read with nothing to take waits again.
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p { session.native_handle(), POLLIN, 0 };
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        unsigned char buffer[65536];
+        const ssize_t n = ::recv(session.native_handle(), buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
+        if (n <= 0)
+            return false;
+        pending.insert(pending.end(), buffer, buffer + n);
+        return true;
+    }
 }
 
 bytes Peer::next(unsigned short id, std::chrono::milliseconds limit)
