@@ -140,21 +140,23 @@ bool Peer::receive(std::chrono::steady_clock::time_point deadline)
 {
     // False only once the deadline has passed or the session is closed: the wait is rounded
     // up to whole milliseconds (less than one left is no reason to stop), and an interrupted
-    // wait or a read with nothing to take waits again.
+    // wait or a read with nothing to take waits again. A deadline already passed reads what
+    // has arrived.
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
         pollfd p { session.native_handle(), POLLIN, 0 };
-        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        const int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count())));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
             return false;
         unsigned char buffer[65536];
         const ssize_t n = ::recv(session.native_handle(), buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            if (left.count() <= 0)
+                return false;
             continue;
+        }
         if (n <= 0)
             return false;
         pending.insert(pending.end(), buffer, buffer + n);
