@@ -214,8 +214,8 @@ bool ConsoleManager::makeWay(const boost::asio::ip::address& source, std::shared
     limits.maxPending = settings.maxPendingLogins;
     limits.maxClients = settings.maxClients;
     const auto now = std::chrono::steady_clock::now();
-    const LoginPlaces::Newcomer newcomer { source, connectionLogins().guessing(source, now) };
-    const LoginPlaces::Plan plan = LoginPlaces::placeFor(holders(), newcomer, limits, now);
+    const LoginPlaces::Plan plan
+        = LoginPlaces::placeFor(holders(), LoginPlaces::newcomerFrom(connectionLogins(), source, now), limits, now);
     if (plan.free)
         return true;
     // A connection asked gives way unless its login got under way meanwhile: the choice and

@@ -1,5 +1,7 @@
 #include "framework/console/LoginPlaces.h"
 
+#include "framework/console/LoginGuard.h"
+
 #include <algorithm>
 #include <map>
 #include <tuple>
@@ -18,6 +20,11 @@ struct Candidate {
     bool over;
 };
 
+}
+
+Newcomer newcomerFrom(LoginGuard& logins, const Address& source, Clock::time_point now)
+{
+    return Newcomer { source, logins.guessing(source, now) };
 }
 
 Plan placeFor(const std::vector<Holder>& holders, const Newcomer& newcomer, const Limits& limits, Clock::time_point now)

@@ -41,6 +41,8 @@
 
 namespace Vorn {
 
+class LoginGuard;
+
 namespace LoginPlaces {
 
 using Clock = std::chrono::steady_clock;
@@ -112,6 +114,9 @@ struct Plan {
     // answered.
     bool forLogins = false;
 };
+
+// A newcomer from `source` at `now`, failing when `logins` holds its address for a guesser's.
+Newcomer newcomerFrom(LoginGuard& logins, const Address& source, Clock::time_point now);
 
 // The plan for a newcomer at `now`, given the server's connections that have not ended or
 // been closed (`holders`, in any order).

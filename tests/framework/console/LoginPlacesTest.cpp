@@ -173,7 +173,7 @@ struct Sim {
     Admission admission(Client& c)
     {
         const std::vector<LP::Holder>& all = holders();
-        const LP::Newcomer newcomer { c.address, guard.guessing(c.address, now) };
+        const LP::Newcomer newcomer = LP::newcomerFrom(guard, c.address, now);
         // While nothing changed, newcomers of addresses holding nothing get the same plan.
         const bool holding = std::any_of(all.begin(), all.end(), [&](const LP::Holder& h) { return h.address == c.address; });
         if (memoOf != generation)
