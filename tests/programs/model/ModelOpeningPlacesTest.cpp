@@ -352,6 +352,20 @@ TEST_F(ModelHostilePeerTest, AnnouncementsAimFewConnectionsAtOneHost)
     EXPECT_LE(begun.size(), 3 * bounds::OPENING_BEGUN_PER_ADDRESS + bounds::OPENING_CONNECTIONS_PER_ADDRESS) << unit.output();
 }
 
+// The peer at 127.0.0.20 (node 7) announces itself every second, at most `most` times, until
+// the unit connects to it; `announcements` counts those sent.
+static bool announcedUntilConnected(udp::socket& peer, tcp::acceptor& listener, unsigned short unitNode, int most,
+                                    int& announcements)
+{
+    while (announcements < most) {
+        peer.send_to(boost::asio::buffer(discoInfo(7, unitNode, "127.0.0.20", true)), udp::endpoint(UNIT_ADDRESS, 3804));
+        ++announcements;
+        if (connectionWaits(listener, std::chrono::seconds(1)))
+            return true;
+    }
+    return false;
+}
+
 // Forged announcers that each announce twice in a row, a new address every 10 ms (none of
 // which ever answers), beside a peer on the unit's own host that announces itself every second:
 // the peer is connected at its first or second announcement.
@@ -382,12 +396,7 @@ TEST_F(ModelHostilePeerTest, ALocalPeerIsConnectedAmidTwiceAnnouncingForgers)
     auto peer = udpAt(io, "127.0.0.20");
     auto listener = listenerAt(io, "127.0.0.20", 16);
     int announcements = 0;
-    bool connected = false;
-    while (!connected && announcements < 2) {
-        peer->send_to(boost::asio::buffer(discoInfo(7, unitNode, "127.0.0.20", true)), udp::endpoint(UNIT_ADDRESS, 3804));
-        ++announcements;
-        connected = connectionWaits(*listener, std::chrono::seconds(1));
-    }
+    const bool connected = announcedUntilConnected(*peer, *listener, unitNode, 2, announcements);
     forging = false;
     forge.join();
     EXPECT_GE(held, kept) << "the forgers held the kept places";
@@ -553,12 +562,7 @@ TEST_F(ModelHostilePeerTest, AFloodFromThousandsOfAddressesBeginsConnectionsWith
     // The flood has emptied the bucket; the peer then announces itself every second.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int announcements = 0;
-    bool connected = false;
-    while (!connected && announcements < 4) {
-        peer->send_to(boost::asio::buffer(discoInfo(7, unitNode, "127.0.0.20", true)), udp::endpoint(UNIT_ADDRESS, 3804));
-        ++announcements;
-        connected = connectionWaits(*listener, std::chrono::seconds(1));
-    }
+    const bool connected = announcedUntilConnected(*peer, *listener, unitNode, 4, announcements);
     // At least 3 s of flood.
     while (realtimeNs() - floodStart < 3000000000)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
