@@ -48,12 +48,17 @@ constexpr unsigned int OPENING_KEEP_MS = 1500;
 constexpr std::size_t IDENTIFIED_ADDRESSES = 256;
 // Announcers remembered to tell those heard before: the last ones heard once, and the ones
 // heard again, each forgotten the oldest first; those heard once never push out the others.
+// A flood of announcers each heard twice, at 20,000 announcements a second, pushes out no
+// peer heard again between two of its announcements.
 constexpr std::size_t ANNOUNCERS_HEARD_ONCE = 32768;
-constexpr std::size_t ANNOUNCERS_HEARD_AGAIN = 256;
+constexpr std::size_t ANNOUNCERS_HEARD_AGAIN = 32768;
 // An announcer is heard again when it announces itself this long or more after it was first
 // heard: a peer announces itself every second or two, and sends each announcement to two
 // broadcast addresses 100 ms apart, which is still one announcement.
 constexpr unsigned int ANNOUNCER_AGAIN_MS = 500;
+// The periods of its own counted for an announcer heard again: the most weight it has in the
+// draw of a kept place (see OpeningPlaces).
+constexpr unsigned int ANNOUNCER_PERIODS = 16;
 // A connection this unit opens that has not connected this long after it was begun is given
 // up, as when the peer refuses it.
 constexpr unsigned int CONNECT_MS = 5000;

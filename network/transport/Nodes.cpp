@@ -624,8 +624,9 @@ void Nodes::rankOpening(Node* node, std::size_t place, bool repeated)
     _openingPlaces.started(place, node->openingOrder());
 }
 
-void Nodes::beginTakeBack(const DiscoInfo& disco, bool repeated)
+void Nodes::beginTakeBack(const DiscoInfo& disco, unsigned int periods)
 {
+    const bool repeated = periods > 1;
     sweepTakeBacks();
     const unsigned short number = disco.getNodeAddress();
     if (_takingBack.count(number))
@@ -634,7 +635,7 @@ void Nodes::beginTakeBack(const DiscoInfo& disco, bool repeated)
     probe->initialize(disco, _hostSessionNumber);
     const unsigned int address = disco.getNetworkInfo().getIpAddress();
     const std::size_t place = probe->isReachable(disco.getNetworkInfo())
-                                  ? makeWayToOpen(Announcer{address, number, repeated})
+                                  ? makeWayToOpen(Announcer{address, number, repeated, periods})
                                   : NO_PLACE;
     if (place == NO_PLACE) {
         delete probe;
@@ -729,13 +730,14 @@ void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from)
     // By UDP. A connection that never identified itself is never taken for the sender's: the
     // unit connects to the sender, as to any peer that announces itself. A known node's
     // DiscoInfo counts only from the address that node is known at, as its Goodbye does.
-    const bool repeated = _heard.heard(address, number, LibraryClock::now());
+    const unsigned int periods = _heard.periods(address, number, LibraryClock::now());
+    const bool repeated = periods > 1;
     if (node && !isKnownAt(node, address) && node->getFormerAddress() == address &&
         disco.getHeader().isInformationMessage() && disco.getDestinationAddress().getNode() == _host.getNode()) {
         // The peer this node was known at before another address took it announces itself
         // again: the unit connects there. No datagram ends the taker's session: only that
         // connection, once its peer identifies itself as the node.
-        beginTakeBack(disco, repeated);
+        beginTakeBack(disco, periods);
         publishNodeNumbers();
         return;
     }
@@ -749,13 +751,13 @@ void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from)
             const bool opens = !node->isConnected() &&
                                node->getSocket()->getState() == TcpSocketStateStopped::instance() &&
                                node->isReachable(disco.getNetworkInfo());
-            const std::size_t place = opens ? makeWayToOpen(Announcer{address, number, repeated}) : NO_PLACE;
+            const std::size_t place = opens ? makeWayToOpen(Announcer{address, number, repeated, periods}) : NO_PLACE;
             node->discoInfoReceived(disco, place != NO_PLACE);
             if (place != NO_PLACE)
                 rankOpening(node, place, repeated);
         }
     } else {
-        newNodeDiscovered(disco, repeated);
+        newNodeDiscovered(disco, periods);
     }
     publishNodeNumbers();
 }
@@ -772,8 +774,9 @@ void Nodes::initializeNode(Node* node, const DiscoInfo& disco)
         _handler.nodeConnected(source);
 }
 
-void Nodes::newNodeDiscovered(const DiscoInfo& disco, bool repeated)
+void Nodes::newNodeDiscovered(const DiscoInfo& disco, unsigned int periods)
 {
+    const bool repeated = periods > 1;
     if (!roomForNode())
         return;
     Node* node = new Node(_ioService, _redirection, _host, _hostRecord, _serialNumber);
@@ -789,7 +792,7 @@ void Nodes::newNodeDiscovered(const DiscoInfo& disco, bool repeated)
     if (!disco.getHeader().isInformationMessage() || disco.getDestinationAddress().getNode() != _host.getNode() ||
         !node->isReachable(node->getPeerNetworkInfo()))
         return;
-    const std::size_t place = makeWayToOpen(Announcer{disco.getNetworkInfo().getIpAddress(), disco.getNodeAddress(), repeated});
+    const std::size_t place = makeWayToOpen(Announcer{disco.getNetworkInfo().getIpAddress(), disco.getNodeAddress(), repeated, periods});
     if (place == NO_PLACE)
         return;
     node->startSocket();

@@ -75,8 +75,9 @@ public:
     void nodeDiscovered(const DiscoInfo& disco, Node* from);
     void replyToSearch(const DiscoInfo& query);
     void initializeNode(Node* node, const DiscoInfo& disco);
-    // `repeated`: its announcer was heard before.
-    void newNodeDiscovered(const DiscoInfo& disco, bool repeated = false);
+    // `periods`: the periods its announcer was heard in (HeardAnnouncers::periods; above 1:
+    // heard before).
+    void newNodeDiscovered(const DiscoInfo& disco, unsigned int periods = 1);
     void helloReceived(const bytes& message, bool isError);
     // A Goodbye by UDP from the IPv4 address `from`: it ends the session of the node it names
     // only when that node is known at that address.
@@ -134,7 +135,7 @@ private:
     bool mayStart(const Node* node, unsigned int address) const;
     // The peer a node was known at before another address took it announces itself from
     // there: the unit connects there, apart from the node (see takeBackIdentified).
-    void beginTakeBack(const DiscoInfo& disco, bool repeated);
+    void beginTakeBack(const DiscoInfo& disco, unsigned int periods);
     // A DiscoInfo on such a connection: when it identifies the node from the address it was
     // known at, the node goes back to that connection and the taker's session ends.
     void takeBackIdentified(const bytes& message, Node* probe);

@@ -125,16 +125,18 @@ OpeningPlaces::Decision OpeningPlaces::decide(const std::vector<std::uint64_t>& 
     const bool identifiedHere = isIdentified(announcer.address);
     const bool placed = holds(announcer);
     // The announcer is one of those heard while each kept place is taken (or free): each place
-    // keeps one of them, every one with the same chance. So is it for the next quick place.
+    // keeps one of them, with a chance in proportion to the periods each was heard in. The
+    // next quick place keeps one of them too, every one with the same chance: a peer is
+    // connected there at its first announcement.
     if (!placed && !identifiedHere) {
         for (std::size_t at = bounds::OPENING_QUICK; at < _places.size(); ++at) {
             Place& place = _places[at];
             if (place.identified || (laneOf(at) == Lane::Again && !announcer.repeated))
                 continue;
-            draw(place.heard, place.candidate, announcer);
+            draw(place.heard, place.candidate, announcer, true);
         }
         if (mayBegin(announcer, now))
-            draw(_quickHeard, _quickCandidate, announcer);
+            draw(_quickHeard, _quickCandidate, announcer, false);
     }
     if (identifiedHere && !placed && mayBegin(announcer, now)) {
         // Where a peer identified itself: any free place, else the place of another announcer
@@ -195,10 +197,12 @@ void OpeningPlaces::serveWaiting(const Announcer* current, LibraryClock::time_po
     take(chosen, drawn, false, now, decision);
 }
 
-void OpeningPlaces::draw(std::uint64_t& heard, Announcer& candidate, const Announcer& announcer)
+void OpeningPlaces::draw(std::uint64_t& heard, Announcer& candidate, const Announcer& announcer, bool weighed)
 {
-    ++heard;
-    if (std::uniform_int_distribution<std::uint64_t>(0, heard - 1)(_random) == 0)
+    const std::uint64_t weight =
+        weighed ? std::clamp<std::uint64_t>(announcer.periods, 1, bounds::ANNOUNCER_PERIODS) : 1;
+    heard += weight;
+    if (std::uniform_int_distribution<std::uint64_t>(0, heard - 1)(_random) < weight)
         candidate = announcer;
 }
 
@@ -265,14 +269,18 @@ std::size_t OpeningPlaces::begunLately(unsigned int address, LibraryClock::time_
         std::count_if(at->second.begin(), at->second.end(), [&](LibraryClock::time_point t) { return now - t < RATE_PERIOD; }));
 }
 
-bool HeardAnnouncers::heard(unsigned int address, unsigned short node, LibraryClock::time_point now)
+unsigned int HeardAnnouncers::periods(unsigned int address, unsigned short node, LibraryClock::time_point now)
 {
     const std::uint64_t key = (static_cast<std::uint64_t>(address) << 16) | node;
-    ++_count;
-    auto again = _again.find(key);
+    const auto again = _again.find(key);
     if (again != _again.end()) {
-        again->second = _count;
-        return true;
+        Again& heard = again->second;
+        _againOrder.splice(_againOrder.end(), _againOrder, heard.order);
+        if (now - heard.period >= std::chrono::milliseconds(bounds::ANNOUNCER_AGAIN_MS)) {
+            heard.period = now;
+            heard.periods = std::min<unsigned int>(heard.periods + 1, bounds::ANNOUNCER_PERIODS);
+        }
+        return heard.periods;
     }
     auto once = _once.find(key);
     if (once == _once.end()) {
@@ -282,19 +290,19 @@ bool HeardAnnouncers::heard(unsigned int address, unsigned short node, LibraryCl
         }
         _onceOrder.push_back(key);
         _once.emplace(key, std::make_pair(std::prev(_onceOrder.end()), now));
-        return false;
+        return 1;
     }
     if (now - once->second.second < std::chrono::milliseconds(bounds::ANNOUNCER_AGAIN_MS))
-        return false;
+        return 1;
     _onceOrder.erase(once->second.first);
     _once.erase(once);
     if (_again.size() >= bounds::ANNOUNCERS_HEARD_AGAIN) {
-        auto least = std::min_element(_again.begin(), _again.end(),
-                                      [](const auto& a, const auto& b) { return a.second < b.second; });
-        _again.erase(least);
+        _again.erase(_againOrder.front());
+        _againOrder.pop_front();
     }
-    _again.emplace(key, _count);
-    return true;
+    _againOrder.push_back(key);
+    _again.emplace(key, Again{std::prev(_againOrder.end()), now, 2});
+    return 2;
 }
 
 } // namespace zynbuslibrary

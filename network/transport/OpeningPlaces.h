@@ -9,7 +9,10 @@
 // - kept places (8), open to every announcer, and places for announcers heard again (4):
 //   each is kept a while (bounds::OPENING_KEEP_MS, longer than a slow link's handshake), and
 //   when that time is over it goes to one of the announcers heard meanwhile drawn at random,
-//   so that no rhythm or rate of announcements takes every place;
+//   so that no rhythm or rate of announcements takes every place. Each announcer is drawn
+//   with a weight of the periods it was heard in (up to bounds::ANNOUNCER_PERIODS): a peer
+//   that has announced itself for a while outweighs a flood of announcers each heard once or
+//   twice;
 // - an announcer at an address where a peer completed a handshake and identified itself takes
 //   any free place, or the one of another announcer opening longest, at once: such an address
 //   is a real host, which answers or refuses at once.
@@ -38,6 +41,8 @@ struct Announcer {
     unsigned int address = 0;
     unsigned short node = 0;
     bool repeated = false;
+    // The periods of its own it was heard in, this one included (HeardAnnouncers::periods).
+    unsigned int periods = 1;
 };
 
 class OpeningPlaces {
@@ -90,7 +95,8 @@ private:
         LibraryClock::time_point since;
         // Its announcer's address had identified itself: no other announcer takes the place.
         bool identified = false;
-        // The announcer drawn among those heard since the place was taken, and their count.
+        // The announcer drawn among those heard since the place was taken, and their weights'
+        // sum (0: none).
         Announcer candidate;
         std::uint64_t heard = 0;
     };
@@ -102,9 +108,9 @@ private:
               Decision& decision);
     void giveUp(std::size_t place, Decision& decision);
     bool holds(const Announcer& announcer) const;
-    // Draws `announcer` into `candidate` as one more of `heard` announcers, each with the same
-    // chance.
-    void draw(std::uint64_t& heard, Announcer& candidate, const Announcer& announcer);
+    // Draws `announcer` into `candidate` as one more of the announcers whose weights sum to
+    // `heard`: each with a chance in proportion to its periods (`weighed`), or the same chance.
+    void draw(std::uint64_t& heard, Announcer& candidate, const Announcer& announcer, bool weighed);
     // The place a new announcer takes among the first `last`: a free one, else the one of
     // another announcer opening longest (none: the size of _places).
     std::size_t placeAmong(std::size_t last) const;
@@ -134,23 +140,36 @@ private:
 };
 
 // Announcers heard lately, to tell a peer that announces itself again and again from one heard
-// once. An announcer is heard again when it announces itself bounds::ANNOUNCER_AGAIN_MS or more
-// after it was first heard, as a peer does in its next period; what it sends within that time
-// (a peer's announcement to another broadcast address, a sender repeating itself at once) is
-// still its first. Bounded: the ones heard once are forgotten first in the order they came, and
-// never push out ones heard again, which are forgotten the least lately heard first.
+// once. An announcer is heard in a new period of its own when it announces itself
+// bounds::ANNOUNCER_AGAIN_MS or more after the last period began, as a peer does in its next
+// period; what it sends within that time (a peer's announcement to another broadcast address,
+// a sender repeating itself at once) is still in the same period. Bounded: the ones heard once
+// are forgotten first in the order they came, and never push out ones heard again, which are
+// forgotten the least lately heard first.
 class HeardAnnouncers {
 public:
-    // Records an announcement of `node` from `address` at `now`; true when it is heard again.
-    bool heard(unsigned int address, unsigned short node, LibraryClock::time_point now);
+    // Records an announcement of `node` from `address` at `now`; the count of periods it was
+    // heard in, this one included (1: heard first now, or forgotten since), at most
+    // bounds::ANNOUNCER_PERIODS.
+    unsigned int periods(unsigned int address, unsigned short node, LibraryClock::time_point now);
+    // The same; true when it is heard again (in a later period than its first).
+    bool heard(unsigned int address, unsigned short node, LibraryClock::time_point now)
+    {
+        return periods(address, node, now) > 1;
+    }
 
 private:
+    struct Again {
+        std::list<std::uint64_t>::iterator order;
+        LibraryClock::time_point period;
+        unsigned int periods;
+    };
     // Each one heard once, when it was first heard, and the order they came in.
     std::list<std::uint64_t> _onceOrder;
     std::unordered_map<std::uint64_t, std::pair<std::list<std::uint64_t>::iterator, LibraryClock::time_point>> _once;
-    // Each one heard again, with the count of announcements when it was last heard.
-    std::unordered_map<std::uint64_t, std::uint64_t> _again;
-    std::uint64_t _count = 0;
+    // Each one heard again, the least lately heard first.
+    std::list<std::uint64_t> _againOrder;
+    std::unordered_map<std::uint64_t, Again> _again;
 };
 
 } // namespace zynbuslibrary

@@ -175,7 +175,8 @@ private:
     // Whether it was heard before is the unit's own record's answer.
     void announce(Announcer announcer)
     {
-        announcer.repeated = _heard.heard(announcer.address, announcer.node, LibraryClock::time_point(_now));
+        announcer.periods = _heard.periods(announcer.address, announcer.node, LibraryClock::time_point(_now));
+        announcer.repeated = announcer.periods > 1;
         std::vector<std::uint64_t> opening;
         for (const auto& o : _opening)
             opening.push_back(o.first);
@@ -332,8 +333,10 @@ TEST(OpeningPlaces, PeersAreConnectedSoonBesideFloodsAboveTheBound)
 // rate, whatever its rhythm: a place whose time is over goes to one of the announcers heard
 // meanwhile drawn at random, so no rhythm takes every place. At 10 and 100 announcements a
 // second every peer is connected within a minute; at 1,000 a second from announcers that
-// repeat themselves in step with the places' time (the hardest for the peers), the mean time
-// stays within a few times what a fair draw gives.
+// repeat themselves in step with the places' time (the hardest for the peers, as each is heard
+// again as a peer is), a peer heard in more periods than the forgers outweighs them: the mean
+// time over several seeds is within a quarter of what a draw giving each the same chance
+// would give.
 TEST(OpeningPlaces, SlowPeersAreConnectedWhateverTheFloodsRhythm)
 {
     for (const Family& family : families({10, 100, 1000})) {
@@ -343,7 +346,7 @@ TEST(OpeningPlaces, SlowPeersAreConnectedWhateverTheFloodsRhythm)
         const Us length = heavy ? Us(200000000) : Us(60000000);
         double seconds = 0;
         int runs = 0;
-        for (std::uint64_t seed = 1; seed <= 1; ++seed) {
+        for (std::uint64_t seed = 1; seed <= (heavy ? 4u : 1u); ++seed) {
             SCOPED_TRACE(describe(family) + ", seed " + std::to_string(seed));
             Simulation sim(family, seed,
                            {Peer{PEER + 0x10, Us(50000)}, Peer{PEER + 0x11, Us(500000)}, Peer{PEER + 0x12, Us(1000000)}});
@@ -361,8 +364,8 @@ TEST(OpeningPlaces, SlowPeersAreConnectedWhateverTheFloodsRhythm)
         if (heavy) {
             // 12 kept places, each given every 1.5 s to one of the 1.5 s of the flood's
             // announcements, to a peer announcing every 1.5 s on average.
-            const double fair = 1.5 * (family.perSecond * 1.5) / 12;
-            EXPECT_LT(seconds / runs, 3 * fair) << describe(family);
+            const double same = 1.5 * (family.perSecond * 1.5) / 12;
+            EXPECT_LT(seconds / runs, same / 4) << describe(family);
         }
         if (::testing::Test::HasFailure())
             return;
@@ -392,6 +395,16 @@ TEST(HeardAnnouncers, AFloodHeardOnceForgetsNoAnnouncerHeardAgain)
         heard.heard(0x0D000000u + i, 1, at(4000));
     }
     EXPECT_FALSE(heard.heard(PEER, 7, at(5000))) << "the least lately heard again goes first";
+
+    // The periods of its own an announcer is heard in, up to their bound.
+    const unsigned int node = 9;
+    EXPECT_EQ(heard.periods(PEER, node, at(10000)), 1u);
+    EXPECT_EQ(heard.periods(PEER, node, at(10000 + bounds::ANNOUNCER_AGAIN_MS)), 2u);
+    EXPECT_EQ(heard.periods(PEER, node, at(10000 + bounds::ANNOUNCER_AGAIN_MS + 100)), 2u) << "a repeat at once";
+    unsigned int periods = 0;
+    for (unsigned int i = 2; i < 2 * bounds::ANNOUNCER_PERIODS; ++i)
+        periods = heard.periods(PEER, node, at(10000 + static_cast<int>(i * bounds::ANNOUNCER_AGAIN_MS)));
+    EXPECT_EQ(periods, bounds::ANNOUNCER_PERIODS);
 }
 
 } // namespace

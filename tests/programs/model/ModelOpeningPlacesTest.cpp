@@ -3,6 +3,17 @@
 // that announces itself and answers is connected.
 #include "tests/programs/model/HostilePeers.h"
 
+#include <arpa/inet.h>
+#include <linux/filter.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
 // Connections that hold every place of the server with one message each and never say who
 // they are make way for a peer that does.
 TEST_F(ModelHostilePeerTest, ConnectionsThatNeverIdentifyMakeWayForAPeer)
@@ -341,6 +352,20 @@ TEST_F(ModelHostilePeerTest, AnnouncementsAimFewConnectionsAtOneHost)
     EXPECT_LE(begun.size(), 3 * bounds::OPENING_BEGUN_PER_ADDRESS + bounds::OPENING_CONNECTIONS_PER_ADDRESS) << unit.output();
 }
 
+// The peer at 127.0.0.20 (node 7) announces itself every second, at most `most` times, until
+// the unit connects to it; `announcements` counts those sent.
+static bool announcedUntilConnected(udp::socket& peer, tcp::acceptor& listener, unsigned short unitNode, int most,
+                                    int& announcements)
+{
+    while (announcements < most) {
+        peer.send_to(boost::asio::buffer(discoInfo(7, unitNode, "127.0.0.20", true)), udp::endpoint(UNIT_ADDRESS, 3804));
+        ++announcements;
+        if (connectionWaits(listener, std::chrono::seconds(1)))
+            return true;
+    }
+    return false;
+}
+
 // Forged announcers that each announce twice in a row, a new address every 10 ms (none of
 // which ever answers), beside a peer on the unit's own host that announces itself every second:
 // the peer is connected at its first or second announcement.
@@ -371,14 +396,199 @@ TEST_F(ModelHostilePeerTest, ALocalPeerIsConnectedAmidTwiceAnnouncingForgers)
     auto peer = udpAt(io, "127.0.0.20");
     auto listener = listenerAt(io, "127.0.0.20", 16);
     int announcements = 0;
-    bool connected = false;
-    while (!connected && announcements < 2) {
-        peer->send_to(boost::asio::buffer(discoInfo(7, unitNode, "127.0.0.20", true)), udp::endpoint(UNIT_ADDRESS, 3804));
-        ++announcements;
-        connected = connectionWaits(*listener, std::chrono::seconds(1));
-    }
+    const bool connected = announcedUntilConnected(*peer, *listener, unitNode, 2, announcements);
     forging = false;
     forge.join();
     EXPECT_GE(held, kept) << "the forgers held the kept places";
     EXPECT_TRUE(connected) << announcements << " announcements\n" << unit.output();
+}
+
+// The connections the unit begins towards port 3804 of any host but its own, as the kernel
+// stamped their first packets: a raw socket of the test's network sees every SYN on the
+// loopback, so a count read late (a loaded host) still has each one's time.
+class BegunConnections {
+public:
+    BegunConnections() : _raw(::socket(AF_INET, SOCK_RAW, IPPROTO_TCP))
+    {
+        if (_raw < 0)
+            return;
+        const int on = 1;
+        ::setsockopt(_raw, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+        // Only segments with SYN set and ACK clear: the opening packet of a connection.
+        sock_filter code[] = {
+            BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0),
+            BPF_STMT(BPF_LD | BPF_B | BPF_IND, 13),
+            BPF_STMT(BPF_ALU | BPF_AND | BPF_K, 0x12),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0x02, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, 0xFFFF),
+            BPF_STMT(BPF_RET | BPF_K, 0),
+        };
+        sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+        ::setsockopt(_raw, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
+        _reader = std::thread([this] { read(); });
+    }
+    ~BegunConnections()
+    {
+        _reading = false;
+        if (_reader.joinable())
+            _reader.join();
+        if (_raw >= 0)
+            ::close(_raw);
+    }
+    bool ok() const { return _raw >= 0; }
+    // The times (CLOCK_REALTIME, ns) of the connections begun so far, the earliest first.
+    std::vector<std::int64_t> times() const
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        std::vector<std::int64_t> sorted = _times;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
+
+private:
+    void read()
+    {
+        const std::uint32_t unit = htonl(UNIT_ADDRESS.to_v4().to_uint());
+        while (_reading) {
+            pollfd p{_raw, POLLIN, 0};
+            if (::poll(&p, 1, 50) != 1)
+                continue;
+            unsigned char packet[256];
+            alignas(cmsghdr) unsigned char control[256];
+            iovec vector{packet, sizeof packet};
+            msghdr message{};
+            message.msg_iov = &vector;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            const ssize_t n = ::recvmsg(_raw, &message, 0);
+            if (n < 20)
+                continue;
+            const std::size_t header = static_cast<std::size_t>(packet[0] & 0x0F) * 4;
+            if (static_cast<std::size_t>(n) < header + 14)
+                continue;
+            std::uint32_t to;
+            std::memcpy(&to, packet + 16, sizeof to);
+            const unsigned port = (packet[header + 2] << 8) | packet[header + 3];
+            if (port != 3804 || to == unit)
+                continue;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                    timespec at;
+                    std::memcpy(&at, CMSG_DATA(c), sizeof at);
+                    std::lock_guard<std::mutex> lock(_mutex);
+                    _times.push_back(static_cast<std::int64_t>(at.tv_sec) * 1000000000 + at.tv_nsec);
+                }
+        }
+    }
+
+    int _raw;
+    std::atomic<bool> _reading{true};
+    mutable std::mutex _mutex;
+    std::vector<std::int64_t> _times;
+    std::thread _reader;
+};
+
+inline std::int64_t realtimeNs()
+{
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Forged announcements from 2,048 addresses where nothing listens (each refuses the unit's
+// connection at once), every one with a node number not heard before, 1,500 a second, beside
+// a peer on the unit's host that announces itself every second: the connections the unit
+// begins, counted by their first packets, never pass the bound across the unit (its burst at
+// once, then its rate), and the peer is connected within a few of its announcements.
+TEST_F(ModelHostilePeerTest, AFloodFromThousandsOfAddressesBeginsConnectionsWithinTheUnitsBound)
+{
+    boost::asio::io_context io;
+    const BegunConnections begun;
+    ASSERT_TRUE(begun.ok()) << "a raw socket: " << std::strerror(errno);
+    auto peer = udpAt(io, "127.0.0.20");
+    auto listener = listenerAt(io, "127.0.0.20", 16);
+    const unsigned short unitNode = unitNodeFrom(*peer, "127.0.0.20", 40);
+    ASSERT_NE(unitNode, 0) << unit.output();
+
+    // One socket sends from every forged address: the source of each datagram is chosen as
+    // it is sent.
+    const int forger = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(forger, 0);
+    constexpr unsigned int FORGED = 2048;
+    constexpr int RATE = 1500;
+    const std::uint32_t firstForged = boost::asio::ip::make_address_v4("127.3.0.0").to_uint();
+    sockaddr_in unitEndpoint{};
+    unitEndpoint.sin_family = AF_INET;
+    unitEndpoint.sin_port = htons(3804);
+    unitEndpoint.sin_addr.s_addr = htonl(UNIT_ADDRESS.to_v4().to_uint());
+    std::atomic<bool> forging{true};
+    std::atomic<unsigned int> sent{0};
+    const std::int64_t floodStart = realtimeNs();
+    std::thread forge([&] {
+        const auto start = std::chrono::steady_clock::now();
+        unsigned int tick = 0;
+        while (forging) {
+            // Every announcement due is sent, however late this thread ran.
+            const auto due = std::chrono::steady_clock::now() - start;
+            while (tick < static_cast<unsigned int>(std::chrono::duration_cast<std::chrono::microseconds>(due).count() *
+                                                    RATE / 1000000)) {
+                const std::uint32_t from = firstForged + tick % FORGED;
+                const bytes announcement = discoInfo(static_cast<unsigned short>(1000 + tick % 60000), unitNode,
+                                                     boost::asio::ip::address_v4(from).to_string(), true);
+                alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+                iovec vector{const_cast<unsigned char*>(announcement.data()), announcement.size()};
+                msghdr message{};
+                message.msg_name = &unitEndpoint;
+                message.msg_namelen = sizeof unitEndpoint;
+                message.msg_iov = &vector;
+                message.msg_iovlen = 1;
+                message.msg_control = control;
+                message.msg_controllen = sizeof control;
+                cmsghdr* c = CMSG_FIRSTHDR(&message);
+                c->cmsg_level = IPPROTO_IP;
+                c->cmsg_type = IP_PKTINFO;
+                c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+                in_pktinfo source{};
+                source.ipi_spec_dst.s_addr = htonl(from);
+                std::memcpy(CMSG_DATA(c), &source, sizeof source);
+                sent += ::sendmsg(forger, &message, 0) > 0;
+                ++tick;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+
+    // The flood has emptied the bucket; the peer then announces itself every second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int announcements = 0;
+    const bool connected = announcedUntilConnected(*peer, *listener, unitNode, 4, announcements);
+    // At least 3 s of flood.
+    while (realtimeNs() - floodStart < 3000000000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    forging = false;
+    forge.join();
+    ::close(forger);
+    // What the unit still had to read of the flood.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::vector<std::int64_t> times = begun.times();
+
+    EXPECT_GE(sent.load(), 3u * RATE * 9 / 10) << "announcements sent";
+    EXPECT_TRUE(connected) << announcements << " announcements\n" << unit.output();
+    // The bucket: at most its burst at once, then one connection's share of a second each;
+    // nothing was begun before the flood, and each packet leaves after its connection began.
+    const std::int64_t refilled = static_cast<std::int64_t>(bounds::OPENING_BEGUN - bounds::OPENING_BEGUN_AT_ONCE);
+    std::size_t mostInASecond = 0;
+    std::size_t beyondTheBucket = 0;
+    for (std::size_t i = 0, j = 0; i < times.size(); ++i) {
+        while (times[j] <= times[i] - 1000000000)
+            ++j;
+        mostInASecond = std::max(mostInASecond, i - j + 1);
+        const std::int64_t allowed =
+            static_cast<std::int64_t>(bounds::OPENING_BEGUN_AT_ONCE) + (times[i] - floodStart) * refilled / 1000000000;
+        beyondTheBucket += static_cast<std::int64_t>(i + 1) > allowed;
+    }
+    EXPECT_GE(times.size(), bounds::OPENING_BEGUN_AT_ONCE) << "connections begun";
+    EXPECT_LE(mostInASecond, bounds::OPENING_BEGUN) << times.size() << " begun, " << sent.load() << " announcements";
+    EXPECT_EQ(beyondTheBucket, 0u) << times.size() << " begun, " << sent.load() << " announcements";
 }
