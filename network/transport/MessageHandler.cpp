@@ -2,6 +2,8 @@
 
 #include "framework/core/PeriodicTrace.h"
 
+#include <thread>
+
 namespace zynbuslibrary {
 
 Vorn::DispatcherBase* MessageHandler::_dispatcher = nullptr;
@@ -71,6 +73,10 @@ void MessageHandler::postEvent(const bytes& message)
         Vorn::traceOutput("Datagram dropped: " + std::to_string(WAITING_DATAGRAMS) +
                               " wait for the main thread already (" + std::to_string(dropped) + " dropped so far)",
                           "datagram dropped");
+        // The receiving thread runs at the main thread's priority, on its processor: while a
+        // flood only fills what the main thread has to take, it gives the processor to the
+        // main thread rather than spinning through datagrams it drops.
+        std::this_thread::yield();
         return;
     }
     _dispatcher->post(new ZynbusDispatchHandlerDataMsg(this, message, datagrams));
