@@ -9,6 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
 using namespace zynbuslibrary;
 using boost::asio::ip::tcp;
 using nettest::hello;
@@ -339,4 +346,64 @@ TEST_F(TcpTest, WhatWaitsForTheMainThreadIsBoundedAndAConnectionWaitsForItsOwn)
     while (mainThread.runOne()) {
     }
     MessageHandler::setDispatcher(nullptr);
+}
+
+// The thread that receives datagrams runs at the main thread's real-time priority, on its
+// processor. While the main thread's queue is full, it gives that processor to the main thread
+// at each datagram it drops, so a flood of them does not hold off a main thread woken
+// meanwhile until the flood pauses. Two threads at one first-in-first-out priority on one
+// processor show it without timing: a woken one runs only when the running one gives the
+// processor away (or waits).
+TEST(DatagramFlood, EachDropLeavesTheProcessorToAWokenThreadOfItsPriority)
+{
+    Vorn::DispatcherBase mainThread;
+    MessageHandler::setDispatcher(&mainThread);
+    MessageHandler handler;
+    while (MessageHandler::waitingDatagrams() < MessageHandler::WAITING_DATAGRAMS)
+        handler.dataMessageReceived(hello(7, 2));
+
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(::sched_getcpu(), &one);
+    std::atomic<bool> refused { false };
+    auto atTheUnitsPriority = [&] {
+        sched_param param {};
+        param.sched_priority = 11;
+        if (::pthread_setaffinity_np(::pthread_self(), sizeof one, &one) != 0
+            || ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param) != 0)
+            refused = true;
+    };
+    int wake[2];
+    ASSERT_EQ(::pipe(wake), 0);
+    constexpr unsigned long FLOOD = 1000;
+    const unsigned long before = MessageHandler::droppedDatagrams();
+    unsigned long droppedWhenWoken = 0;
+    std::atomic<bool> placed { false };
+    std::thread woken([&] {
+        atTheUnitsPriority();
+        placed = true;
+        char c;
+        if (::read(wake[0], &c, 1) == 1)
+            droppedWhenWoken = MessageHandler::droppedDatagrams() - before;
+    });
+    // Once the other holds the processor, the receiving thread runs there only when it waits.
+    while (!placed)
+        std::this_thread::yield();
+    std::thread receiving([&] {
+        atTheUnitsPriority();
+        EXPECT_EQ(::write(wake[1], "x", 1), 1);
+        for (unsigned long i = 0; i < FLOOD; ++i)
+            handler.dataMessageReceived(hello(7, 2));
+    });
+    receiving.join();
+    woken.join();
+    ::close(wake[0]);
+    ::close(wake[1]);
+    EXPECT_EQ(MessageHandler::droppedDatagrams() - before, FLOOD);
+    while (mainThread.runOne()) {
+    }
+    MessageHandler::setDispatcher(nullptr);
+    if (refused)
+        GTEST_SKIP() << "no real-time priority on this host";
+    EXPECT_LE(droppedWhenWoken, 1u) << "the woken thread ran only after " << droppedWhenWoken << " drops";
 }
