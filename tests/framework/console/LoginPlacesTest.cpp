@@ -105,6 +105,9 @@ struct Family {
     // Every newcomer but the users' is a guesser's: a user who reads the greeting a while
     // before typing, silent past its grace, is closed for none of them.
     bool readers = false;
+    // One address holds more than its share of the places: its connections give way within
+    // their grace, so a user at an address of its own waits out none of it.
+    bool overShare = false;
 };
 
 struct Sim {
@@ -429,9 +432,9 @@ std::vector<Family> families()
         { "nothing", {} },
         { "40 silent from 500 addresses", { { 40, 500, silent(milliseconds(700)), none } } },
         { "silent from 5,000 addresses, 16 every 0.5 s", { { 16, 5000, silent(milliseconds(2000)), milliseconds(60000), milliseconds(500) } } },
-        { "one address, 40 idle at once", { { 40, 1, silent(milliseconds(60000)), none } } },
-        { "one address, 128 idle at once, reopening", { { 128, 1, silent(milliseconds(1000)), none } } },
-        { "one address, a byte a second", { { 40, 1, trickle(), none } } },
+        { "one address, 40 idle at once", { { 40, 1, silent(milliseconds(60000)), none } }, false, none, false, false, true },
+        { "one address, 128 idle at once, reopening", { { 128, 1, silent(milliseconds(1000)), none } }, false, none, false, false, true },
+        { "one address, a byte a second", { { 40, 1, trickle(), none } }, false, none, false, false, true },
         { "one address guessing and resetting, beside silent ones from 5,000 addresses",
           { { 4, 1, reset, none }, { 8, 5000, silent(milliseconds(100)), none, none, 1 } }, true },
         { "one address guessing, beside 16 silent from 5,000 addresses every 0.5 s",
@@ -501,7 +504,10 @@ void runFamily(const Family& family, std::uint32_t seed, const std::vector<Kind>
         if (!beside(user.kind))
             continue;
         const Time at = sim.now + milliseconds(sim.random() % 1000);
-        measured.emplace_back(&sim.add(user.kind, user.address, user.script, at), user.bound + family.slower);
+        // Its own handshake and check, no grace of the flood's connections.
+        const bool graceless = family.overShare && (user.kind == Kind::fresh || user.kind == Kind::known);
+        measured.emplace_back(&sim.add(user.kind, user.address, user.script, at),
+                              graceless ? milliseconds(100) : user.bound + family.slower);
         // A connection of its address that stays silent (a neighbour behind the same NAT
         // address, a forgotten session), opened around the typist's.
         if (user.kind == Kind::typistBeside)
