@@ -497,8 +497,9 @@ void MfgTest::EnterTestMode()
     Wait(100);
 
     server = std::make_unique<TextSocketServer>([this] { return CreateMfgTestCommandProcessor(); }, kPort);
-    std::cout << "Starting Mfg Test Server" << std::endl;
     server->Start();
+    // Said once the port listens: a client that connects when it reads the line is taken.
+    std::cout << "Starting Mfg Test Server" << std::endl;
     while (modeRunning)
         Wait(100);
 }
