@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
@@ -129,6 +130,17 @@ long ModelProcess::residentKb() const
         if (line.rfind("VmRSS:", 0) == 0)
             return std::stol(line.substr(6));
     return -1;
+}
+
+bool ModelProcess::runOn(const cpu_set_t& processors) const
+{
+    std::error_code failed;
+    std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", failed);
+    if (failed)
+        return false;
+    for (const auto& task : tasks)
+        ::sched_setaffinity(std::atoi(task.path().filename().c_str()), sizeof processors, &processors);
+    return true;
 }
 
 void ModelProcess::readOutput(int fd)

@@ -31,6 +31,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +111,9 @@ public:
     // The running program's resident memory in KiB (VmRSS of /proc/PID/status), -1 when
     // it cannot be read.
     long residentKb() const;
+    // Every thread of the running program on `processors` (the threads it makes later
+    // inherit it from their makers); false when its threads cannot be listed.
+    bool runOn(const cpu_set_t& processors) const;
     bool running() const;
     // The program's process id (-1 before start).
     int processId() const { return pid; }

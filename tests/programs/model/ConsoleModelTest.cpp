@@ -29,7 +29,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <dirent.h>
 #include <fstream>
 #include <sched.h>
 #include <sstream>
@@ -734,19 +733,13 @@ TEST_F(ConsoleModelTest, TheOldestGivesWayWhateverTheAddresses)
 
 namespace {
 
-// Every thread of a process on one processor (those it makes later inherit it).
-void pinToOneProcessor(int pid, int processor)
+// Every thread of the unit on one processor (those it makes later inherit it).
+void pinToOneProcessor(const testsupport::ModelProcess& unit, int processor)
 {
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(processor, &one);
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    DIR* tasks = opendir(dir.c_str());
-    ASSERT_NE(nullptr, tasks);
-    while (dirent* entry = readdir(tasks))
-        if (entry->d_name[0] != '.')
-            sched_setaffinity(std::atoi(entry->d_name), sizeof(one), &one);
-    closedir(tasks);
+    ASSERT_TRUE(unit.runOn(one));
 }
 
 // The threads of a process (its "Threads:" line), -1 when it cannot be read.
@@ -773,7 +766,7 @@ TEST_F(ConsoleModelTest, AFloodOfConnectionsOnOneProcessorKeepsTheThreadsBounded
     auto user = loggedInUser();
     const int own = threadsOf(unit.processId());
     ASSERT_LT(0, own);
-    pinToOneProcessor(unit.processId(), static_cast<int>(sched_getcpu()));
+    pinToOneProcessor(unit, static_cast<int>(sched_getcpu()));
     std::atomic<int> next { 0 };
     Repeating flood;
     flood.run([&](int) {
@@ -1076,21 +1069,14 @@ TEST_F(ConsoleModelTest, SixteenClientsForAMinuteLoseNoReply)
 
 namespace {
 
-// Every thread of a process on all the host's processors again.
-void unpin(int pid)
+// Every thread of the unit on all the host's processors again.
+void unpin(const testsupport::ModelProcess& unit)
 {
     cpu_set_t all;
     CPU_ZERO(&all);
     for (int i = 0; i < CPU_SETSIZE && i < static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)); ++i)
         CPU_SET(i, &all);
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    DIR* tasks = opendir(dir.c_str());
-    if (!tasks)
-        return;
-    while (dirent* entry = readdir(tasks))
-        if (entry->d_name[0] != '.')
-            sched_setaffinity(std::atoi(entry->d_name), sizeof(all), &all);
-    closedir(tasks);
+    unit.runOn(all);
 }
 
 // What a plain-text user gets from connecting from `from` and sending `lines` at once: the
@@ -1155,7 +1141,7 @@ TEST_F(ConsoleModelTest, NoAddressKeepsAUserWaiting)
     const std::string flooder = "127.0.0.8";
     for (bool oneProcessor : { false, true }) {
         if (oneProcessor)
-            pinToOneProcessor(unit.processId(), static_cast<int>(sched_getcpu()));
+            pinToOneProcessor(unit, static_cast<int>(sched_getcpu()));
         for (int idle : { 40, 120 }) {
             for (const std::string& from : { flooder, std::string("127.0.0.9") }) {
                 std::vector<std::unique_ptr<TcpPeer>> held;
@@ -1172,7 +1158,7 @@ TEST_F(ConsoleModelTest, NoAddressKeepsAUserWaiting)
             }
         }
     }
-    unpin(unit.processId());
+    unpin(unit);
 }
 
 // A user who mistypes its password once and at once types it right is no guesser: beside 32
@@ -1199,7 +1185,7 @@ TEST_F(ConsoleModelTest, AUserWhoMistypesOnceGetsIn)
     };
     for (const Flood& kind : { Flood { 32, 5000, false }, Flood { 32, 300, false }, Flood { 32, 5000, true } }) {
         if (kind.oneProcessor)
-            pinToOneProcessor(unit.processId(), static_cast<int>(sched_getcpu()));
+            pinToOneProcessor(unit, static_cast<int>(sched_getcpu()));
         std::atomic<int> next { 0 };
         GuessWaits guessWaits;
         Repeating flood;
@@ -1222,7 +1208,7 @@ TEST_F(ConsoleModelTest, AUserWhoMistypesOnceGetsIn)
         }
         flood.stop();
     }
-    unpin(unit.processId());
+    unpin(unit);
 }
 
 // Silent connections close no typist: while 40 connections at a time from 500 other addresses
