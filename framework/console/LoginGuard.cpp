@@ -110,17 +110,23 @@ std::size_t LoginGuard::slotOf(std::uint64_t key) const
     return static_cast<std::size_t>(hash) & (slots.size() - 1);
 }
 
-const LoginGuard::Slot* LoginGuard::failure(std::uint64_t key, Clock::time_point now) const
+std::size_t LoginGuard::find(std::uint64_t key) const
 {
     if (slots.empty())
+        return npos;
+    for (std::size_t i = slotOf(key); slots[i].failedAt != empty; i = (i + 1) & (slots.size() - 1))
+        if (slots[i].key == key)
+            return i;
+    return npos;
+}
+
+const LoginGuard::Slot* LoginGuard::failure(std::uint64_t key, Clock::time_point now) const
+{
+    const std::size_t i = find(key);
+    if (i == npos)
         return nullptr;
-    for (std::size_t i = slotOf(key);; i = (i + 1) & (slots.size() - 1)) {
-        const Slot& slot = slots[i];
-        if (slot.failedAt == empty)
-            return nullptr;
-        if (slot.key == key)
-            return now - Clock::time_point(Clock::duration(slot.failedAt)) < limits.memory ? &slot : nullptr;
-    }
+    const Slot& slot = slots[i];
+    return now - Clock::time_point(Clock::duration(slot.failedAt)) < limits.memory ? &slot : nullptr;
 }
 
 bool LoginGuard::failingAt(std::uint64_t key, Clock::time_point now) const
@@ -149,16 +155,12 @@ void LoginGuard::rebuild(std::size_t slotCount, Clock::time_point now)
 void LoginGuard::recordFailure(std::uint64_t key, Clock::time_point now)
 {
     const Clock::rep at = now.time_since_epoch().count();
-    if (!slots.empty()) {
-        for (std::size_t i = slotOf(key); slots[i].failedAt != empty; i = (i + 1) & (slots.size() - 1)) {
-            if (slots[i].key == key) {
-                Slot& slot = slots[i];
-                const bool inRow = now - Clock::time_point(Clock::duration(slot.failedAt)) < limits.memory;
-                slot.failures = inRow ? std::min<std::uint32_t>(slot.failures + 1, UINT32_MAX - 1) : 1;
-                slot.failedAt = std::max(slot.failedAt, at);
-                return;
-            }
-        }
+    if (const std::size_t i = find(key); i != npos) {
+        Slot& slot = slots[i];
+        const bool inRow = now - Clock::time_point(Clock::duration(slot.failedAt)) < limits.memory;
+        slot.failures = inRow ? std::min<std::uint32_t>(slot.failures + 1, UINT32_MAX - 1) : 1;
+        slot.failedAt = std::max(slot.failedAt, at);
+        return;
     }
     const std::size_t most = slotsFor(limits.maxSources);
     if (used + 1 > slots.size() / 2 || used >= limits.maxSources) {
@@ -330,6 +332,10 @@ void LoginGuard::end(Check& check, bool failed, Clock::time_point now, Clock::du
             nextFailure = (nextFailure + 1) % recentFailures.size();
         }
     } else if (loggedIn) {
+        // A login that succeeds ends its source's failures in a row: a user who mistypes at
+        // each of its logins is no guesser.
+        if (const std::size_t i = find(check.key); i != npos)
+            slots[i].failures = 0;
         recordSuccess(check.key);
     }
     wakeNext(check.key);

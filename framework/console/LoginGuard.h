@@ -163,11 +163,15 @@ private:
         std::uint64_t key = 0;
         // The last failure, in ticks of the clock; `empty` for a free slot.
         Clock::rep failedAt = 0;
-        // The failures in a row, each within the memory of the one before.
+        // The failures in a row, each within the memory of the one before; a login that
+        // succeeded ends the row.
         std::uint32_t failures = 0;
     };
     static constexpr Clock::rep empty = INT64_MIN;
 
+    // Where the table holds a source, whatever the age of its failure; npos when nowhere.
+    std::size_t find(std::uint64_t key) const;
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
     // The last failure of a source within the memory, or null.
     const Slot* failure(std::uint64_t key, Clock::time_point now) const;
     // The source is failing at `now`.

@@ -783,8 +783,8 @@ struct LoginGuardTest : ::testing::Test {
 };
 
 // A typo or two makes no guesser: an address is failing after three failures in a row,
-// each within the memory of the one before; a failure after the memory starts anew. Any
-// failure spaces the next check.
+// each within the memory of the one before; a failure after the memory, or a login that
+// succeeds, starts anew. Any failure spaces the next check.
 TEST_F(LoginGuardTest, ThreeFailuresInARowMakeAGuesser)
 {
     LoginGuard::Limits limits;
@@ -808,6 +808,17 @@ TEST_F(LoginGuardTest, ThreeFailuresInARowMakeAGuesser)
     fail(1700);
     EXPECT_TRUE(guard.guessing(a, at(1800)));
     EXPECT_FALSE(guard.guessing(a, at(2800)));
+    // A login that succeeds ends the row: a user who mistypes at each login is no guesser.
+    fail(3000);
+    fail(3200);
+    LoginGuard::Check in = guard.begin(a, at(3400), retry);
+    ASSERT_TRUE(in);
+    guard.end(in, false, at(3400), LoginGuard::Clock::duration(0), true);
+    fail(3600);
+    fail(3800);
+    EXPECT_FALSE(guard.guessing(a, at(3900)));
+    fail(4000);
+    EXPECT_TRUE(guard.guessing(a, at(4100)));
 }
 
 // An address whose login failed has one check a spacing and one at a time; other addresses

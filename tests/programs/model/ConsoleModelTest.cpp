@@ -1166,7 +1166,9 @@ TEST_F(ConsoleModelTest, NoAddressKeepsAUserWaiting)
 // is in, never closed, from a fresh address within 5 s (its right login is checked 1 s after
 // its wrong one) and from one that logged in before within 3 s (on a host as busy as the
 // tests'; on a host more loaded, no later than its two logins waiting as long as the
-// guessers' logins beside them); on all the processors and on one.
+// guessers' logins beside them); on all the processors and on one. The fresh user comes back
+// twice at once, mistyping again each time: each login of its that succeeded ended its
+// failures in a row, so it is no guesser at its third typo either.
 TEST_F(ConsoleModelTest, AUserWhoMistypesOnceGetsIn)
 {
     ASSERT_TRUE(booted) << unit.output();
@@ -1194,7 +1196,8 @@ TEST_F(ConsoleModelTest, AUserWhoMistypesOnceGetsIn)
         while (next < 4 * kind.at)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const std::string known = "127.0.0." + std::to_string(nextKnown++);
-        for (const std::string& from : { "127.0.0." + std::to_string(fresh++), known }) {
+        const std::string freshUser = "127.0.0." + std::to_string(fresh++);
+        for (const std::string& from : { freshUser, freshUser, freshUser, known }) {
             const auto since = std::chrono::steady_clock::now();
             const Outcome user = userOf(from, typo + login, 2);
             const long guessers = guessWaits.medianSince(since);
