@@ -9,11 +9,14 @@
 //   /4  2,000 datagrams a second, each a wrong login, from 250 addresses;
 //   /5, /6, /7  300, 1,000 and 5,000 addresses in turn, each connecting, sending one wrong
 //       login and leaving once it is answered, 32 at a time: every address guesses seldom,
-//       so that none is held back as a guesser, but logins fail across the unit.
+//       so that none is held back as a guesser, but logins fail across the unit;
+//   /8, /9  the same from 300 and 5,000 addresses, 128 at a time.
 // BM_FreshUserLogsIn times a user's login from an address of its own, under the floods
-// /0 and /5 to /7.
-// Each reports its mean and, as "p95_ms", its 95th percentile; the goal is at most twice the
-// idle unit's. The floods run at normal priority, the measuring client at the unit's
+// /0 and /5 to /7. BM_UserLogsInOnProcessors times it, and that of a user who mistypes
+// once and at once sends the right login, under /0, /5, /7, /8 and /9, with the unit on 4
+// processors and on 1, the bench's threads on the others.
+// Each reports its mean and, as "p95_ms" and "max_ms", its 95th percentile and its longest;
+// the goal is at most twice the idle unit's. The floods run at normal priority, the measuring client at the unit's
 // round-robin priority while it measures (a client on a host of its own does not wait for
 // the processors the unit leaves to its password checks). One `model` serves every benchmark; it opens the unit's fixed ports, so run
 // the bench in a network namespace of its own
@@ -161,6 +164,10 @@ public:
         case 7:
             guessInTurn(kind == 5 ? 300 : kind == 6 ? 1000 : 5000, 32);
             break;
+        case 8:
+        case 9:
+            guessInTurn(kind == 8 ? 300 : 5000, 128);
+            break;
         default:
             break;
         }
@@ -223,6 +230,7 @@ public:
         std::sort(times.begin(), times.end());
         const auto at = times[std::min(times.size() - 1, times.size() * 95 / 100)];
         state.counters["p95_ms"] = std::chrono::duration<double, std::milli>(at).count();
+        state.counters["max_ms"] = std::chrono::duration<double, std::milli>(times.back()).count();
     }
 
 private:
@@ -303,31 +311,65 @@ void BM_LoggedInUsersGet(benchmark::State& state)
 }
 BENCHMARK(BM_LoggedInUsersGet)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
-// A user of an address that has not logged in before, from connecting to its answer; a user
-// closed or refused on the way counts against "users_in_pct" and is timed all the same.
-void BM_FreshUserLogsIn(benchmark::State& state)
+// While it lives, the unit's threads run on the first `processors` of the bench's own, and
+// the threads the bench makes meanwhile (the floods, the measuring client) on the rest; all
+// on every processor again at its end.
+class UnitProcessors {
+public:
+    UnitProcessors(const testsupport::ModelProcess& model, int processors)
+        : model(model)
+    {
+        ::sched_getaffinity(0, sizeof all, &all);
+        cpu_set_t unit;
+        cpu_set_t rest;
+        CPU_ZERO(&unit);
+        CPU_ZERO(&rest);
+        int given = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &all))
+                CPU_SET(cpu, given++ < processors ? &unit : &rest);
+        split = CPU_COUNT(&rest) > 0 && model.runOn(unit) && ::sched_setaffinity(0, sizeof rest, &rest) == 0;
+    }
+    ~UnitProcessors()
+    {
+        ::sched_setaffinity(0, sizeof all, &all);
+        model.runOn(all);
+    }
+    UnitProcessors(const UnitProcessors&) = delete;
+    UnitProcessors& operator=(const UnitProcessors&) = delete;
+    // False when the host has too few processors to keep the bench's threads off the unit's.
+    bool ok() const { return split; }
+
+private:
+    const testsupport::ModelProcess& model;
+    cpu_set_t all;
+    bool split = false;
+};
+
+// Times the logins of users of addresses that have not logged in before (from 127.<first>.0.1
+// on), each from connecting to the answer of its last line in `lines`; a user closed or
+// refused on the way counts against "users_in_pct" and is timed all the same.
+void timeFreshUsers(benchmark::State& state, const Flood& flood, int first, const std::string& lines)
 {
-    Unit* ready = readyUnit(state);
-    if (!ready)
-        return;
-    Flood flood(static_cast<int>(state.range(0)));
-    const benchsupport::MeasuringPriority measuring(ready->model.processId());
-    state.SetLabel(benchsupport::priorityMode(ready->model.processId()) + measuring.note());
+    const auto answers = static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
     Percentile percentile;
     int next = 0;
     long tried = 0;
     long in = 0;
     for (auto _ : state) {
-        // Addresses apart from the floods' and the peers'.
-        const std::string from = "127.3." + std::to_string(next / 250) + "." + std::to_string(next % 250 + 1);
-        next = (next + 1) % 50000;
+        const std::string from = "127." + std::to_string(first + next / 62500) + "." + std::to_string(next / 250 % 250)
+            + "." + std::to_string(next % 250 + 1);
+        next = (next + 1) % 125000;
         percentile.start();
         ++tried;
         try {
             TcpPeer user(19272, "127.0.0.1", from);
             user.read(16);
-            user.send("connect admin pw\n");
-            if (user.readUntil("\n") == "connect logged in as admin\n")
+            user.send(lines);
+            std::string last;
+            for (std::size_t i = 0; i < answers; ++i)
+                last = user.readUntil("\n");
+            if (last == "connect logged in as admin\n")
                 ++in;
         } catch (const std::exception&) {
             // Closed or refused: not in.
@@ -338,6 +380,43 @@ void BM_FreshUserLogsIn(benchmark::State& state)
     percentile.report(state);
     state.counters["users_in_pct"] = tried ? 100.0 * static_cast<double>(in) / static_cast<double>(tried) : 0;
 }
+
+// A user of an address that has not logged in before, from connecting to its answer.
+void BM_FreshUserLogsIn(benchmark::State& state)
+{
+    Unit* ready = readyUnit(state);
+    if (!ready)
+        return;
+    Flood flood(static_cast<int>(state.range(0)));
+    const benchsupport::MeasuringPriority measuring(ready->model.processId());
+    state.SetLabel(benchsupport::priorityMode(ready->model.processId()) + measuring.note());
+    timeFreshUsers(state, flood, 3, "connect admin pw\n");
+}
 BENCHMARK(BM_FreshUserLogsIn)->Arg(0)->DenseRange(5, 7)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+
+// The same with the unit on {4, 1} processors, the flood {0, 5, 7, 8, 9} and the user
+// {logging in, mistyping once and at once sending the right login}: the mistyping user's
+// right login is checked 1 s after its wrong one at the earliest.
+void BM_UserLogsInOnProcessors(benchmark::State& state)
+{
+    Unit* ready = readyUnit(state);
+    if (!ready)
+        return;
+    const UnitProcessors processors(ready->model, static_cast<int>(state.range(1)));
+    if (!processors.ok()) {
+        state.SkipWithError("too few processors to keep the bench's threads off the unit's");
+        return;
+    }
+    Flood flood(static_cast<int>(state.range(0)));
+    const benchsupport::MeasuringPriority measuring(ready->model.processId());
+    state.SetLabel(benchsupport::priorityMode(ready->model.processId()) + measuring.note());
+    const bool mistyping = state.range(2) != 0;
+    timeFreshUsers(state, flood, mistyping ? 5 : 7, mistyping ? "connect admin wrong\nconnect admin pw\n" : "connect admin pw\n");
+}
+BENCHMARK(BM_UserLogsInOnProcessors)
+    ->ArgsProduct({ { 0, 5, 7, 8, 9 }, { 4, 1 }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(5)
+    ->UseRealTime();
 
 }
