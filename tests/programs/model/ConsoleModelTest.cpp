@@ -1197,17 +1197,24 @@ TEST_F(ConsoleModelTest, AUserWhoMistypesOnceGetsIn)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const std::string known = "127.0.0." + std::to_string(nextKnown++);
         const std::string freshUser = "127.0.0." + std::to_string(fresh++);
+        int visit = 0;
         for (const std::string& from : { freshUser, freshUser, freshUser, known }) {
+            // The fresh user's returns, from an address that logged in by then, show that it
+            // is never closed; how long a user of such an address waits is the known user's.
+            const bool returning = from == freshUser && visit++ > 0;
             const auto since = std::chrono::steady_clock::now();
             const Outcome user = userOf(from, typo + login, 2);
             const long guessers = guessWaits.medianSince(since);
             const std::string label = std::to_string(kind.at) + " from " + std::to_string(kind.addresses)
-                + ", one processor " + std::to_string(kind.oneProcessor) + ", user at " + from;
+                + ", one processor " + std::to_string(kind.oneProcessor) + ", user at " + from
+                + (returning ? " again" : "");
             std::cout << label << ": greeted " << user.greetedMs << " ms, answers at " << user.times << ", guessers meanwhile "
                       << guessers << " ms" << std::endl;
             EXPECT_EQ(answers, user.answers) << label;
             // On a loaded host, no later than its two logins waiting as the guessers' do.
-            EXPECT_LT(user.answeredMs, std::max(from == known ? 3000L : 5000L, 1000 + 3 * guessers)) << label;
+            if (!returning) {
+                EXPECT_LT(user.answeredMs, std::max(from == known ? 3000L : 5000L, 1000 + 3 * guessers)) << label;
+            }
         }
         flood.stop();
     }
