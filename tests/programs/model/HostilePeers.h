@@ -297,7 +297,8 @@ inline std::size_t occurrences(const std::string& text, const std::string& part)
 
 using namespace hostile;
 
-struct ModelHostilePeerTest : ::testing::Test {
+// A unit booted with its agent, stopped in order after each test; each theme's fixture is one.
+struct HostilePeerUnit : ::testing::Test {
     void SetUp() override { ASSERT_TRUE(agentpeer::startWithAgent(unit)) << unit.output(); }
     void TearDown() override
     {

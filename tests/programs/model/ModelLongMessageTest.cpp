@@ -2,9 +2,11 @@
 // hold all the memory for them, or stream junk lengths.
 #include "tests/programs/model/HostilePeers.h"
 
+struct ModelLongMessageTest : HostilePeerUnit {};
+
 // First parts of long messages that never finish hold what they carried, not what they
 // announce.
-TEST_F(ModelHostilePeerTest, UnfinishedLongMessagesHoldWhatArrived)
+TEST_F(ModelLongMessageTest, UnfinishedLongMessagesHoldWhatArrived)
 {
     std::vector<std::unique_ptr<Peer>> peers;
     for (unsigned short i = 0; i < 16; ++i) {
@@ -26,7 +28,7 @@ TEST_F(ModelHostilePeerTest, UnfinishedLongMessagesHoldWhatArrived)
 
 // Two peers that keep all the memory for long messages with unfinished ones keep no other
 // peer's long message out; the parts the unit refuses are one line each a minute.
-TEST_F(ModelHostilePeerTest, PeersHoldingAllLongMessageMemoryKeepNoMessageOut)
+TEST_F(ModelLongMessageTest, PeersHoldingAllLongMessageMemoryKeepNoMessageOut)
 {
     std::vector<std::unique_ptr<Peer>> greedy;
     for (unsigned short i = 0; i < 2; ++i) {
@@ -66,7 +68,7 @@ TEST_F(ModelHostilePeerTest, PeersHoldingAllLongMessageMemoryKeepNoMessageOut)
 // Persistent junk streams on port 3804: each connection is closed at its first message whose
 // length is out of range, and no read is started on it after that, not even by a read that had
 // completed before the close (it would fail on the closed socket, a line each time).
-TEST_F(ModelHostilePeerTest, NoReadFollowsTheCloseOfAJunkStream)
+TEST_F(ModelLongMessageTest, NoReadFollowsTheCloseOfAJunkStream)
 {
     boost::asio::io_context io;
     Peer peer("127.0.0.5", 3);

@@ -14,9 +14,11 @@
 #include <ctime>
 #include <mutex>
 
+struct ModelOpeningPlacesTest : HostilePeerUnit {};
+
 // Connections that hold every place of the server with one message each and never say who
 // they are make way for a peer that does.
-TEST_F(ModelHostilePeerTest, ConnectionsThatNeverIdentifyMakeWayForAPeer)
+TEST_F(ModelOpeningPlacesTest, ConnectionsThatNeverIdentifyMakeWayForAPeer)
 {
     boost::asio::io_context io;
     MessageHeader bare(0x7777, ZynbusAddressImpl(5), ZynbusAddressImpl(1));
@@ -45,7 +47,7 @@ TEST_F(ModelHostilePeerTest, ConnectionsThatNeverIdentifyMakeWayForAPeer)
 
 // The answer to a discovery query goes where the query came from, and an announcement makes
 // the unit connect there, never to the address the datagram names.
-TEST_F(ModelHostilePeerTest, DiscoveryAnswersAndConnectsOnlyWhereTheDatagramCameFrom)
+TEST_F(ModelOpeningPlacesTest, DiscoveryAnswersAndConnectsOnlyWhereTheDatagramCameFrom)
 {
     boost::asio::io_context io;
     auto sender = udpAt(io, "127.0.0.9");
@@ -68,7 +70,7 @@ TEST_F(ModelHostilePeerTest, DiscoveryAnswersAndConnectsOnlyWhereTheDatagramCame
 // Announcements from an address where nothing answers make the unit open a few connections
 // at a time, each given up after a short while; a peer that connects to the unit meanwhile is
 // served.
-TEST_F(ModelHostilePeerTest, AnnouncementsFromASilentAddressKeepNoPeerOut)
+TEST_F(ModelOpeningPlacesTest, AnnouncementsFromASilentAddressKeepNoPeerOut)
 {
     boost::asio::io_context io;
     auto sender = udpAt(io, "127.0.0.9");
@@ -105,7 +107,7 @@ TEST_F(ModelHostilePeerTest, AnnouncementsFromASilentAddressKeepNoPeerOut)
 
 // A peer that connects from its own address, sends a DiscoInfo naming another host and resets
 // the connection makes the unit open no connection to that host.
-TEST_F(ModelHostilePeerTest, AResetConnectionAimsTheUnitAtNoOtherHost)
+TEST_F(ModelOpeningPlacesTest, AResetConnectionAimsTheUnitAtNoOtherHost)
 {
     boost::asio::io_context io;
     auto named = listenerAt(io, "127.0.0.3", 64);
@@ -130,7 +132,7 @@ TEST_F(ModelHostilePeerTest, AResetConnectionAimsTheUnitAtNoOtherHost)
 // A host that announces many node numbers and never answers the connections the unit opens
 // to it holds few of the opening places: a peer at another address that announces itself
 // once a second is connected to within seconds.
-TEST_F(ModelHostilePeerTest, OneHostHoldsNotEveryOpeningConnection)
+TEST_F(ModelOpeningPlacesTest, OneHostHoldsNotEveryOpeningConnection)
 {
     boost::asio::io_context io;
     auto attacker = udpAt(io, "127.0.0.9");
@@ -168,7 +170,7 @@ TEST_F(ModelHostilePeerTest, OneHostHoldsNotEveryOpeningConnection)
 // again, and never answers the connections the unit opens, holds every opening place in
 // turn: the places give way to a new announcer, so a peer at another address that announces
 // itself and answers is connected to within 2 s.
-TEST_F(ModelHostilePeerTest, OpeningPlacesGiveWayToANewAnnouncer)
+TEST_F(ModelOpeningPlacesTest, OpeningPlacesGiveWayToANewAnnouncer)
 {
     boost::asio::io_context io;
     SilentAnnouncers hosts(io, "127.0.0.", 30, 8);
@@ -279,7 +281,7 @@ struct SlowHost {
 // connected to: a connection begun for an announcer heard before is kept until it connects,
 // and the one-shot announcers leave places free for such announcers. The connections opening
 // stay within their bound throughout.
-TEST_F(ModelHostilePeerTest, ASlowPeerIsConnectedAmidOneShotAnnouncers)
+TEST_F(ModelOpeningPlacesTest, ASlowPeerIsConnectedAmidOneShotAnnouncers)
 {
     boost::asio::io_context io;
     SilentAnnouncers hosts(io, "127.0.1.", 1, 32);
@@ -326,7 +328,7 @@ TEST_F(ModelHostilePeerTest, ASlowPeerIsConnectedAmidOneShotAnnouncers)
 
 // Announcements that all name one host that never answers, each with a new node number, 100 a
 // second for 3 s, aim at most two connections a second at that host.
-TEST_F(ModelHostilePeerTest, AnnouncementsAimFewConnectionsAtOneHost)
+TEST_F(ModelOpeningPlacesTest, AnnouncementsAimFewConnectionsAtOneHost)
 {
     boost::asio::io_context io;
     auto forger = udpAt(io, "127.0.0.9");
@@ -369,7 +371,7 @@ static bool announcedUntilConnected(udp::socket& peer, tcp::acceptor& listener, 
 // Forged announcers that each announce twice in a row, a new address every 10 ms (none of
 // which ever answers), beside a peer on the unit's own host that announces itself every second:
 // the peer is connected at its first or second announcement.
-TEST_F(ModelHostilePeerTest, ALocalPeerIsConnectedAmidTwiceAnnouncingForgers)
+TEST_F(ModelOpeningPlacesTest, ALocalPeerIsConnectedAmidTwiceAnnouncingForgers)
 {
     boost::asio::io_context io;
     SilentAnnouncers hosts(io, "127.0.2.", 1, 200);
@@ -501,7 +503,7 @@ inline std::int64_t realtimeNs()
 // a peer on the unit's host that announces itself every second: the connections the unit
 // begins, counted by their first packets, never pass the bound across the unit (its burst at
 // once, then its rate), and the peer is connected within a few of its announcements.
-TEST_F(ModelHostilePeerTest, AFloodFromThousandsOfAddressesBeginsConnectionsWithinTheUnitsBound)
+TEST_F(ModelOpeningPlacesTest, AFloodFromThousandsOfAddressesBeginsConnectionsWithinTheUnitsBound)
 {
     boost::asio::io_context io;
     const BegunConnections begun;

@@ -5,9 +5,11 @@
 
 #include <iostream>
 
+struct ModelPeerLogTest : HostilePeerUnit {};
+
 // Connections closed to make way for a peer leave no line behind, and the end of connections
 // that peers close is one line a minute: a peer reconnecting without end cannot fill the log.
-TEST_F(ModelHostilePeerTest, ConnectionsThatComeAndGoLeaveNoFloodOfLines)
+TEST_F(ModelPeerLogTest, ConnectionsThatComeAndGoLeaveNoFloodOfLines)
 {
     boost::asio::io_context io;
     std::vector<std::unique_ptr<tcp::socket>> held;
@@ -38,7 +40,7 @@ TEST_F(ModelHostilePeerTest, ConnectionsThatComeAndGoLeaveNoFloodOfLines)
 
 // Junk on port 3804 of every kind, again and again, grows the log by a few lines only: each
 // repeated line is said once a minute with its count.
-TEST_F(ModelHostilePeerTest, JunkOnThePortGrowsTheLogByFewLines)
+TEST_F(ModelPeerLogTest, JunkOnThePortGrowsTheLogByFewLines)
 {
     boost::asio::io_context io;
     auto sender = udpAt(io, "127.0.0.4");
@@ -110,7 +112,7 @@ TEST_F(ModelHostilePeerTest, JunkOnThePortGrowsTheLogByFewLines)
 // own, and the DSP command server's `--verbose` with module paths of 2 kB. Each kind of line
 // is its format, a line is cut, each kind said once a minute: the log grows by a few hundred
 // bytes a second at most.
-TEST_F(ModelHostilePeerTest, InputsWithValuesOfTheirOwnGrowTheLogByFewBytes)
+TEST_F(ModelPeerLogTest, InputsWithValuesOfTheirOwnGrowTheLogByFewBytes)
 {
     Peer peer("127.0.0.5", 3);
     ASSERT_TRUE(peer.ok) << peer.failure;
@@ -157,7 +159,7 @@ TEST_F(ModelHostilePeerTest, InputsWithValuesOfTheirOwnGrowTheLogByFewBytes)
 // Queries whose senders have no way back (their sources forged, say) make the unit's answers
 // fail, one destination each: the failures are a bounded number of lines, the kinds past the
 // trace's bound sharing one line with their count.
-TEST_F(ModelHostilePeerTest, SendFailuresToManyAddressesAreFewLines)
+TEST_F(ModelPeerLogTest, SendFailuresToManyAddressesAreFewLines)
 {
     // Nothing sent to 127.1.0.0/16 leaves this host: "Permission denied". The rule comes
     // before the table of local addresses, which moves behind it.
@@ -185,7 +187,7 @@ TEST_F(ModelHostilePeerTest, SendFailuresToManyAddressesAreFewLines)
 // Clients of the four DSP command servers, eight at once, each asking for verbose copies of
 // commands that name words and files of their own: a line's kind is where it is made, never a
 // client's word, and each kind prints a short burst a minute however the threads interleave.
-TEST_F(ModelHostilePeerTest, CommandClientsWithWordsOfTheirOwnGrowTheLogByFewLines)
+TEST_F(ModelPeerLogTest, CommandClientsWithWordsOfTheirOwnGrowTheLogByFewLines)
 {
     const std::size_t before = unit.lines().size();
     std::vector<std::thread> clients;
@@ -221,7 +223,7 @@ TEST_F(ModelHostilePeerTest, CommandClientsWithWordsOfTheirOwnGrowTheLogByFewLin
 // A peer with no session switching the configuration between 1 and 2 by UDP again and again:
 // the switches happen (one asked for while another waits replaces it), their lines print a
 // burst of each a minute and all of them together no more than the trace's total.
-TEST_F(ModelHostilePeerTest, RepeatedConfigurationSwitchesByUdpAreBounded)
+TEST_F(ModelPeerLogTest, RepeatedConfigurationSwitchesByUdpAreBounded)
 {
     Peer peer("127.0.0.5", 3);
     ASSERT_TRUE(peer.ok) << peer.failure;
@@ -293,7 +295,7 @@ void PrintTo(const LogHeavyInput& input, std::ostream* out)
     *out << input.name;
 }
 
-struct ModelLogHeavyInputTest : ModelHostilePeerTest, ::testing::WithParamInterface<LogHeavyInput> {};
+struct ModelLogHeavyInputTest : HostilePeerUnit, ::testing::WithParamInterface<LogHeavyInput> {};
 
 TEST_P(ModelLogHeavyInputTest, AloneStaysWithinAMinutesAllowance)
 {

@@ -3,8 +3,10 @@
 // was away and won back.
 #include "tests/programs/model/HostilePeers.h"
 
+struct ModelTakeOverTest : HostilePeerUnit {};
+
 // A Goodbye that names a peer's node from another address leaves its session as it was.
-TEST_F(ModelHostilePeerTest, AGoodbyeFromAnotherAddressEndsNoSession)
+TEST_F(ModelTakeOverTest, AGoodbyeFromAnotherAddressEndsNoSession)
 {
     Peer peer("127.0.0.5", 3);
     ASSERT_TRUE(peer.ok) << peer.failure;
@@ -27,7 +29,7 @@ TEST_F(ModelHostilePeerTest, AGoodbyeFromAnotherAddressEndsNoSession)
 
 // A peer that announces a keep-alive period of nothing in its first DiscoInfo gets at most
 // four keep-alives a second.
-TEST_F(ModelHostilePeerTest, KeepAlivesComeAtMostFourASecond)
+TEST_F(ModelTakeOverTest, KeepAlivesComeAtMostFourASecond)
 {
     Peer peer("127.0.0.5", 3, 0);
     ASSERT_TRUE(peer.ok) << peer.failure;
@@ -42,7 +44,7 @@ TEST_F(ModelHostilePeerTest, KeepAlivesComeAtMostFourASecond)
 
 // A connection from a peer's address that never said who it is does not take the DiscoInfo
 // the peer sends on its own connection: the peer is served.
-TEST_F(ModelHostilePeerTest, ADiscoInfoIdentifiesTheConnectionItCameOn)
+TEST_F(ModelTakeOverTest, ADiscoInfoIdentifiesTheConnectionItCameOn)
 {
     boost::asio::io_context io;
     tcp::socket stale(io, tcp::v4());
@@ -60,7 +62,7 @@ TEST_F(ModelHostilePeerTest, ADiscoInfoIdentifiesTheConnectionItCameOn)
 
 // A connection from a host that sent one message and never said who it is does not take the
 // node of a peer of that host that announces itself by UDP: the unit connects to the peer.
-TEST_F(ModelHostilePeerTest, AStaleConnectionTakesNoPeerThatAnnouncesByUdp)
+TEST_F(ModelTakeOverTest, AStaleConnectionTakesNoPeerThatAnnouncesByUdp)
 {
     boost::asio::io_context io;
     tcp::socket stale(io, tcp::v4());
@@ -79,7 +81,7 @@ TEST_F(ModelHostilePeerTest, AStaleConnectionTakesNoPeerThatAnnouncesByUdp)
 // DiscoInfos from another host that name a peer's node with a keep-alive period of their own
 // do not count for that peer: the unit's keep-alives to it keep the period the peer announced
 // (one every 1.5 s), neither pushed off by a long period nor hurried by a short one.
-TEST_F(ModelHostilePeerTest, AThirdPartySilencesNoKeepAlive)
+TEST_F(ModelTakeOverTest, AThirdPartySilencesNoKeepAlive)
 {
     // The unit sends this peer a keep-alive every 1.5 s.
     Peer peer("127.0.0.5", 3, 2000);
@@ -110,7 +112,7 @@ TEST_F(ModelHostilePeerTest, AThirdPartySilencesNoKeepAlive)
 // DiscoInfo) takes that peer's node; the peer's period is no longer known, so the connection
 // gets no keep-alive until it identifies itself (at most the floor's four a second), not a
 // stream of them.
-TEST_F(ModelHostilePeerTest, ATakeOverConnectionGetsNoStreamOfKeepAlives)
+TEST_F(ModelTakeOverTest, ATakeOverConnectionGetsNoStreamOfKeepAlives)
 {
     // The unit sends this peer a keep-alive every half second.
     Peer peer("127.0.0.5", 3, 1000);

@@ -2,9 +2,11 @@
 // input threads trace: in order, with what the traces held back printed.
 #include "tests/programs/model/HostilePeers.h"
 
+struct ModelUnitEndsTest : HostilePeerUnit {};
+
 // A peer's Reset ends the unit at once (the platform's reboot): what its traces held back is
 // printed, with the counts, before the end.
-TEST_F(ModelHostilePeerTest, AResetPrintsWhatTheTracesHeldBack)
+TEST_F(ModelUnitEndsTest, AResetPrintsWhatTheTracesHeldBack)
 {
     Peer peer("127.0.0.5", 3);
     ASSERT_TRUE(peer.ok) << peer.failure;
@@ -97,7 +99,7 @@ bool busyFor(const BusyClients& clients, long count)
 // stack's failure after the boot (the adapter's address changed to one whose port 3804
 // another program holds) and a peer's Reset both end the process at once, with no exit
 // handler nor static destructor run under the threads that still trace.
-TEST_F(ModelHostilePeerTest, TheUnitEndsInOrderWhileItsInputThreadsTrace)
+TEST_F(ModelUnitEndsTest, TheUnitEndsInOrderWhileItsInputThreadsTrace)
 {
     // The loopback's first address goes: the Ethernet manager's next look finds the adapter
     // at 10.9.0.1, where another program listens on 3804.
@@ -117,7 +119,7 @@ TEST_F(ModelHostilePeerTest, TheUnitEndsInOrderWhileItsInputThreadsTrace)
     EXPECT_FALSE(unit.saw("Rec signal")) << unit.output();
 }
 
-TEST_F(ModelHostilePeerTest, AResetEndsTheUnitInOrderWhileItsInputThreadsTrace)
+TEST_F(ModelUnitEndsTest, AResetEndsTheUnitInOrderWhileItsInputThreadsTrace)
 {
     Peer peer("127.0.0.5", 3);
     ASSERT_TRUE(peer.ok) << peer.failure;
