@@ -58,6 +58,8 @@ struct Claim {
     int fd = -1;
     bool owned = true;
     int holder = 0;
+    bool held = false;
+    std::string why;
 };
 
 Claim& claim()
@@ -79,8 +81,9 @@ struct flock wholeFile(short type)
 }
 
 // Takes the lock on `fd`, or learns who holds it: true when taken; false with the holder's
-// process id in `holder` (0 when the system cannot tell).
-bool lockOrFindHolder(int fd, int& holder)
+// process id in `holder` (0 when the system cannot tell) and, when the lock could not be
+// asked for at all, the system's reason in `failure`.
+bool lockOrFindHolder(int fd, int& holder, std::string& failure)
 {
     // The holder may let go between the refusal and the question: ask again, a few times.
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -88,6 +91,7 @@ bool lockOrFindHolder(int fd, int& holder)
         if (::fcntl(fd, F_SETLK, &take) == 0)
             return true;
         if (errno != EACCES && errno != EAGAIN) {
+            failure = std::strerror(errno);
             holder = 0;
             return false;
         }
@@ -101,48 +105,81 @@ bool lockOrFindHolder(int fd, int& holder)
     return false;
 }
 
+// The name of the program process `pid` runs, empty when it cannot be read.
+std::string programOf(int pid)
+{
+    if (pid <= 0)
+        return std::string();
+    std::string name;
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return name;
+    char buffer[64];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (got > 0)
+        name.assign(buffer, static_cast<std::size_t>(got));
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+        name.pop_back();
+    return name;
 }
 
-bool claimRoot(int& holder)
+// What holds the root, for a refusal: "pixelprobe (process 12)".
+std::string holderText(int holder)
+{
+    if (holder <= 0)
+        return "another process";
+    const std::string program = programOf(holder);
+    return (program.empty() ? std::string("a process") : program) + " (process " + std::to_string(holder) + ")";
+}
+
+}
+
+RootClaim claimRoot()
 {
     Claim& c = claim();
     std::lock_guard<std::mutex> lock(c.mutex);
     const std::string current = root();
-    holder = 0;
     if (current.empty())
-        return true;
-    if (current == c.root) {
-        holder = c.holder;
-        return c.owned;
-    }
-    if (c.fd >= 0)
-        ::close(c.fd);
-    c.root = current;
-    c.fd = -1;
-    c.owned = true;
-    c.holder = 0;
-    const std::string path = hostPath("/sim/owner.lock");
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return true;
-    if (!lockOrFindHolder(fd, c.holder)) {
-        ::close(fd);
+        return RootClaim { true, false, 0, std::string() };
+    if (current != c.root) {
+        if (c.fd >= 0)
+            ::close(c.fd);
+        c.root = current;
+        c.fd = -1;
         c.owned = false;
-        holder = c.holder;
-        return false;
+        c.holder = 0;
+        c.held = false;
+        c.why.clear();
+        const std::string path = hostPath("/sim/owner.lock");
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        // A lock that cannot be taken is no lock held: the process owns nothing of the root.
+        const int fd = ec ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        std::string failure;
+        if (ec) {
+            c.why = "its folder " + folder + " cannot be made: " + ec.message();
+        } else if (fd < 0) {
+            c.why = "its lock " + path + " cannot be opened: " + std::strerror(errno);
+        } else if (!lockOrFindHolder(fd, c.holder, failure)) {
+            ::close(fd);
+            c.held = failure.empty();
+            c.why = c.held ? "in use by " + holderText(c.holder)
+                                    : "its lock " + path + " cannot be taken: " + failure;
+        } else {
+            // Held until the process ends. A record lock goes when the process closes any
+            // descriptor of the file: this one is the only one it opens.
+            c.fd = fd;
+            c.owned = true;
+        }
     }
-    // Held until the process ends. A record lock goes when the process closes any
-    // descriptor of the file: this one is the only one it opens.
-    c.fd = fd;
-    return true;
+    return RootClaim { c.owned, c.held, c.holder, c.why };
 }
 
 bool ownsRootDevices()
 {
-    int holder = 0;
-    return claimRoot(holder);
+    return claimRoot().owned;
 }
 
 void publishDeviceNode(const std::string& hostPath)

@@ -14,11 +14,21 @@ namespace platform {
 // simulated devices' links, the LCD picture): the first process to ask on a root claims
 // them, with a lock on the root's "sim/owner.lock" held until it ends however it ends; a
 // second process on the same root is told no, makes none of them and so removes none of
-// the first one's. True without a root, or where the lock cannot be taken at all.
+// the first one's. True without a root; false where the lock cannot be taken at all (a
+// root it cannot write), as nothing tells it that no other process uses the root.
 bool ownsRootDevices();
-// The same claim, asked first: false when another process holds the root, with that
-// process's id in `holder` (0 when the system cannot tell).
-bool claimRoot(int& holder);
+// The same claim, with why it failed.
+struct RootClaim {
+    bool owned = false;
+    // Whether another process holds it (else the lock could not be taken at all), and which
+    // one: 0 when the system cannot tell.
+    bool held = false;
+    int holder = 0;
+    // Empty when owned; else "in use by PROGRAM (process N)", or why the lock could not be
+    // taken ("its lock PATH cannot be opened: Read-only file system").
+    std::string why;
+};
+RootClaim claimRoot();
 // Records a node this process created at `hostPath`.
 void publishDeviceNode(const std::string& hostPath);
 // Removes the node at `hostPath` and forgets it.

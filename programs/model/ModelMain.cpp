@@ -217,16 +217,30 @@ int Run(int argc, char** argv)
     // The root is the unit's alone: its lock is the first thing taken, before any device,
     // file or port is made, so that of two units started on one root at once the one that
     // holds it is the one that runs, and the other ends before it touches anything.
-    int holder = 0;
-    if (!platform::claimRoot(holder)) {
-        std::cerr << "model: the root " << platform::root() << " is in use by the unit running as process "
-                  << (holder > 0 ? std::to_string(holder) : std::string("(unknown)"))
-                  << ": a second unit on it is refused" << std::endl;
+    // A lock that cannot be taken at all (a root it cannot write) ends it the same way: it
+    // cannot tell that no other unit runs there.
+    const platform::RootClaim claim = platform::claimRoot();
+    if (!claim.owned) {
+        if (claim.held)
+            std::cerr << "model: the root " << platform::root() << " is " << claim.why
+                      << ": a second unit on it is refused" << std::endl;
+        else
+            std::cerr << "model: the root " << platform::root() << " cannot be locked, " << claim.why
+                      << ": the unit does not start on it" << std::endl;
         return 1;
     }
     // The PC's stand-ins for the unit's hardware, there from power-up; they keep their
     // devices and flash below the root.
-    sim::SimulatedUnit hardware;
+    // A root whose devices' folder it cannot write ends the start here, with the reason.
+    std::unique_ptr<sim::SimulatedUnit> made;
+    try {
+        made = std::make_unique<sim::SimulatedUnit>();
+    } catch (const std::exception& e) {
+        std::cerr << "model: the simulated hardware cannot start on the root " << platform::root() << ": "
+                  << e.what() << std::endl;
+        return 1;
+    }
+    sim::SimulatedUnit& hardware = *made;
     // A test command can set the panel's LEDs without end: each LED's lines a burst a minute.
     hardware.panel().setEchoSink([](unsigned int led, const std::string& line) {
         Vorn::traceOutput(line, "Panel LED " + std::to_string(led));

@@ -43,8 +43,14 @@ bool start(const char* program, int& argc, char** argv, const std::string& usage
 
 bool rootLcdFree(const char* program)
 {
-    if (platform::ownsRootDevices())
+    const platform::RootClaim claim = platform::claimRoot();
+    if (claim.owned)
         return true;
+    if (!claim.held) {
+        std::cerr << program << ": the root " << platform::root() << " cannot be locked, " << claim.why
+                  << ": nothing is drawn.\n";
+        return false;
+    }
     std::cerr << program << ": another program (a running model, say) holds the LCD of the root "
               << platform::root() << ": nothing is drawn. Give " << program
               << " a root of its own, or stop that program first.\n";

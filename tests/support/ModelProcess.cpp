@@ -68,6 +68,16 @@ void ModelProcess::startOnHost(const std::string& host, const std::vector<std::s
 
 void ModelProcess::spawn(std::vector<std::string> argv, const std::vector<std::string>& args)
 {
+    if (!readOnlyPaths.empty()) {
+        argv.push_back(VANTLE_READONLY_RUN);
+        for (const std::string& unitPath : readOnlyPaths) {
+            const std::string folder = unitPath == "/" ? root() : root() + unitPath;
+            std::error_code ec;
+            fs::create_directories(folder, ec);
+            argv.push_back(folder);
+        }
+        argv.push_back("--");
+    }
     if (dropRealTimeRights) {
         argv.insert(argv.end(), { "prlimit", "--rtprio=0:0" });
         if (::geteuid() == 0)

@@ -82,6 +82,10 @@ public:
     // Starts the program without the right to real-time priorities, root or not (no
     // CAP_SYS_NICE, a real-time limit of 0), as a user's `make run` runs: call before start().
     void withoutRealTimeRights() { dropRealTimeRights = true; }
+    // Starts the program with the folder `unitPath` of its root ("/" for the whole root)
+    // read-only, for root too (a mount namespace of its own, tests/support/readonly-run),
+    // made first where the root has none: call before start().
+    void readOnly(const std::string& unitPath) { readOnlyPaths.push_back(unitPath); }
     // Starts `model -root ROOT args...`.
     void start(const std::vector<std::string>& args = { "-eth", "lo" }, bool ownNetwork = false);
     // Starts it on another host: in the named network namespace (`ip netns exec`), e.g.
@@ -134,6 +138,7 @@ private:
     std::string sharedRoot;
     std::string program;
     bool dropRealTimeRights = false;
+    std::vector<std::string> readOnlyPaths;
     int pid = -1;
     int status = -1;
     bool ended = false;

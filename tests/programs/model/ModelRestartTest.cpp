@@ -29,8 +29,8 @@ const char* const controlNetwork = "Control network on 127.0.0.1 port 3804";
 // What a second unit on the root of a running one says as it ends.
 std::string refusal(const ModelProcess& running)
 {
-    return "model: the root " + running.root() + " is in use by the unit running as process " +
-           std::to_string(running.processId()) + ": a second unit on it is refused";
+    return "model: the root " + running.root() + " is in use by model (process " + std::to_string(running.processId()) +
+           "): a second unit on it is refused";
 }
 
 bool isLink(const std::string& path)
@@ -231,4 +231,74 @@ TEST(ModelRestartTest, OfTwoUnitsStartedAtOnceOnOneRootTheLockHolderRuns)
         EXPECT_EQ(1, winner.waitForExit()) << winner.output();
         EXPECT_FALSE(isLink(a.root() + "/dev/ser5"));
     }
+}
+
+// Any program holding the root refuses the unit, by its name: here the LCD test program,
+// drawing its test screens until it is stopped.
+TEST(ModelRestartTest, TheRefusalNamesTheProgramHoldingTheRoot)
+{
+    ModelProcess probe("", PIXELPROBE_PATH);
+    probe.start({ "0" });
+    // It holds the root once it draws.
+    for (int look = 0; look < 1500 && !std::filesystem::exists(probe.root() + "/lcd/panel.pbm"); ++look)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(probe.root() + "/lcd/panel.pbm")) << probe.output();
+    ModelProcess unit("", ModelProcess::modelPath());
+    unit.shareRootOf(probe);
+    unit.start({ "-eth", "lo" });
+    EXPECT_EQ(1, unit.waitForExit()) << unit.output();
+    EXPECT_TRUE(unit.saw("model: the root " + probe.root() + " is in use by pixelprobe (process " +
+                         std::to_string(probe.processId()) + "): a second unit on it is refused"))
+        << unit.output();
+    EXPECT_FALSE(unit.saw("Model Version")) << unit.output();
+    probe.signal(SIGTERM);
+    probe.waitForExit();
+}
+
+// A root the unit cannot write, for root too (a read-only mount): the root's lock cannot be
+// taken where its folder sim/ is read-only, and then the unit cannot tell whether another
+// one runs there; it ends at once, naming the root and the reason. A root whose lock it
+// takes but whose other folders it cannot write ends the start as cleanly, with the reason,
+// never an abort.
+TEST(ModelRestartTest, ARootItCannotWriteEndsTheUnitWithTheReason)
+{
+    struct Case {
+        const char* readOnly;
+        const char* line; // ROOT stands for the root
+    };
+    const Case cases[] = {
+        { "/sim", "model: the root ROOT cannot be locked, its lock ROOT/sim/owner.lock cannot be opened: Read-only file "
+                  "system: the unit does not start on it" },
+        { "/", "model: the root ROOT cannot be locked, its folder ROOT/sim cannot be made: Read-only file system: the "
+               "unit does not start on it" },
+        { "/dev", "model: the simulated hardware cannot start on the root ROOT: PtyPeer: cannot link ROOT/dev/ser3: "
+                  "Read-only file system" },
+        { "/mnt/nandfs/usr", "Device initialisation failed: Error binding to SQLite database: "
+                             "/mnt/nandfs/usr/eventLog.db: unable to open database file" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.readOnly);
+        ModelProcess unit;
+        unit.readOnly(c.readOnly);
+        unit.start({ "-eth", "lo" });
+        EXPECT_EQ(1, unit.waitForExit()) << unit.output();
+        EXPECT_EQ("", unit.sanitizerReport()) << unit.output();
+        EXPECT_FALSE(unit.saw("terminate called")) << unit.output();
+        EXPECT_FALSE(unit.saw("Running Model")) << unit.output();
+        std::string line = c.line;
+        for (std::size_t at = line.find("ROOT"); at != std::string::npos; at = line.find("ROOT", at))
+            line.replace(at, 4, unit.root());
+        EXPECT_TRUE(unit.saw(line)) << line << "\n" << unit.output();
+    }
+    // Two units on a root whose sim/ is read-only: neither runs, neither takes the devices.
+    ModelProcess a;
+    ModelProcess b("", ModelProcess::modelPath());
+    b.shareRootOf(a);
+    a.readOnly("/sim");
+    b.readOnly("/sim");
+    a.start({ "-eth", "lo" });
+    b.start({ "-eth", "lo" });
+    EXPECT_EQ(1, a.waitForExit()) << a.output();
+    EXPECT_EQ(1, b.waitForExit()) << b.output();
+    EXPECT_FALSE(isLink(a.root() + "/dev/ser3"));
 }
