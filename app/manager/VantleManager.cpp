@@ -558,10 +558,10 @@ void VantleManager::switchConfig(unsigned int n, unsigned int current)
 void VantleManager::reportSwitchEvent(unsigned short eventId, VantleZynEventLog::EventPriority priority,
                                       const std::string& text)
 {
-    // A peer can switch again and again: each of a switch's entries is stored as often as
-    // the log lets an outsider's repeated event be, the rest counted.
+    // A peer can switch again and again: a switch's entries share the bound of the events
+    // outsiders can cause, the rest counted.
     Vorn::ZynString info(text);
-    if (eventLog->repeatAdmitted(2, eventId, info))
+    if (eventLog->outsideAdmitted(info))
         eventLog->reportEvent(2, eventId, priority, info, nullptr);
 }
 

@@ -128,35 +128,20 @@ void ZynEventLog::reportControlNetworkEvent(unsigned short code, EventPriority p
                                             const BLOCK* additional)
 {
     STRING text = info;
-    if (repeatAdmitted(4, code, text))
+    if (outsideAdmitted(text))
         reportEvent(4, code, priority, text, additional);
 }
 
-constexpr std::chrono::seconds ZynEventLog::REPEAT_PERIOD;
-
-bool ZynEventLog::repeatAdmitted(unsigned int category, unsigned short eventId, STRING& info)
+bool ZynEventLog::outsideAdmitted(STRING& info)
 {
-    const Clock::time_point now = clock();
-    auto found = repeats.find({ category, eventId });
-    if (found == repeats.end())
-        found = repeats.emplace(std::make_pair(category, eventId), Repeats { now, 0, 0 }).first;
-    Repeats& kind = found->second;
-    if (now - kind.at >= REPEAT_PERIOD) {
-        kind.at = now;
-        kind.stored = 0;
-    }
-    if (kind.stored >= REPEATS) {
-        ++kind.since;
-        ++held;
+    unsigned long before = 0;
+    if (!outside.admit(clock(), before))
         return false;
-    }
-    ++kind.stored;
-    if (kind.since > 0) {
+    if (before > 0) {
         std::string text = info;
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
-        info = STRING(text + " (" + std::to_string(kind.since) + " more since the last entry)");
-        kind.since = 0;
+        info = STRING(text + " (" + std::to_string(before) + " more since the last entry)");
     }
     return true;
 }

@@ -6,6 +6,7 @@
 // controller's, whichever is attached. Everything runs on the dispatcher thread.
 #pragma once
 
+#include "network/agent/OutsideEventBound.h"
 #include "network/messages/EventLogInfo.h"
 #include "network/messages/ZynbusAddress.h"
 
@@ -56,20 +57,18 @@ public:
     void reportApplicationEvent(unsigned short eventId, EventPriority priority, const zynbuslibrary::STRING& info,
                                 const zynbuslibrary::BLOCK* additional);
     // A peer's message can make these again and again (a state variable that does not exist,
-    // say): each code is stored as repeatAdmitted() lets it.
+    // say): each is stored as outsideAdmitted() lets it.
     void reportControlNetworkEvent(unsigned short code, EventPriority priority, const zynbuslibrary::STRING& info,
                                    const zynbuslibrary::BLOCK* additional);
 
-    // Events that someone outside the unit can make it report without end reach the flash
-    // a bounded number of times: each event id of a category REPEATS times a period, begun
-    // with the first of them; the rest are counted, and the next one stored carries their
-    // count at the end of its text. Whether this one is stored; `info` gets the count.
-    static constexpr unsigned int REPEATS = 10;
-    static constexpr std::chrono::seconds REPEAT_PERIOD { 60 };
-    bool repeatAdmitted(unsigned int category, unsigned short eventId, zynbuslibrary::STRING& info);
+    // Events that someone outside the unit can make it report without end share one bound,
+    // whatever their category and id (OutsideEventBound): at most a quarter of the log's room
+    // within any two days. Whether this one is stored; when it is and others were held back
+    // since the last one stored, `info` ends with their count.
+    bool outsideAdmitted(zynbuslibrary::STRING& info);
     // The events held back so far.
-    unsigned long repeatsHeld() const { return held; }
-    using Clock = std::chrono::steady_clock;
+    unsigned long outsideHeld() const { return outside.held(); }
+    using Clock = OutsideEventBound::Clock;
     // The time the bound reads (tests give their own).
     void setClock(std::function<Clock::time_point()> now) { clock = std::move(now); }
 
@@ -110,13 +109,6 @@ private:
 
     static unsigned int s_sequenceNumber;
 
-    struct Repeats {
-        Clock::time_point at;   // the first stored in the current period
-        unsigned int stored = 0; // stored in the current period
-        unsigned int since = 0;  // held back since the last one stored
-    };
-    // Event ids are the code's own, not a peer's: the table stays small.
-    std::map<std::pair<unsigned int, unsigned short>, Repeats> repeats;
-    unsigned long held = 0;
+    OutsideEventBound outside { kCapacity };
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 };

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
 
 using namespace zynbuslibrary;
 
@@ -155,56 +158,104 @@ TEST(EventLogParse, TextCutInsideAUtf8SequenceStaysInItsBytes)
     EXPECT_TRUE(ZynEventLog::parseEvent("<Event Category=\"4\" ID=\"7\" Info=\"a &amp; b\"/>", entry));
 }
 
-// Events an outsider can repeat without end (a request naming a state variable that does not
-// exist, each time another) beside the unit's own: for every rate of the flood, from a few a
-// minute to thousands a second, the unit's own events are all stored, the first of the
-// flood's kind in each period too, and the rest of it reaches the flash only as a count.
-TEST_F(EventLogTest, AnOutsidersRepeatedEventReachesTheFlashABoundedNumberOfTimesAPeriod)
+// Events outsiders can make the unit log without end, of every id they can cause (missing
+// objects, state variables and attributes, address clashes, library errors, configuration
+// switches), beside the unit's own in a log already full of its history: at every rate of the
+// flood, from one every ten seconds to hundreds a second, an hour of it stores a handful of
+// entries, each carrying the count held back before it, and days of it never take more than a
+// quarter of the log within two days, so the unit's own entries of the last two days all stay.
+TEST_F(EventLogTest, TheUnitsOwnEntriesOutliveTheEventsOutsidersCause)
 {
-    for (const int perSecond : { 1, 3, 50, 2000 }) {
-        SCOPED_TRACE("missing state variables a second: " + std::to_string(perSecond));
+    struct Flood {
+        int everySeconds; // one event each, or
+        int perSecond;    // this many a second
+        int hours;
+    };
+    const Flood floods[] = { { 10, 0, 1 }, { 0, 5, 1 }, { 0, 300, 1 }, { 0, 1, 72 } };
+    const unsigned short outsiderIds[] = { ZynEventLog::MissingObject, ZynEventLog::MissingStateVariable,
+                                           ZynEventLog::MissingAttribute, ZynEventLog::AddressClash,
+                                           ZynEventLog::LibraryError, 0xB012, 0xB013 };
+    const auto hour = std::chrono::hours(1);
+    for (const Flood& flood : floods) {
+        SCOPED_TRACE(std::to_string(flood.everySeconds) + " s, " + std::to_string(flood.perSecond) + " a second, " +
+                     std::to_string(flood.hours) + " h");
         Vorn::MemDataBlockProvider flash;
         ZynEventLog log(&controller, flash);
         ZynEventLog::Clock::time_point now {};
         log.setClock([&] { return now; });
+        // The unit's history fills the log; then one entry of its own every 3 hours.
         unsigned int own = 0;
-        unsigned long flood = 0;
-        const int seconds = 5 * 60;
-        for (int second = 0; second < seconds; ++second) {
-            for (int i = 0; i < perSecond; ++i, ++flood)
-                log.reportControlNetworkEvent(ZynEventLog::MissingStateVariable, ZynEventLog::Priority2,
-                                              "SV NOT FOUND 1:" + std::to_string(flood) + ":ID 7\n", nullptr);
-            // The unit's own events: one every 20 s, of ids of their own.
-            if (second % 20 == 0) {
-                log.reportApplicationEvent(static_cast<unsigned short>(100 + own % 3), ZynEventLog::Priority2,
-                                           "own " + std::to_string(own), nullptr);
-                ++own;
+        std::map<unsigned int, ZynEventLog::Clock::time_point> ownAt;
+        auto reportOwn = [&] {
+            log.reportEvent(6, 0x801B, ZynEventLog::Priority2, "own " + std::to_string(own), nullptr);
+            ownAt[own++] = now;
+        };
+        for (unsigned int i = 0; i < ZynEventLog::kCapacity; ++i)
+            reportOwn();
+        std::vector<ZynEventLog::Clock::time_point> outsideStored;
+        unsigned long caused = 0;
+        const long seconds = flood.hours * 3600L;
+        for (long second = 0; second < seconds; ++second, now += std::chrono::seconds(1)) {
+            if (second % (3 * 3600) == 1800)
+                reportOwn();
+            const int events = flood.perSecond ? flood.perSecond : (second % flood.everySeconds == 0 ? 1 : 0);
+            for (int i = 0; i < events; ++i, ++caused) {
+                const unsigned short id = outsiderIds[caused % std::size(outsiderIds)];
+                const unsigned long heldBefore = log.outsideHeld();
+                const std::string text = "outside " + std::to_string(caused);
+                if (id >= 0xB000) {
+                    zynbuslibrary::STRING info(text);
+                    if (log.outsideAdmitted(info))
+                        log.reportEvent(2, id, ZynEventLog::Priority2, info, nullptr);
+                } else {
+                    log.reportControlNetworkEvent(id, ZynEventLog::Priority2, text + "\n", nullptr);
+                }
+                if (log.outsideHeld() == heldBefore)
+                    outsideStored.push_back(now);
             }
-            now += std::chrono::seconds(1);
         }
-        unsigned int ownStored = 0, floodStored = 0;
-        unsigned long counted = 0;
+        std::set<unsigned int> ownKept;
+        unsigned long outsideKept = 0, counted = 0;
         for (unsigned int slot = 0; slot < ZynEventLog::kCapacity; ++slot) {
             zynbuslibrary::EventLogInfo entry;
-            if (!ZynEventLog::parseEvent(stored(flash, "Event." + std::to_string(slot)), entry))
-                continue;
+            ASSERT_TRUE(ZynEventLog::parseEvent(stored(flash, "Event." + std::to_string(slot)), entry));
             const std::string info = entry.getInfo();
             if (info.rfind("own ", 0) == 0) {
-                ++ownStored;
+                ownKept.insert(static_cast<unsigned int>(std::stoul(info.substr(4))));
                 continue;
             }
-            ++floodStored;
+            ++outsideKept;
             const auto more = info.find(" (");
             if (more != std::string::npos)
                 counted += std::stoul(info.substr(more + 2));
         }
-        EXPECT_EQ(own, ownStored);
-        const unsigned long minutes = seconds / 60;
-        EXPECT_LE(floodStored, ZynEventLog::REPEATS * minutes);
-        EXPECT_GE(floodStored, std::min<unsigned long>(flood, ZynEventLog::REPEATS * minutes));
-        // Every one held back is in a count stored since, or, within the last period, still
-        // waits for the next one stored.
-        EXPECT_EQ(log.repeatsHeld(), flood - floodStored);
-        EXPECT_LE(flood - floodStored - counted, static_cast<unsigned long>(perSecond) * 60);
+        // The unit's own entries give way only oldest first, one for each of the outsiders'
+        // stored: within two days, at most a quarter of the log; within an hour, the burst and
+        // a refill or so. Those of the last two days all stay, however long the flood.
+        ASSERT_FALSE(ownKept.empty());
+        EXPECT_EQ(own - static_cast<unsigned int>(ownKept.size()), *ownKept.begin());
+        EXPECT_EQ(own - 1, *ownKept.rbegin());
+        EXPECT_EQ(ZynEventLog::kCapacity, ownKept.size() + outsideKept);
+        if (flood.hours == 1) {
+            EXPECT_LE(outsideKept, OutsideEventBound::BURST + 6u);
+        }
+        for (const auto& [number, at] : ownAt)
+            if (now - at <= OutsideEventBound::WINDOW && flood.hours > 48) {
+                EXPECT_TRUE(ownKept.count(number)) << "own " << number;
+            }
+        const unsigned int share = ZynEventLog::kCapacity / 4;
+        for (std::size_t first = 0, last = 0; last < outsideStored.size(); ++last) {
+            while (outsideStored[last] - outsideStored[first] >= OutsideEventBound::WINDOW)
+                ++first;
+            ASSERT_LE(last - first + 1, share);
+        }
+        // The flood is not silenced: its first ones are stored, and what was held back is told
+        // by the counts of the entries stored after it (but for those since the last one).
+        EXPECT_GE(outsideStored.size(), std::min<std::size_t>(caused, OutsideEventBound::BURST));
+        EXPECT_EQ(caused - outsideStored.size(), log.outsideHeld());
+        if (outsideKept == outsideStored.size()) {
+            EXPECT_LE(counted, log.outsideHeld());
+            EXPECT_GE(counted + (flood.perSecond ? flood.perSecond : 1) * 3600UL, log.outsideHeld());
+        }
     }
 }
