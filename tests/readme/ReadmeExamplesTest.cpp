@@ -8,8 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 using consoletest::TcpPeer;
 using consoletest::UdpPeer;
@@ -338,5 +347,132 @@ TEST_F(ReadmeExamples, TwoChannelRoomCalibrationRunsToTheEnd)
     EXPECT_FALSE(unit.saw("Calibration Error")) << unit.output();
     stop(unit);
 }
+
+namespace {
+
+// The processes that run `program`, by their names: `pid` itself (a shell runs its last
+// command in its own process) or one of its children.
+std::vector<pid_t> childrenRunning(pid_t pid, const std::string& program)
+{
+    std::vector<pid_t> found;
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::vector<pid_t> candidates { pid };
+    for (pid_t child = 0; children >> child;)
+        candidates.push_back(child);
+    for (pid_t child : candidates) {
+        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == program)
+            found.push_back(child);
+    }
+    return found;
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}
+
+// The README's blocks for the small programs as they stand, one after the other, typed into
+// one shell at the top of a tree whose build/run holds the programs and a copy of data/ as
+// `make run`'s root: the board is programmed and then says what was done to it, the USB link
+// answers the desktop tool, the LCD programs draw and the test screens run until Ctrl-C.
+// Every program a block starts in the background is ended by the block: the shell's output
+// ends with the shell, nothing of them left running.
+TEST_F(ReadmeExamples, TheSmallProgramsBlocksRunInOneShell)
+{
+    const std::vector<readme::Example> blocks = readme::examplesOf("programs");
+    ASSERT_EQ(3u, blocks.size());
+    std::string script;
+    for (const readme::Example& block : blocks)
+        for (const std::string& line : block.lines)
+            script += line + "\n";
+    ASSERT_NE(std::string::npos, script.find("until Ctrl-C")) << script;
+
+    char folder[] = "/tmp/vantle-readme-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(folder));
+    const std::string top = folder;
+    std::filesystem::create_directories(top + "/build/run");
+    std::filesystem::create_directory_symlink(VANTLE_PROGRAMS_DIR, top + "/build/run/bin");
+    std::filesystem::copy(VANTLE_DATA_DIR, top + "/build/run/root", std::filesystem::copy_options::recursive);
+
+    int out[2];
+    ASSERT_EQ(0, ::pipe(out));
+    const pid_t shell = ::fork();
+    ASSERT_GE(shell, 0);
+    if (shell == 0) {
+        ::setpgid(0, 0);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(out[1], STDERR_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        if (::chdir(top.c_str()) == 0)
+            ::execl("/bin/bash", "bash", "-c", script.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::setpgid(shell, shell);
+    ::close(out[1]);
+
+    // Reads what the shell and its programs print until the pipe's last writer is gone,
+    // pressing Ctrl-C (SIGINT to the program in the foreground) once the test screens run.
+    std::string output;
+    bool interrupted = false, closed = false;
+    int status = -1;
+    bool shellEnded = false;
+    auto shellEndedAt = std::chrono::steady_clock::now();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    while (!closed && std::chrono::steady_clock::now() < deadline) {
+        pollfd readable { out[0], POLLIN, 0 };
+        if (::poll(&readable, 1, 100) > 0) {
+            char buffer[4096];
+            const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+            if (got <= 0)
+                closed = true;
+            else
+                output.append(buffer, static_cast<std::size_t>(got));
+        }
+        if (!interrupted)
+            for (pid_t probe : childrenRunning(shell, "pixelprobe"))
+                if (std::filesystem::exists(top + "/build/lcd/lcd/panel.pbm")) {
+                    ::kill(probe, SIGINT);
+                    interrupted = true;
+                }
+        if (!shellEnded && ::waitpid(shell, &status, WNOHANG) == shell) {
+            shellEnded = true;
+            shellEndedAt = std::chrono::steady_clock::now();
+        }
+        // The output ends at once with the shell, unless a program it started runs on.
+        if (shellEnded && std::chrono::steady_clock::now() - shellEndedAt > std::chrono::seconds(10))
+            break;
+    }
+    // The pipe's last writer gone, the shell has ended too.
+    if (!shellEnded && closed)
+        shellEnded = ::waitpid(shell, &status, 0) == shell;
+    if (!shellEnded) {
+        ::kill(-shell, SIGKILL);
+        ::waitpid(shell, &status, 0);
+    }
+    EXPECT_TRUE(closed) << "a program the blocks started runs on after the shell\n" << output;
+    // Whatever is left of the blocks' programs goes with the test.
+    ::kill(-shell, SIGKILL);
+    ::close(out[0]);
+
+    EXPECT_TRUE(shellEnded) << output;
+    EXPECT_TRUE(interrupted) << output;
+    EXPECT_EQ(std::string::npos, output.find("no such job")) << output;
+    EXPECT_EQ(std::string::npos, output.find("kill:")) << output;
+    for (const char* line : { "Digital board on /dev/ser5", "Program done", "Current Digital Board Version 2",
+                              "Digital board: 16 pages written", "USB Inserted", "QuillfarthDsp.ldr", "USB Removed" })
+        EXPECT_NE(std::string::npos, output.find(line)) << line << "\n" << output;
+    EXPECT_EQ("2", fileText(top + "/build/board/mnt/nandfs/usr/DigBoardVersion.txt").substr(0, 1));
+    EXPECT_TRUE(std::filesystem::exists(top + "/build/lcd/lcd/panel.pbm"));
+    std::error_code ec;
+    std::filesystem::remove_all(top, ec);
+}
+
 
 }
