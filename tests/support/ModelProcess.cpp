@@ -69,7 +69,9 @@ void ModelProcess::startOnHost(const std::string& host, const std::vector<std::s
 void ModelProcess::spawn(std::vector<std::string> argv, const std::vector<std::string>& args)
 {
     if (!readOnlyPaths.empty()) {
-        argv.push_back(VANTLE_READONLY_RUN);
+        // Beside netns-run in tests/support.
+        const std::string netnsRun = VANTLE_NETNS_RUN;
+        argv.push_back(netnsRun.substr(0, netnsRun.rfind('/') + 1) + "readonly-run");
         for (const std::string& unitPath : readOnlyPaths) {
             const std::string folder = unitPath == "/" ? root() : root() + unitPath;
             std::error_code ec;
