@@ -210,12 +210,13 @@ int Dspcmd::Run(const std::string& line, std::string& out)
     if (r == IArgHandler::kError && !reply.failed)
         reply.Supersede();
     // A line whose commands made no entry answers with what they logged since the last
-    // entry: as a failure when one of them failed, else as a success (a saved or loaded
-    // preset, a set value).
-    if (!verbose && !reply.written) {
+    // entry: as a failure when one of them failed (in verbose mode too: a failure is always
+    // answered), else as a success (a saved or loaded preset, a set value), which verbose
+    // mode prints on the standard error instead.
+    if (!reply.written) {
         if (r == IArgHandler::kError)
             reply.Error(str(logText.str()));
-        else
+        else if (!verbose)
             reply.Write(str(logText.str()));
     }
     // Echoed data follows only the entry that counts it.
@@ -232,7 +233,7 @@ std::string Dspcmd::TakeData()
     return taken;
 }
 
-void Dspcmd::SetAsyncMessageSender(std::function<void(const std::string&)> sender)
+void Dspcmd::SetAsyncMessageSender(std::function<void(ChangeLine)> sender)
 {
     std::lock_guard<std::mutex> lock(senderMutex);
     asyncMessageSender = std::move(sender);
