@@ -2,6 +2,7 @@
 
 #include "diag/DspcmdText.h"
 #include "diag/Tokenise.h"
+#include "dspbrowser/Turns.h"
 
 #include <cctype>
 #include <iostream>
@@ -204,7 +205,11 @@ int Dspcmd::Run(const std::string& line, std::string& out)
 
     std::vector<std::string> words;
     tokenise(line, words);
-    const int r = commands.Handle(words);
+    // A client's line takes the DSP in turns with the unit's own work, within its share.
+    const int r = [&] {
+        dspbrowser::OutsideCaller outside;
+        return commands.Handle(words);
+    }();
 
     // A line that fails answers its failure, not what the words before it answered.
     if (r == IArgHandler::kError && !reply.failed)
@@ -233,7 +238,7 @@ std::string Dspcmd::TakeData()
     return taken;
 }
 
-void Dspcmd::SetAsyncMessageSender(std::function<void(ChangeLine)> sender)
+void Dspcmd::SetAsyncMessageSender(std::function<void(const std::string&)> sender)
 {
     std::lock_guard<std::mutex> lock(senderMutex);
     asyncMessageSender = std::move(sender);
