@@ -238,7 +238,7 @@ std::string Dspcmd::TakeData()
     return taken;
 }
 
-void Dspcmd::SetAsyncMessageSender(std::function<void(const std::string&)> sender)
+void Dspcmd::SetAsyncMessageSender(std::function<void(ChangeLine)> sender)
 {
     std::lock_guard<std::mutex> lock(senderMutex);
     asyncMessageSender = std::move(sender);

@@ -20,6 +20,38 @@
 
 namespace {
 
+// A connection's channel that keeps what it is given to send.
+class KeptLines : public IAsyncMessageSender {
+public:
+    void SendAsyncMessage(const std::string& text) override
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _made.push_back([text] { return text; });
+    }
+    void SendAsyncMessageLater(std::function<std::string()> make, std::size_t) override
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _made.push_back(std::move(make));
+    }
+    // Makes the lines kept, as the connection's output thread does.
+    std::vector<std::string> send()
+    {
+        std::vector<std::function<std::string()>> made;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            made.swap(_made);
+        }
+        std::vector<std::string> lines;
+        for (auto& make : made)
+            lines.push_back(make());
+        return lines;
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<std::function<std::string()>> _made;
+};
+
 struct DspTurnsTest : ::testing::Test {
     DspTurnsTest() : rig("DSP1", 60000)
     {
@@ -43,6 +75,26 @@ struct DspTurnsTest : ::testing::Test {
     IModuleBrowser::ParamID gain;
 };
 
+}
+
+// A value the unit sets asks the DSP once, however many clients listen: each client's change
+// line is made on its own connection's thread when its turn to be sent comes.
+TEST_F(DspTurnsTest, TheUnitsSetAsksTheDspOnceWhateverTheClientsListening)
+{
+    std::vector<std::unique_ptr<DspcmdProcessor>> clients;
+    std::vector<std::unique_ptr<KeptLines>> channels;
+    for (int c = 0; c < 3; ++c) {
+        clients.push_back(std::make_unique<DspcmdProcessor>(rig.browser.get()));
+        channels.push_back(std::make_unique<KeptLines>());
+        clients.back()->SetAsyncMessageSender(channels.back().get());
+    }
+    rig.dsp.ClearRequests();
+    ASSERT_TRUE(rig.browser->SetValue(gain, -6.0f, Coordinate(0, 0), false));
+    EXPECT_EQ(1u, rig.dsp.RequestCount());
+    for (auto& channel : channels)
+        EXPECT_EQ(std::vector<std::string> {"param \"Amp/Gain\" @ [0,0] = -6 ( -6.00 dB )\n"}, channel->send());
+    for (auto& client : clients)
+        client->SetAsyncMessageSender(nullptr);
 }
 
 // Eight clients send lines as fast as they are answered (sets of random values, lookups,

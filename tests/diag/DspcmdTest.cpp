@@ -26,7 +26,8 @@ protected:
         fw.AddModule("", "Copy", "CMixer", {{"inputs", 3}, {"outputs", 2}});
         fw.AddModule("", "Empty", "CEmpty");
         fw.AddModule("", "Meter", "CLevelMeter", {{"channels", 1}});
-        cmd.SetAsyncMessageSender([this](const std::string& line) {
+        cmd.SetAsyncMessageSender([this](Dspcmd::ChangeLine make) {
+            const std::string line = make();
             std::lock_guard<std::mutex> lock(linesMutex);
             lines.push_back(line);
         });
@@ -144,7 +145,7 @@ TEST_F(DspcmdTest, ChangesReachEveryClientOfTheBrowser)
 {
     Dspcmd other(rig.browser.get());
     std::vector<std::string> otherLines;
-    other.SetAsyncMessageSender([&](const std::string& line) { otherLines.push_back(line); });
+    other.SetAsyncMessageSender([&](Dspcmd::ChangeLine make) { otherLines.push_back(make()); });
 
     std::string reply;
     other.Run("param Amp/Gain set -6", reply);
