@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
 #include <future>
 #include <iostream>
@@ -59,16 +58,12 @@ struct DspTurnsTest : ::testing::Test {
         EXPECT_EQ(IModuleBrowser::kSuccess, rig.browser->GetParamID("Amp/Gain", &gain));
         rig.dsp.SetRecording(false);
     }
-    // The id of Amp/Gain as a command line gives it.
+    // The id of Amp/Gain, as a client reads it.
     std::string gainId()
     {
-        std::string text;
-        for (uint8_t b : rig.dsp.Framework().ParamAddress("Amp/Gain")) {
-            char two[3];
-            std::snprintf(two, sizeof two, "%02x", b);
-            text += two;
-        }
-        return text;
+        DspcmdProcessor client(rig.browser.get());
+        const std::string reply = client.ProcessCommand("-rc param Amp/Gain id\n");
+        return reply.rfind("00: ", 0) == 0 ? reply.substr(4, reply.size() - 5) : std::string();
     }
 
     simdsp::BrowserRig rig;
@@ -104,6 +99,7 @@ TEST_F(DspTurnsTest, TheUnitsSetAsksTheDspOnceWhateverTheClientsListening)
 TEST_F(DspTurnsTest, TheUnitsWorkEndsWhileClientsFloodTheDsp)
 {
     const std::string gain = gainId();
+    ASSERT_FALSE(gain.empty());
     const std::vector<std::function<std::string(std::mt19937&)>> families = {
         [&](std::mt19937& random) { return "pid " + gain + " set " + std::to_string(int(random() % 40) - 30); },
         [&](std::mt19937&) { return std::string("-rc param Amp/Gain get"); },
