@@ -2,6 +2,7 @@
 
 #include "diag/DspcmdText.h"
 #include "diag/Tokenise.h"
+#include "dspbrowser/Turns.h"
 
 #include <cctype>
 #include <iostream>
@@ -204,18 +205,23 @@ int Dspcmd::Run(const std::string& line, std::string& out)
 
     std::vector<std::string> words;
     tokenise(line, words);
-    const int r = commands.Handle(words);
+    // A client's line takes the DSP in turns with the unit's own work, within its share.
+    const int r = [&] {
+        dspbrowser::OutsideCaller outside;
+        return commands.Handle(words);
+    }();
 
     // A line that fails answers its failure, not what the words before it answered.
     if (r == IArgHandler::kError && !reply.failed)
         reply.Supersede();
     // A line whose commands made no entry answers with what they logged since the last
-    // entry: as a failure when one of them failed, else as a success (a saved or loaded
-    // preset, a set value).
-    if (!verbose && !reply.written) {
+    // entry: as a failure when one of them failed (in verbose mode too: a failure is always
+    // answered), else as a success (a saved or loaded preset, a set value), which verbose
+    // mode prints on the standard error instead.
+    if (!reply.written) {
         if (r == IArgHandler::kError)
             reply.Error(str(logText.str()));
-        else
+        else if (!verbose)
             reply.Write(str(logText.str()));
     }
     // Echoed data follows only the entry that counts it.
@@ -232,7 +238,7 @@ std::string Dspcmd::TakeData()
     return taken;
 }
 
-void Dspcmd::SetAsyncMessageSender(std::function<void(const std::string&)> sender)
+void Dspcmd::SetAsyncMessageSender(std::function<void(ChangeLine)> sender)
 {
     std::lock_guard<std::mutex> lock(senderMutex);
     asyncMessageSender = std::move(sender);

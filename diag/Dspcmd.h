@@ -88,8 +88,14 @@ public:
     void OnModuleChanged(IModuleBrowser* browser, IModuleBrowser::ModuleID module, IModuleBrowser::ParamID param,
                          Coordinate coord, float value, void const* source) override;
 
-    // Binds (or, with an empty callable, unbinds) the channel for the change lines.
-    void SetAsyncMessageSender(std::function<void(const std::string&)> sender);
+    // Makes a change line (asking the browser for the value and its text).
+    using ChangeLine = std::function<std::string()>;
+    // Binds (or, with an empty callable, unbinds) the channel for the change lines. The
+    // channel is given each line to make later, on the client's own thread: the thread that
+    // changed the value (the unit's own work, often) asks the DSP nothing for it.
+    void SetAsyncMessageSender(std::function<void(ChangeLine)> sender);
+    // What a change line counts toward the bound of what waits for its client.
+    static constexpr std::size_t kChangeLineBytes = 64;
     bool IsQuit() const { return quit.load() != 0; }
     unsigned GetDspNumber() const { return dspNumber; }
 
@@ -100,7 +106,7 @@ protected:
     Logger log;
     int verbose = 0;
     std::atomic<int> quit {0};
-    std::function<void(const std::string&)> asyncMessageSender;
+    std::function<void(ChangeLine)> asyncMessageSender;
     std::mutex senderMutex;  // guards asyncMessageSender: change lines come on other threads
     int target = kModule;
     IModuleBrowser::ParamID paramId;
@@ -132,6 +138,8 @@ private:
     void GatherModuleData(IModuleBrowser::ModuleID module, TiXmlElement* element);
     void DistributeModuleData(const std::string& path, TiXmlElement* element);
     void PrintParamMessage(IModuleBrowser* browser, IModuleBrowser::ParamID param, Coordinate at, float value);
+    static std::string ParamMessage(IModuleBrowser* browser, IModuleBrowser::ParamID param, Coordinate at,
+                                    float value);
 };
 
 // Text of a float as an output stream writes it by default ("0.5", "1e-07").

@@ -2,6 +2,7 @@
 #include "diag/Dspcmd.h"
 
 #include "diag/DspcmdText.h"
+#include "dspbrowser/Turns.h"
 #include "platform/core/Paths.h"
 
 #include <fstream>
@@ -270,11 +271,20 @@ void Dspcmd::OnModuleChanged(IModuleBrowser* changed, IModuleBrowser::ModuleID, 
 
 void Dspcmd::PrintParamMessage(IModuleBrowser* changed, IModuleBrowser::ParamID param, Coordinate at, float value)
 {
+    std::lock_guard<std::mutex> lock(senderMutex);
+    if (asyncMessageSender)
+        asyncMessageSender([changed, param, at, value] {
+            // Made for this client, as its own lines are: in turns with the unit's work.
+            dspbrowser::OutsideCaller outside;
+            return ParamMessage(changed, param, at, value);
+        });
+}
+
+std::string Dspcmd::ParamMessage(IModuleBrowser* changed, IModuleBrowser::ParamID param, Coordinate at, float value)
+{
     std::ostringstream line;
     line << "param " << quoted(changed->GetPath(param)) << " @ [" << at.row << "," << at.column
          << "] = " << StreamFormat(changed->GetValue(param, at)) << " ( "
          << changed->GetValueText(param, value, at) << " )\n";
-    std::lock_guard<std::mutex> lock(senderMutex);
-    if (asyncMessageSender)
-        asyncMessageSender(line.str());
+    return line.str();
 }

@@ -12,7 +12,8 @@ std::string DspcmdProcessor::ProcessCommand(const std::string& line)
 void DspcmdProcessor::SetAsyncMessageSender(IAsyncMessageSender* sender)
 {
     if (sender)
-        Dspcmd::SetAsyncMessageSender([sender](const std::string& text) { sender->SendAsyncMessage(text); });
+        Dspcmd::SetAsyncMessageSender(
+            [sender](ChangeLine make) { sender->SendAsyncMessageLater(std::move(make), kChangeLineBytes); });
     else
         Dspcmd::SetAsyncMessageSender(nullptr);
 }

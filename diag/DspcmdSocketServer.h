@@ -12,6 +12,9 @@
 class DspcmdProcessor : public Dspcmd, public ICommandProcessor {
 public:
     explicit DspcmdProcessor(IModuleBrowser* browser) : Dspcmd(browser) {}
+    // Leaves the browser's listeners first: a value set on another thread meanwhile reaches
+    // no processor that is being destroyed.
+    ~DspcmdProcessor() override { Quit(); }
 
     std::string ProcessCommand(const std::string& line) override;
     std::string TakeData() override { return Dspcmd::TakeData(); }

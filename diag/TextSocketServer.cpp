@@ -89,28 +89,42 @@ void TextSocketServer::TextClientConnection::SendAsyncMessage(const std::string&
     outputString(text);
 }
 
+void TextSocketServer::TextClientConnection::SendAsyncMessageLater(std::function<std::string()> make,
+                                                                  std::size_t size)
+{
+    queue(std::string(), std::move(make), size);
+}
+
 void TextSocketServer::TextClientConnection::outputString(const std::string& text, const std::string& data)
 {
     std::string out = FormatLines(text) + data;
     if (out.empty())
         return;
+    const std::size_t size = out.size();
+    queue(std::move(out), nullptr, size);
+}
+
+bool TextSocketServer::TextClientConnection::queue(std::string text, std::function<std::string()> make,
+                                                   std::size_t size)
+{
     {
         std::lock_guard<std::mutex> lock(_mutex);
         if (_overflowed)
-            return;
-        if (_queuedBytes + out.size() <= kMaxQueuedBytes) {
-            _queuedBytes += out.size();
-            _queue.push_back(std::move(out));
+            return false;
+        if (_queuedBytes + size <= kMaxQueuedBytes) {
+            _queuedBytes += size;
+            _queue.push_back(Entry {std::move(text), std::move(make), size});
         } else {
             // The client stopped reading while its output piles up: it is dropped. The
             // shutdown also ends a send blocked on the full connection.
-            std::deque<std::string>().swap(_queue);
+            std::deque<Entry>().swap(_queue);
             _queuedBytes = 0;
             _overflowed = true;
             shutdownSocket();
         }
     }
     _condition.notify_all();
+    return true;
 }
 
 bool TextSocketServer::TextClientConnection::readLine(std::string& raw)
@@ -156,11 +170,13 @@ void TextSocketServer::TextClientConnection::outputThread()
             if (_dead || _overflowed)
                 break;
             if (!_queue.empty()) {
-                std::string entry = std::move(_queue.front());
+                Entry entry = std::move(_queue.front());
                 _queue.pop_front();
-                _queuedBytes -= entry.size();
+                _queuedBytes -= entry.size;
                 lock.unlock();
-                _client.writeAll(entry.data(), entry.size());
+                if (entry.make)
+                    entry.text = FormatLines(entry.make());
+                _client.writeAll(entry.text.data(), entry.text.size());
                 lock.lock();
                 continue;
             }

@@ -15,6 +15,14 @@
 class IAsyncMessageSender {
 public:
     virtual void SendAsyncMessage(const std::string& text) = 0;
+    // Text made only when its turn to be sent comes, on the connection's own output thread:
+    // the work of making it (asking a DSP) falls on that client and not on the thread that had
+    // something to tell. It counts `size` bytes toward what may wait for the client.
+    virtual void SendAsyncMessageLater(std::function<std::string()> make, std::size_t size)
+    {
+        (void)size;
+        SendAsyncMessage(make());
+    }
 
 protected:
     ~IAsyncMessageSender() = default;
@@ -75,6 +83,7 @@ public:
         ~TextClientConnection() override;
 
         void SendAsyncMessage(const std::string& text) override;
+        void SendAsyncMessageLater(std::function<std::string()> make, std::size_t size) override;
         // Cuts the text into its complete, non-empty lines and queues them, followed by
         // `data` as it is, as one entry.
         void outputString(const std::string& text, const std::string& data = std::string());
@@ -89,8 +98,17 @@ public:
         // The next line from the client, read through the kept input; false when the
         // line would pass the length limit.
         bool readLine(std::string& raw);
+        // Queues an entry of `size` bytes, or drops the client when the queue would pass its
+        // bound; false when nothing more is queued.
+        bool queue(std::string text, std::function<std::string()> make, std::size_t size);
 
-        std::deque<std::string> _queue;
+        // What waits to be sent: text as it goes, or made when its turn comes.
+        struct Entry {
+            std::string text;
+            std::function<std::string()> make;
+            std::size_t size = 0;
+        };
+        std::deque<Entry> _queue;
         std::size_t _queuedBytes = 0;
         // Set when the input thread has ended (the client shut its sending side, a read
         // failed, a line was too long or the processor finished): the output thread sends

@@ -3,6 +3,7 @@
 #include "dspbrowser/Trace.h"
 #include "platform/interrupt/ThreadControl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -12,29 +13,10 @@ using Kelverstone::String;
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = std::lock_guard<dspbrowser::TurnGate>;
 
-// One busy flag per request type for the whole process: an exchange of a type that runs
-// in another browser is waited for, looking again every second.
-template <class T>
-std::atomic<bool>& busyFlag()
-{
-    static std::atomic<bool> flag{false};
-    return flag;
-}
-
-template <class T>
-class BusyGuard {
-public:
-    BusyGuard()
-    {
-        while (busyFlag<T>().exchange(true, std::memory_order_acquire))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    }
-    ~BusyGuard() { busyFlag<T>().store(false, std::memory_order_release); }
-    BusyGuard(const BusyGuard&) = delete;
-    BusyGuard& operator=(const BusyGuard&) = delete;
-};
+// How often a command server's client waiting for its answer looks whether it is to give way.
+constexpr auto kGiveWayLook = std::chrono::milliseconds(5);
 
 String decimal(unsigned value)
 {
@@ -92,6 +74,12 @@ IModuleBrowser::RC TindershotModuleBrowser::RxMessageQueue::GetMessageUntil(Cloc
     first->SetLink(nullptr);
     *message = first;
     return IModuleBrowser::kSuccess;
+}
+
+bool TindershotModuleBrowser::RxMessageQueue::WaitUntil(Clock::time_point deadline)
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    return _condition.wait_until(lock, deadline, [this] { return _head != nullptr; });
 }
 
 // ---- construction ----------------------------------------------------------------------
@@ -229,15 +217,26 @@ typename T::ResponseType* TindershotModuleBrowser::SendRequest(CTindershotAddres
                                                                unsigned int timeout) const
 {
     using R = typename T::ResponseType;
-    BusyGuard<T> busy;
     NoteCallingThread();
     NullLog log;
     if (SendMessage(address, request, &log) != kSuccess)
         return nullptr;
 
     auto deadline = RxMessageQueue::Clock::now() + std::chrono::milliseconds(timeout);
+    // A client of a command server whose request the DSP does not answer holds the DSP only
+    // within its share: while the unit's own work waits, its exchange is given up as timed out.
+    const bool outside = dspbrowser::OutsideCaller::here();
     for (;;) {
         RxMessageStream* message = nullptr;
+        while (outside) {
+            const auto now = RxMessageQueue::Clock::now();
+            if (now >= deadline || _responseQueue.WaitUntil(std::min(deadline, now + kGiveWayLook)))
+                break;
+            if (_mutex.mustGiveWay()) {
+                deadline = RxMessageQueue::Clock::now();
+                break;
+            }
+        }
         RC rc = _responseQueue.GetMessageUntil(deadline, timeout, &message, &log);
         if (rc != kSuccess) {
             dspbrowser::trace("Result error", "TindershotModuleBrowser::Result error: " + std::to_string(static_cast<int>(rc)));

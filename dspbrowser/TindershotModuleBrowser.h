@@ -17,6 +17,7 @@
 #include "dspbrowser/Message.h"
 #include "dspbrowser/RxMessageStream.h"
 #include "dspbrowser/TxMessageStream.h"
+#include "dspbrowser/Turns.h"
 #include "dspbrowser/ZkString.h"
 
 class TindershotModuleBrowser : public IModuleBrowser, public IPortListener {
@@ -53,6 +54,8 @@ public:
         // waits on. `timeout` is the wait the caller asked for, as printed on a time-out.
         IModuleBrowser::RC GetMessageUntil(Clock::time_point deadline, unsigned int timeout,
                                            RxMessageStream** message, ILog* log);
+        // Waits until a message is queued or `deadline`; whether one is queued. Takes none.
+        bool WaitUntil(Clock::time_point deadline);
 
     private:
         std::condition_variable _condition;
@@ -185,7 +188,9 @@ private:
     std::map<ParamID, String> _paramPaths;
     std::map<ModuleID, String> _modulePaths;
     std::map<MeterID, String> _meterPaths;
-    mutable std::recursive_mutex _mutex;
+    // Held by every operation for its whole run (recursive): the unit's own work and the
+    // command servers' clients take it in turns.
+    mutable dspbrowser::TurnGate _mutex;
     mutable TxMessageStream _txStream;
     RxMessageStream* _rxMessage = nullptr;
     mutable RxMessageQueue _asyncQueue;

@@ -29,8 +29,10 @@ struct Registry {
     std::vector<PeriodicTrace*> traces;
 };
 
-// Set while flushAll() runs: lines wait to be recorded until it is done, so that the traces it
-// waits for are let go at once, however many threads trace without pause.
+// Set while flushAll() runs, by the holder of the registry's lock: lines wait to be recorded
+// until it is done, so that the traces it waits for are let go at once, however many threads
+// trace without pause. They wait on that lock, asleep: a thread of a higher priority that
+// traces gives the processor to the flushing one, whatever their priorities.
 std::atomic<int> flushing { 0 };
 
 Registry& registry()
@@ -226,8 +228,9 @@ bool PeriodicTrace::trace(const std::string& kind, const std::string& line)
 
 bool PeriodicTrace::record(const std::string& kind, const std::string& line, const Clock::time_point* given)
 {
-    while (flushing.load(std::memory_order_acquire) > 0)
-        std::this_thread::yield();
+    while (flushing.load(std::memory_order_acquire) > 0) {
+        std::lock_guard<std::mutex> waitForTheEnd(registry().mutex);
+    }
     std::string out;
     bool printed = false;
     {
@@ -357,14 +360,14 @@ bool lockWithin(std::unique_lock<std::timed_mutex>& lock, std::chrono::milliseco
 
 void PeriodicTrace::flushAll()
 {
-    flushing.fetch_add(1, std::memory_order_acq_rel);
-    struct Done {
-        ~Done() { flushing.fetch_sub(1, std::memory_order_acq_rel); }
-    } done;
     Registry& traces = registry();
     std::unique_lock<std::mutex> lock(traces.mutex, std::try_to_lock);
     if (!lock.owns_lock())
         return;
+    flushing.fetch_add(1, std::memory_order_acq_rel);
+    struct Done {
+        ~Done() { flushing.fetch_sub(1, std::memory_order_acq_rel); }
+    } done;
     // Called from a signal handler too: nothing here takes memory, the lines are written as
     // they stand.
     for (PeriodicTrace* trace : traces.traces) {

@@ -26,7 +26,8 @@ protected:
         fw.AddModule("", "Copy", "CMixer", {{"inputs", 3}, {"outputs", 2}});
         fw.AddModule("", "Empty", "CEmpty");
         fw.AddModule("", "Meter", "CLevelMeter", {{"channels", 1}});
-        cmd.SetAsyncMessageSender([this](const std::string& line) {
+        cmd.SetAsyncMessageSender([this](Dspcmd::ChangeLine make) {
+            const std::string line = make();
             std::lock_guard<std::mutex> lock(linesMutex);
             lines.push_back(line);
         });
@@ -144,7 +145,7 @@ TEST_F(DspcmdTest, ChangesReachEveryClientOfTheBrowser)
 {
     Dspcmd other(rig.browser.get());
     std::vector<std::string> otherLines;
-    other.SetAsyncMessageSender([&](const std::string& line) { otherLines.push_back(line); });
+    other.SetAsyncMessageSender([&](Dspcmd::ChangeLine make) { otherLines.push_back(make()); });
 
     std::string reply;
     other.Run("param Amp/Gain set -6", reply);
@@ -304,11 +305,15 @@ TEST_F(DspcmdTest, HelpPageAndVerboseMode)
     for (const char* wrong : {"EOT", "x04", "QuitCloses", "data(int)", "newValue", "Specifiy", "receiveing"})
         EXPECT_EQ(help.find(wrong), std::string::npos) << wrong;
 
-    // In verbose mode a line without an entry sends nothing, in this and later lines; what
-    // it would have sent is printed, each line once a minute.
+    // Verbose mode, which stays on for the connection, prints the command log (each line
+    // once a minute). A line that fails answers its failure all the same, also after a word
+    // that answered, in this and later lines; a success without an answer of its own is
+    // printed only.
     testing::internal::CaptureStderr();
-    EXPECT_EQ(run("--verbose bogus"), "");
-    EXPECT_EQ(run("bogus"), "");
+    const std::string unrecognized = "error: unrecognized argument bogus\n" + kTry + "\n";
+    EXPECT_EQ(run("-rc --verbose id bogus"), "80: " + unrecognized);
+    EXPECT_EQ(run("bogus"), unrecognized);
+    EXPECT_EQ(run("-rc --timeout"), "80: error: --timeout requires 1 additional argument.\n\n");
     EXPECT_EQ(run("-rc id"), "00: \n");
     EXPECT_EQ(run("module Empty --info"), "");
     const std::string out = testing::internal::GetCapturedStderr();

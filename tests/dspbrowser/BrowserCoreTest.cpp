@@ -278,7 +278,9 @@ TEST(BrowserLifecycle, DestroyingDrainsBothQueues)
               "TindershotModuleBrowser::Timed out waiting for response:0\n");
 }
 
-TEST(BrowserLifecycle, SameRequestTypeWaitsForTheOtherBrowserOthersDoNot)
+// Each browser serves its own DSP: a slow exchange at one DSP holds no request of another,
+// of its type or any other.
+TEST(BrowserLifecycle, ASlowExchangeAtOneDspHoldsNoneAtAnother)
 {
     simdsp::BrowserRig a("DSP1", 2000);
     simdsp::BrowserRig b("DSP2", 2000);
@@ -288,20 +290,15 @@ TEST(BrowserLifecycle, SameRequestTypeWaitsForTheOtherBrowserOthersDoNot)
     ASSERT_EQ(b.browser->GetParamID("Mute", &muteB), IModuleBrowser::kSuccess);
 
     std::atomic<bool> slowDone{false};
-    a.dsp.InjectFault(Fault::Late(800));
+    a.dsp.InjectFault(Fault::Late(1500));
     std::thread slow([&] {
         a.browser->SetValue(muteA, 1.0f, Coordinate(0, 0), false);
         slowDone = true;
     });
     ASSERT_TRUE(a.dsp.WaitForRequests(2, 1000));  // the slow set-value is under way
 
-    // Another request type in the other browser runs at once.
     EXPECT_FLOAT_EQ(b.browser->GetValue(muteB, Coordinate(0, 0)), 0.0f);
-    EXPECT_FALSE(slowDone);
-    // The same type waits until the first exchange has ended.
-    auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(b.browser->SetValue(muteB, 1.0f, Coordinate(0, 0), false));
-    EXPECT_TRUE(slowDone);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_FALSE(slowDone);
     slow.join();
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -368,4 +371,121 @@ TEST(PeriodicTrace, TheEndPrintsTheCountsOfATraceBusyOnOtherThreads)
         std::fclose(sink);
         EXPECT_NE(out.find("more since the last line)"), std::string::npos) << "run " << run << ":\n" << out;
     }
+}
+
+namespace {
+
+// The state letter of a thread of this process ('R' running, 'S' asleep...).
+char threadState(pid_t tid)
+{
+    std::FILE* stat = std::fopen(("/proc/self/task/" + std::to_string(tid) + "/stat").c_str(), "r");
+    if (!stat)
+        return '?';
+    char text[512] = {};
+    const std::size_t got = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    const std::string line(text, got);
+    const std::size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+template <class Done>
+bool waitFor(Done done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+} // namespace
+
+// The end of the program on one processor while a thread of a higher real-time priority
+// traces: the tracing thread waits for the end's flush asleep, so the flushing thread, of a
+// lower priority, runs and ends. The flush is held in a write to a full pipe until the other
+// thread traces.
+TEST(PeriodicTrace, TheEndEndsBesideAThreadOfAHigherPriorityThatTraces)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    std::FILE* slow = ::fdopen(pipeEnds[1], "w");
+    ASSERT_NE(slow, nullptr);
+    auto* full = new PeriodicTrace(std::chrono::minutes(1), slow, 1);
+    full->trace("kind", "printed", at(1000ms));
+    full->trace("kind", "held back", at(1001ms));
+    const int flags = ::fcntl(pipeEnds[1], F_GETFL);
+    ::fcntl(pipeEnds[1], F_SETFL, flags | O_NONBLOCK);
+    const std::string filler(4096, 'x');
+    while (::write(pipeEnds[1], filler.data(), filler.size()) > 0) {
+    }
+    ::fcntl(pipeEnds[1], F_SETFL, flags);
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    auto* other = new PeriodicTrace(std::chrono::minutes(1), sink);
+
+    // Both threads on this processor; this one elsewhere, when there is another.
+    const int processor = ::sched_getcpu();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    cpu_set_t before;
+    ::sched_getaffinity(0, sizeof before, &before);
+    cpu_set_t rest = before;
+    CPU_CLR(processor, &rest);
+    if (CPU_COUNT(&rest) > 0)
+        ::sched_setaffinity(0, sizeof rest, &rest);
+    std::atomic<bool> refused { false };
+    auto placeAt = [&](int priority) {
+        sched_param param {};
+        param.sched_priority = priority;
+        if (::pthread_setaffinity_np(::pthread_self(), sizeof one, &one) != 0
+            || ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param) != 0)
+            refused = true;
+    };
+
+    std::atomic<pid_t> flusherId { 0 };
+    std::atomic<bool> flushed { false };
+    std::thread flusher([&] {
+        placeAt(10);
+        flusherId = static_cast<pid_t>(::gettid());
+        PeriodicTrace::flushAll();
+        flushed = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return flusherId != 0 && threadState(flusherId) == 'S'; }, 5000ms));
+    std::atomic<bool> tracing { false };
+    std::atomic<bool> traced { false };
+    std::thread tracer([&] {
+        placeAt(20);
+        tracing = true;
+        other->trace("kind", "line");
+        traced = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return tracing.load(); }, 5000ms));
+    std::thread reader([&] {
+        char chunk[4096];
+        while (::read(pipeEnds[0], chunk, sizeof chunk) > 0) {
+        }
+    });
+    const bool ended = waitFor([&] { return flushed && traced; }, 5000ms);
+    if (!ended) {
+        // Let them end all the same, at normal priority.
+        sched_param normal {};
+        ::pthread_setschedparam(tracer.native_handle(), SCHED_OTHER, &normal);
+        ::pthread_setschedparam(flusher.native_handle(), SCHED_OTHER, &normal);
+    }
+    tracer.join();
+    flusher.join();
+    ::sched_setaffinity(0, sizeof before, &before);
+    delete full;
+    std::fclose(slow);
+    reader.join();
+    ::close(pipeEnds[0]);
+    delete other;
+    std::fclose(sink);
+    if (refused)
+        GTEST_SKIP() << "no real-time priority on this host";
+    EXPECT_TRUE(ended) << "the end's flush did not end beside the tracing thread";
 }
