@@ -70,6 +70,12 @@ bool DispatcherBase::runOne()
     return more;
 }
 
+bool DispatcherBase::nextIs(const std::function<bool(DispatchHandler&)>& test)
+{
+    std::lock_guard<std::mutex> lock(queueMutex);
+    return !handlers.empty() && test(*handlers.front());
+}
+
 void DispatcherBase::stop()
 {
     {

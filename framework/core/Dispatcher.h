@@ -81,6 +81,9 @@ public:
     // throws has left the queue and is still deleted when it asks for it; the exception
     // then passes to the caller.
     bool runOne();
+    // True when a handler is queued and `test` holds for the one runOne would run next;
+    // `test` runs under the queue's lock and must neither post nor remove.
+    bool nextIs(const std::function<bool(DispatchHandler&)>& test);
     // Final: runOne and waitForRun return at once from now on; queued handlers stay.
     void stop();
     bool running() const { return stopped.load() == 0; }

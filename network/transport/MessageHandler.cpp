@@ -1,6 +1,9 @@
 #include "network/transport/MessageHandler.h"
 
 #include "framework/core/PeriodicTrace.h"
+#include "network/messages/MessageHeader.h"
+#include "network/messages/MessageIds.h"
+#include "network/messages/ValueMessages.h"
 
 #include <thread>
 
@@ -80,6 +83,31 @@ void MessageHandler::postEvent(const bytes& message)
         return;
     }
     _dispatcher->post(new ZynbusDispatchHandlerDataMsg(this, message, datagrams));
+}
+
+bool MessageHandler::nextSetsOnly(Vorn::DispatcherBase& dispatcher, unsigned char vd, unsigned int object,
+                                  unsigned short sv)
+{
+    return dispatcher.nextIs([&](Vorn::DispatchHandler& next) {
+        const auto* data = dynamic_cast<const ZynbusDispatchHandlerDataMsg*>(&next);
+        if (!data)
+            return false;
+        try {
+            const MessageHeader header(data->message());
+            const ZynbusAddressImpl& target = header.getDestinationAddress();
+            if (header.getMessageId() != MSG_MULTI_SV_SET || target.getVD() != vd || target.getObject() != object)
+                return false;
+            const MultiSVSetInformation sets(data->message());
+            if (sets.getEntryCount() == 0)
+                return false;
+            for (unsigned short i = 0; i < sets.getEntryCount(); ++i)
+                if (sets.getEntryAt(i)->getID() != sv)
+                    return false;
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    });
 }
 
 void MessageHandler::postEvent(unsigned short node, MessageType type)

@@ -112,6 +112,11 @@ public:
     void postEvent(const bytes& message);
     void postEvent(unsigned short node, MessageType type);
 
+    // True when the next work `dispatcher` runs is a received set (typed values) of state
+    // variable `sv` alone, on object `object` of virtual device `vd`.
+    static bool nextSetsOnly(Vorn::DispatcherBase& dispatcher, unsigned char vd, unsigned int object,
+                             unsigned short sv);
+
     // Datagrams waiting for the main thread now, and dropped so far since the queue was full.
     static int waitingDatagrams();
     static unsigned long droppedDatagrams();
@@ -164,6 +169,7 @@ public:
             if (!cancelled)
                 _owner->notifyEvent(_message);
         }
+        const bytes& message() const { return _message; }
 
     private:
         bytes _message;
