@@ -20,6 +20,7 @@ thread_local std::uint64_t datagramFrom = 0;
 // messages), an address's datagrams share theirs, and datagrams from nowhere named share one.
 constexpr std::uint64_t DATAGRAMS = std::uint64_t { 1 } << 63;
 constexpr std::uint64_t UNNAMED_DATAGRAMS = DATAGRAMS | (std::uint64_t { 1 } << 32);
+constexpr std::uint64_t NODE_EVENTS = DATAGRAMS | (std::uint64_t { 2 } << 32);
 
 std::uint64_t senderOf(const WaitingCount& stream)
 {
@@ -156,8 +157,10 @@ void MessageHandler::postEvent(unsigned short node, MessageType type)
         notifyEvent(node, type);
         return;
     }
-    // After the node's messages waiting, in their turns.
-    _dispatcher->post(new ZynbusDispatchHandlerNodeMsg(this, type, node, lastSenders()[node].load()));
+    // After the node's messages waiting, in their turns; before a connection's first message,
+    // in turns of the node's own that begin before that connection's.
+    const std::uint64_t last = lastSenders()[node].load();
+    _dispatcher->post(new ZynbusDispatchHandlerNodeMsg(this, type, node, last != 0 ? last : NODE_EVENTS | node));
 }
 
 void MessageHandler::notifyEvent(const bytes& message)
