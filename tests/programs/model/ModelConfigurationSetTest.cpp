@@ -17,6 +17,8 @@
 using namespace zynbuslibrary;
 using agentpeer::encodedOf;
 using agentpeer::Peer;
+using agentpeer::ids;
+using agentpeer::numberOf;
 using consoletest::TcpPeer;
 using testsupport::ModelProcess;
 
@@ -25,33 +27,6 @@ namespace {
 constexpr unsigned short CONFIGURATION = 2;
 constexpr unsigned short CONFIGURATION_CHANGING = 3;
 constexpr unsigned short DEVICE_BUSY = 9;
-
-ValueList ids(std::initializer_list<unsigned short> list)
-{
-    ValueList out;
-    for (unsigned short id : list)
-        out.add(BaseValueGroup(id));
-    return out;
-}
-
-template <class T>
-bool read(const BaseValueGroup* entry, long long& out)
-{
-    if (const auto* typed = dynamic_cast<const SVInfo<T>*>(entry)) {
-        out = static_cast<long long>(typed->getValue());
-        return true;
-    }
-    return false;
-}
-
-long long numberOf(const BaseValueGroup* entry)
-{
-    long long out = -999;
-    read<char>(entry, out) || read<signed char>(entry, out) || read<unsigned char>(entry, out) ||
-        read<short>(entry, out) || read<unsigned short>(entry, out) || read<int>(entry, out) ||
-        read<unsigned int>(entry, out);
-    return out;
-}
 
 MultiSVSet configurationSet(const Peer& peer, unsigned int value)
 {
