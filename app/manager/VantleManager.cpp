@@ -28,6 +28,7 @@
 #include "framework/xml/DAParser.h"
 #include "framework/xml/DesignParser.h"
 #include "framework/xml/POParser.h"
+#include "network/transport/MessageHandler.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Random.h"
 #include "platform/net/Ethernet.h"
@@ -251,10 +252,14 @@ void VantleManager::normalBoot(std::shared_ptr<VantleDigBoardDriver> board)
     if (controller)
         controller->bootComplete();
 
-    // From here on a configuration set switches on the main loop, one waiting at most; the
-    // boot's own (the stored configuration) was made in order above.
-    if (auto* node = dynamic_cast<VantleNode*>(getNode()->findVD(0, Admin)))
-        node->SetDispatcher(dispatcher);
+    // From here on a configuration set that the main thread's next work sets again is left
+    // to that set; the boot's own (the stored configuration) was made in order above.
+    if (auto* node = dynamic_cast<VantleNode*>(getNode()->findVD(0, Admin))) {
+        Vorn::DispatcherBase* mainThread = dispatcher;
+        node->SetOvertaken([mainThread] {
+            return zynbuslibrary::MessageHandler::nextSetsOnly(*mainThread, 0, 0, VantleNode::kConfiguration);
+        });
+    }
 
     bootCompleteFlag = true;
     eventLog->reportEvent(6, 0x801B, VantleZynEventLog::Priority2, "System Boot", nullptr);

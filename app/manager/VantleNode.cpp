@@ -1,6 +1,5 @@
 #include "app/manager/VantleNode.h"
 
-#include "framework/core/Dispatcher.h"
 #include "framework/core/PeriodicTrace.h"
 #include "framework/core/VornException.h"
 #include "framework/objects/AttributeBase.h"
@@ -121,8 +120,6 @@ VantleNode::VantleNode(unsigned short classId)
 
 VantleNode::~VantleNode()
 {
-    if (dispatcher)
-        dispatcher->removeHandlers(this, false);
     std::cout << "Deleting VD VantleNode" << std::endl;
 }
 
@@ -190,28 +187,37 @@ void VantleNode::onConfigurationChange(double value)
 {
     if (!manager)
         return;
-    if (getSVValue<signed char>(kConfigurationGuard) != 0)
+    if (getSVValue<signed char>(kConfigurationGuard) != 0 || keepingActive)
         return;
-    if (!dispatcher) {
-        switchConfiguration(value);
+    // The switch runs here, inside the change, so that every message and command after the
+    // set is handled against the configuration it made (or the one that stays). A switch
+    // holds the main thread for long, and a peer may set the configuration faster than
+    // switches run: one that the very next work of the main thread replaces by another set
+    // of the configuration is left to that set, so that the last one asked for is made and
+    // sets waiting one behind the other cost one switch.
+    if (overtaken && isSwitch(value) && overtaken()) {
+        say("configuration overtaken", "*****************Configuration Change to " + text(value) +
+                                           " overtaken by the next set");
+        // Until that set is handled, the state variable reads the configuration that stays:
+        // other senders' work may come first.
+        keepingActive = true;
+        try {
+            setSV(kConfiguration, Vorn::ZynValue(nodeConfiguration == 7 ? 0u : nodeConfiguration));
+        } catch (...) {
+            keepingActive = false;
+            throw;
+        }
+        keepingActive = false;
         return;
     }
-    // A switch holds the main thread for long, and a peer may set the configuration faster
-    // than switches run: the switch runs after the message that asked for it, and one asked
-    // for while another waits replaces it, so that at most one waits and the last one asked
-    // for is the one made.
-    const bool waiting = waitingSwitch.has_value();
-    waitingSwitch = value;
-    if (waiting)
-        return;
-    dispatcher->postFunction(
-        [this] {
-            const double asked = *waitingSwitch;
-            waitingSwitch.reset();
-            if (getSVValue<signed char>(kConfigurationGuard) == 0)
-                switchConfiguration(asked);
-        },
-        this);
+    switchConfiguration(value);
+}
+
+bool VantleNode::isSwitch(double value)
+{
+    const unsigned int active = nodeConfiguration == 7 ? 0 : nodeConfiguration;
+    return value >= 1.0 && value <= 6.0 && value == static_cast<double>(static_cast<unsigned int>(value)) &&
+           static_cast<unsigned int>(value) != active;
 }
 
 void VantleNode::switchConfiguration(double value)

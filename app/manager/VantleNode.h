@@ -5,7 +5,7 @@
 // (7), a shutdown (8) and the busy indicator "DeviceBusy".
 #include "framework/objects/VD.h"
 
-#include <optional>
+#include <functional>
 #include <string>
 
 namespace Vorn {
@@ -46,10 +46,10 @@ public:
     ~VantleNode() override;
 
     void SetManager(NodeManagerActions* manager) { this->manager = manager; }
-    // The main thread's dispatcher: a configuration set there switches after the message
-    // that set it, and one set while another switch waits replaces that one. Without one,
-    // a set switches at once.
-    void SetDispatcher(Vorn::DispatcherBase* dispatcher) { this->dispatcher = dispatcher; }
+    // Asked before a set of the configuration switches: true when the main thread's next
+    // work sets the configuration again, which then replaces this set without a switch of
+    // its own. Without it, every set switches.
+    void SetOvertaken(std::function<bool()> overtaken) { this->overtaken = std::move(overtaken); }
 
     void onSVChange(Vorn::SVBase& sv, bool changed, const Vorn::GlobalAddress& origin) override;
     void onAttributeChange(unsigned short id, Vorn::AttributeBase& attribute,
@@ -71,12 +71,14 @@ private:
     void onLocateChange(double value);
     void onConfigurationChange(double value);
     void switchConfiguration(double value);
+    // A product configuration other than the active one.
+    static bool isSwitch(double value);
     void onBackupChange(double value);
     void setBusy(int value);
     void setSV(unsigned short id, const Vorn::ZynValue& value);
 
     NodeManagerActions* manager = nullptr;
-    Vorn::DispatcherBase* dispatcher = nullptr;
-    // The configuration asked for last while its switch waits for the main thread.
-    std::optional<double> waitingSwitch;
+    std::function<bool()> overtaken;
+    // While a set left to the next one puts the configuration that stays back.
+    bool keepingActive = false;
 };

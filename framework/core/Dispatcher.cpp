@@ -12,10 +12,10 @@ void sleepPoll(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(m
 
 DispatcherBase::~DispatcherBase()
 {
-    std::deque<DispatchHandler*> left;
+    std::vector<DispatchHandler*> left;
     {
         std::lock_guard<std::mutex> lock(queueMutex);
-        left.swap(handlers);
+        left = handlers.takeAll();
     }
     for (DispatchHandler* h : left)
         if (h->needsDelete())
@@ -27,8 +27,23 @@ void DispatcherBase::post(DispatchHandler* handler)
     while (draining.load())
         sleepPoll(pollMs);
     std::lock_guard<std::mutex> lock(queueMutex);
-    handlers.push_back(handler);
+    handlers.push(handler->sender(), handler, handler->weight(), false);
     queueCondition.notify_one();
+}
+
+int DispatcherBase::offer(DispatchHandler* handler)
+{
+    while (draining.load())
+        sleepPoll(pollMs);
+    std::vector<DispatchHandler*> dropped;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        dropped = handlers.push(handler->sender(), handler, handler->weight(), true);
+        queueCondition.notify_one();
+    }
+    const int count = static_cast<int>(dropped.size());
+    release(dropped, true, false);
+    return count;
 }
 
 void DispatcherBase::waitForRun()
@@ -52,22 +67,43 @@ bool DispatcherBase::runOne()
         std::lock_guard<std::mutex> lock(queueMutex);
         if (stopped.load() || handlers.empty())
             return false;
-        handler = handlers.front();
-        handlers.pop_front();
+        handler = handlers.take();
         more = !handlers.empty();
     }
     // Asked before the run: a long-lived handler may end its own life inside runHandler.
     const bool owned = handler->needsDelete();
+    // Its sender's turns are charged with the time it took.
+    const auto start = std::chrono::steady_clock::now();
+    auto charge = [this, start] {
+        const auto spent = std::chrono::steady_clock::now() - start;
+        std::lock_guard<std::mutex> lock(queueMutex);
+        handlers.charge(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count());
+    };
     try {
         handler->runHandler(this, false);
     } catch (...) {
+        charge();
         if (owned)
             delete handler;
         throw;
     }
+    charge();
     if (owned)
         delete handler;
     return more;
+}
+
+std::size_t DispatcherBase::offeredWeight()
+{
+    std::lock_guard<std::mutex> lock(queueMutex);
+    return handlers.waitingBoundedBytes();
+}
+
+bool DispatcherBase::nextIs(const std::function<bool(DispatchHandler&)>& test)
+{
+    std::lock_guard<std::mutex> lock(queueMutex);
+    DispatchHandler* const* next = handlers.peek();
+    return next && test(**next);
 }
 
 void DispatcherBase::stop()
@@ -104,7 +140,7 @@ void DispatcherBase::waitWhilePaused()
         sleepPoll(pollMs);
 }
 
-void DispatcherBase::release(std::deque<DispatchHandler*>& taken, bool runRemoved, bool deleteAll)
+void DispatcherBase::release(std::vector<DispatchHandler*>& taken, bool runRemoved, bool deleteAll)
 {
     std::exception_ptr failure;
     for (DispatchHandler* h : taken) {
@@ -126,13 +162,10 @@ void DispatcherBase::removeHandlers(void* owner, bool runRemoved)
 {
     if (runRemoved)
         waitWhilePaused();
-    std::deque<DispatchHandler*> taken;
+    std::vector<DispatchHandler*> taken;
     {
         std::lock_guard<std::mutex> lock(queueMutex);
-        std::deque<DispatchHandler*> kept;
-        for (DispatchHandler* h : handlers)
-            (h->isOwnedBy(owner) ? taken : kept).push_back(h);
-        handlers.swap(kept);
+        taken = handlers.removeIf([owner](DispatchHandler* const& h) { return h->isOwnedBy(owner); });
     }
     release(taken, runRemoved, false);
 }
@@ -141,10 +174,10 @@ void DispatcherBase::removeAllHandlers(bool runRemoved, bool deleteAll)
 {
     if (runRemoved)
         waitWhilePaused();
-    std::deque<DispatchHandler*> taken;
+    std::vector<DispatchHandler*> taken;
     {
         std::lock_guard<std::mutex> lock(queueMutex);
-        taken.swap(handlers);
+        taken = handlers.takeAll();
     }
     release(taken, runRemoved, deleteAll);
 }

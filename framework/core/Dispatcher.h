@@ -1,7 +1,10 @@
 #pragma once
-// The dispatcher: a thread-safe first-in, first-out queue of handlers that one thread runs
-// while any thread may post; timers that post themselves every period; and a dispatcher
-// that runs its queue on a thread of its own.
+// The dispatcher: a thread-safe queue of handlers that one thread runs while any thread may
+// post, in turns between their senders (Turns.h): each sender's handlers first in, first out,
+// the thread's own (every handler that names no sender) together; timers that post themselves
+// every period; and a dispatcher that runs its queue on a thread of its own.
+#include "framework/core/Turns.h"
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
@@ -30,6 +33,10 @@ public:
         (void)owner;
         return false;
     }
+    // Whose work it is (0: the running thread's own), for the turns between senders.
+    virtual std::uint64_t sender() const { return 0; }
+    // What it weighs while it waits, for the bound of what a sender may have waiting.
+    virtual std::size_t weight() const { return 0; }
 };
 
 class EmptyDispatchHandler : public DispatchHandler {
@@ -67,8 +74,21 @@ public:
     // Deletes the queued handlers that ask for it, without running any.
     virtual ~DispatcherBase();
 
-    // Appends the handler and wakes a waiting thread; blocks while the dispatcher drains.
+    // What may wait from senders that can send without end (offer): a sender's handlers
+    // together, and all of theirs together. Only a sender's first is taken in beyond.
+    static constexpr std::size_t SENDER_WEIGHT = 64 * 1024;
+    static constexpr std::size_t OFFERED_WEIGHT = 1024 * 1024;
+
+    // Appends the handler to its sender's and wakes a waiting thread; blocks while the
+    // dispatcher drains.
     virtual void post(DispatchHandler* handler);
+    // Posts the handler within the bounds of what waits from senders that can send without
+    // end: beyond them it, or the latest handlers of the sender that has most waiting, are
+    // given up (run removed, deleted when they ask for it). Returns how many were given up;
+    // the check and the count are one step, whatever the threads that offer.
+    int offer(DispatchHandler* handler);
+    // The weight of the offered handlers waiting now.
+    std::size_t offeredWeight();
     // Posts a function as a FunctionDispatchHandler.
     void postFunction(std::function<void()> work, void* owner = nullptr)
     {
@@ -81,6 +101,9 @@ public:
     // throws has left the queue and is still deleted when it asks for it; the exception
     // then passes to the caller.
     bool runOne();
+    // True when a handler is queued and `test` holds for the one runOne would run next;
+    // `test` runs under the queue's lock and must neither post nor remove.
+    bool nextIs(const std::function<bool(DispatchHandler&)>& test);
     // Final: runOne and waitForRun return at once from now on; queued handlers stay.
     void stop();
     bool running() const { return stopped.load() == 0; }
@@ -99,7 +122,7 @@ protected:
     static constexpr int pollMs = 50;
 
     std::atomic<int> stopped { 0 };
-    std::deque<DispatchHandler*> handlers;
+    Turns<DispatchHandler*> handlers { { SENDER_WEIGHT, OFFERED_WEIGHT, 4096 } };
     std::mutex queueMutex;
     std::condition_variable queueCondition;
     std::atomic<int> draining { 0 };
@@ -110,7 +133,7 @@ private:
     // Runs and deletes handlers already taken off the queue. This happens outside the
     // queue lock, so that a removed handler may post or remove (a timer deleted here
     // removes itself); the first exception passes on once every handler was dealt with.
-    void release(std::deque<DispatchHandler*>& taken, bool runRemoved, bool deleteAll);
+    void release(std::vector<DispatchHandler*>& taken, bool runRemoved, bool deleteAll);
 };
 
 class ThreadedDispatcher : public DispatcherBase {

@@ -195,12 +195,14 @@ void SubscriptionCallback::send(Vorn::ZynObject& object, Vorn::SVBase& sv)
 
 void SubscriptionCallback::finaliseMultiObjectSVSetForSending(PackMultiObjectSVSet& packer)
 {
-    auto* registry = static_cast<NetworkSubscriptionImpl*>(owner);
+    // Sent here, not later: the values packed after this batch (sent at the next tick, or
+    // in the next full batch) must reach the subscriber after it, so that the last value it
+    // receives of each state variable is the unit's.
     packer.finalisePayload();
-    std::shared_ptr<SubscriptionCallback> self = shared_from_this();
-    ObjectCollection copy(packer.getFinishedObjects());
-    registry->getDispatcher()->post(new SubscriptionHandler(self, std::move(copy), packer.getVirtualDeviceId()));
+    ObjectCollection batch(packer.getFinishedObjects());
+    const unsigned char vd = packer.getVirtualDeviceId();
     packer.clearPayload();
+    sendMultiObjectSVSet(vd, batch);
 }
 
 void SubscriptionCallback::sendMultiObjectSVSet()
@@ -249,22 +251,6 @@ void SubscriptionCallback::onAttributeChange(Vorn::ZynObject& object, Vorn::Attr
     source.setVD(changedAt.vd);
     source.setObject(changedAt.object);
     client->getProvider()->sendAttributes(source, subscriberAddress, list);
-}
-
-// ---- the send handler
-
-SubscriptionHandler::SubscriptionHandler(std::shared_ptr<SubscriptionCallback> callback, ObjectCollection values,
-                                         unsigned char vd)
-    : callback(std::move(callback)), values(std::move(values)), vd(vd)
-{
-}
-
-SubscriptionHandler::~SubscriptionHandler() = default;
-
-void SubscriptionHandler::runHandler(Vorn::DispatcherBase*, bool removed)
-{
-    if (!removed)
-        callback->sendMultiObjectSVSet(vd, values);
 }
 
 // ---- the registry

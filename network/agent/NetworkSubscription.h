@@ -85,22 +85,6 @@ private:
     std::string description;
 };
 
-// A finished batch on its way to the dispatcher; the shared reference keeps its callback.
-class SubscriptionHandler : public Vorn::DispatchHandler {
-public:
-    SubscriptionHandler(std::shared_ptr<SubscriptionCallback> callback, zynbuslibrary::ObjectCollection values,
-                        unsigned char vd);
-    ~SubscriptionHandler() override;
-    void runHandler(Vorn::DispatcherBase* dispatcher, bool removed) override;
-    bool needsDelete() override { return true; }
-    bool isOwnedBy(void* owner) override { return owner == callback.get(); }
-
-private:
-    std::shared_ptr<SubscriptionCallback> callback;
-    zynbuslibrary::ObjectCollection values;
-    unsigned char vd;
-};
-
 class NetworkSubscriptionImpl : public Vorn::ObjectCallbackOwner {
 public:
     NetworkSubscriptionImpl(Vorn::DispatcherBase* dispatcher, Vorn::ZynInterface* zynInterface);

@@ -1,6 +1,9 @@
 #include "network/transport/MessageHandler.h"
 
 #include "framework/core/PeriodicTrace.h"
+#include "network/messages/MessageHeader.h"
+#include "network/messages/MessageIds.h"
+#include "network/messages/ValueMessages.h"
 
 #include <thread>
 
@@ -11,6 +14,37 @@ Vorn::DispatcherBase* MessageHandler::_dispatcher = nullptr;
 namespace {
 
 thread_local const WaitingCount* handingOver = nullptr;
+thread_local std::uint64_t datagramFrom = 0;
+
+// The turns of the main thread: a connection's are its own (named by its count of waiting
+// messages), an address's datagrams share theirs, and datagrams from nowhere named share one.
+constexpr std::uint64_t DATAGRAMS = std::uint64_t { 1 } << 63;
+constexpr std::uint64_t UNNAMED_DATAGRAMS = DATAGRAMS | (std::uint64_t { 1 } << 32);
+constexpr std::uint64_t NODE_EVENTS = DATAGRAMS | (std::uint64_t { 2 } << 32);
+
+std::uint64_t senderOf(const WaitingCount& stream)
+{
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(stream.get()));
+}
+
+// The connection whose last message came from each node: its node events follow its messages
+// (a datagram names whatever node its sender likes, so none is noted for one).
+std::atomic<std::uint64_t>* lastSenders()
+{
+    static auto* senders = new std::atomic<std::uint64_t>[65536]();
+    return senders;
+}
+
+void noteSender(const bytes& message, std::uint64_t sender)
+{
+    if (message.size() < MessageHeader::getDefaultHeaderLength())
+        return;
+    try {
+        lastSenders()[MessageHeader(message).getSourceAddress().getNode()].store(sender);
+    } catch (const std::exception&) {
+        // Not a message the sinks can read either.
+    }
+}
 
 // Used by every thread until the process ends: never destroyed.
 const WaitingCount& datagramsWaiting()
@@ -36,6 +70,16 @@ FromStream::~FromStream()
 const WaitingCount* FromStream::current()
 {
     return handingOver;
+}
+
+FromDatagram::FromDatagram(unsigned int address) : _previous(datagramFrom)
+{
+    datagramFrom = DATAGRAMS | address;
+}
+
+FromDatagram::~FromDatagram()
+{
+    datagramFrom = _previous;
 }
 
 int MessageHandler::waitingDatagrams()
@@ -64,22 +108,47 @@ void MessageHandler::postEvent(const bytes& message)
         return;
     }
     if (const WaitingCount* stream = FromStream::current()) {
-        _dispatcher->post(new ZynbusDispatchHandlerDataMsg(this, message, *stream));
+        noteSender(message, senderOf(*stream));
+        _dispatcher->post(new ZynbusDispatchHandlerDataMsg(this, message, *stream, senderOf(*stream)));
         return;
     }
-    const WaitingCount& datagrams = datagramsWaiting();
-    if (datagrams->load() >= WAITING_DATAGRAMS) {
-        const unsigned long dropped = datagramsDropped.fetch_add(1) + 1;
-        Vorn::traceOutput("Datagram dropped: " + std::to_string(WAITING_DATAGRAMS) +
-                              " wait for the main thread already (" + std::to_string(dropped) + " dropped so far)",
-                          "datagram dropped");
-        // The receiving thread runs at the main thread's priority, on its processor: while a
-        // flood only fills what the main thread has to take, it gives the processor to the
-        // main thread rather than spinning through datagrams it drops.
-        std::this_thread::yield();
+    const std::uint64_t sender = datagramFrom != 0 ? datagramFrom : UNNAMED_DATAGRAMS;
+    const int dropped = _dispatcher->offer(new ZynbusDispatchHandlerDataMsg(this, message, datagramsWaiting(), sender));
+    if (dropped == 0)
         return;
-    }
-    _dispatcher->post(new ZynbusDispatchHandlerDataMsg(this, message, datagrams));
+    const unsigned long total = datagramsDropped.fetch_add(static_cast<unsigned long>(dropped)) + dropped;
+    Vorn::traceOutput("Datagram dropped: the bound of what waits for the main thread is reached (" +
+                          std::to_string(total) + " dropped so far)",
+                      "datagram dropped");
+    // The receiving thread runs at the main thread's priority, on its processor: while a
+    // flood only fills what the main thread has to take, it gives the processor to the
+    // main thread rather than spinning through datagrams it drops.
+    std::this_thread::yield();
+}
+
+bool MessageHandler::nextSetsOnly(Vorn::DispatcherBase& dispatcher, unsigned char vd, unsigned int object,
+                                  unsigned short sv)
+{
+    return dispatcher.nextIs([&](Vorn::DispatchHandler& next) {
+        const auto* data = dynamic_cast<const ZynbusDispatchHandlerDataMsg*>(&next);
+        if (!data)
+            return false;
+        try {
+            const MessageHeader header(data->message());
+            const ZynbusAddressImpl& target = header.getDestinationAddress();
+            if (header.getMessageId() != MSG_MULTI_SV_SET || target.getVD() != vd || target.getObject() != object)
+                return false;
+            const MultiSVSetInformation sets(data->message());
+            if (sets.getEntryCount() == 0)
+                return false;
+            for (unsigned short i = 0; i < sets.getEntryCount(); ++i)
+                if (sets.getEntryAt(i)->getID() != sv)
+                    return false;
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    });
 }
 
 void MessageHandler::postEvent(unsigned short node, MessageType type)
@@ -88,7 +157,10 @@ void MessageHandler::postEvent(unsigned short node, MessageType type)
         notifyEvent(node, type);
         return;
     }
-    _dispatcher->post(new ZynbusDispatchHandlerNodeMsg(this, type, node));
+    // After the node's messages waiting, in their turns; before a connection's first message,
+    // in turns of the node's own that begin before that connection's.
+    const std::uint64_t last = lastSenders()[node].load();
+    _dispatcher->post(new ZynbusDispatchHandlerNodeMsg(this, type, node, last != 0 ? last : NODE_EVENTS | node));
 }
 
 void MessageHandler::notifyEvent(const bytes& message)

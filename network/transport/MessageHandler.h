@@ -7,6 +7,7 @@
 #include "network/transport/Sinks.h"
 
 #include <atomic>
+#include <cstdint>
 #include <list>
 #include <memory>
 
@@ -62,6 +63,7 @@ using WaitingCount = std::shared_ptr<std::atomic<int>>;
 
 // While a connection hands over what it read on this thread, the messages posted meanwhile
 // are counted as its own: it reads no more while too many of them wait (WAITING_FROM_STREAM).
+// They are its own turns of the main thread, too.
 class FromStream {
 public:
     explicit FromStream(const WaitingCount& waiting);
@@ -75,11 +77,27 @@ private:
     const WaitingCount* _previous;
 };
 
+// While a datagram from an IPv4 address is handed over on this thread, what is posted
+// meanwhile is that address's: its turns of the main thread, and its share of what may wait.
+class FromDatagram {
+public:
+    explicit FromDatagram(unsigned int address);
+    ~FromDatagram();
+    FromDatagram(const FromDatagram&) = delete;
+    FromDatagram& operator=(const FromDatagram&) = delete;
+
+private:
+    std::uint64_t _previous;
+};
+
 class MessageHandler : public MessageHandlerBase {
 public:
-    // What waits for the main thread is bounded. Datagrams: at most this many wait together,
-    // a further one is dropped and counted (a sender with no session can send without end).
-    static constexpr int WAITING_DATAGRAMS = 1024;
+    // What waits for the main thread is bounded, and it takes its senders' work in turns
+    // (Dispatcher.h): each connection's, each address's datagrams, and the unit's own.
+    // Datagrams: a sender with no session can send without end, so they are offered within
+    // the bound of bytes of what waits from one address and from all together
+    // (DispatcherBase::SENDER_WEIGHT, OFFERED_WEIGHT); beyond, the fullest address's latest
+    // gives way, and each one dropped is counted.
     // One connection's messages: while this many wait, its reads wait (TcpSocket), so that a
     // peer that sends faster than the unit answers slows its own connection only.
     static constexpr int WAITING_FROM_STREAM = 64;
@@ -112,7 +130,12 @@ public:
     void postEvent(const bytes& message);
     void postEvent(unsigned short node, MessageType type);
 
-    // Datagrams waiting for the main thread now, and dropped so far since the queue was full.
+    // True when the next work `dispatcher` runs is a received set (typed values) of state
+    // variable `sv` alone, on object `object` of virtual device `vd`.
+    static bool nextSetsOnly(Vorn::DispatcherBase& dispatcher, unsigned char vd, unsigned int object,
+                             unsigned short sv);
+
+    // Datagrams waiting for the main thread now, and dropped so far for the bound.
     static int waitingDatagrams();
     static unsigned long droppedDatagrams();
     void notifyEvent(const bytes& message);
@@ -131,8 +154,10 @@ public:
 
     class ZynbusDispatchHandlerNodeMsg : public ZynbusDispatchHandlerBase {
     public:
-        ZynbusDispatchHandlerNodeMsg(MessageHandler* owner, MessageType type, unsigned short node)
-            : ZynbusDispatchHandlerBase(owner, type), _node(node)
+        // `sender`: whose turns it takes (those of the node's messages, after them).
+        ZynbusDispatchHandlerNodeMsg(MessageHandler* owner, MessageType type, unsigned short node,
+                                     std::uint64_t sender = 0)
+            : ZynbusDispatchHandlerBase(owner, type), _node(node), _sender(sender)
         {
         }
         void runHandler(Vorn::DispatcherBase*, bool cancelled) override
@@ -140,16 +165,21 @@ public:
             if (!cancelled)
                 _owner->notifyEvent(_node, _type);
         }
+        std::uint64_t sender() const override { return _sender; }
 
     private:
         unsigned short _node;
+        std::uint64_t _sender;
     };
 
     class ZynbusDispatchHandlerDataMsg : public ZynbusDispatchHandlerBase {
     public:
-        // `waiting` counts it from here until it has run or was dropped.
-        ZynbusDispatchHandlerDataMsg(MessageHandler* owner, const bytes& message, WaitingCount waiting = nullptr)
-            : ZynbusDispatchHandlerBase(owner, DataMessage), _message(message), _waiting(std::move(waiting))
+        // `waiting` counts it from here until it has run or was dropped; `sender`: whose turns
+        // of the main thread it takes.
+        ZynbusDispatchHandlerDataMsg(MessageHandler* owner, const bytes& message, WaitingCount waiting = nullptr,
+                                     std::uint64_t sender = 0)
+            : ZynbusDispatchHandlerBase(owner, DataMessage), _message(message), _waiting(std::move(waiting)),
+              _sender(sender)
         {
             if (_waiting)
                 _waiting->fetch_add(1);
@@ -164,10 +194,14 @@ public:
             if (!cancelled)
                 _owner->notifyEvent(_message);
         }
+        const bytes& message() const { return _message; }
+        std::uint64_t sender() const override { return _sender; }
+        std::size_t weight() const override { return _message.size(); }
 
     private:
         bytes _message;
         WaitingCount _waiting;
+        std::uint64_t _sender;
     };
 
 private:

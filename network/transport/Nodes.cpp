@@ -477,6 +477,8 @@ void Nodes::routeAcceptedMessage(const bytes& message, TcpSocket* socket)
 
 void Nodes::routeUdpMessage(const bytes& message)
 {
+    // What it posts for the main thread takes the turns of its sender's address.
+    const FromDatagram from(_udpSocket.getSenderAddress());
     const MessageHeader header(message);
     if (header.isErrorMessage()) {
         if (header.getMessageId() == MSG_HELLO)

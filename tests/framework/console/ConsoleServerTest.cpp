@@ -55,9 +55,13 @@ struct CountingDispatcher : ThreadedDispatcher {
     size_t queuedLines()
     {
         std::lock_guard<std::mutex> lock(queueMutex);
-        return static_cast<size_t>(std::count_if(handlers.begin(), handlers.end(), [](DispatchHandler* h) {
-            return dynamic_cast<HandlerInfo*>(h) != nullptr;
-        }));
+        // Looks at every queued handler, takes none.
+        size_t lines = 0;
+        handlers.removeIf([&lines](DispatchHandler* const& h) {
+            lines += dynamic_cast<HandlerInfo*>(h) != nullptr;
+            return false;
+        });
+        return lines;
     }
 };
 

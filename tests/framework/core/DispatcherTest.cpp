@@ -288,14 +288,17 @@ public:
         {
             std::lock_guard<std::mutex> lock(queueMutex);
             void* timer = watched.load();
-            for (DispatchHandler* queued : handlers)
+            // Looks at every queued handler, takes none.
+            handlers.removeIf([&](DispatchHandler* const& queued) {
                 if (queued == h || (timer && h->isOwnedBy(timer) && queued->isOwnedBy(timer)))
                     ++doubles;
+                return false;
+            });
         }
         DispatcherBase::post(h);
     }
     std::mutex* mutexForTest() { return &queueMutex; }
-    size_t queued() const { return handlers.size(); }
+    size_t queued() const { return handlers.waiting(); }
     bool isDraining() const { return draining.load() != 0; }
     std::atomic<int> doubles { 0 };
     std::atomic<int> postsEntered { 0 };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -297,8 +298,8 @@ TEST(TcpServerTest, NonNumericAddressFails)
 // What waits for the main thread is bounded, the main thread here busy (its dispatcher not
 // run) until the end. A connection's messages all wait their turn, but while 64 of them wait
 // the connection reads no more: what its peer sends meanwhile stays in its own socket (one
-// read handed over beyond the 64 at most), and is read once the main thread has taken them. Datagrams past 1,024 waiting are dropped and
-// counted.
+// read handed over beyond the 64 at most), and is read once the main thread has taken them. Datagrams of one sender
+// past its bound of bytes waiting are dropped and counted.
 TEST_F(TcpTest, WhatWaitsForTheMainThreadIsBoundedAndAConnectionWaitsForItsOwn)
 {
     Vorn::DispatcherBase mainThread;
@@ -332,11 +333,14 @@ TEST_F(TcpTest, WhatWaitsForTheMainThreadIsBoundedAndAConnectionWaitsForItsOwn)
 
     const int datagramsBefore = MessageHandler::waitingDatagrams();
     const unsigned long droppedBefore = MessageHandler::droppedDatagrams();
-    for (int i = 0; i < 2000; ++i)
+    const std::size_t size = hello(7, 2).size();
+    for (int i = 0; i < 4000; ++i)
         handler.dataMessageReceived(hello(7, 2));
-    EXPECT_EQ(MessageHandler::waitingDatagrams(), MessageHandler::WAITING_DATAGRAMS);
-    EXPECT_EQ(MessageHandler::droppedDatagrams() - droppedBefore,
-              static_cast<unsigned long>(2000 - (MessageHandler::WAITING_DATAGRAMS - datagramsBefore)));
+    const int waiting = MessageHandler::waitingDatagrams() - datagramsBefore;
+    EXPECT_GT(waiting, 0);
+    EXPECT_LE(static_cast<std::size_t>(waiting) * size, Vorn::DispatcherBase::SENDER_WEIGHT);
+    EXPECT_GT((static_cast<std::size_t>(waiting) + 1) * size, Vorn::DispatcherBase::SENDER_WEIGHT);
+    EXPECT_EQ(MessageHandler::droppedDatagrams() - droppedBefore, static_cast<unsigned long>(4000 - waiting));
 
     // The main thread takes what waits: the connection reads on, and nothing of it was lost.
     while (mainThread.runOne()) {
@@ -359,7 +363,7 @@ TEST(DatagramFlood, EachDropLeavesTheProcessorToAWokenThreadOfItsPriority)
     Vorn::DispatcherBase mainThread;
     MessageHandler::setDispatcher(&mainThread);
     MessageHandler handler;
-    while (MessageHandler::waitingDatagrams() < MessageHandler::WAITING_DATAGRAMS)
+    for (const unsigned long before = MessageHandler::droppedDatagrams(); MessageHandler::droppedDatagrams() == before;)
         handler.dataMessageReceived(hello(7, 2));
 
     cpu_set_t one;
@@ -406,4 +410,43 @@ TEST(DatagramFlood, EachDropLeavesTheProcessorToAWokenThreadOfItsPriority)
     if (refused)
         GTEST_SKIP() << "no real-time priority on this host";
     EXPECT_LE(droppedWhenWoken, 1u) << "the woken thread ran only after " << droppedWhenWoken << " drops";
+}
+
+// Receiving threads that post datagrams at once, with the main thread busy: what waits is
+// within the bound of one sender's bytes, however the threads' checks and counts interleave,
+// and every datagram is either waiting or counted as dropped.
+TEST(DatagramBound, HoldsWhicheverThreadsPost)
+{
+    Vorn::DispatcherBase mainThread;
+    MessageHandler::setDispatcher(&mainThread);
+    MessageHandler handler;
+    const std::size_t size = hello(7, 2).size();
+    const int waitingBefore = MessageHandler::waitingDatagrams();
+    const unsigned long droppedBefore = MessageHandler::droppedDatagrams();
+    constexpr int THREADS = 8, EACH = 3000;
+    std::atomic<bool> done { false };
+    std::size_t heaviest = 0;
+    std::thread watching([&] {
+        while (!done)
+            heaviest = std::max(heaviest, mainThread.offeredWeight());
+    });
+    std::vector<std::thread> receiving;
+    for (int t = 0; t < THREADS; ++t)
+        receiving.emplace_back([&] {
+            for (int i = 0; i < EACH; ++i)
+                handler.dataMessageReceived(hello(7, 2));
+        });
+    for (auto& thread : receiving)
+        thread.join();
+    done = true;
+    watching.join();
+    EXPECT_LE(heaviest, Vorn::DispatcherBase::SENDER_WEIGHT);
+    EXPECT_LE(mainThread.offeredWeight(), Vorn::DispatcherBase::SENDER_WEIGHT);
+    EXPECT_GT(mainThread.offeredWeight() + size, Vorn::DispatcherBase::SENDER_WEIGHT);
+    const int waiting = MessageHandler::waitingDatagrams() - waitingBefore;
+    EXPECT_EQ(static_cast<std::size_t>(waiting) * size, mainThread.offeredWeight());
+    EXPECT_EQ(MessageHandler::droppedDatagrams() - droppedBefore, static_cast<unsigned long>(THREADS * EACH - waiting));
+    while (mainThread.runOne()) {
+    }
+    MessageHandler::setDispatcher(nullptr);
 }

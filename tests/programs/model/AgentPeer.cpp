@@ -26,6 +26,37 @@ constexpr std::chrono::milliseconds KeepAlivePeriod(5000);
 
 } // namespace
 
+ValueList ids(std::initializer_list<unsigned short> list)
+{
+    ValueList out;
+    for (unsigned short id : list)
+        out.add(BaseValueGroup(id));
+    return out;
+}
+
+namespace {
+
+template <class T>
+bool readAs(const BaseValueGroup* entry, long long& out)
+{
+    if (const auto* typed = dynamic_cast<const SVInfo<T>*>(entry)) {
+        out = static_cast<long long>(typed->getValue());
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+long long numberOf(const BaseValueGroup* entry)
+{
+    long long out = -999;
+    readAs<char>(entry, out) || readAs<signed char>(entry, out) || readAs<unsigned char>(entry, out) ||
+        readAs<short>(entry, out) || readAs<unsigned short>(entry, out) || readAs<int>(entry, out) ||
+        readAs<unsigned int>(entry, out);
+    return out;
+}
+
 bytes encodedOf(const ZynbusMessage& message)
 {
     bytes out;

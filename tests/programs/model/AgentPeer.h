@@ -3,6 +3,7 @@
 // discovery on port 3804, opens a TCP session to it and reads the messages the unit sends.
 // Used by the agent's model tests and by the agent's bench, which run in a network
 // namespace of their own with the program.
+#include "network/messages/ValueGroups.h"
 #include "network/messages/ZynbusMessage.h"
 #include "tests/support/ModelProcess.h"
 
@@ -21,6 +22,11 @@ using zynbuslibrary::bytes;
 bytes encodedOf(const zynbuslibrary::ZynbusMessage& message);
 // The payload of a message: what follows its header.
 bytes payloadOf(const bytes& message);
+
+// A list of ids, as a get names them.
+zynbuslibrary::ValueList ids(std::initializer_list<unsigned short> list);
+// An integer entry's number, whatever its width; -999 for none.
+long long numberOf(const zynbuslibrary::BaseValueGroup* entry);
 
 // Starts `model -eth lo` and waits until it runs and its agent serves port 3804 (the agent
 // starts at the Ethernet manager's first check of the adapter).

@@ -26,6 +26,8 @@
 
 using namespace zynbuslibrary;
 using agentpeer::Peer;
+using agentpeer::ids;
+using agentpeer::numberOf;
 using agentpeer::payloadOf;
 using agentpeer::startWithAgent;
 using testsupport::ModelProcess;
@@ -33,33 +35,6 @@ using testsupport::ModelProcess;
 namespace {
 
 constexpr unsigned short PEER = 3;
-
-ValueList ids(std::initializer_list<unsigned short> list)
-{
-    ValueList out;
-    for (unsigned short id : list)
-        out.add(BaseValueGroup(id));
-    return out;
-}
-
-template <class T>
-bool read(const BaseValueGroup* entry, long long& out)
-{
-    if (const auto* typed = dynamic_cast<const SVInfo<T>*>(entry)) {
-        out = static_cast<long long>(typed->getValue());
-        return true;
-    }
-    return false;
-}
-
-// An integer entry's number, whatever its width.
-long long numberOf(const BaseValueGroup* entry)
-{
-    long long out = -999;
-    read<char>(entry, out) || read<unsigned char>(entry, out) || read<short>(entry, out) ||
-        read<unsigned short>(entry, out) || read<int>(entry, out) || read<unsigned int>(entry, out);
-    return out;
-}
 
 // The entries of every event-log reply to one request, as "sequence id info". The unit
 // answers a session's requests in order, so the reply to a venue-table request sent right

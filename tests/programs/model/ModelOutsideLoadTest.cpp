@@ -88,10 +88,10 @@ void setConfiguration(udp::socket& sender, const ZynbusAddressImpl& node, unsign
 } // namespace
 
 // A peer with no session switching between configurations 1 and 2 ten times as fast as
-// switches run: a switch asked for while another waits replaces it, so nothing queues
-// behind the one running, and the session peer and a console user wait at most for the
-// switch running and the one waiting, during the sets and right after them, as for one lone
-// switch; the last configuration asked for is the one the unit ends at.
+// switches run: sets waiting one behind the other cost one switch, and the sender's switches
+// take its own turns of the main thread, so the session peer and a console user wait at most
+// for the switch running, during the sets and right after them, as for one lone switch; the
+// last configuration asked for is the one the unit ends at.
 TEST_F(ModelOutsideLoadTest, ConfigurationSetsFasterThanSwitchesKeepNoOneWaiting)
 {
     Peer& peer = *this->peer;
@@ -134,13 +134,18 @@ TEST_F(ModelOutsideLoadTest, ConfigurationSetsFasterThanSwitchesKeepNoOneWaiting
     EXPECT_LE(afterPeer, bound) << "a switch takes " << oneSwitch << " s";
     EXPECT_LE(afterLogin, bound) << "a switch takes " << oneSwitch << " s";
 
-    // The unit ends at the last configuration asked for, and is quiet then.
-    peer.send(MultiSVGet(ZynbusAddressImpl(peer.node), node, ids(CONFIGURATION)));
-    const bytes reply = peer.next(MSG_MULTI_SV_GET, std::chrono::seconds(60));
-    ASSERT_FALSE(reply.empty());
-    const MultiSVGetInformation values(reply);
-    ASSERT_EQ(1, values.getEntryCount());
-    EXPECT_EQ(1u, static_cast<const SVInfo<unsigned int>*>(values.getEntryAt(0))->getValue());
+    // The unit ends at the last configuration asked for, once the sender's sets are taken (the
+    // session peer's requests take their own turns meanwhile).
+    unsigned int reads = 0;
+    for (const auto until = Clock::now() + std::chrono::minutes(2); reads != 1 && Clock::now() < until;) {
+        peer.send(MultiSVGet(ZynbusAddressImpl(peer.node), node, ids(CONFIGURATION)));
+        const bytes reply = peer.next(MSG_MULTI_SV_GET, std::chrono::seconds(60));
+        ASSERT_FALSE(reply.empty());
+        const MultiSVGetInformation values(reply);
+        ASSERT_EQ(1, values.getEntryCount());
+        reads = static_cast<const SVInfo<unsigned int>*>(values.getEntryAt(0))->getValue();
+    }
+    EXPECT_EQ(1u, reads);
 }
 
 // Requests with no session, each naming a random device, object and state variable, as fast

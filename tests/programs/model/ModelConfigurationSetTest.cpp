@@ -1,0 +1,138 @@
+// Configuration sets of a running `model`, by a peer on port 3804 and by a console user: what
+// is sent after a set is handled against the configuration the set made, or against the one
+// that stays when it cannot be made.
+#include "network/messages/ListMessages.h"
+#include "network/messages/MessageIds.h"
+#include "network/messages/ValueMessages.h"
+#include "tests/framework/console/Peer.h"
+#include "tests/programs/model/AgentLoad.h"
+#include "tests/programs/model/AgentPeer.h"
+#include "tests/support/ModelProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+using namespace zynbuslibrary;
+using agentpeer::encodedOf;
+using agentpeer::Peer;
+using agentpeer::ids;
+using agentpeer::numberOf;
+using consoletest::TcpPeer;
+using testsupport::ModelProcess;
+
+namespace {
+
+constexpr unsigned short CONFIGURATION = 2;
+constexpr unsigned short CONFIGURATION_CHANGING = 3;
+constexpr unsigned short DEVICE_BUSY = 9;
+
+MultiSVSet configurationSet(const Peer& peer, unsigned int value)
+{
+    ValueList sets;
+    sets.add(SVInfo<unsigned int>(CONFIGURATION, DT_ULONG, value));
+    return MultiSVSet(ZynbusAddressImpl(peer.node), peer.at(0, 0), sets);
+}
+
+// Configuration, ConfigurationChanging and DeviceBusy as the reply reads them; -1 for none.
+std::vector<long long> nodeValues(const bytes& reply)
+{
+    if (reply.empty())
+        return { -1, -1, -1 };
+    const MultiSVGetInformation values(reply);
+    std::vector<long long> out;
+    for (unsigned short i = 0; i < values.getEntryCount(); ++i)
+        out.push_back(numberOf(values.getEntryAt(i)));
+    return out;
+}
+
+const char* const LOGIN = "connect quelvorptanik quelvorptanik\n";
+const char* const CONFIGURATION_PATH = "this\\Node\\SV\\Configuration";
+
+} // namespace
+
+// `model` with its agent, switched to configuration 3, with a peer in session; the EQ of
+// configuration 3 that the peer found (its virtual device exists only in configuration 3).
+struct ModelConfigurationSetTest : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(agentpeer::startWithAgent(unit)) << unit.output();
+        peer = std::make_unique<Peer>();
+        ASSERT_TRUE(peer->ok) << peer->failure;
+        eq = agentpeer::prepareLoad(*peer, unit);
+        ASSERT_FALSE(eq.svs.empty()) << unit.output();
+    }
+    void TearDown() override
+    {
+        unit.signal(SIGTERM);
+        unit.waitForExit();
+    }
+
+    // The peer's read of the node's values, sent with `before` in one write.
+    std::vector<long long> readAfter(const bytes& before)
+    {
+        bytes write = before;
+        const bytes get = encodedOf(MultiSVGet(ZynbusAddressImpl(peer->node), peer->at(0, 0),
+                                               ids({ CONFIGURATION, CONFIGURATION_CHANGING, DEVICE_BUSY })));
+        write.insert(write.end(), get.begin(), get.end());
+        peer->sendBytes(write);
+        return nodeValues(peer->next(MSG_MULTI_SV_GET, std::chrono::minutes(2)));
+    }
+
+    ModelProcess unit;
+    std::unique_ptr<Peer> peer;
+    agentpeer::LoadTarget eq;
+};
+
+// A set followed in the same write by reads: the reads see the switch made (the new number,
+// neither changing nor busy), and a value only the new configuration has is answered.
+TEST_F(ModelConfigurationSetTest, ReadsSentWithASetSeeTheSwitchMade)
+{
+    Peer& peer = *this->peer;
+    peer.send(configurationSet(peer, 1));
+    ASSERT_TRUE(peer.awaitLine(unit, "Config 1 now active", std::chrono::minutes(3))) << unit.output();
+    EXPECT_EQ((std::vector<long long> { 1, 0, 0 }), readAfter(bytes()));
+
+    bytes write = encodedOf(configurationSet(peer, 3));
+    const bytes node = encodedOf(MultiSVGet(ZynbusAddressImpl(peer.node), peer.at(0, 0),
+                                            ids({ CONFIGURATION, CONFIGURATION_CHANGING, DEVICE_BUSY })));
+    const bytes onlyIn3 = encodedOf(MultiSVGet(ZynbusAddressImpl(peer.node), peer.at(eq.vd, eq.object),
+                                               ids({ eq.svs.front() })));
+    write.insert(write.end(), node.begin(), node.end());
+    write.insert(write.end(), onlyIn3.begin(), onlyIn3.end());
+    peer.sendBytes(write);
+
+    const bytes first = peer.next(MSG_MULTI_SV_GET, std::chrono::minutes(2));
+    ASSERT_FALSE(first.empty()) << unit.output();
+    EXPECT_EQ(peer.at(0, 0), MessageHeader(first).getSourceAddress());
+    EXPECT_EQ((std::vector<long long> { 3, 0, 0 }), nodeValues(first));
+    const bytes second = peer.next(MSG_MULTI_SV_GET, std::chrono::seconds(30));
+    ASSERT_FALSE(second.empty()) << "the EQ of configuration 3 was not answered\n" << unit.output();
+    EXPECT_EQ(peer.at(eq.vd, eq.object), MessageHeader(second).getSourceAddress());
+    EXPECT_EQ(1, MultiSVGetInformation(second).getEntryCount());
+}
+
+// Sets that cannot be made are refused at once: a read in the same write, and the console's
+// own answer to its set, show the configuration that stays.
+TEST_F(ModelConfigurationSetTest, SetsThatCannotBeMadeReadBackTheActiveOne)
+{
+    Peer& peer = *this->peer;
+    for (unsigned int value : { 9u, 0u, 7u })
+        EXPECT_EQ((std::vector<long long> { 3, 0, 0 }), readAfter(encodedOf(configurationSet(peer, value))))
+            << "set " << value;
+
+    TcpPeer user(19272);
+    ASSERT_EQ("Zynbus Console\r\n", user.read(16));
+    user.send(LOGIN);
+    ASSERT_NE(std::string::npos, user.readUntil("\n").find("logged in"));
+    const std::string stays = std::string("setr \"\\\\") + CONFIGURATION_PATH + "\" \"3\"\n";
+    for (const char* value : { "9", "0", "7", "abc" }) {
+        user.send(std::string("set ") + CONFIGURATION_PATH + " " + value + "\n");
+        EXPECT_EQ(stays, user.readUntil("\n")) << "set " << value;
+        user.send(std::string("get ") + CONFIGURATION_PATH + "\n");
+        EXPECT_EQ(std::string("get \"\\\\") + CONFIGURATION_PATH + "\" \"3\"\n", user.readUntil("\n"))
+            << "set " << value;
+    }
+    EXPECT_EQ((std::vector<long long> { 3, 0, 0 }), readAfter(bytes()));
+}
