@@ -41,6 +41,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -440,6 +441,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // When each address was last answered, and the addresses the unit began a connection to.
         std::map<unsigned int, LibraryClock::time_point> answeredAt;
         std::map<unsigned int, bool> connectedTo;
+        // Addresses where a node had a session: the node identified there may be the only one
+        // connected to at that address.
+        std::map<unsigned int, bool> identifiedAt;
+        // When each connection to an announcer was begun.
+        std::deque<LibraryClock::time_point> begunAt;
         while (!input.empty()) {
             const std::uint8_t step = input.byte();
             const std::uint8_t a = input.byte();
@@ -458,6 +464,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::size_t datagramBytes = 0;
             bool announcesNewNode = false;
             bool toUnit = false;
+            // A DiscoInfo query, which is answered as it is (not counted with the answers to
+            // announcements).
+            bool query = false;
             table.udp.answers.clear();
             const std::size_t openingCount = table.nodes.openingConnections();
             switch (step % 10) {
@@ -484,6 +493,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const bytes datagram = input.take(b);
                 datagramFrom = a & 0x80 ? 0 : peerAddress(a);
                 datagramBytes = datagram.size();
+                try {
+                    const MessageHeader header(datagram);
+                    query = header.getMessageId() == MSG_DISCO_INFO && !header.isInformationMessage();
+                } catch (const Exception&) {
+                }
                 table.udp.datagramReceived(datagram.data(), datagram.size(), datagramFrom);
                 table.run();
                 break;
@@ -497,6 +511,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 datagramFrom = a & 0x80 ? 0 : peerAddress(a);
                 datagramBytes = disco.size();
                 toUnit = toHost && (c & 0x20) && number != HOST_NODE;
+                query = !(c & 0x20);
                 announcesNewNode = toUnit && !table.nodes.getNode(ZynbusAddressImpl(number));
                 table.udp.datagramReceived(disco.data(), disco.size(), datagramFrom);
                 table.run();
@@ -543,6 +558,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             table.run();
             table.drain();
+            for (const auto& live : liveNodes(table))
+                identifiedAt[live.second.address] = true;
 
             fuzzcheck::check(table.nodes.getNodeCount() <= bounds::NODES, "the node table stays within its bound");
             fuzzcheck::check(table.nodes.openingConnections() <= bounds::OPENING_CONNECTIONS,
@@ -583,6 +600,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 // Answers: where the datagram came from, no longer than it, once a second at most.
                 const LibraryClock::time_point now = LibraryClock::now();
+                if (query)
+                    table.udp.answers.clear();
                 for (const auto& answer : table.udp.answers) {
                     fuzzcheck::check(answer.first == datagramFrom && answer.second <= datagramBytes,
                                      "an answer goes where the datagram came from, no longer than it");
@@ -599,12 +618,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     peerThere |= node->isConnected() && node->getPeerNetworkInfo().getIpAddress() == datagramFrom;
                 if (toUnit && datagramFrom != 0 && !peerThere && answeredAt.count(datagramFrom) == 0)
                     fuzzcheck::check(false, "an announcement from an address never answered is answered");
-                // The unit connects to a new announcer whenever it can without making way.
-                if (announcesNewNode && datagramFrom != 0 && !connectedTo.count(datagramFrom) &&
-                    openingCount < bounds::OPENING_CONNECTIONS && table.nodes.getNodeCount() < bounds::NODES)
+                // The unit connects to a new announcer whenever it can without making way (fewer
+                // opening than their bound, and the burst across the unit not spent).
+                while (!begunAt.empty() && now - begunAt.front() >= std::chrono::seconds(1))
+                    begunAt.pop_front();
+                if (announcesNewNode && datagramFrom != 0 && !connectedTo.count(datagramFrom) && !identifiedAt.count(datagramFrom) &&
+                    openingCount < bounds::OPENING_CONNECTIONS && table.nodes.getNodeCount() < bounds::NODES &&
+                    begunAt.size() < bounds::OPENING_BEGUN_AT_ONCE)
                     fuzzcheck::check(table.nodes.connectionsBegun() > begunBefore, "a new announcer is connected to");
-                for (const auto& now : openingAfter)
-                    connectedTo[now.first->getPeerNetworkInfo().getIpAddress()] = true;
+                for (std::uint64_t n = begunBefore; n < table.nodes.connectionsBegun(); ++n)
+                    begunAt.push_back(now);
+                // Only the datagram's sender is connected to (its connection may have been
+                // refused at once).
+                if (table.nodes.connectionsBegun() > begunBefore)
+                    connectedTo[datagramFrom] = true;
                 // No datagram ends a live session or moves its node, but a Goodbye from where
                 // the node is known; a DiscoInfo counts for it only from there.
                 const auto liveAfter = liveNodes(table);
