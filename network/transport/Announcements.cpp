@@ -70,7 +70,7 @@ Announcements::Decision Announcements::decide(const Heard& heard, LibraryClock::
     // nodes take neither its answer nor a connection.
     const auto known = _known.find(heard.address);
     const unsigned short node = known != _known.end() ? known->second->second : heard.node;
-    if (heard.toUnit &&
+    if (heard.toUnit && heard.inSubnet &&
         std::find(heard.connectedThere.begin(), heard.connectedThere.end(), node) == heard.connectedThere.end() &&
         heard.answerBytes <= heard.received && mayAnswer(heard.address, now)) {
         decision.answer = true;

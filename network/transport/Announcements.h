@@ -7,7 +7,8 @@
 // The answer lets a peer connect in: a peer that is not connected and gets this unit's
 // DiscoInfo addressed to it connects to the unit, which no forged sender can do for it. An
 // announcement addressed to this unit from an address with no connection is answered, at most
-// once a second for each address and never with more bytes than it carried.
+// once a second for each address and never with more bytes than it carried, when the address
+// lies in the unit's own subnet (an answer elsewhere would go as a broadcast).
 //
 // At an address where a peer identified itself, the answer goes to that peer's node, and only
 // that node is connected to: announcements from there naming other nodes take neither.
@@ -40,6 +41,9 @@ public:
         unsigned short node = 0;
         // An information message addressed to this unit: it may be answered.
         bool toUnit = false;
+        // The address lies in the unit's own subnet: an answer goes to it alone (elsewhere it
+        // would go as a broadcast, and none goes).
+        bool inSubnet = false;
         // The bytes it carried, and those of the answer.
         std::size_t received = 0;
         std::size_t answerBytes = 0;

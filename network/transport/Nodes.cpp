@@ -597,6 +597,8 @@ bool Nodes::considerAnnouncement(const DiscoInfo& disco, std::size_t received, b
     heard.node = disco.getNodeAddress();
     heard.toUnit = disco.getHeader().isInformationMessage() && disco.getDestinationAddress().getNode() == _host.getNode();
     heard.received = received;
+    const NetworkInfo& own = _udpSocket.getNetworkInfo();
+    heard.inSubnet = ((heard.address ^ own.getIpAddress()) & own.getSubnetMask()) == 0;
     if (_answerBytes == 0) {
         DiscoInfo answer(_host, ZynbusAddressImpl(ALL_NODES), _serialNumber, _hostRecord, KEEP_ALIVE_PERIOD);
         answer.setInformationFlag(true);

@@ -277,6 +277,7 @@ private:
         heard.address = event.address;
         heard.node = event.node;
         heard.toUnit = true;
+        heard.inSubnet = true;
         heard.received = event.bytes;
         heard.answerBytes = DISCO_BYTES;
         heard.startable = true;
@@ -466,6 +467,7 @@ TEST(Announcements, AnswersAndWaitsByAddress)
         h.address = address;
         h.node = node;
         h.toUnit = true;
+        h.inSubnet = true;
         h.received = DISCO_BYTES;
         h.answerBytes = DISCO_BYTES;
         h.startable = true;
@@ -489,6 +491,9 @@ TEST(Announcements, AnswersAndWaitsByAddress)
     Announcements::Heard broadcast = heard(LAN + 3, 5);
     broadcast.toUnit = false;
     EXPECT_FALSE(policy.decide(broadcast, at(0)).answer) << "not addressed to the unit";
+    Announcements::Heard elsewhere = heard(LAN + 3, 5);
+    elsewhere.inSubnet = false;
+    EXPECT_FALSE(policy.decide(elsewhere, at(0)).answer) << "outside the subnet: it would go as a broadcast";
 
     // The known node's answer: another node number from its address does not take it.
     policy.identified(LAN + 4, 9);

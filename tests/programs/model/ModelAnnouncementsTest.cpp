@@ -108,22 +108,24 @@ TEST_F(ModelAnnouncementTest, PeersConnectInAtTheirFirstAnnouncementBesideFloods
     EXPECT_GE(answered, 8u);
 }
 
-// The datagrams the kernel dropped at the unit's UDP socket (its buffer full), as /proc shows.
+// The datagrams the kernel dropped at the UDP sockets of port 3804 (the unit's, its buffer
+// full; the peers' take a few), as /proc shows.
 static unsigned long droppedAtTheUnit()
 {
     std::ifstream table("/proc/net/udp");
     std::string line;
     std::getline(table, line);
+    unsigned long total = 0;
     while (std::getline(table, line)) {
         std::istringstream fields(line);
         std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode, refs, pointer;
         unsigned long drops = 0;
         fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode >> refs >>
             pointer >> drops;
-        if (local == "0100007F:0EDC")
-            return drops;
+        if (local.size() > 5 && local.compare(local.size() - 5, 5, ":0EDC") == 0)
+            total += drops;
     }
-    return 0;
+    return total;
 }
 
 // What peers on the unit's host get beside floods of forged announcements: a peer that connects
@@ -160,7 +162,8 @@ TEST_F(ModelAnnouncementTest, DISABLED_WhatPeersGetBesideFloods)
         int inMost = 0, waitMost = 0, waitNever = 0;
         const unsigned long droppedBefore = droppedAtTheUnit();
         unsigned long sent = 0;
-        for (int run = 0; run < 5; ++run) {
+        std::chrono::steady_clock::duration flooded{};
+        for (int run = 0; run < 3; ++run) {
             const unsigned int base = boost::asio::ip::make_address_v4("127.8.0.0").to_uint() + (next += 0x10000);
             std::unique_ptr<Flood> flood;
             if (family.rate > 0)
@@ -170,6 +173,7 @@ TEST_F(ModelAnnouncementTest, DISABLED_WhatPeersGetBesideFloods)
                         const unsigned int from = family.silentAddresses ? silentBase + n % 16 : base + n;
                         return announcementOf(static_cast<unsigned short>(1000 + (next / 0x10000 * 7919 + n) % 60000), at, from);
                     });
+            const auto floodStart = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             const unsigned short node = static_cast<unsigned short>(300 + 2 * run + 20 * (&family - families));
             AnnouncingPeer in(io, "127.0.6." + std::to_string(node % 250), node, at);
@@ -178,13 +182,14 @@ TEST_F(ModelAnnouncementTest, DISABLED_WhatPeersGetBesideFloods)
                 in.announce();
                 in.awaitConnected(std::chrono::seconds(1));
             }
-            while (waits.announcements < 10 && !waits.connected) {
+            while (waits.announcements < 6 && !waits.connected) {
                 waits.announce();
                 waits.awaitConnected(std::chrono::seconds(1));
             }
             if (flood) {
                 flood->stop();
                 sent += flood->sent;
+                flooded += std::chrono::steady_clock::now() - floodStart;
             }
             inMs.push_back(in.connected ? in.after.count() : -1);
             inMost = std::max(inMost, in.announcements);
@@ -199,20 +204,23 @@ TEST_F(ModelAnnouncementTest, DISABLED_WhatPeersGetBesideFloods)
         const unsigned long dropped = droppedAtTheUnit() - droppedBefore;
         std::ostringstream row;
         row << "| " << family.name << " | ";
-        long worst = 0, sum = 0;
+        long worst = 0, sum = 0, got = 0;
         for (long ms : inMs)
-            worst = std::max(worst, ms), sum += ms;
-        row << "within " << inMost << ", " << sum / static_cast<long>(inMs.size()) << " ms (" << worst << " ms) | ";
+            if (ms >= 0)
+                worst = std::max(worst, ms), sum += ms, ++got;
+        row << got << " of 3 within " << inMost << ", " << (got ? sum / got : 0) << " ms (" << worst << " ms) | ";
         if (!waitMs.empty()) {
             long wWorst = 0, wSum = 0;
             for (long ms : waitMs)
                 wWorst = std::max(wWorst, ms), wSum += ms;
-            row << waitMs.size() << " of 5 within " << waitMost << ", " << wSum / static_cast<long>(waitMs.size()) << " ms ("
+            row << waitMs.size() << " of 3 within " << waitMost << ", " << wSum / static_cast<long>(waitMs.size()) << " ms ("
                 << wWorst << " ms)";
         }
         if (waitNever)
-            row << (waitMs.empty() ? "" : "; ") << waitNever << " of 5 not within 10";
-        row << " | " << (sent ? 100.0 * static_cast<double>(dropped) / static_cast<double>(sent) : 0.0) << " % |";
+            row << (waitMs.empty() ? "" : "; ") << waitNever << " of 3 not within 6";
+        const double seconds = std::chrono::duration<double>(flooded).count();
+        row << " | " << (sent ? 100.0 * static_cast<double>(dropped) / static_cast<double>(sent) : 0.0) << " % of "
+            << (seconds > 0 ? static_cast<long>(static_cast<double>(sent) / seconds) : 0) << "/s sent |";
         std::cout << row.str() << std::endl;
     }
 }
