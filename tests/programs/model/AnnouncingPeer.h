@@ -59,14 +59,17 @@ public:
     }
 
     // Waits until it is connected (the unit's connection taken, or its own served: the unit
-    // answers a question on it), at most `limit`; takes the unit's DiscoInfos meanwhile.
+    // answers a question on it), whichever comes first, at most `limit`; takes the unit's
+    // DiscoInfos meanwhile.
     bool awaitConnected(std::chrono::milliseconds limit)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!connected && std::chrono::steady_clock::now() < deadline) {
-            pollfd p[2] = {{udpSocket->native_handle(), POLLIN, 0}, {listener->native_handle(), POLLIN, 0}};
+            pollfd p[3] = {{udpSocket->native_handle(), POLLIN, 0},
+                           {listener->native_handle(), POLLIN, 0},
+                           {session ? session->native_handle() : -1, POLLIN, 0}};
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (::poll(p, 2, static_cast<int>(std::max<long long>(1, left.count()))) <= 0)
+            if (::poll(p, 3, static_cast<int>(std::max<long long>(1, left.count()))) <= 0)
                 continue;
             if (p[1].revents & POLLIN) {
                 tcp::socket taken(io);
@@ -74,8 +77,10 @@ public:
                 connectedBy("the unit's connection");
                 continue;
             }
+            if (p[2].revents & (POLLIN | POLLHUP | POLLERR))
+                readSession();
             if (p[0].revents & POLLIN)
-                takeDatagram(deadline);
+                takeDatagram();
         }
         return connected;
     }
@@ -106,7 +111,7 @@ private:
         after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - first);
     }
 
-    void takeDatagram(std::chrono::steady_clock::time_point deadline)
+    void takeDatagram()
     {
         bytes datagram(2048);
         const ssize_t got = ::recv(udpSocket->native_handle(), datagram.data(), datagram.size(), 0);
@@ -135,16 +140,33 @@ private:
         }
         boost::asio::write(*session, boost::asio::buffer(announcementOf(node, unit, address(), false)));
         boost::asio::write(*session, boost::asio::buffer(encodedOf(GetNetworkInfo(ZynbusAddressImpl(node), ZynbusAddressImpl(unit.node), BLOCK()))));
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        bool served = false;
-        readMessages(*session, std::max(left, std::chrono::milliseconds(1)), [&](const bytes& message) {
-            return served = MessageHeader(message).getMessageId() == MSG_GET_NETWORK_INFO;
-        });
-        if (served)
-            connectedBy("its own connection");
-        else
-            session.reset();
     }
+
+    // What came on its own connection: the answer to its question serves it.
+    void readSession()
+    {
+        unsigned char buffer[65536];
+        const ssize_t n = ::recv(session->native_handle(), buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            session.reset();
+            pending.clear();
+            return;
+        }
+        pending.insert(pending.end(), buffer, buffer + n);
+        while (pending.size() >= 6) {
+            const std::size_t length = MessageHeader::getMessageLength(pending);
+            if (length < 6 || pending.size() < length)
+                return;
+            const bool served = MessageHeader(pending).getMessageId() == MSG_GET_NETWORK_INFO;
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(length));
+            if (served) {
+                connectedBy("its own connection");
+                return;
+            }
+        }
+    }
+
+    bytes pending;
 };
 
 // Sends datagrams to the unit's port 3804 from any loopback address: the source of each is
