@@ -389,66 +389,31 @@ TEST_F(ModelHostilePeerTest, AFloodFromThousandsOfAddressesBeginsConnectionsWith
 
     // One socket sends from every forged address: the source of each datagram is chosen as
     // it is sent.
-    const int forger = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(forger, 0);
     constexpr unsigned int FORGED = 2048;
     constexpr int RATE = 1500;
     const std::uint32_t firstForged = boost::asio::ip::make_address_v4("127.3.0.0").to_uint();
-    sockaddr_in unitEndpoint{};
-    unitEndpoint.sin_family = AF_INET;
-    unitEndpoint.sin_port = htons(3804);
-    unitEndpoint.sin_addr.s_addr = htonl(UNIT_ADDRESS.to_v4().to_uint());
-    std::atomic<bool> forging{true};
-    std::atomic<unsigned int> sent{0};
     const std::int64_t floodStart = realtimeNs();
-    std::thread forge([&] {
-        const auto start = std::chrono::steady_clock::now();
-        unsigned int tick = 0;
-        while (forging) {
-            // Every announcement due is sent, however late this thread ran.
-            const auto due = std::chrono::steady_clock::now() - start;
-            while (tick < static_cast<unsigned int>(std::chrono::duration_cast<std::chrono::microseconds>(due).count() *
-                                                    RATE / 1000000)) {
-                const std::uint32_t from = firstForged + tick % FORGED;
-                const bytes announcement = discoInfo(static_cast<unsigned short>(1000 + tick % 60000), unitNode,
-                                                     boost::asio::ip::address_v4(from).to_string(), true);
-                alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-                iovec vector{const_cast<unsigned char*>(announcement.data()), announcement.size()};
-                msghdr message{};
-                message.msg_name = &unitEndpoint;
-                message.msg_namelen = sizeof unitEndpoint;
-                message.msg_iov = &vector;
-                message.msg_iovlen = 1;
-                message.msg_control = control;
-                message.msg_controllen = sizeof control;
-                cmsghdr* c = CMSG_FIRSTHDR(&message);
-                c->cmsg_level = IPPROTO_IP;
-                c->cmsg_type = IP_PKTINFO;
-                c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-                in_pktinfo source{};
-                source.ipi_spec_dst.s_addr = htonl(from);
-                std::memcpy(CMSG_DATA(c), &source, sizeof source);
-                sent += ::sendmsg(forger, &message, 0) > 0;
-                ++tick;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    announcing::Flood flood(
+        RATE, [&](unsigned int n) { return firstForged + n % FORGED; },
+        [&](unsigned int n) {
+            return discoInfo(static_cast<unsigned short>(1000 + n % 60000), unitNode,
+                             boost::asio::ip::address_v4(firstForged + n % FORGED).to_string(), true);
+        });
 
     // The flood has emptied the bucket; the peer then announces itself every second.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const bool connected = announcedUntilConnected(peer, 4);
-    // At least 3 s of flood.
-    while (realtimeNs() - floodStart < 3000000000)
+    // At least 3 s of flood, and 3 s of announcements sent (a loaded host runs the sending
+    // thread late), within a bound.
+    while ((realtimeNs() - floodStart < 3000000000 || flood.sent < 3u * RATE * 9 / 10) &&
+           realtimeNs() - floodStart < 30000000000)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    forging = false;
-    forge.join();
-    ::close(forger);
+    flood.stop();
     // What the unit still had to read of the flood.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::vector<std::int64_t> times = begun.times();
 
-    EXPECT_GE(sent.load(), 3u * RATE * 9 / 10) << "announcements sent";
+    EXPECT_GE(flood.sent.load(), 3u * RATE * 9 / 10) << "announcements sent";
     EXPECT_TRUE(connected) << peer.announcements << " announcements\n" << unit.output();
     // The bucket: at most its burst at once, then one connection's share of a second each;
     // nothing was begun before the flood, and each packet leaves after its connection began.
@@ -464,6 +429,6 @@ TEST_F(ModelHostilePeerTest, AFloodFromThousandsOfAddressesBeginsConnectionsWith
         beyondTheBucket += static_cast<std::int64_t>(i + 1) > allowed;
     }
     EXPECT_GE(times.size(), bounds::OPENING_BEGUN_AT_ONCE) << "connections begun";
-    EXPECT_LE(mostInASecond, bounds::OPENING_BEGUN) << times.size() << " begun, " << sent.load() << " announcements";
-    EXPECT_EQ(beyondTheBucket, 0u) << times.size() << " begun, " << sent.load() << " announcements";
+    EXPECT_LE(mostInASecond, bounds::OPENING_BEGUN) << times.size() << " begun, " << flood.sent.load() << " announcements";
+    EXPECT_EQ(beyondTheBucket, 0u) << times.size() << " begun, " << flood.sent.load() << " announcements";
 }
