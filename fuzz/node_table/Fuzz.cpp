@@ -10,8 +10,12 @@
 // periods of the time that passed allow (beside an answer to each message of the step), and at
 // least one when a whole period passed and the keep-alives still run; and
 // no connection opened that the step did not allow (only a datagram from an address makes the
-// unit open a connection, and only to that address); a connection still opening gives way to
-// an announcement only when a connection is then begun; and no datagram ends a live session
+// unit open a connection, and only to that address); a connection still opening never gives
+// way to an announcement; an announcement addressed to the unit from an address it never
+// connected to, naming a new node, begins a connection while fewer than the bound are opening;
+// an announcement is answered only where it came from, with no more bytes than it carried, at
+// most once a second for each address, and one from an address never answered and where no
+// peer is connected is answered; and no datagram ends a live session
 // or changes its node (a DiscoInfo for a node known at another address, a Goodbye from
 // elsewhere, a DiscoInfo from where the node was known before another address took it: the
 // node is taken back only by a connection that completes from there and identifies itself).
@@ -37,6 +41,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -46,12 +51,19 @@ using namespace zynbuslibrary;
 
 namespace {
 
-// Keeps what the node table sends by UDP instead of sending it.
+// Keeps what the node table sends by UDP instead of sending it; the DiscoInfo information
+// messages it sends to one address (its answers to announcements) are recorded.
 class QuietUdp : public UdpSocket {
 public:
     using UdpSocket::UdpSocket;
     void onSend(const bytes&) override {}
-    void onSendTo(const bytes&, unsigned int) override {}
+    void onSendTo(const bytes& data, unsigned int address) override
+    {
+        if (address != 0xFFFFFFFF && data.size() >= 6 && MessageHeader(data).getMessageId() == MSG_DISCO_INFO &&
+            MessageHeader(data).isInformationMessage())
+            answers.emplace_back(address, data.size());
+    }
+    std::vector<std::pair<unsigned int, std::size_t>> answers;
 };
 
 // Peers live at 127.77.0.10 ... 127.77.0.25. A connection the unit opens to one of the first
@@ -171,8 +183,9 @@ std::vector<bytes> partsOf(unsigned short from, unsigned int payload, unsigned i
 bytes discoInfo(unsigned short node, unsigned short to, unsigned int named, unsigned short keepAlive, bool information)
 {
     const unsigned char mac[6] = {0, 1, 2, 3, 4, 5};
-    DiscoInfo disco(ZynbusAddressImpl(node), ZynbusAddressImpl(to), BLOCK(), NetworkInfo(false, mac, named, 0xFF000000, 0),
-                    keepAlive);
+    // A serial number as long as the unit's, as a peer's is.
+    DiscoInfo disco(ZynbusAddressImpl(node), ZynbusAddressImpl(to), BLOCK(std::vector<unsigned char>(16, 2)),
+                    NetworkInfo(false, mac, named, 0xFF000000, 0), keepAlive);
     disco.setInformationFlag(information);
     return encoded(disco);
 }
@@ -425,6 +438,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         Table table(input.byte() & 1);
         std::size_t bulk = 0;
+        // When each address was last answered, and the addresses the unit began a connection to.
+        std::map<unsigned int, LibraryClock::time_point> answeredAt;
+        std::map<unsigned int, bool> connectedTo;
+        // Addresses where a node had a session: the node identified there may be the only one
+        // connected to at that address.
+        std::map<unsigned int, bool> identifiedAt;
+        // When each connection to an announcer was begun.
+        std::deque<LibraryClock::time_point> begunAt;
         while (!input.empty()) {
             const std::uint8_t step = input.byte();
             const std::uint8_t a = input.byte();
@@ -438,6 +459,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // The address a datagram of this step came from (0: none, or no datagram).
             unsigned int datagramFrom = 0;
             unsigned int advancedMs = 0;
+            // A DiscoInfo by UDP: its bytes, whether it is an announcement addressed to the unit
+            // naming a node not in the table.
+            std::size_t datagramBytes = 0;
+            bool announcesNewNode = false;
+            bool toUnit = false;
+            // A DiscoInfo query, which is answered as it is (not counted with the answers to
+            // announcements).
+            bool query = false;
+            table.udp.answers.clear();
+            const std::size_t openingCount = table.nodes.openingConnections();
             switch (step % 10) {
             case 0: // a connection from a peer's address, taken as from there or from none known
                 table.accept(peerAddress(a), b & 0x80 ? 0 : peerAddress(a));
@@ -461,6 +492,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 4: { // a datagram as it is, from a sender
                 const bytes datagram = input.take(b);
                 datagramFrom = a & 0x80 ? 0 : peerAddress(a);
+                datagramBytes = datagram.size();
+                try {
+                    const MessageHeader header(datagram);
+                    query = header.getMessageId() == MSG_DISCO_INFO && !header.isInformationMessage();
+                } catch (const Exception&) {
+                }
                 table.udp.datagramReceived(datagram.data(), datagram.size(), datagramFrom);
                 table.run();
                 break;
@@ -472,6 +509,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const bytes disco = discoInfo(number, toHost ? HOST_NODE : 0xFFFF, peerAddress(c >> 2),
                                               static_cast<unsigned short>(input.byte() * 250), c & 0x20);
                 datagramFrom = a & 0x80 ? 0 : peerAddress(a);
+                datagramBytes = disco.size();
+                toUnit = toHost && (c & 0x20) && number != HOST_NODE;
+                query = !(c & 0x20);
+                announcesNewNode = toUnit && !table.nodes.getNode(ZynbusAddressImpl(number));
                 table.udp.datagramReceived(disco.data(), disco.size(), datagramFrom);
                 table.run();
                 break;
@@ -517,6 +558,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             table.run();
             table.drain();
+            for (const auto& live : liveNodes(table))
+                identifiedAt[live.second.address] = true;
 
             fuzzcheck::check(table.nodes.getNodeCount() <= bounds::NODES, "the node table stays within its bound");
             fuzzcheck::check(table.nodes.openingConnections() <= bounds::OPENING_CONNECTIONS,
@@ -546,16 +589,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  "no connection the step did not allow");
             }
             if (step % 10 == 4 || step % 10 == 5) {
-                // A place gives way to an announcement only for a connection then begun: one to
-                // a silent address ends in such a step only by giving way.
-                bool gaveWay = false;
+                // No connection still opening gives way to an announcement: one to a silent
+                // address ends only at its time.
                 for (const auto& before : openingBefore) {
                     const auto after = openingAfter.find(before.first);
                     const unsigned int index = before.first->getPeerNetworkInfo().getIpAddress() - PEER_BASE;
-                    gaveWay |= (after == openingAfter.end() || after->second != before.second) && index < SILENT_ADDRESSES &&
-                               silent[index];
+                    fuzzcheck::check(!(index < SILENT_ADDRESSES && silent[index]) ||
+                                         (after != openingAfter.end() && after->second == before.second),
+                                     "no connection opening gives way");
                 }
-                fuzzcheck::check(!gaveWay || table.nodes.connectionsBegun() > begunBefore, "way is made only for a connection begun");
+                // Answers: where the datagram came from, no longer than it, once a second at most.
+                const LibraryClock::time_point now = LibraryClock::now();
+                if (query)
+                    table.udp.answers.clear();
+                for (const auto& answer : table.udp.answers) {
+                    fuzzcheck::check(answer.first == datagramFrom && answer.second <= datagramBytes,
+                                     "an answer goes where the datagram came from, no longer than it");
+                    const auto last = answeredAt.find(answer.first);
+                    fuzzcheck::check(last == answeredAt.end() || now - last->second >= std::chrono::seconds(1),
+                                     "one answer a second to an address");
+                    answeredAt[answer.first] = now;
+                }
+                fuzzcheck::check(table.udp.answers.size() <= 1, "one answer to a datagram");
+                bool peerThere = false;
+                for (const auto& live : liveBefore)
+                    peerThere |= live.second.address == datagramFrom;
+                for (const Node* node : table.nodesOf())
+                    peerThere |= node->isConnected() && node->getPeerNetworkInfo().getIpAddress() == datagramFrom;
+                if (toUnit && datagramFrom != 0 && !peerThere && answeredAt.count(datagramFrom) == 0)
+                    fuzzcheck::check(false, "an announcement from an address never answered is answered");
+                // The unit connects to a new announcer whenever it can without making way (fewer
+                // opening than their bound, and the burst across the unit not spent).
+                while (!begunAt.empty() && now - begunAt.front() >= std::chrono::seconds(1))
+                    begunAt.pop_front();
+                if (announcesNewNode && datagramFrom != 0 && !connectedTo.count(datagramFrom) && !identifiedAt.count(datagramFrom) &&
+                    openingCount < bounds::OPENING_CONNECTIONS && table.nodes.getNodeCount() < bounds::NODES &&
+                    begunAt.size() < bounds::OPENING_BEGUN_AT_ONCE)
+                    fuzzcheck::check(table.nodes.connectionsBegun() > begunBefore, "a new announcer is connected to");
+                for (std::uint64_t n = begunBefore; n < table.nodes.connectionsBegun(); ++n)
+                    begunAt.push_back(now);
+                // Only the datagram's sender is connected to (its connection may have been
+                // refused at once).
+                if (table.nodes.connectionsBegun() > begunBefore)
+                    connectedTo[datagramFrom] = true;
                 // No datagram ends a live session or moves its node, but a Goodbye from where
                 // the node is known; a DiscoInfo counts for it only from there.
                 const auto liveAfter = liveNodes(table);

@@ -19,46 +19,34 @@ constexpr std::size_t QUEUED_WRITE_BYTES = 512 * 1024;
 // closed at once when there is none. The connections this unit opens do not count here.
 constexpr std::size_t CONNECTIONS = 128;
 // Connections this unit opens to peers that announced themselves, still connecting at once
-// (OpeningPlaces): 4 quick places, where the one opening longest gives way to a new announcer
-// at once, 8 kept places and 4 for announcers heard before, each kept OPENING_KEEP_MS and then
-// given to an announcer heard meanwhile drawn at random.
+// (Announcements). A new announcer gets one only while fewer are opening: none gives way.
 constexpr std::size_t OPENING_CONNECTIONS = 16;
-constexpr std::size_t OPENING_QUICK = 4;
-constexpr std::size_t OPENING_AGAIN = 4;
 // Of those, the ones to one address: a host that announces many node numbers and never
 // answers the connections holds no more than these, and the other places stay for others.
 constexpr std::size_t OPENING_CONNECTIONS_PER_ADDRESS = 2;
 // Connections begun to one address in any second, however they ended: announcements that
-// name one address, each with a new node number, aim no more than these at it. At an address
-// where a peer identified itself, the other node numbers get one of them.
+// name one address, each with a new node number, aim no more than these at it.
 constexpr std::size_t OPENING_BEGUN_PER_ADDRESS = 2;
 // Connections begun across the unit to addresses where no peer identified itself: at most
 // OPENING_BEGUN in any second, at most OPENING_BEGUN_AT_ONCE of them at once (a bucket of that
 // many, filled again evenly with the rest of the second). A flood of forged announcements from
-// many addresses makes the unit aim no more connections than these a second at other hosts;
-// while it asks for more, each connection goes to one of the announcers heard meanwhile drawn
-// at random. The addresses where a peer identified itself are not counted.
+// many addresses makes the unit aim no more connections than these a second at other hosts.
 constexpr std::size_t OPENING_BEGUN = 256;
 constexpr std::size_t OPENING_BEGUN_AT_ONCE = 16;
-// How long a kept place is kept for its connection before it goes to an announcer heard
-// meanwhile: a round trip of a slow link between peers (up to a second), with room to spare.
-constexpr unsigned int OPENING_KEEP_MS = 1500;
-// Addresses remembered where a peer completed a handshake and identified itself since the
-// stack started; the oldest is forgotten first.
+// Addresses remembered where a peer completed a handshake and identified itself; the least
+// lately identified is forgotten first, and a connection there that fails forgets it.
 constexpr std::size_t IDENTIFIED_ADDRESSES = 256;
-// Announcers remembered to tell those heard before: the last ones heard once, and the ones
-// heard again, each forgotten the oldest first; those heard once never push out the others.
-// A flood of announcers each heard twice, at 20,000 announcements a second, pushes out no
-// peer heard again between two of its announcements.
-constexpr std::size_t ANNOUNCERS_HEARD_ONCE = 32768;
-constexpr std::size_t ANNOUNCERS_HEARD_AGAIN = 32768;
-// An announcer is heard again when it announces itself this long or more after it was first
-// heard: a peer announces itself every second or two, and sends each announcement to two
-// broadcast addresses 100 ms apart, which is still one announcement.
-constexpr unsigned int ANNOUNCER_AGAIN_MS = 500;
-// The periods of its own counted for an announcer heard again: the most weight it has in the
-// draw of a kept place (see OpeningPlaces).
-constexpr unsigned int ANNOUNCER_PERIODS = 16;
+// After a connection to an address fails (refused, or not connected within CONNECT_MS), the
+// unit begins none there for FAILURE_WAIT_MS, doubled with each further failure in a row up to
+// FAILURE_WAIT_DOUBLINGS times (5 s, 10 s, ... 320 s); a connection that completes ends the
+// wait. The last FAILED_ADDRESSES addresses that failed are remembered.
+constexpr unsigned int FAILURE_WAIT_MS = 5000;
+constexpr unsigned int FAILURE_WAIT_DOUBLINGS = 6;
+constexpr std::size_t FAILED_ADDRESSES = 4096;
+// Announcements addressed to this unit are answered at most once a second for each address:
+// the addresses answered within the last second are remembered, up to these (beyond, the
+// unit answers none until the oldest is a second old).
+constexpr std::size_t ANSWERED_ADDRESSES = 65536;
 // A connection this unit opens that has not connected this long after it was begun is given
 // up, as when the peer refuses it.
 constexpr unsigned int CONNECT_MS = 5000;

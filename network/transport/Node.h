@@ -84,15 +84,6 @@ public:
     bool isOpening() const;
     // When the connection still opening was begun.
     LibraryClock::time_point openingSince() const { return _openingSince; }
-    // What the node table knows of why the connection still opening was begun: for an
-    // announcer heard before (`repeated`), as the `order`th connection it let begin.
-    void rankOpening(bool repeated, std::uint64_t order)
-    {
-        _openingRepeated = repeated;
-        _openingOrder = order;
-    }
-    bool openingRepeated() const { return _openingRepeated; }
-    std::uint64_t openingOrder() const { return _openingOrder; }
     // Gives up the connection still opening, as when its time runs out: it completes as
     // refused.
     void giveUpOpening();
@@ -320,8 +311,6 @@ private:
     // Gives up a connection this node opens that does not connect in its time.
     Timer _connectTimer;
     LibraryClock::time_point _openingSince;
-    bool _openingRepeated = false;
-    std::uint64_t _openingOrder = 0;
     unsigned short _keepAlivePeriod = 0;
     // When the last keep-alive went (or the keep-alives began), and the wait the timer repeats.
     LibraryClock::time_point _lastKeepAlive;

@@ -40,8 +40,7 @@ Nodes::Nodes(io_service& ioService, MessageHandler& handler, UdpSocket& udpSocke
     : _ioService(ioService), _handler(handler), _udpSocket(udpSocket), _host(host), _hostRecord(hostRecord),
       _serialNumber(serialNumber), _redirection(udpSocket, serialNumber, host, hostRecord),
       _startup(ioService, udpSocket, host, hostRecord, serialNumber), _server(ioService), _searchTimer(ioService),
-      _searchPeriodically(searchPeriodically), _silentTimer(ioService), _retired(ioService),
-      _openingPlaces(platform::uniqueRandom(hostRecord.getMacAddress(), 6))
+      _searchPeriodically(searchPeriodically), _silentTimer(ioService), _retired(ioService)
 {
     if (_searchPeriodically)
         _searchTimer.subscribe(this);
@@ -69,6 +68,8 @@ Nodes::~Nodes()
 void Nodes::onStart(const STRING& local)
 {
     resetHostSessionNumber();
+    // The host record may have changed since the last start.
+    _answerBytes = 0;
     _server.start(this, local);
     _udpSocket.subscribe(this);
     _udpSocket.setNetworkInfo(_hostRecord);
@@ -233,14 +234,28 @@ void Nodes::sendAddressUsed(unsigned short)
 
 void Nodes::nodeAdded(unsigned short node)
 {
+    // A node's connection of its own was refused or given up.
+    if (const Node* found = findNode(node))
+        openingEnded(found->getPeerNetworkInfo().getIpAddress(), false);
     if (node != 0)
         _handler.nodeAdded(node);
 }
 
 void Nodes::nodeConnected(unsigned short node)
 {
+    // A node's connection of its own connected.
+    if (const Node* found = findNode(node))
+        openingEnded(found->getPeerNetworkInfo().getIpAddress(), true);
     if (node != 0)
         _handler.nodeConnected(node);
+}
+
+void Nodes::openingEnded(unsigned int address, bool connected)
+{
+    if (connected)
+        _announcements.connected(address);
+    else
+        _announcements.failed(address, LibraryClock::now());
 }
 
 void Nodes::socketClosed(unsigned short node)
@@ -357,10 +372,8 @@ bool Nodes::roomForNode()
     if (_nodes.size() < bounds::NODES)
         return true;
     for (Node* node : _nodes) {
-        // Departed: no connection open or opening, no session, nothing owed to the peer. One
-        // drawn for an opening place stays until the draw is settled.
-        if (node->isConnected() || node->getSocket()->isOpen() || node->getState() != NodeSessionStateClosed::instance() ||
-            _openingPlaces.isCandidate(node->getPeerNetworkInfo().getIpAddress(), node->getNodeNumber()))
+        // Departed: no connection open or opening, no session, nothing owed to the peer.
+        if (node->isConnected() || node->getSocket()->isOpen() || node->getState() != NodeSessionStateClosed::instance())
             continue;
         const unsigned short number = node->getNodeNumber();
         node->stop(false);
@@ -491,7 +504,7 @@ void Nodes::routeUdpMessage(const bytes& message)
         if (sender == 0)
             return;
         const DiscoInfo disco = cameFrom(message, sender);
-        nodeDiscovered(disco, nullptr);
+        nodeDiscovered(disco, nullptr, message.size());
         replyToSearch(disco);
         return;
     }
@@ -573,80 +586,79 @@ bool Nodes::isKnownAt(const Node* node, unsigned int address) const
            node->getState() == NodeSessionStateClosed::instance();
 }
 
-bool Nodes::mayStart(const Node* node, unsigned int address) const
+bool Nodes::mayStart(const Node* node, const DiscoInfo& disco) const
 {
-    return node->isInitialized() && node->getPeerNetworkInfo().getIpAddress() == address && !node->isConnected() &&
-           node->getSocket()->getState() == TcpSocketStateStopped::instance() && node->isReachable(node->getPeerNetworkInfo());
+    return !node->isConnected() && node->getSocket()->getState() == TcpSocketStateStopped::instance() &&
+           node->isReachable(disco.getNetworkInfo());
 }
 
-std::size_t Nodes::makeWayToOpen(const Announcer& announcer)
+bool Nodes::considerAnnouncement(const DiscoInfo& disco, std::size_t received, bool startable)
 {
-    std::vector<std::uint64_t> opening;
-    std::vector<Node*> nodes;
-    for (Node* node : _nodes)
-        nodes.push_back(node);
+    Announcements::Heard heard;
+    heard.address = disco.getNetworkInfo().getIpAddress();
+    heard.node = disco.getNodeAddress();
+    heard.toUnit = disco.getHeader().isInformationMessage() && disco.getDestinationAddress().getNode() == _host.getNode();
+    heard.received = received;
+    const NetworkInfo& own = _udpSocket.getNetworkInfo();
+    heard.inSubnet = ((heard.address ^ own.getIpAddress()) & own.getSubnetMask()) == 0;
+    if (_answerBytes == 0) {
+        DiscoInfo answer(_host, ZynbusAddressImpl(ALL_NODES), _serialNumber, _hostRecord, KEEP_ALIVE_PERIOD);
+        answer.setInformationFlag(true);
+        _answerBytes = encoded(answer).size();
+    }
+    heard.answerBytes = _answerBytes;
+    heard.startable = startable;
+    for (const Node* node : _nodes) {
+        const unsigned int address = node->getPeerNetworkInfo().getIpAddress();
+        if (node->isConnected() && address == heard.address)
+            heard.connectedThere.push_back(node->getNodeNumber());
+        if (node->isOpening())
+            heard.openingTo.push_back(address);
+    }
     for (const auto& probe : _takingBack)
-        nodes.push_back(probe.second);
-    nodes.erase(std::remove_if(nodes.begin(), nodes.end(), [](const Node* node) { return !node->isOpening(); }), nodes.end());
-    for (const Node* node : nodes)
-        opening.push_back(node->openingOrder());
-    const OpeningPlaces::Decision decision =
-        _openingPlaces.decide(opening, announcer, LibraryClock::now(), [this](const Announcer& drawn) {
-            const Node* node = findNode(drawn.node);
-            return node && mayStart(node, drawn.address);
-        });
-    for (const std::uint64_t order : decision.giveWay)
-        for (Node* node : nodes)
-            if (node->openingOrder() == order && node->isOpening())
-                node->giveUpOpening();
-    std::size_t mine = NO_PLACE;
-    for (const OpeningPlaces::Begin& begin : decision.begin) {
-        if (begin.announcer.address == announcer.address && begin.announcer.node == announcer.node) {
-            mine = begin.place;
-            continue;
-        }
-        // An announcer heard earlier, drawn for a place whose time was over.
-        Node* node = findNode(begin.announcer.node);
-        const bool start = node && mayStart(node, begin.announcer.address);
-        if (start)
-            node->startSocket();
-        rankOpening(start ? node : nullptr, begin.place, begin.announcer.repeated);
+        if (probe.second->isOpening())
+            heard.openingTo.push_back(probe.second->getPeerNetworkInfo().getIpAddress());
+    const Announcements::Decision decision = _announcements.decide(heard, LibraryClock::now());
+    if (decision.answer) {
+        // This unit's DiscoInfo, to the address the announcement came from: a peer there that
+        // is not connected connects in.
+        const ZynbusAddressImpl to = decision.answerTo == heard.node
+                                         ? ZynbusAddressImpl(disco.getSourceAddress())
+                                         : ZynbusAddressImpl(decision.answerTo);
+        DiscoInfo answer(_host, to, _serialNumber, _hostRecord, KEEP_ALIVE_PERIOD);
+        answer.setInformationFlag(true);
+        _udpSocket.onSendTo(encoded(answer), heard.address);
     }
-    return mine;
+    return decision.begin;
 }
 
-void Nodes::rankOpening(Node* node, std::size_t place, bool repeated)
+void Nodes::started(const Node* node)
 {
-    _connectionsBegun += node != nullptr;
-    if (!node || !node->isOpening()) {
-        _openingPlaces.started(place, 0);
-        return;
-    }
-    node->rankOpening(repeated, ++_openingsBegun);
-    _openingPlaces.started(place, node->openingOrder());
+    _connectionsBegun += node->isOpening();
 }
 
-void Nodes::beginTakeBack(const DiscoInfo& disco, unsigned int periods)
+void Nodes::beginTakeBack(const DiscoInfo& disco, std::size_t received)
 {
-    const bool repeated = periods > 1;
     sweepTakeBacks();
     const unsigned short number = disco.getNodeAddress();
-    if (_takingBack.count(number))
-        return;
     Node* probe = new Node(_ioService, _redirection, _host, _hostRecord, _serialNumber);
     probe->initialize(disco, _hostSessionNumber);
-    const unsigned int address = disco.getNetworkInfo().getIpAddress();
-    const std::size_t place = probe->isReachable(disco.getNetworkInfo())
-                                  ? makeWayToOpen(Announcer{address, number, repeated, periods})
-                                  : NO_PLACE;
-    if (place == NO_PLACE) {
+    const bool startable = !_takingBack.count(number) && probe->isReachable(disco.getNetworkInfo());
+    if (!considerAnnouncement(disco, received, startable)) {
         delete probe;
         return;
     }
     probe->subscribe(&_takeBackSink);
     _takingBack[number] = probe;
     probe->startSocket();
-    rankOpening(probe, place, repeated);
+    started(probe);
+}
+
+void Nodes::takeBackEnded(unsigned short number, bool connected)
+{
+    const auto it = _takingBack.find(number);
+    if (it != _takingBack.end())
+        openingEnded(it->second->getPeerNetworkInfo().getIpAddress(), connected);
 }
 
 void Nodes::takeBackIdentified(const bytes& message, Node* probe)
@@ -671,7 +683,7 @@ void Nodes::takeBackIdentified(const bytes& message, Node* probe)
     probe->subscribe(this);
     _nodes.push_back(probe);
     probe->discoInfoReceived(disco, false);
-    _openingPlaces.identified(origin, number);
+    _announcements.identified(origin, number);
     publishNodeNumbers();
     _handler.nodeConnected(number);
 }
@@ -701,7 +713,7 @@ void Nodes::deleteTakeBack(Node* probe)
     delete probe;
 }
 
-void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from)
+void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from, std::size_t received)
 {
     const unsigned short number = disco.getNodeAddress();
     if (number == _host.getNode() || number == ALL_NODES)
@@ -724,7 +736,7 @@ void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from)
             node->discoInfoReceived(disco, false);
             // A handshake completed with a peer there, and it said who it is.
             if (node == from)
-                _openingPlaces.identified(address, number);
+                _announcements.identified(address, number);
         }
         publishNodeNumbers();
         return;
@@ -732,34 +744,26 @@ void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from)
     // By UDP. A connection that never identified itself is never taken for the sender's: the
     // unit connects to the sender, as to any peer that announces itself. A known node's
     // DiscoInfo counts only from the address that node is known at, as its Goodbye does.
-    const unsigned int periods = _heard.periods(address, number, LibraryClock::now());
-    const bool repeated = periods > 1;
     if (node && !isKnownAt(node, address) && node->getFormerAddress() == address &&
         disco.getHeader().isInformationMessage() && disco.getDestinationAddress().getNode() == _host.getNode()) {
         // The peer this node was known at before another address took it announces itself
         // again: the unit connects there. No datagram ends the taker's session: only that
         // connection, once its peer identifies itself as the node.
-        beginTakeBack(disco, periods);
+        beginTakeBack(disco, received);
         publishNodeNumbers();
         return;
     }
-    if (node) {
-        if (isKnownAt(node, address)) {
-            // An announcer heard again whose connection is still opening keeps its place as
-            // one heard before.
-            if (repeated && node->isOpening())
-                node->rankOpening(true, node->openingOrder());
-            // Only a DiscoInfo that would open a connection makes way for it.
-            const bool opens = !node->isConnected() &&
-                               node->getSocket()->getState() == TcpSocketStateStopped::instance() &&
-                               node->isReachable(disco.getNetworkInfo());
-            const std::size_t place = opens ? makeWayToOpen(Announcer{address, number, repeated, periods}) : NO_PLACE;
-            node->discoInfoReceived(disco, place != NO_PLACE);
-            if (place != NO_PLACE)
-                rankOpening(node, place, repeated);
-        }
-    } else {
-        newNodeDiscovered(disco, periods);
+    if (!node) {
+        newNodeDiscovered(disco, received);
+        publishNodeNumbers();
+        return;
+    }
+    const bool here = isKnownAt(node, address);
+    const bool begin = considerAnnouncement(disco, received, here && mayStart(node, disco));
+    if (here) {
+        node->discoInfoReceived(disco, begin);
+        if (begin)
+            started(node);
     }
     publishNodeNumbers();
 }
@@ -776,29 +780,25 @@ void Nodes::initializeNode(Node* node, const DiscoInfo& disco)
         _handler.nodeConnected(source);
 }
 
-void Nodes::newNodeDiscovered(const DiscoInfo& disco, unsigned int periods)
+void Nodes::newNodeDiscovered(const DiscoInfo& disco, std::size_t received)
 {
-    const bool repeated = periods > 1;
-    if (!roomForNode())
+    const bool toUnit =
+        disco.getHeader().isInformationMessage() && disco.getDestinationAddress().getNode() == _host.getNode();
+    if (!roomForNode()) {
+        considerAnnouncement(disco, received, false);
         return;
+    }
     Node* node = new Node(_ioService, _redirection, _host, _hostRecord, _serialNumber);
     _nodes.push_back(node);
     node->initialize(disco, _hostSessionNumber);
     publishNodeNumbers();
     node->subscribe(this);
-    // Connections still opening have a bound of their own, and a smaller one for each
-    // address: a flood of announcements from addresses that never answer would otherwise
-    // hold sockets without end. Which announcer gets a place is the opening places' choice;
-    // way is made only for an announcer the unit then connects to (the reachable ones, as
-    // checked here).
-    if (!disco.getHeader().isInformationMessage() || disco.getDestinationAddress().getNode() != _host.getNode() ||
-        !node->isReachable(node->getPeerNetworkInfo()))
-        return;
-    const std::size_t place = makeWayToOpen(Announcer{disco.getNetworkInfo().getIpAddress(), disco.getNodeAddress(), repeated, periods});
-    if (place == NO_PLACE)
-        return;
-    node->startSocket();
-    rankOpening(node, place, repeated);
+    // An announcement addressed to this unit makes it connect to the peer, as far as the
+    // announcements let; a query or a broadcast waits for the peer to connect.
+    if (considerAnnouncement(disco, received, toUnit && node->isReachable(node->getPeerNetworkInfo()))) {
+        node->startSocket();
+        started(node);
+    }
 }
 
 void Nodes::replyToSearch(const DiscoInfo& query)

@@ -6,7 +6,7 @@
 #include "network/messages/ZynbusAddress.h"
 #include "network/transport/MessageHandler.h"
 #include "network/transport/Node.h"
-#include "network/transport/OpeningPlaces.h"
+#include "network/transport/Announcements.h"
 #include "network/transport/StartupSequence.h"
 #include "network/transport/TcpServer.h"
 #include "network/transport/Timer.h"
@@ -66,18 +66,18 @@ public:
     void socketAccepted(TcpSocket& socket) override;
     void onTimeout(const Timer& timer) override;
 
-    // A DiscoInfo by UDP, or through the session of the node `from`. Its sender is taken to
-    // be where the DiscoInfo came from (the datagram's sender, the address the connection was
-    // accepted from), not where its record says: the unit connects and answers there only;
-    // one whose origin is not known (0) is dropped. One on a connection never makes the unit
-    // open a connection; one by UDP never identifies an accepted connection; either counts
-    // for a known node only from the address that node is known at.
-    void nodeDiscovered(const DiscoInfo& disco, Node* from);
+    // A DiscoInfo by UDP (`received`: the datagram's bytes), or through the session of the node
+    // `from`. Its sender is taken to be where the DiscoInfo came from (the datagram's sender,
+    // the address the connection was accepted from), not where its record says: the unit
+    // connects and answers there only; one whose origin is not known (0) is dropped. One on a
+    // connection never makes the unit open a connection; one by UDP never identifies an
+    // accepted connection; either counts for a known node only from the address that node is
+    // known at. Whether one by UDP is answered, and whether the unit connects to its sender, is
+    // the announcements' choice (see Announcements).
+    void nodeDiscovered(const DiscoInfo& disco, Node* from, std::size_t received = 0);
     void replyToSearch(const DiscoInfo& query);
     void initializeNode(Node* node, const DiscoInfo& disco);
-    // `periods`: the periods its announcer was heard in (HeardAnnouncers::periods; above 1:
-    // heard before).
-    void newNodeDiscovered(const DiscoInfo& disco, unsigned int periods = 1);
+    void newNodeDiscovered(const DiscoInfo& disco, std::size_t received = 0);
     void helloReceived(const bytes& message, bool isError);
     // A Goodbye by UDP from the IPv4 address `from`: it ends the session of the node it names
     // only when that node is known at that address.
@@ -93,12 +93,7 @@ public:
     std::size_t openConnections() const;
     // Connections the nodes opened that are still connecting. Network thread only.
     std::size_t openingConnections() const;
-    // Whether a connection may begin to the announcer now, making way when the places are
-    // taken (see OpeningPlaces); the place it gets, or NO_PLACE. A place whose time was over
-    // may go to an announcer heard earlier: its connection begins here. Network thread only.
-    static constexpr std::size_t NO_PLACE = static_cast<std::size_t>(-1);
-    std::size_t makeWayToOpen(const Announcer& announcer);
-    // Connections begun to announcers since the table was made (each one's place given).
+    // Connections begun to announcers since the table was made.
     std::uint64_t connectionsBegun() const { return _connectionsBegun; }
     // Whether a DiscoInfo from `address` counts for the node: it is known there, or it has
     // departed.
@@ -128,14 +123,19 @@ private:
     // Makes room for one more node within the table's bound: removes the oldest node whose
     // peer has departed. False when every node is in use.
     bool roomForNode();
-    // The node began a connection of its own for an announcer (`repeated`: heard before) in
-    // the opening place `place`, or could not.
-    void rankOpening(Node* node, std::size_t place, bool repeated);
-    // Whether the node's own connection may begin to `address` now.
-    bool mayStart(const Node* node, unsigned int address) const;
+    // Whether the node would connect to its peer at the DiscoInfo's address now (no connection,
+    // reachable).
+    bool mayStart(const Node* node, const DiscoInfo& disco) const;
+    // What the announcements decide for a DiscoInfo by UDP whose node would connect now when
+    // `startable`; its answer is sent here.
+    bool considerAnnouncement(const DiscoInfo& disco, std::size_t received, bool startable);
+    // The node's connection of its own, begun for an announcement, counted.
+    void started(const Node* node);
+    // What became of a connection of the unit's own to `address`: it connected, or failed.
+    void openingEnded(unsigned int address, bool connected);
     // The peer a node was known at before another address took it announces itself from
     // there: the unit connects there, apart from the node (see takeBackIdentified).
-    void beginTakeBack(const DiscoInfo& disco, unsigned int periods);
+    void beginTakeBack(const DiscoInfo& disco, std::size_t received);
     // A DiscoInfo on such a connection: when it identifies the node from the address it was
     // known at, the node goes back to that connection and the taker's session ends.
     void takeBackIdentified(const bytes& message, Node* probe);
@@ -143,6 +143,8 @@ private:
     // identify itself in time.
     void sweepTakeBacks();
     void deleteTakeBack(Node* probe);
+    // The connection opened to take the node back connected, or failed.
+    void takeBackEnded(unsigned short number, bool connected);
     // Copies the table's node numbers for readers on other threads.
     void publishNodeNumbers();
 
@@ -177,8 +179,8 @@ private:
         void nodeDiscovered(const bytes& message, Node* from) override { _nodes.takeBackIdentified(message, from); }
         void dataMessageReceived(const bytes&) override {}
         void routingMessageReceived(const bytes&) override {}
-        void nodeAdded(unsigned short) override {}
-        void nodeConnected(unsigned short) override {}
+        void nodeAdded(unsigned short node) override { _nodes.takeBackEnded(node, false); }
+        void nodeConnected(unsigned short node) override { _nodes.takeBackEnded(node, true); }
         void socketClosed(unsigned short) override {}
 
     private:
@@ -187,10 +189,9 @@ private:
     TakeBackSink _takeBackSink{*this};
     // The connections opened to take a node back, by node number; not in the table.
     std::map<unsigned short, Node*> _takingBack;
-    OpeningPlaces _openingPlaces;
-    HeardAnnouncers _heard;
-    // Connections begun for announcers, counted.
-    std::uint64_t _openingsBegun = 0;
+    Announcements _announcements;
+    // The bytes of this unit's answer to an announcement (0: not known yet).
+    std::size_t _answerBytes = 0;
     std::uint64_t _connectionsBegun = 0;
     mutable std::mutex _numbersMutex;
     std::vector<unsigned short> _numbers;

@@ -1,7 +1,7 @@
 // A running `model` against announcers on port 3804 that never answer, forge addresses or
 // take every opening place: the connections the unit begins stay few and bounded, and a peer
 // that announces itself and answers is connected.
-#include "tests/programs/model/HostilePeers.h"
+#include "tests/programs/model/AnnouncingPeer.h"
 
 #include <arpa/inet.h>
 #include <linux/filter.h>
@@ -167,15 +167,16 @@ TEST_F(ModelOpeningPlacesTest, OneHostHoldsNotEveryOpeningConnection)
 }
 
 // One host with eight addresses that announces many node numbers from each, again and
-// again, and never answers the connections the unit opens, holds every opening place in
-// turn: the places give way to a new announcer, so a peer at another address that announces
-// itself and answers is connected to within 2 s.
-TEST_F(ModelOpeningPlacesTest, OpeningPlacesGiveWayToANewAnnouncer)
+// again, and never answers the connections the unit opens, holds every opening place: none
+// gives way, and a peer at another address that announces itself is answered and connects in
+// at once.
+TEST_F(ModelOpeningPlacesTest, APeerConnectsInWhileSilentAnnouncersHoldEveryPlace)
 {
     boost::asio::io_context io;
     SilentAnnouncers hosts(io, "127.0.0.", 30, 8);
     auto& attackers = hosts.sockets;
-    const unsigned short unitNode = unitNodeFrom(*attackers.front(), "127.0.0.30", 40);
+    const announcing::Unit at = announcing::unitFrom(io, "127.0.0.250");
+    const unsigned short unitNode = at.node;
     ASSERT_NE(unitNode, 0) << unit.output();
     // The silent hosts' own connections that wait.
     const int before = connectingTo3804();
@@ -190,140 +191,21 @@ TEST_F(ModelOpeningPlacesTest, OpeningPlacesGiveWayToANewAnnouncer)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
-    // Every opening place is the attacker's. Its own announcers take its places from each
-    // other, so a place may be between two connections at any one reading: the reading
-    // that saw them all counts.
+    // Every opening place is the attacker's.
     const int held = awaitConnecting(before, 16);
-    auto peer = udpAt(io, "127.0.0.20");
-    auto listener = listenerAt(io, "127.0.0.20", 16);
-    bool connected = false;
-    const auto start = std::chrono::steady_clock::now();
+    announcing::AnnouncingPeer peer(io, "127.0.0.20", 7, at);
     // Announced every 200 ms: a busy host may drop a datagram among the attacker's.
-    for (int i = 0; i < 10 && !connected; ++i) {
-        peer->send_to(boost::asio::buffer(discoInfo(7, unitNode, "127.0.0.20", true)), udp::endpoint(UNIT_ADDRESS, 3804));
-        connected = connectionWaits(*listener, std::chrono::milliseconds(200));
+    for (int i = 0; i < 10 && !peer.connected; ++i) {
+        peer.announce();
+        peer.awaitConnected(std::chrono::milliseconds(200));
     }
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const int stillHeld = connectingTo3804() - before;
     attacking = false;
     attack.join();
     EXPECT_GE(held, 16) << "the attacker held every place";
-    EXPECT_TRUE(connected) << took.count() << " ms\n" << unit.output();
-}
-
-// Port 3804 of `ip` behind a slow link: a connection to it is answered only when it has been
-// connecting for 900 ms (its first packet dropped, the one sent again a second later taken),
-// as a peer whose handshake takes a second. A connection that got through sooner is reset.
-struct SlowHost {
-    SlowHost(boost::asio::io_context& io, const std::string& ip) : io(io), ip(ip), silent(io, ip) {}
-
-    // Looks at the connections to the host once; true when one that waited its time is taken.
-    bool step()
-    {
-        const auto now = std::chrono::steady_clock::now();
-        bool due = false;
-        for (const std::string& local : connectingTo(ip)) {
-            const auto at = seen.emplace(local, now).first;
-            due |= now - at->second >= std::chrono::milliseconds(900);
-        }
-        if (due && !open) {
-            // Room for one: the host's own connections leave its queue.
-            silent.queued.clear();
-            tcp::socket waiting(io);
-            silent.listener->accept(waiting);
-            open = true;
-        }
-        if (!connectionWaits(*silent.listener, std::chrono::milliseconds(0)))
-            return false;
-        tcp::socket taken(io);
-        silent.listener->accept(taken);
-        const auto at = seen.find(procName(taken.remote_endpoint()));
-        if (at != seen.end() && now - at->second >= std::chrono::milliseconds(900)) {
-            connected = std::make_unique<tcp::socket>(std::move(taken));
-            return true;
-        }
-        // Too soon for this link: reset, and the queue is full again.
-        taken.set_option(boost::asio::socket_base::linger(true, 0));
-        taken.close();
-        refill();
-        return false;
-    }
-
-    void refill()
-    {
-        open = false;
-        for (int i = 0; i < 2; ++i) {
-            silent.queued.push_back(fillerOf(io));
-            const tcp::endpoint to(boost::asio::ip::make_address(ip), 3804);
-            (void)::connect(silent.queued.back()->native_handle(), to.data(), static_cast<socklen_t>(to.size()));
-        }
-    }
-
-    // An endpoint as /proc/net/tcp shows it.
-    static std::string procName(const tcp::endpoint& at)
-    {
-        char name[32];
-        const auto address = at.address().to_v4().to_bytes();
-        std::snprintf(name, sizeof name, "%02X%02X%02X%02X:%04X", address[3], address[2], address[1], address[0], at.port());
-        return name;
-    }
-
-    boost::asio::io_context& io;
-    const std::string ip;
-    SilentHost silent;
-    // When each of the unit's connections was first seen.
-    std::map<std::string, std::chrono::steady_clock::time_point> seen;
-    bool open = false;
-    std::unique_ptr<tcp::socket> connected;
-};
-
-// A peer behind a link that takes a second to answer a connection, announcing itself every
-// 300 ms beside 200 one-shot announcements a second from 32 hosts that never answer, is
-// connected to: a connection begun for an announcer heard before is kept until it connects,
-// and the one-shot announcers leave places free for such announcers. The connections opening
-// stay within their bound throughout.
-TEST_F(ModelOpeningPlacesTest, ASlowPeerIsConnectedAmidOneShotAnnouncers)
-{
-    boost::asio::io_context io;
-    SilentAnnouncers hosts(io, "127.0.1.", 1, 32);
-    auto& attackers = hosts.sockets;
-    const unsigned short unitNode = unitNodeFrom(*attackers.front(), "127.0.1.1", 40);
-    ASSERT_NE(unitNode, 0) << unit.output();
-    auto peer = udpAt(io, "127.0.0.20");
-    SlowHost slow(io, "127.0.0.20");
-    const int before = connectingTo3804();
-    std::atomic<bool> attacking{true};
-    std::atomic<int> mostOpening{0};
-    std::thread attack([&] {
-        unsigned short node = 1000;
-        while (attacking) {
-            for (int k = 0; k < 2; ++k, ++node)
-                attackers[node % attackers.size()]->send_to(
-                    boost::asio::buffer(discoInfo(node, unitNode, "127.0.1." + std::to_string(1 + node % attackers.size()), true)),
-                    udp::endpoint(UNIT_ADDRESS, 3804));
-            mostOpening = std::max(mostOpening.load(), connectingTo3804() - before);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
-    // The flood holds the places first: those open to announcers heard once.
-    const int heldOnce = static_cast<int>(bounds::OPENING_CONNECTIONS - bounds::OPENING_AGAIN - bounds::OPENING_QUICK);
-    const int held = awaitConnecting(before, heldOnce);
-    ASSERT_GE(held, heldOnce) << unit.output();
-    bool connected = false;
-    const auto start = std::chrono::steady_clock::now();
-    auto announce = start;
-    while (!connected && std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
-        if (std::chrono::steady_clock::now() >= announce) {
-            peer->send_to(boost::asio::buffer(discoInfo(7, unitNode, "127.0.0.20", true)), udp::endpoint(UNIT_ADDRESS, 3804));
-            announce += std::chrono::milliseconds(300);
-        }
-        connected = slow.step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    attacking = false;
-    attack.join();
-    EXPECT_TRUE(connected) << took.count() << " ms\n" << unit.output();
-    EXPECT_LE(mostOpening.load(), static_cast<int>(bounds::OPENING_CONNECTIONS));
+    EXPECT_TRUE(peer.connected) << peer.after.count() << " ms\n" << unit.output();
+    EXPECT_EQ(peer.how, "its own connection");
+    EXPECT_GE(stillHeld, 16) << "no place gave way";
 }
 
 // Announcements that all name one host that never answers, each with a new node number, 100 a
@@ -354,29 +236,27 @@ TEST_F(ModelOpeningPlacesTest, AnnouncementsAimFewConnectionsAtOneHost)
     EXPECT_LE(begun.size(), 3 * bounds::OPENING_BEGUN_PER_ADDRESS + bounds::OPENING_CONNECTIONS_PER_ADDRESS) << unit.output();
 }
 
-// The peer at 127.0.0.20 (node 7) announces itself every second, at most `most` times, until
-// the unit connects to it; `announcements` counts those sent.
-static bool announcedUntilConnected(udp::socket& peer, tcp::acceptor& listener, unsigned short unitNode, int most,
-                                    int& announcements)
+// The peer announces itself every second, at most `most` times, until it is connected (it
+// connects in when the unit answers it, or the unit connects to it).
+static bool announcedUntilConnected(announcing::AnnouncingPeer& peer, int most)
 {
-    while (announcements < most) {
-        peer.send_to(boost::asio::buffer(discoInfo(7, unitNode, "127.0.0.20", true)), udp::endpoint(UNIT_ADDRESS, 3804));
-        ++announcements;
-        if (connectionWaits(listener, std::chrono::seconds(1)))
-            return true;
+    while (peer.announcements < most && !peer.connected) {
+        peer.announce();
+        peer.awaitConnected(std::chrono::seconds(1));
     }
-    return false;
+    return peer.connected;
 }
 
 // Forged announcers that each announce twice in a row, a new address every 10 ms (none of
-// which ever answers), beside a peer on the unit's own host that announces itself every second:
-// the peer is connected at its first or second announcement.
+// which ever answers), hold every opening place; a peer on the unit's own host that announces
+// itself every second is connected at its first or second announcement.
 TEST_F(ModelOpeningPlacesTest, ALocalPeerIsConnectedAmidTwiceAnnouncingForgers)
 {
     boost::asio::io_context io;
     SilentAnnouncers hosts(io, "127.0.2.", 1, 200);
     auto& forgers = hosts.sockets;
-    const unsigned short unitNode = unitNodeFrom(*forgers.front(), "127.0.2.1", 40);
+    const announcing::Unit at = announcing::unitFrom(io, "127.0.0.250");
+    const unsigned short unitNode = at.node;
     ASSERT_NE(unitNode, 0) << unit.output();
     const int before = connectingTo3804();
     std::atomic<bool> forging{true};
@@ -391,18 +271,14 @@ TEST_F(ModelOpeningPlacesTest, ALocalPeerIsConnectedAmidTwiceAnnouncingForgers)
             std::this_thread::sleep_until(start + std::chrono::milliseconds(10) * (tick + 1));
         }
     });
-    // The forgers hold the places that are kept a while first (the quick ones change hands at
-    // every announcement).
-    const int kept = static_cast<int>(bounds::OPENING_CONNECTIONS - bounds::OPENING_QUICK);
-    const int held = awaitConnecting(before, kept);
-    auto peer = udpAt(io, "127.0.0.20");
-    auto listener = listenerAt(io, "127.0.0.20", 16);
-    int announcements = 0;
-    const bool connected = announcedUntilConnected(*peer, *listener, unitNode, 2, announcements);
+    const int places = static_cast<int>(bounds::OPENING_CONNECTIONS);
+    const int held = awaitConnecting(before, places);
+    announcing::AnnouncingPeer peer(io, "127.0.0.20", 7, at);
+    const bool connected = announcedUntilConnected(peer, 2);
     forging = false;
     forge.join();
-    EXPECT_GE(held, kept) << "the forgers held the kept places";
-    EXPECT_TRUE(connected) << announcements << " announcements\n" << unit.output();
+    EXPECT_GE(held, places) << "the forgers held every place";
+    EXPECT_TRUE(connected) << peer.announcements << " announcements\n" << unit.output();
 }
 
 // The connections the unit begins towards port 3804 of any host but its own, as the kernel
@@ -508,75 +384,39 @@ TEST_F(ModelOpeningPlacesTest, AFloodFromThousandsOfAddressesBeginsConnectionsWi
     boost::asio::io_context io;
     const BegunConnections begun;
     ASSERT_TRUE(begun.ok()) << "a raw socket: " << std::strerror(errno);
-    auto peer = udpAt(io, "127.0.0.20");
-    auto listener = listenerAt(io, "127.0.0.20", 16);
-    const unsigned short unitNode = unitNodeFrom(*peer, "127.0.0.20", 40);
+    const announcing::Unit at = announcing::unitFrom(io, "127.0.0.250");
+    const unsigned short unitNode = at.node;
     ASSERT_NE(unitNode, 0) << unit.output();
+    announcing::AnnouncingPeer peer(io, "127.0.0.20", 7, at);
 
     // One socket sends from every forged address: the source of each datagram is chosen as
     // it is sent.
-    const int forger = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(forger, 0);
     constexpr unsigned int FORGED = 2048;
     constexpr int RATE = 1500;
     const std::uint32_t firstForged = boost::asio::ip::make_address_v4("127.3.0.0").to_uint();
-    sockaddr_in unitEndpoint{};
-    unitEndpoint.sin_family = AF_INET;
-    unitEndpoint.sin_port = htons(3804);
-    unitEndpoint.sin_addr.s_addr = htonl(UNIT_ADDRESS.to_v4().to_uint());
-    std::atomic<bool> forging{true};
-    std::atomic<unsigned int> sent{0};
     const std::int64_t floodStart = realtimeNs();
-    std::thread forge([&] {
-        const auto start = std::chrono::steady_clock::now();
-        unsigned int tick = 0;
-        while (forging) {
-            // Every announcement due is sent, however late this thread ran.
-            const auto due = std::chrono::steady_clock::now() - start;
-            while (tick < static_cast<unsigned int>(std::chrono::duration_cast<std::chrono::microseconds>(due).count() *
-                                                    RATE / 1000000)) {
-                const std::uint32_t from = firstForged + tick % FORGED;
-                const bytes announcement = discoInfo(static_cast<unsigned short>(1000 + tick % 60000), unitNode,
-                                                     boost::asio::ip::address_v4(from).to_string(), true);
-                alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-                iovec vector{const_cast<unsigned char*>(announcement.data()), announcement.size()};
-                msghdr message{};
-                message.msg_name = &unitEndpoint;
-                message.msg_namelen = sizeof unitEndpoint;
-                message.msg_iov = &vector;
-                message.msg_iovlen = 1;
-                message.msg_control = control;
-                message.msg_controllen = sizeof control;
-                cmsghdr* c = CMSG_FIRSTHDR(&message);
-                c->cmsg_level = IPPROTO_IP;
-                c->cmsg_type = IP_PKTINFO;
-                c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-                in_pktinfo source{};
-                source.ipi_spec_dst.s_addr = htonl(from);
-                std::memcpy(CMSG_DATA(c), &source, sizeof source);
-                sent += ::sendmsg(forger, &message, 0) > 0;
-                ++tick;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    announcing::Flood flood(
+        RATE, [&](unsigned int n) { return firstForged + n % FORGED; },
+        [&](unsigned int n) {
+            return discoInfo(static_cast<unsigned short>(1000 + n % 60000), unitNode,
+                             boost::asio::ip::address_v4(firstForged + n % FORGED).to_string(), true);
+        });
 
     // The flood has emptied the bucket; the peer then announces itself every second.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    int announcements = 0;
-    const bool connected = announcedUntilConnected(*peer, *listener, unitNode, 4, announcements);
-    // At least 3 s of flood.
-    while (realtimeNs() - floodStart < 3000000000)
+    const bool connected = announcedUntilConnected(peer, 4);
+    // At least 3 s of flood, and 3 s of announcements sent (a loaded host runs the sending
+    // thread late), within a bound.
+    while ((realtimeNs() - floodStart < 3000000000 || flood.sent < 3u * RATE * 9 / 10) &&
+           realtimeNs() - floodStart < 30000000000)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    forging = false;
-    forge.join();
-    ::close(forger);
+    flood.stop();
     // What the unit still had to read of the flood.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::vector<std::int64_t> times = begun.times();
 
-    EXPECT_GE(sent.load(), 3u * RATE * 9 / 10) << "announcements sent";
-    EXPECT_TRUE(connected) << announcements << " announcements\n" << unit.output();
+    EXPECT_GE(flood.sent.load(), 3u * RATE * 9 / 10) << "announcements sent";
+    EXPECT_TRUE(connected) << peer.announcements << " announcements\n" << unit.output();
     // The bucket: at most its burst at once, then one connection's share of a second each;
     // nothing was begun before the flood, and each packet leaves after its connection began.
     const std::int64_t refilled = static_cast<std::int64_t>(bounds::OPENING_BEGUN - bounds::OPENING_BEGUN_AT_ONCE);
@@ -591,6 +431,6 @@ TEST_F(ModelOpeningPlacesTest, AFloodFromThousandsOfAddressesBeginsConnectionsWi
         beyondTheBucket += static_cast<std::int64_t>(i + 1) > allowed;
     }
     EXPECT_GE(times.size(), bounds::OPENING_BEGUN_AT_ONCE) << "connections begun";
-    EXPECT_LE(mostInASecond, bounds::OPENING_BEGUN) << times.size() << " begun, " << sent.load() << " announcements";
-    EXPECT_EQ(beyondTheBucket, 0u) << times.size() << " begun, " << sent.load() << " announcements";
+    EXPECT_LE(mostInASecond, bounds::OPENING_BEGUN) << times.size() << " begun, " << flood.sent.load() << " announcements";
+    EXPECT_EQ(beyondTheBucket, 0u) << times.size() << " begun, " << flood.sent.load() << " announcements";
 }
