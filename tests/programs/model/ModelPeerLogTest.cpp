@@ -1,5 +1,7 @@
 // A running `model` whose ports are driven with junk, values of the sender's own, failing
 // answers and configuration switches: the log grows by a few lines only.
+#include "framework/storage/VornStorage.h"
+#include "network/agent/OutsideEventBound.h"
 #include "tests/programs/model/HostilePeers.h"
 #include "tests/programs/model/LogLoad.h"
 
@@ -277,6 +279,22 @@ TEST_F(ModelPeerLogTest, RepeatedConfigurationSwitchesByUdpAreBounded)
         EXPECT_TRUE(counted || printed <= bound)
             << line << "\n" << unit.output().substr(before);
     }
+    // The switches' entries in the flash event log, the boot's own switch among them, share
+    // one bound with the other events outsiders can cause: its burst, within the few minutes
+    // the test takes, and the boot's entry stays.
+    VornStorage::SQLiteDataBlockProvider log("/mnt/nandfs/usr/eventLog.db");
+    std::size_t switchEntries = 0;
+    bool boot = false;
+    for (int slot = 0; slot < 1000; ++slot) {
+        std::string entry;
+        if (!log.getBlockAsString("Event." + std::to_string(slot), entry))
+            continue;
+        switchEntries += entry.find("Switch to Config") != std::string::npos || entry.find("Cfg Switch Done") != std::string::npos;
+        boot = boot || entry.find("System Boot") != std::string::npos;
+    }
+    EXPECT_TRUE(boot);
+    EXPECT_GE(switchEntries, 2u);
+    EXPECT_LE(switchEntries, OutsideEventBound::BURST + 1);
 }
 
 // Each input that makes the unit print, alone on a unit just booted, for a window of 15 s:
