@@ -219,10 +219,13 @@ int Dspcmd::Run(const std::string& line, std::string& out)
     // answered), else as a success (a saved or loaded preset, a set value), which verbose
     // mode prints on the standard error instead.
     if (!reply.written) {
-        if (r == IArgHandler::kError)
+        if (r == IArgHandler::kError) {
+            // In verbose mode the log's lines were copied to the standard error as written.
+            reply.verbose = false;
             reply.Error(str(logText.str()));
-        else if (!verbose)
+        } else if (!verbose) {
             reply.Write(str(logText.str()));
+        }
     }
     // Echoed data follows only the entry that counts it.
     if (!reply.written || reply.failed)

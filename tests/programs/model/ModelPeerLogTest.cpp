@@ -207,10 +207,10 @@ TEST_F(ModelPeerLogTest, CommandClientsWithWordsOfTheirOwnGrowTheLogByFewLines)
                     word += static_cast<char>('a' + random() % 26);
                 dsp.send(i % 2 ? "--verbose echofile " + word + "\n" : "--verbose echo " + word + "\n");
             }
-            // Verbose lines that only log answer nothing: a last line that fails answers, after
+            // Each of these fails and answers its failure; a last line's answer comes after
             // all of them.
             dsp.send("-rc module nosuch\n");
-            if (dsp.readUntil("\r\n").find("unable to get id") != std::string::npos)
+            if (dsp.readUntil("\"nosuch\"\r\n").find("80: unable to get id") != std::string::npos)
                 ++answers;
         });
     }
