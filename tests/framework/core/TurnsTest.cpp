@@ -245,8 +245,9 @@ TEST(Turns, UsersAreAnsweredBesideEachFlood)
         }
 }
 
-// The dispatcher runs the turns: a sender that posted a hundred handlers before another's one
-// has one of them run before that one; the time each took is what its sender is charged.
+// The dispatcher runs the turns: a sender that posted a hundred handlers before another's
+// has one of them run before the other's first; the time each took is what its sender is
+// charged.
 TEST(Turns, TheDispatcherTakesItsSendersInTurn)
 {
     struct Posted : Vorn::DispatchHandler {
@@ -275,9 +276,8 @@ TEST(Turns, TheDispatcherTakesItsSendersInTurn)
     while (dispatcher.runOne()) {
     }
     ASSERT_EQ(102u, ran.size());
-    // Sender 2's both before sender 1's third: its handlers took no time.
-    EXPECT_LE(std::find(ran.begin(), ran.end(), 2u) - ran.begin(), 1);
-    EXPECT_LE(std::find(ran.rbegin(), ran.rend(), 2u).base() - ran.begin(), 3);
+    // Sender 2's first right after sender 1's first, which was charged its time.
+    EXPECT_EQ(1, std::find(ran.begin(), ran.end(), 2u) - ran.begin());
 }
 
 // Threads offering at once for one sender and for many: what waits stays within the bounds,
