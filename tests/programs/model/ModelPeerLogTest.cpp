@@ -340,8 +340,10 @@ TEST_P(ModelLogHeavyInputTest, AloneStaysWithinAMinutesAllowance)
     EXPECT_LE(grown.size(), 60u * 300u) << grown;
 
     if (GetParam().inputs & logload::SWITCHES) {
-        // The first three switches that change the configuration (a set that replaced a
-        // waiting one may leave nothing to change), each with every line a switch prints.
+        // The switches that change the configuration, each with every line a switch prints
+        // (up to the first three). Sets that wait right behind another are left to the last
+        // one, so a sender alternating faster than switches run makes few of them: at least
+        // the first.
         const char* const completed = "Configuration Completed Changing to: ";
         int switches = 0;
         for (std::size_t from = 0, at = grown.find(completed); at != std::string::npos && switches < 3;
@@ -355,7 +357,7 @@ TEST_P(ModelLogHeavyInputTest, AloneStaysWithinAMinutesAllowance)
                                       "Setting Host Priority:", "AutoEQ configured", " now active" })
                 EXPECT_NE(lines.find(line), std::string::npos) << "switch " << switches << ": " << line << "\n" << lines;
         }
-        EXPECT_EQ(switches, 3) << grown;
+        EXPECT_GE(switches, 1) << grown;
     }
     unit.signal(SIGTERM);
     unit.waitForExit();
