@@ -41,6 +41,7 @@
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <utility>
 #include <thread>
 
 using Vorn::Admin;
@@ -500,8 +501,22 @@ Vorn::DataBlockProvider* VantleManager::getSettingsStore() const
     return settingsStore;
 }
 
+void VantleManager::configurationAskedBy(const Vorn::GlobalAddress& origin)
+{
+    // A console's set is its logged-in user's; one of the unit's own objects (protocol 2) the
+    // unit's; any other, a control-network peer's.
+    if (origin.getProtocol() == 2)
+        switchAskedBy = VantleZynEventLog::Cause::Unit;
+    else if (origin.getProtocol() == 1 && origin.session.userId != 0)
+        switchAskedBy = VantleZynEventLog::Cause::User;
+    else
+        switchAskedBy = VantleZynEventLog::Cause::Peer;
+}
+
 bool VantleManager::setActiveConfig(unsigned int n)
 {
+    // The switch is whoever asked for it, whatever its own work sets on the way.
+    const VantleZynEventLog::Cause cause = std::exchange(switchAskedBy, VantleZynEventLog::Cause::Unit);
     const unsigned int current = currentConfig;
     const std::string asked = "setActiveConfig: " + std::to_string(n) + " Current config = " + std::to_string(current);
     if (n == current) {
@@ -513,7 +528,7 @@ bool VantleManager::setActiveConfig(unsigned int n)
     Vorn::traceOutput(asked);
     std::string text;
     try {
-        switchConfig(n, current);
+        switchConfig(n, current, cause);
         return true;
     } catch (const Vorn::VornException& e) {
         text = e.what();
@@ -524,19 +539,19 @@ bool VantleManager::setActiveConfig(unsigned int n)
     Vorn::traceOutput(Vorn::joined("Exception: ", report));
     if (eventLog)
         reportSwitchEvent(kSwitchFailedEvent, VantleZynEventLog::Priority0,
-                          "Config " + std::to_string(n) + " switch failed: " + text);
+                          "Config " + std::to_string(n) + " switch failed: " + text, cause);
     restoreConfig(current, n);
     return false;
 }
 
-void VantleManager::switchConfig(unsigned int n, unsigned int current)
+void VantleManager::switchConfig(unsigned int n, unsigned int current, VantleZynEventLog::Cause cause)
 {
     BootHooks& hooks = bootHooks();
     if (ledManager)
         ledManager->active = false;
     if (presetStore && hooks.presetStore.disconnect)
         hooks.presetStore.disconnect(*presetStore);
-    reportSwitchEvent(0xB012, VantleZynEventLog::Priority2, "Switch to Config " + std::to_string(n));
+    reportSwitchEvent(0xB012, VantleZynEventLog::Priority2, "Switch to Config " + std::to_string(n), cause);
     disconnectDSP();
     if (current >= 1 && current <= 6) {
         Vorn::traceOutput("Turning AutoEQ off");
@@ -557,17 +572,13 @@ void VantleManager::switchConfig(unsigned int n, unsigned int current)
     if (!noDsp)
         dspBlocks->idle(false);
     currentConfig = n;
-    reportSwitchEvent(0xB013, VantleZynEventLog::Priority2, "Cfg Switch Done");
+    reportSwitchEvent(0xB013, VantleZynEventLog::Priority2, "Cfg Switch Done", cause);
 }
 
 void VantleManager::reportSwitchEvent(unsigned short eventId, VantleZynEventLog::EventPriority priority,
-                                      const std::string& text)
+                                      const std::string& text, VantleZynEventLog::Cause cause)
 {
-    // A peer can switch again and again: a switch's entries share the bound of the events
-    // outsiders can cause, the rest counted.
-    Vorn::ZynString info(text);
-    if (eventLog->outsideAdmitted(info))
-        eventLog->reportEvent(2, eventId, priority, info, nullptr);
+    eventLog->reportEvent(2, eventId, priority, Vorn::ZynString(text), nullptr, cause);
 }
 
 void VantleManager::setUpConfigurationObjects(unsigned int n)
@@ -721,7 +732,8 @@ void VantleManager::onProviderWrite()
 {
     std::cout << "ONProvider Write" << std::endl;
     if (eventLog)
-        eventLog->reportEvent(2, 0x801E, VantleZynEventLog::Priority2, "Uploaded new configuration", nullptr);
+        eventLog->reportEvent(2, 0x801E, VantleZynEventLog::Priority2, "Uploaded new configuration", nullptr,
+                              VantleZynEventLog::Cause::User);
 }
 
 void VantleManager::OnLocate(bool on)

@@ -92,6 +92,7 @@ public:
     // configuration that was active is built again and the DSPs run it, so the
     // current number stays the old one.
     bool setActiveConfig(unsigned int n) override;
+    void configurationAskedBy(const Vorn::GlobalAddress& origin) override;
     void activateConfig(unsigned int n);
     void connectDSP();
     void disconnectDSP();
@@ -140,8 +141,9 @@ public:
 
 private:
     void normalBoot(std::shared_ptr<VantleDigBoardDriver> board);
-    void reportSwitchEvent(unsigned short eventId, VantleZynEventLog::EventPriority priority, const std::string& text);
-    void switchConfig(unsigned int n, unsigned int current);
+    void reportSwitchEvent(unsigned short eventId, VantleZynEventLog::EventPriority priority, const std::string& text,
+                           VantleZynEventLog::Cause cause);
+    void switchConfig(unsigned int n, unsigned int current, VantleZynEventLog::Cause cause);
     void setUpConfigurationObjects(unsigned int n);
     void restoreConfig(unsigned int previous, unsigned int failed);
     void registerProductClasses();
@@ -168,6 +170,8 @@ private:
     std::list<Vorn::Configuration> configurations;
     bool noDsp;
     unsigned int currentConfig = 0xFFFF;
+    // Whose the next switch is (configurationAskedBy); the unit's own unless told.
+    VantleZynEventLog::Cause switchAskedBy = VantleZynEventLog::Cause::Unit;
     boost::asio::io_context& ioService;
     Vorn::ZynObject* presetStore = nullptr;
     std::unique_ptr<FrontPanelManager> ledManager;

@@ -157,6 +157,8 @@ void VantleNode::onSVChange(Vorn::SVBase& sv, bool changed, const Vorn::GlobalAd
         onLocateChange(value);
         break;
     case kConfiguration:
+        if (manager)
+            manager->configurationAskedBy(origin);
         onConfigurationChange(value);
         break;
     case kBackup:

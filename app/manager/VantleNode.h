@@ -11,6 +11,7 @@
 namespace Vorn {
 class AttributeBase;
 class DispatcherBase;
+class GlobalAddress;
 class SVBase;
 }
 
@@ -19,6 +20,8 @@ class NodeManagerActions {
 public:
     // True when configuration n is active afterwards.
     virtual bool setActiveConfig(unsigned int n) = 0;
+    // Who set the configuration: the switch the set makes is theirs in the event log.
+    virtual void configurationAskedBy(const Vorn::GlobalAddress&) {}
     virtual void OnLocate(bool on) = 0;
     virtual void setNodeName(const std::string& name) = 0;
 

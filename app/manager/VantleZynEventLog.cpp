@@ -36,8 +36,9 @@ std::string VantleZynEventLog::eventLine(unsigned int category, unsigned short e
 }
 
 void VantleZynEventLog::reportEvent(unsigned int category, unsigned short eventId, EventPriority priority,
-                                    const zynbuslibrary::STRING& info, const zynbuslibrary::BLOCK* additional)
+                                    const zynbuslibrary::STRING& info, const zynbuslibrary::BLOCK* additional,
+                                    Cause cause)
 {
-    ZynEventLog::reportEvent(category, eventId, priority, info, additional);
+    ZynEventLog::reportEvent(category, eventId, priority, info, additional, cause);
     NotifyListeners(eventLine(category, eventId, priority, info));
 }

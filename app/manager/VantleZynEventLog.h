@@ -28,9 +28,10 @@ public:
     void RemoveListener(Listener* listener);
     void NotifyListeners(const std::string& text);
 
-    // Stores and pushes the entry, then hands its line to the listeners.
+    // Stores and pushes the entry as its cause lets it, then hands its line to the listeners.
     virtual void reportEvent(unsigned int category, unsigned short eventId, EventPriority priority,
-                             const zynbuslibrary::STRING& info, const zynbuslibrary::BLOCK* additional);
+                             const zynbuslibrary::STRING& info, const zynbuslibrary::BLOCK* additional,
+                             Cause cause = Cause::Unit);
 
     // The local line of an event.
     static std::string eventLine(unsigned int category, unsigned short eventId, EventPriority priority,

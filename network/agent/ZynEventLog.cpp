@@ -7,6 +7,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
@@ -86,26 +87,44 @@ unsigned int ZynEventLog::readLastNumber(bool& found)
 }
 
 void ZynEventLog::reportEvent(unsigned int category, unsigned short eventId, EventPriority priority,
-                              const STRING& info, const BLOCK* additional)
+                              const STRING& info, const BLOCK* additional, Cause cause)
 {
     std::string date;
     std::string time;
     timeStamp(date, time);
 
+    STRING text = info;
+    const bool kept = admitted(cause, eventId, text);
+    EventRetention& slots = retention();
+    const EventRetention::Kind kind =
+        cause == Cause::Unit || cause == Cause::User ? EventRetention::Own : EventRetention::Outsider;
+
     bool found = false;
     const unsigned int last = readLastNumber(found);
     if (found)
         s_sequenceNumber = last;
-    const unsigned int sequence = ++s_sequenceNumber;
-    const unsigned int slot = sequence % capacity;
+    const EventRetention::Place place = slots.place(kind, s_sequenceNumber);
+    // One held back is told with the number of the newest entry stored before it.
+    const unsigned int sequence = kept ? place.sequence : slots.newest(s_sequenceNumber);
+    if (kept && place.next)
+        s_sequenceNumber = place.sequence;
 
     EventLogInfoList list;
     list.append(new EventLogInfo(category, eventId, static_cast<unsigned char>(priority), sequence, STRING(time),
-                                 STRING(date), info, additional ? *additional : BLOCK()));
-    std::ostringstream xml;
-    list.getObjectAt(0)->getEventAsXml(nodeAddress, xml);
-    if (store.setBlockFromString(slotBlock(slot), xml.str()))
-        store.setBlockFromString(strEVENTLOG_LAST_EVENT, std::to_string(slot));
+                                 STRING(date), text, additional ? *additional : BLOCK()));
+    if (kept) {
+        std::ostringstream xml;
+        list.getObjectAt(0)->getEventAsXml(nodeAddress, xml);
+        // The entry and the last number reach the store together: one write of the flash.
+        const bool grouped = store.beginTransaction();
+        bool written = store.setBlockFromString(slotBlock(place.slot), xml.str());
+        if (written && place.next)
+            store.setBlockFromString(strEVENTLOG_LAST_EVENT, std::to_string(place.slot));
+        if (grouped && !store.commitTransaction())
+            written = false;
+        if (written)
+            slots.stored(place, kind);
+    }
 
     for (const auto& subscriber : subscriptions)
         if (subscriber.second & category)
@@ -127,16 +146,21 @@ void ZynEventLog::reportApplicationEvent(unsigned short eventId, EventPriority p
 void ZynEventLog::reportControlNetworkEvent(unsigned short code, EventPriority priority, const STRING& info,
                                             const BLOCK* additional)
 {
-    STRING text = info;
-    if (outsideAdmitted(text))
-        reportEvent(4, code, priority, text, additional);
+    const Cause cause = code == ResetReboot ? Cause::Unit : code == Reconfigure ? Cause::Peer : Cause::Outsider;
+    reportEvent(4, code, priority, info, additional, cause);
 }
 
-bool ZynEventLog::outsideAdmitted(STRING& info)
+bool ZynEventLog::admitted(Cause cause, unsigned short eventId, STRING& info)
 {
+    if (cause == Cause::Unit || cause == Cause::User)
+        return true;
+    EventBound& bound =
+        cause == Cause::Outsider ? outside : peers.try_emplace(eventId, kPeerBurst, kPeerRefill).first->second;
     unsigned long before = 0;
-    if (!outside.admit(clock(), before))
+    if (!bound.admit(clock(), before)) {
+        ++heldTotal;
         return false;
+    }
     if (before > 0) {
         std::string text = info;
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -144,6 +168,49 @@ bool ZynEventLog::outsideAdmitted(STRING& info)
         info = STRING(text + " (" + std::to_string(before) + " more since the last entry)");
     }
     return true;
+}
+
+EventRetention& ZynEventLog::retention()
+{
+    if (ring)
+        return *ring;
+    ring = std::make_unique<EventRetention>(capacity, kOutsiderShare);
+    // The outsiders' entries already stored, oldest first: by how far their number lies
+    // behind the newest, then by date and time (those that took an oldest one's slot carry
+    // the number of the newest entry of their moment).
+    std::string lastText;
+    const unsigned int last =
+        store.getBlockAsString(strEVENTLOG_LAST_EVENT, lastText) ? static_cast<unsigned int>(number(lastText.c_str())) : 0;
+    struct Held {
+        unsigned int behind;
+        std::string when;
+        unsigned int slot;
+    };
+    std::vector<Held> outsiders;
+    for (unsigned int slot = 0; slot < capacity; ++slot) {
+        std::string text;
+        EventLogInfo entry;
+        if (!store.getBlockAsString(slotBlock(slot), text) || !parseEvent(text, entry))
+            continue;
+        // Which cause made a stored entry is not written: a control-network event but a reset
+        // is taken for an outsider's, any other for the unit's own.
+        if ((entry.getCategory() & 0xFFFF) != 4 || entry.getEventId() == ResetReboot) {
+            ring->holds(slot, EventRetention::Own);
+            continue;
+        }
+        const unsigned int behind = (last % capacity + capacity - entry.getSequence() % capacity) % capacity;
+        outsiders.push_back({ behind, std::string(entry.getDate()) + " " + std::string(entry.getTime()), slot });
+    }
+    std::sort(outsiders.begin(), outsiders.end(), [](const Held& a, const Held& b) {
+        if (a.behind != b.behind)
+            return a.behind > b.behind;
+        if (a.when != b.when)
+            return a.when < b.when;
+        return a.slot < b.slot;
+    });
+    for (const Held& held : outsiders)
+        ring->holds(held.slot, EventRetention::Outsider);
+    return *ring;
 }
 
 bool ZynEventLog::parseEvent(const std::string& text, EventLogInfo& entry)
@@ -196,8 +263,10 @@ void ZynEventLog::eventLogReceived(const char* eventXml)
     if (found)
         s_sequenceNumber = last + 1;
     const unsigned int slot = s_sequenceNumber % capacity;
-    if (store.setBlockFromString(slotBlock(slot), eventXml))
+    if (store.setBlockFromString(slotBlock(slot), eventXml)) {
         store.setBlockFromString(strEVENTLOG_LAST_EVENT, std::to_string(slot));
+        retention().stored({ slot, s_sequenceNumber, true }, EventRetention::Own);
+    }
 }
 
 void ZynEventLog::eventLogSubscribeReceived(const ZynbusAddress& subscriber, Category category, unsigned short)

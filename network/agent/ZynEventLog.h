@@ -1,12 +1,19 @@
 // The device's persistent event log: each event becomes one entry stored as Event XML in a
 // ring of 1000 named blocks ("Event." and the slot) of a block store, with the slot of the
-// newest entry in "EventLogLastEventNumber". New entries are pushed at once to the peers
-// that subscribed to their category, and the stored entries are sent to a peer that asks
-// for the log. The log talks to the network through the device agent's provider, or the
+// newest entry in "EventLogLastEventNumber". Every event is pushed at once to the peers that
+// subscribed to its category, and the stored entries are sent to a peer that asks for the
+// log. The log talks to the network through the device agent's provider, or the
 // controller's, whichever is attached. Everything runs on the dispatcher thread.
+//
+// What reaches the flash goes by whose event it is (Cause): the unit's own and its users'
+// entries are stored always; a peer's switches and network changes within a bound of each
+// event id, the other events a message from outside can make within one bound for them all.
+// Those two live in a share of the ring of their own (EventRetention), so they never push
+// the others out.
 #pragma once
 
-#include "network/agent/OutsideEventBound.h"
+#include "network/agent/EventBound.h"
+#include "network/agent/EventRetention.h"
 #include "network/messages/EventLogInfo.h"
 #include "network/messages/ZynbusAddress.h"
 
@@ -14,6 +21,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -37,7 +45,25 @@ public:
         ResetReboot = 0x8002,
     };
 
+    // Whose an event is.
+    enum class Cause : unsigned char {
+        Unit,     // what the unit does itself: its boot, faults, own switches, a reset
+        User,     // what a logged-in user or the front panel asks for
+        Peer,     // a switch or new network settings a control-network peer asks for
+        Outsider, // what any message from outside can make without end: a missing state
+                  // variable, object or attribute, an address clash, a library error
+    };
+
     static constexpr unsigned int kCapacity = 1000;
+    // The most slots the peers' and outsiders' entries take together.
+    static constexpr unsigned int kOutsiderShare = kCapacity / 4;
+    // Outsiders' entries reach the flash 50 at once (a peer exploring the unit makes a few
+    // dozen), then 10 a second; a peer's switches and network changes 10 at once of each id,
+    // then 10 a minute.
+    static constexpr unsigned int kOutsiderBurst = 50;
+    static constexpr std::chrono::milliseconds kOutsiderRefill { 100 };
+    static constexpr unsigned int kPeerBurst = 10;
+    static constexpr std::chrono::seconds kPeerRefill { 6 };
     static const char* const strEVENTLOG_LAST_EVENT; // "EventLogLastEventNumber"
 
     explicit ZynEventLog(Vorn::DataBlockProvider& store);
@@ -50,26 +76,24 @@ public:
     void setZynBusClient(ZynClientObject* client);
     void setZynBusController(ZynBusController* controller);
 
+    // Pushes the entry to the subscribers of its category and stores it as its cause lets it;
+    // an entry stored after others of its bound were held back ends with their count.
     void reportEvent(unsigned int category, unsigned short eventId, EventPriority priority,
-                     const zynbuslibrary::STRING& info, const zynbuslibrary::BLOCK* additional);
+                     const zynbuslibrary::STRING& info, const zynbuslibrary::BLOCK* additional,
+                     Cause cause = Cause::Unit);
     void reportExceptionEvent(unsigned int category, unsigned short eventId, EventPriority priority,
                               const std::exception& error, const zynbuslibrary::BLOCK* additional);
     void reportApplicationEvent(unsigned short eventId, EventPriority priority, const zynbuslibrary::STRING& info,
                                 const zynbuslibrary::BLOCK* additional);
-    // A peer's message can make these again and again (a state variable that does not exist,
-    // say): each is stored as outsideAdmitted() lets it.
+    // Category 4 with the code as event id: a reset the unit's own, new network settings a
+    // peer's, anything else an outsider's.
     void reportControlNetworkEvent(unsigned short code, EventPriority priority, const zynbuslibrary::STRING& info,
                                    const zynbuslibrary::BLOCK* additional);
 
-    // Events that someone outside the unit can make it report without end share one bound,
-    // whatever their category and id (OutsideEventBound): at most a quarter of the log's room
-    // within any two days. Whether this one is stored; when it is and others were held back
-    // since the last one stored, `info` ends with their count.
-    bool outsideAdmitted(zynbuslibrary::STRING& info);
-    // The events held back so far.
-    unsigned long outsideHeld() const { return outside.held(); }
-    using Clock = OutsideEventBound::Clock;
-    // The time the bound reads (tests give their own).
+    // The events held back from the flash so far.
+    unsigned long held() const { return heldTotal; }
+    using Clock = EventBound::Clock;
+    // The time the bounds read (tests give their own).
     void setClock(std::function<Clock::time_point()> now) { clock = std::move(now); }
 
     // Sends every stored entry to the requester, one reply per entry, in slot order.
@@ -99,6 +123,10 @@ private:
     void send(const zynbuslibrary::ZynbusAddress& peer, const zynbuslibrary::EventLogInfoList& entries);
     // The slot of the next entry, from the last-number block or the counter in memory.
     unsigned int readLastNumber(bool& found);
+    // Whether the event is stored, by its cause's bound; appends the count held back before it.
+    bool admitted(Cause cause, unsigned short eventId, zynbuslibrary::STRING& info);
+    // What the ring holds, read from the store before the first entry this log makes.
+    EventRetention& retention();
 
     ZynBusController* controller = nullptr;
     ZynClientObject* client = nullptr;
@@ -109,6 +137,10 @@ private:
 
     static unsigned int s_sequenceNumber;
 
-    OutsideEventBound outside { kCapacity };
+    EventBound outside { kOutsiderBurst, kOutsiderRefill };
+    // A peer's bound of each event id (the few ids of switches and network changes).
+    std::map<unsigned short, EventBound> peers;
+    unsigned long heldTotal = 0;
+    std::unique_ptr<EventRetention> ring;
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 };

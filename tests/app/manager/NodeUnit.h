@@ -5,6 +5,7 @@
 // class-tree builder.
 #include "app/manager/VantleNode.h"
 #include "app/manager/VantleZynbusDevice.h"
+#include "framework/core/Address.h"
 #include "framework/config/Configuration.h"
 #include "tests/support/TempRoot.h"
 
@@ -18,10 +19,13 @@ namespace managertest {
 // Records what the node asks of the device manager.
 struct RecordingManager : NodeManagerActions {
     bool setActiveConfig(unsigned int n) override;
+    void configurationAskedBy(const Vorn::GlobalAddress& origin) override { askers.push_back(origin.getProtocol()); }
     void OnLocate(bool on) override { locates.push_back(on); }
     void setNodeName(const std::string& name) override { names.push_back(name); }
 
     std::vector<unsigned int> switches;
+    // The protocol of each configuration set's origin, as the node told it.
+    std::vector<int> askers;
     std::vector<bool> locates;
     std::vector<std::string> names;
     // What "DeviceBusy" and the guard read while a switch ran.

@@ -54,6 +54,20 @@ TEST_F(VantleNodeTest, ConfigurationChangesSwitchOnlyToProductConfigurationsWhil
     EXPECT_EQ((std::vector<unsigned int> { 4, 4 }), manager.switches);
 }
 
+// The manager is told who set the configuration before the set switches: a control-network
+// peer's set (protocol 0), the unit's own (2).
+TEST_F(VantleNodeTest, AConfigurationSetTellsTheManagerWhoAskedForIt)
+{
+    Vorn::NetObjectAddress peer(7, 0, 0);
+    peer.session.userId = 1;
+    VantleNode& node = unit.node();
+    node.findSV(VantleNode::kConfiguration, Admin)->setValueFromUnits(3, peer, true);
+    EXPECT_EQ((std::vector<int> { 0 }), manager.askers);
+    unit.set("Configuration", 4);
+    EXPECT_EQ((std::vector<int> { 0, 2 }), manager.askers);
+    EXPECT_EQ((std::vector<unsigned int> { 3, 4 }), manager.switches);
+}
+
 TEST_F(VantleNodeTest, OutOfRangeTriggersReachTheHandlerAndDoNothing)
 {
     // The class file must not clamp them onto a value that acts.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <random>
 #include <set>
 
 using namespace zynbuslibrary;
@@ -158,104 +159,271 @@ TEST(EventLogParse, TextCutInsideAUtf8SequenceStaysInItsBytes)
     EXPECT_TRUE(ZynEventLog::parseEvent("<Event Category=\"4\" ID=\"7\" Info=\"a &amp; b\"/>", entry));
 }
 
-// Events outsiders can make the unit log without end, of every id they can cause (missing
-// objects, state variables and attributes, address clashes, library errors, configuration
-// switches), beside the unit's own in a log already full of its history: at every rate of the
-// flood, from one every ten seconds to hundreds a second, an hour of it stores a handful of
-// entries, each carrying the count held back before it, and days of it never take more than a
-// quarter of the log within two days, so the unit's own entries of the last two days all stay.
-TEST_F(EventLogTest, TheUnitsOwnEntriesOutliveTheEventsOutsidersCause)
+namespace {
+
+using Cause = ZynEventLog::Cause;
+
+// One event of a generated mix: when it happens, whose it is, its id.
+struct Happening {
+    ZynEventLog::Clock::duration at;
+    Cause cause;
+    unsigned short id;
+};
+
+// The families of a mix, each with rhythms of its own over three hours: the unit's own
+// events now and then; users switching configurations in sessions; a peer switching now and
+// then, or again and again; outsiders quiet, one every ten seconds, one a second, in step with
+// the flash's bound, in bursts, or flooding.
+std::vector<Happening> generatedMix(std::mt19937& random)
 {
-    struct Flood {
-        int everySeconds; // one event each, or
-        int perSecond;    // this many a second
-        int hours;
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    const auto span = std::chrono::hours(3);
+    std::vector<Happening> mix;
+    auto uniform = [&](long long low, long long high) {
+        return std::uniform_int_distribution<long long>(low, high)(random);
     };
-    const Flood floods[] = { { 10, 0, 1 }, { 0, 5, 1 }, { 0, 300, 1 }, { 0, 1, 72 } };
-    const unsigned short outsiderIds[] = { ZynEventLog::MissingObject, ZynEventLog::MissingStateVariable,
-                                           ZynEventLog::MissingAttribute, ZynEventLog::AddressClash,
-                                           ZynEventLog::LibraryError, 0xB012, 0xB013 };
-    const auto hour = std::chrono::hours(1);
-    for (const Flood& flood : floods) {
-        SCOPED_TRACE(std::to_string(flood.everySeconds) + " s, " + std::to_string(flood.perSecond) + " a second, " +
-                     std::to_string(flood.hours) + " h");
-        Vorn::MemDataBlockProvider flash;
-        ZynEventLog log(&controller, flash);
-        ZynEventLog::Clock::time_point now {};
-        log.setClock([&] { return now; });
-        // The unit's history fills the log; then one entry of its own every 3 hours.
-        unsigned int own = 0;
-        std::map<unsigned int, ZynEventLog::Clock::time_point> ownAt;
-        auto reportOwn = [&] {
-            log.reportEvent(6, 0x801B, ZynEventLog::Priority2, "own " + std::to_string(own), nullptr);
-            ownAt[own++] = now;
-        };
-        for (unsigned int i = 0; i < ZynEventLog::kCapacity; ++i)
-            reportOwn();
-        std::vector<ZynEventLog::Clock::time_point> outsideStored;
-        unsigned long caused = 0;
-        const long seconds = flood.hours * 3600L;
-        for (long second = 0; second < seconds; ++second, now += std::chrono::seconds(1)) {
-            if (second % (3 * 3600) == 1800)
-                reportOwn();
-            const int events = flood.perSecond ? flood.perSecond : (second % flood.everySeconds == 0 ? 1 : 0);
-            for (int i = 0; i < events; ++i, ++caused) {
-                const unsigned short id = outsiderIds[caused % std::size(outsiderIds)];
-                const unsigned long heldBefore = log.outsideHeld();
-                const std::string text = "outside " + std::to_string(caused);
-                if (id >= 0xB000) {
-                    zynbuslibrary::STRING info(text);
-                    if (log.outsideAdmitted(info))
-                        log.reportEvent(2, id, ZynEventLog::Priority2, info, nullptr);
-                } else {
-                    log.reportControlNetworkEvent(id, ZynEventLog::Priority2, text + "\n", nullptr);
-                }
-                if (log.outsideHeld() == heldBefore)
-                    outsideStored.push_back(now);
-            }
-        }
-        std::set<unsigned int> ownKept;
-        unsigned long outsideKept = 0, counted = 0;
-        for (unsigned int slot = 0; slot < ZynEventLog::kCapacity; ++slot) {
-            zynbuslibrary::EventLogInfo entry;
-            ASSERT_TRUE(ZynEventLog::parseEvent(stored(flash, "Event." + std::to_string(slot)), entry));
-            const std::string info = entry.getInfo();
-            if (info.rfind("own ", 0) == 0) {
-                ownKept.insert(static_cast<unsigned int>(std::stoul(info.substr(4))));
-                continue;
-            }
-            ++outsideKept;
-            const auto more = info.find(" (");
-            if (more != std::string::npos)
-                counted += std::stoul(info.substr(more + 2));
-        }
-        // The unit's own entries give way only oldest first, one for each of the outsiders'
-        // stored: within two days, at most a quarter of the log; within an hour, the burst and
-        // a refill or so. Those of the last two days all stay, however long the flood.
-        ASSERT_FALSE(ownKept.empty());
-        EXPECT_EQ(own - static_cast<unsigned int>(ownKept.size()), *ownKept.begin());
-        EXPECT_EQ(own - 1, *ownKept.rbegin());
-        EXPECT_EQ(ZynEventLog::kCapacity, ownKept.size() + outsideKept);
-        if (flood.hours == 1) {
-            EXPECT_LE(outsideKept, OutsideEventBound::BURST + 6u);
-        }
-        for (const auto& [number, at] : ownAt)
-            if (now - at <= OutsideEventBound::WINDOW && flood.hours > 48) {
-                EXPECT_TRUE(ownKept.count(number)) << "own " << number;
-            }
-        const unsigned int share = ZynEventLog::kCapacity / 4;
-        for (std::size_t first = 0, last = 0; last < outsideStored.size(); ++last) {
-            while (outsideStored[last] - outsideStored[first] >= OutsideEventBound::WINDOW)
-                ++first;
-            ASSERT_LE(last - first + 1, share);
-        }
-        // The flood is not silenced: its first ones are stored, and what was held back is told
-        // by the counts of the entries stored after it (but for those since the last one).
-        EXPECT_GE(outsideStored.size(), std::min<std::size_t>(caused, OutsideEventBound::BURST));
-        EXPECT_EQ(caused - outsideStored.size(), log.outsideHeld());
-        if (outsideKept == outsideStored.size()) {
-            EXPECT_LE(counted, log.outsideHeld());
-            EXPECT_GE(counted + (flood.perSecond ? flood.perSecond : 1) * 3600UL, log.outsideHeld());
+    for (auto at = ZynEventLog::Clock::duration(); at < span; at += seconds(uniform(10, 900)))
+        mix.push_back({ at, Cause::Unit, 0x801B });
+    for (int session = 0, sessions = static_cast<int>(uniform(0, 12)); session < sessions; ++session) {
+        ZynEventLog::Clock::duration at = seconds(uniform(0, 3 * 3600));
+        for (int i = 0, switches = static_cast<int>(uniform(1, 30)); i < switches; ++i, at += seconds(uniform(2, 40))) {
+            mix.push_back({ at, Cause::User, 0xB012 });
+            mix.push_back({ at + seconds(1), Cause::User, 0xB013 });
         }
     }
+    const unsigned short outsiderIds[] = { ZynEventLog::MissingObject, ZynEventLog::MissingStateVariable,
+                                           ZynEventLog::MissingAttribute, ZynEventLog::AddressClash,
+                                           ZynEventLog::LibraryError };
+    for (int phase = 0, phases = static_cast<int>(uniform(1, 8)); phase < phases; ++phase) {
+        const ZynEventLog::Clock::duration from = seconds(uniform(0, 3 * 3600));
+        const ZynEventLog::Clock::duration length = seconds(uniform(10, 900));
+        const long long rhythm = uniform(0, 5);
+        // Peers switch one configuration after another, each a switch and its end.
+        if (rhythm == 0) {
+            for (ZynEventLog::Clock::duration at = from; at < from + length; at += seconds(uniform(1, 5))) {
+                mix.push_back({ at, Cause::Peer, 0xB012 });
+                mix.push_back({ at + milliseconds(500), Cause::Peer, 0xB013 });
+            }
+            continue;
+        }
+        const milliseconds every[] = { seconds(10), seconds(1), ZynEventLog::kOutsiderRefill, milliseconds(5),
+                                       milliseconds(uniform(1, 3000)) };
+        for (ZynEventLog::Clock::duration at = from; at < from + length && at - from < seconds(rhythm == 4 ? 10 : 300);
+             at += every[rhythm - 1])
+            mix.push_back({ at, Cause::Outsider, outsiderIds[uniform(0, 4)] });
+    }
+    std::stable_sort(mix.begin(), mix.end(), [](const Happening& a, const Happening& b) { return a.at < b.at; });
+    return mix;
+}
+
+class CountingController : public RecordingController {
+public:
+    bool sendRequestEventLogInfo(const ZynbusAddress&, const EventLogInfoList&) override
+    {
+        ++pushed;
+        return true;
+    }
+    std::size_t pushed = 0;
+};
+
+struct Found {
+    std::string tag;
+    unsigned int sequence;
+};
+
+// What a reader finds: every slot's entry, by the first word of its text.
+std::vector<Found> readerFinds(Vorn::DataBlockProvider& flash)
+{
+    std::vector<Found> found;
+    for (unsigned int slot = 0; slot < ZynEventLog::kCapacity; ++slot) {
+        zynbuslibrary::EventLogInfo entry;
+        if (!ZynEventLog::parseEvent(stored(flash, "Event." + std::to_string(slot)), entry))
+            continue;
+        const std::string info = entry.getInfo();
+        found.push_back({ info.substr(0, info.find(' ')), entry.getSequence() });
+    }
+    return found;
+}
+
+} // namespace
+
+// Generated mixes of the unit's own events, users', peers' switches and outsiders' events,
+// over many seeds, on a log that starts with some of the unit's history: every event is
+// pushed to a subscriber of every category; a reader finds the newest of the unit's and the
+// users' entries in every slot the outsiders do not hold, never fewer than three quarters of
+// the log, and the newest of the peers' and outsiders' entries stored, as many as their share
+// holds; the outsiders' entries reach the flash within their bound; and sorted by their
+// numbers, counted back from the last number, the entries come in the order they happened.
+TEST_F(EventLogTest, AReaderFindsEveryOwnAndUserEntryAndTheNewestOutsidersOverGeneratedMixes)
+{
+    for (unsigned int seed = 1; seed <= 16; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        Vorn::MemDataBlockProvider flash;
+        flash.setBlockFromString(ZynEventLog::strEVENTLOG_LAST_EVENT, "0");
+        CountingController subscriber;
+        ZynEventLog log(&subscriber, flash);
+        log.eventLogSubscribeReceived(ZynbusAddressImpl(5), 0xFFFF, 0);
+        ZynEventLog::Clock::time_point now {};
+        log.setClock([&] { return now; });
+
+        // Tags in the order made: "k<n>" the unit's and users', "o<n>" the others' stored.
+        std::vector<std::string> kept, outsiders;
+        const auto history = std::uniform_int_distribution<int>(0, 1500)(random);
+        for (int i = 0; i < history; ++i) {
+            kept.push_back("k" + std::to_string(kept.size()));
+            log.reportEvent(6, 0x801B, ZynEventLog::Priority2, kept.back(), nullptr);
+        }
+        const std::vector<Happening> mix = generatedMix(random);
+        std::size_t outsidersCaused = 0, outsidersStored = 0, pushes = subscriber.pushed;
+        for (const Happening& happening : mix) {
+            now = ZynEventLog::Clock::time_point(happening.at);
+            const unsigned long heldBefore = log.held();
+            const bool keeps = happening.cause == Cause::Unit || happening.cause == Cause::User;
+            const std::string tag = (keeps ? "k" + std::to_string(kept.size()) : "o" + std::to_string(outsiders.size()));
+            if (happening.cause == Cause::Outsider)
+                log.reportControlNetworkEvent(happening.id, ZynEventLog::Priority2, tag + " missing\n", nullptr);
+            else
+                log.reportEvent(2, happening.id, ZynEventLog::Priority2, tag, nullptr, happening.cause);
+            ++pushes;
+            if (keeps) {
+                kept.push_back(tag);
+                continue;
+            }
+            const bool stored = log.held() == heldBefore;
+            if (stored)
+                outsiders.push_back(tag);
+            if (happening.cause == Cause::Outsider) {
+                ++outsidersCaused;
+                outsidersStored += stored;
+            }
+        }
+        ASSERT_EQ(pushes, subscriber.pushed);
+
+        const std::vector<Found> found = readerFinds(flash);
+        std::set<std::string> tags;
+        for (const Found& entry : found)
+            tags.insert(entry.tag);
+        auto newestFound = [&](const std::vector<std::string>& made) {
+            std::size_t count = 0;
+            while (count < made.size() && tags.count(made[made.size() - 1 - count]))
+                ++count;
+            return count;
+        };
+        const std::size_t keptFound = newestFound(kept), outsidersFound = newestFound(outsiders);
+        // Nothing but the newest of each: a run of the newest ones is all there is.
+        EXPECT_EQ(tags.size(), keptFound + outsidersFound);
+        EXPECT_EQ(std::min<std::size_t>(outsiders.size(), ZynEventLog::kOutsiderShare), outsidersFound);
+        EXPECT_EQ(std::min<std::size_t>(kept.size(), ZynEventLog::kCapacity - outsidersFound), keptFound);
+
+        // The outsiders' bound: at most its burst and one a refill over the three hours.
+        EXPECT_LE(outsidersStored, ZynEventLog::kOutsiderBurst + 3 * 3600 * 10);
+        if (outsidersCaused > 0) {
+            EXPECT_GT(outsidersStored, 0u);
+        }
+
+        // A reader sorts by number, counted back from the last one: the order made.
+        const unsigned int last = static_cast<unsigned int>(std::stoul(stored(flash, "EventLogLastEventNumber")));
+        std::map<std::string, std::size_t> order;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            order["k" + std::to_string(i)] = i;
+        std::vector<std::pair<unsigned int, std::size_t>> byNumber;
+        for (const Found& entry : found)
+            if (entry.tag[0] == 'k')
+                byNumber.emplace_back((last + ZynEventLog::kCapacity - entry.sequence % ZynEventLog::kCapacity) %
+                                          ZynEventLog::kCapacity,
+                                      order.at(entry.tag));
+        std::sort(byNumber.begin(), byNumber.end(), std::greater<>());
+        for (std::size_t i = 1; i < byNumber.size(); ++i)
+            ASSERT_LT(byNumber[i - 1].second, byNumber[i].second) << "behind by " << byNumber[i].first;
+    }
+}
+
+// Outsiders' entries that take the oldest one's slot carry the number of the newest entry
+// stored before them: sorted by number they follow it, and the last number stays the
+// ring's. The unit's next entry takes the next number and slot, past the outsiders' slots.
+TEST_F(EventLogTest, AnOutsiderEntryPastTheShareTakesTheOldestOnesSlotAndTheNewestNumber)
+{
+    ZynEventLog log(&controller, store);
+    store.setBlockFromString(ZynEventLog::strEVENTLOG_LAST_EVENT, "0");
+    ZynEventLog::Clock::time_point now {};
+    log.setClock([&] { return now; });
+    for (unsigned int i = 0; i < ZynEventLog::kOutsiderShare; ++i, now += ZynEventLog::kOutsiderRefill)
+        log.reportControlNetworkEvent(ZynEventLog::MissingObject, ZynEventLog::Priority2, "o" + std::to_string(i), nullptr);
+    log.reportEvent(6, 0x801B, ZynEventLog::Priority2, "own", nullptr);
+    const std::string share = std::to_string(ZynEventLog::kOutsiderShare + 1);
+    EXPECT_EQ(share, stored(store, "EventLogLastEventNumber"));
+    EXPECT_NE(std::string::npos, stored(store, "Event." + share).find("Sequence=\"" + share + "\" "));
+
+    log.reportControlNetworkEvent(ZynEventLog::MissingObject, ZynEventLog::Priority2, "newest", nullptr);
+    EXPECT_NE(std::string::npos, stored(store, "Event.1").find("Sequence=\"" + share + "\" "));
+    EXPECT_NE(std::string::npos, stored(store, "Event.1").find("Info=\"newest\""));
+    EXPECT_EQ(share, stored(store, "EventLogLastEventNumber"));
+
+    // Around the ring: the outsiders' slots 2 to the share are passed over.
+    store.setBlockFromString(ZynEventLog::strEVENTLOG_LAST_EVENT, "999");
+    log.reportEvent(6, 0x801B, ZynEventLog::Priority2, "1000", nullptr);
+    log.reportEvent(6, 0x801B, ZynEventLog::Priority2, "past", nullptr);
+    EXPECT_NE(std::string::npos, stored(store, "Event.0").find("Info=\"1000\""));
+    EXPECT_NE(std::string::npos, stored(store, "Event.1").find("Info=\"newest\""));
+    EXPECT_NE(std::string::npos, stored(store, "Event." + share).find("Info=\"past\""));
+    EXPECT_EQ(share, stored(store, "EventLogLastEventNumber"));
+}
+
+// A unit restarted again and again, each time flooded: the outsiders' entries already stored
+// count in their share, so each flood replaces the last one's and the unit's own history
+// keeps three quarters of the log.
+TEST_F(EventLogTest, RestartsBetweenFloodsLeaveTheUnitsHistoryItsThreeQuarters)
+{
+    store.setBlockFromString(ZynEventLog::strEVENTLOG_LAST_EVENT, "0");
+    for (int boot = 0; boot < 4; ++boot) {
+        SCOPED_TRACE(boot);
+        ZynEventLog log(&controller, store);
+        ZynEventLog::Clock::time_point now {};
+        log.setClock([&] { return now; });
+        for (int i = 0; i < 400; ++i)
+            log.reportEvent(6, 0x801B, ZynEventLog::Priority2, "own", nullptr);
+        for (int i = 0; i < 600; ++i, now += ZynEventLog::kOutsiderRefill)
+            log.reportControlNetworkEvent(ZynEventLog::MissingStateVariable, ZynEventLog::Priority2,
+                                          "b" + std::to_string(boot), nullptr);
+    }
+    std::size_t own = 0, latest = 0;
+    for (const Found& entry : readerFinds(store)) {
+        own += entry.tag == "own";
+        latest += entry.tag == "b3";
+    }
+    EXPECT_EQ(ZynEventLog::kCapacity - ZynEventLog::kOutsiderShare, own);
+    EXPECT_EQ(ZynEventLog::kOutsiderShare, latest);
+}
+
+// Every event reaches a subscriber of its category when it happens, stored or held back; a
+// peer that makes one event a second beside the unit's work has each of them stored; what an
+// outsider's flood held back is counted on the next entry stored.
+TEST_F(EventLogTest, EveryEventIsPushedAndOneASecondIsStoredEveryTime)
+{
+    ZynEventLog log(&controller, store);
+    store.setBlockFromString(ZynEventLog::strEVENTLOG_LAST_EVENT, "0");
+    ZynEventLog::Clock::time_point now {};
+    log.setClock([&] { return now; });
+    log.eventLogSubscribeReceived(ZynbusAddressImpl(5), 4, 0);
+    for (int i = 0; i < 500; ++i)
+        log.reportControlNetworkEvent(ZynEventLog::MissingObject, ZynEventLog::Priority2, "flood\n", nullptr);
+    EXPECT_EQ(500u, controller.sent.size());
+    EXPECT_EQ(500u - ZynEventLog::kOutsiderBurst, log.held());
+    now += std::chrono::seconds(1);
+    controller.sent.clear();
+    for (int i = 0; i < 15; ++i, now += std::chrono::seconds(1)) {
+        log.reportEvent(2, 0xB012, ZynEventLog::Priority2, "own", nullptr);
+        log.reportControlNetworkEvent(ZynEventLog::MissingObject, ZynEventLog::Priority2,
+                                      "explored " + std::to_string(i) + "\n", nullptr);
+    }
+    EXPECT_EQ(15u, controller.sent.size());
+    EXPECT_EQ(500u - ZynEventLog::kOutsiderBurst, log.held());
+    std::size_t explored = 0;
+    for (const Found& entry : readerFinds(store))
+        explored += entry.tag == "explored";
+    EXPECT_EQ(15u, explored);
+    const std::string first = stored(store, "Event." + std::to_string(ZynEventLog::kOutsiderBurst + 2));
+    EXPECT_NE(std::string::npos, first.find("Info=\"explored 0 (450 more since the last entry)\"")) << first;
 }

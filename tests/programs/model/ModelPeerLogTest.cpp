@@ -1,7 +1,7 @@
 // A running `model` whose ports are driven with junk, values of the sender's own, failing
 // answers and configuration switches: the log grows by a few lines only.
 #include "framework/storage/VornStorage.h"
-#include "network/agent/OutsideEventBound.h"
+#include "network/agent/ZynEventLog.h"
 #include "tests/programs/model/HostilePeers.h"
 #include "tests/programs/model/LogLoad.h"
 
@@ -279,22 +279,27 @@ TEST_F(ModelPeerLogTest, RepeatedConfigurationSwitchesByUdpAreBounded)
         EXPECT_TRUE(counted || printed <= bound)
             << line << "\n" << unit.output().substr(before);
     }
-    // The switches' entries in the flash event log, the boot's own switch among them, share
-    // one bound with the other events outsiders can cause: its burst, within the few minutes
-    // the test takes, and the boot's entry stays.
+    // The peer's switches reach the flash event log within the bound of each id, the rest
+    // counted; the boot's own switch and its entry stay.
     VornStorage::SQLiteDataBlockProvider log("/mnt/nandfs/usr/eventLog.db");
-    std::size_t switchEntries = 0;
-    bool boot = false;
+    std::size_t switches = 0, ends = 0;
+    bool boot = false, bootSwitch = false;
     for (int slot = 0; slot < 1000; ++slot) {
         std::string entry;
         if (!log.getBlockAsString("Event." + std::to_string(slot), entry))
             continue;
-        switchEntries += entry.find("Switch to Config") != std::string::npos || entry.find("Cfg Switch Done") != std::string::npos;
+        bootSwitch = bootSwitch || entry.find("Switch to Config 0") != std::string::npos;
+        switches += entry.find("Switch to Config") != std::string::npos && entry.find("Switch to Config 0") == std::string::npos;
+        ends += entry.find("Cfg Switch Done") != std::string::npos;
         boot = boot || entry.find("System Boot") != std::string::npos;
     }
     EXPECT_TRUE(boot);
-    EXPECT_GE(switchEntries, 2u);
-    EXPECT_LE(switchEntries, OutsideEventBound::BURST + 1);
+    EXPECT_TRUE(bootSwitch);
+    EXPECT_GE(switches, 1u);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const std::size_t ofEachId = ZynEventLog::kPeerBurst + static_cast<std::size_t>(elapsed / ZynEventLog::kPeerRefill) + 1;
+    EXPECT_LE(switches, ofEachId);
+    EXPECT_LE(ends, ofEachId + 1);
 }
 
 // Each input that makes the unit print, alone on a unit just booted, for a window of 15 s:
