@@ -1,13 +1,16 @@
 #include "tests/programs/model/AgentPeer.h"
 
 #include "network/messages/DiscoveryMessages.h"
+#include "network/messages/EventLogMessages.h"
 #include "network/messages/MessageIds.h"
+#include "network/messages/VenueMessages.h"
 
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/write.hpp>
 
 #include <algorithm>
 #include <cerrno>
+#include <sstream>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -245,6 +248,29 @@ std::vector<bytes> Peer::take()
     while (extract(message))
         messages.push_back(std::move(message));
     return messages;
+}
+
+std::optional<std::vector<std::string>> Peer::readEventLog()
+{
+    send(RequestEventLog(ZynbusAddressImpl(node), at(0, 0)));
+    send(GetVenueTable(ZynbusAddressImpl(node), at(0, 0)));
+    std::vector<std::string> entries;
+    for (;;) {
+        const bytes reply = next({ MSG_REQUEST_EVENT_LOG, MSG_GET_VENUE_TABLE });
+        if (reply.empty())
+            return std::nullopt;
+        if (MessageHeader(reply).getMessageId() == MSG_GET_VENUE_TABLE)
+            return entries;
+        const RequestEventLogInformation info(reply);
+        if (info.getEntryCount() != 1)
+            return std::nullopt;
+        for (unsigned short i = 0; i < info.getEntryCount(); ++i) {
+            std::ostringstream line;
+            line << info.getEntryAt(i)->getSequence() << " " << info.getEntryAt(i)->getEventId() << " "
+                 << info.getEntryAt(i)->getInfo();
+            entries.push_back(line.str());
+        }
+    }
 }
 
 } // namespace agentpeer

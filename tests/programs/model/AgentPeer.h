@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,11 @@ public:
     bool awaitLine(testsupport::ModelProcess& unit, const std::string& text, std::chrono::milliseconds limit);
     // The messages complete by now, without waiting.
     std::vector<bytes> take();
+    // The entries of every event-log reply to one request, as "sequence id info" (entries a
+    // subscription pushes meanwhile among them). The unit answers a session's requests in
+    // order, so the reply to a venue-table request sent right after it marks the end of the
+    // entries. None when the unit stopped answering or a reply held other than one entry.
+    std::optional<std::vector<std::string>> readEventLog();
     int fd() { return session.native_handle(); }
 
     // The unit's address, VD and object.

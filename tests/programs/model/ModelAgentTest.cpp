@@ -36,28 +36,11 @@ namespace {
 
 constexpr unsigned short PEER = 3;
 
-// The entries of every event-log reply to one request, as "sequence id info". The unit
-// answers a session's requests in order, so the reply to a venue-table request sent right
-// after it marks the end of the entries.
 std::vector<std::string> readEventLog(Peer& peer)
 {
-    peer.send(RequestEventLog(ZynbusAddressImpl(PEER), peer.at(0, 0)));
-    peer.send(GetVenueTable(ZynbusAddressImpl(PEER), peer.at(0, 0)));
-    std::vector<std::string> entries;
-    for (;;) {
-        const bytes reply = peer.next({MSG_REQUEST_EVENT_LOG, MSG_GET_VENUE_TABLE});
-        EXPECT_FALSE(reply.empty()) << "the unit stopped answering";
-        if (reply.empty() || MessageHeader(reply).getMessageId() == MSG_GET_VENUE_TABLE)
-            return entries;
-        const RequestEventLogInformation info(reply);
-        EXPECT_EQ(1, info.getEntryCount());
-        for (unsigned short i = 0; i < info.getEntryCount(); ++i) {
-            std::ostringstream line;
-            line << info.getEntryAt(i)->getSequence() << " " << info.getEntryAt(i)->getEventId() << " "
-                 << info.getEntryAt(i)->getInfo();
-            entries.push_back(line.str());
-        }
-    }
+    const std::optional<std::vector<std::string>> entries = peer.readEventLog();
+    EXPECT_TRUE(entries) << "the unit stopped answering, or a reply held other than one entry";
+    return entries.value_or(std::vector<std::string>());
 }
 
 } // namespace
