@@ -57,11 +57,12 @@ public:
     static constexpr unsigned int kCapacity = 1000;
     // The most slots the peers' and outsiders' entries take together.
     static constexpr unsigned int kOutsiderShare = kCapacity / 4;
-    // Outsiders' entries reach the flash 50 at once (a peer exploring the unit makes a few
-    // dozen), then 10 a second; a peer's switches and network changes 10 at once of each id,
-    // then 10 a minute.
-    static constexpr unsigned int kOutsiderBurst = 50;
-    static constexpr std::chrono::milliseconds kOutsiderRefill { 100 };
+    // Outsiders' entries reach the flash 30 at once (a peer exploring the unit makes a few
+    // dozen), then one a second: an entry costs the flash some 40 kB of page writes, so a
+    // minute of a flood writes some 4 MB. A peer's switches and network changes 10 at once of
+    // each id, then 10 a minute.
+    static constexpr unsigned int kOutsiderBurst = 30;
+    static constexpr std::chrono::seconds kOutsiderRefill { 1 };
     static constexpr unsigned int kPeerBurst = 10;
     static constexpr std::chrono::seconds kPeerRefill { 6 };
     static const char* const strEVENTLOG_LAST_EVENT; // "EventLogLastEventNumber"

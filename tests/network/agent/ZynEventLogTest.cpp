@@ -207,7 +207,7 @@ std::vector<Happening> generatedMix(std::mt19937& random)
             }
             continue;
         }
-        const milliseconds every[] = { seconds(10), seconds(1), ZynEventLog::kOutsiderRefill, milliseconds(5),
+        const milliseconds every[] = { seconds(10), milliseconds(300), ZynEventLog::kOutsiderRefill, milliseconds(5),
                                        milliseconds(uniform(1, 3000)) };
         for (ZynEventLog::Clock::duration at = from; at < from + length && at - from < seconds(rhythm == 4 ? 10 : 300);
              at += every[rhythm - 1])
@@ -318,7 +318,7 @@ TEST_F(EventLogTest, AReaderFindsEveryOwnAndUserEntryAndTheNewestOutsidersOverGe
         EXPECT_EQ(std::min<std::size_t>(kept.size(), ZynEventLog::kCapacity - outsidersFound), keptFound);
 
         // The outsiders' bound: at most its burst and one a refill over the three hours.
-        EXPECT_LE(outsidersStored, ZynEventLog::kOutsiderBurst + 3 * 3600 * 10);
+        EXPECT_LE(outsidersStored, ZynEventLog::kOutsiderBurst + 3 * 3600);
         if (outsidersCaused > 0) {
             EXPECT_GT(outsidersStored, 0u);
         }
@@ -425,5 +425,5 @@ TEST_F(EventLogTest, EveryEventIsPushedAndOneASecondIsStoredEveryTime)
         explored += entry.tag == "explored";
     EXPECT_EQ(15u, explored);
     const std::string first = stored(store, "Event." + std::to_string(ZynEventLog::kOutsiderBurst + 2));
-    EXPECT_NE(std::string::npos, first.find("Info=\"explored 0 (450 more since the last entry)\"")) << first;
+    EXPECT_NE(std::string::npos, first.find("Info=\"explored 0 (470 more since the last entry)\"")) << first;
 }
