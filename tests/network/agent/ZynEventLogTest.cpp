@@ -171,9 +171,9 @@ struct Happening {
 };
 
 // The families of a mix, each with rhythms of its own over three hours: the unit's own
-// events now and then; users switching configurations in sessions; a peer switching now and
-// then, or again and again; outsiders quiet, one every ten seconds, one a second, in step with
-// the flash's bound, in bursts, or flooding.
+// events now and then, and a busy stretch of them; users switching configurations in
+// sessions; a peer switching again and again; outsiders quiet, one every ten seconds, three a
+// second, in step with the flash's bound, flooding, or at a rhythm of their own.
 std::vector<Happening> generatedMix(std::mt19937& random)
 {
     using std::chrono::milliseconds;
@@ -185,6 +185,10 @@ std::vector<Happening> generatedMix(std::mt19937& random)
     };
     for (auto at = ZynEventLog::Clock::duration(); at < span; at += seconds(uniform(10, 900)))
         mix.push_back({ at, Cause::Unit, 0x801B });
+    // A busy stretch of the unit's own, once a second for up to 25 minutes: around the ring.
+    const ZynEventLog::Clock::duration busy = seconds(uniform(0, 3 * 3600));
+    for (auto at = busy, end = busy + seconds(uniform(0, 1500)); at < end; at += seconds(1))
+        mix.push_back({ at, Cause::Unit, 0x8009 });
     for (int session = 0, sessions = static_cast<int>(uniform(0, 12)); session < sessions; ++session) {
         ZynEventLog::Clock::duration at = seconds(uniform(0, 3 * 3600));
         for (int i = 0, switches = static_cast<int>(uniform(1, 30)); i < switches; ++i, at += seconds(uniform(2, 40))) {
@@ -276,7 +280,8 @@ TEST_F(EventLogTest, AReaderFindsEveryOwnAndUserEntryAndTheNewestOutsidersOverGe
             log.reportEvent(6, 0x801B, ZynEventLog::Priority2, kept.back(), nullptr);
         }
         const std::vector<Happening> mix = generatedMix(random);
-        std::size_t outsidersCaused = 0, outsidersStored = 0, pushes = subscriber.pushed;
+        std::size_t outsidersCaused = 0, pushes = subscriber.pushed;
+        std::vector<ZynEventLog::Clock::duration> outsidersStoredAt;
         for (const Happening& happening : mix) {
             now = ZynEventLog::Clock::time_point(happening.at);
             const unsigned long heldBefore = log.held();
@@ -296,7 +301,8 @@ TEST_F(EventLogTest, AReaderFindsEveryOwnAndUserEntryAndTheNewestOutsidersOverGe
                 outsiders.push_back(tag);
             if (happening.cause == Cause::Outsider) {
                 ++outsidersCaused;
-                outsidersStored += stored;
+                if (stored)
+                    outsidersStoredAt.push_back(happening.at);
             }
         }
         ASSERT_EQ(pushes, subscriber.pushed);
@@ -317,10 +323,16 @@ TEST_F(EventLogTest, AReaderFindsEveryOwnAndUserEntryAndTheNewestOutsidersOverGe
         EXPECT_EQ(std::min<std::size_t>(outsiders.size(), ZynEventLog::kOutsiderShare), outsidersFound);
         EXPECT_EQ(std::min<std::size_t>(kept.size(), ZynEventLog::kCapacity - outsidersFound), keptFound);
 
-        // The outsiders' bound: at most its burst and one a refill over the three hours.
-        EXPECT_LE(outsidersStored, ZynEventLog::kOutsiderBurst + 3 * 3600);
+        // The outsiders' bound: within any minute, at most its burst and one a refill.
+        const auto minute = std::chrono::minutes(1);
+        const std::size_t perMinute = ZynEventLog::kOutsiderBurst + minute / ZynEventLog::kOutsiderRefill + 1;
+        for (std::size_t first = 0, last = 0; last < outsidersStoredAt.size(); ++last) {
+            while (outsidersStoredAt[last] - outsidersStoredAt[first] >= minute)
+                ++first;
+            ASSERT_LE(last - first + 1, perMinute);
+        }
         if (outsidersCaused > 0) {
-            EXPECT_GT(outsidersStored, 0u);
+            EXPECT_FALSE(outsidersStoredAt.empty());
         }
 
         // A reader sorts by number, counted back from the last one: the order made.
