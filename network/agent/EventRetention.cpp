@@ -3,7 +3,7 @@
 #include <algorithm>
 
 EventRetention::EventRetention(unsigned int capacity, unsigned int share)
-    : kinds(std::max(capacity, 2u), Empty), outsiderShare(std::min(share, std::max(capacity, 2u) - 1))
+    : kinds(capacity, Empty), outsiderShare(std::min(share, capacity - 1))
 {
 }
 

@@ -157,10 +157,8 @@ bool ZynEventLog::admitted(Cause cause, unsigned short eventId, STRING& info)
     EventBound& bound =
         cause == Cause::Outsider ? outside : peers.try_emplace(eventId, kPeerBurst, kPeerRefill).first->second;
     unsigned long before = 0;
-    if (!bound.admit(clock(), before)) {
-        ++heldTotal;
+    if (!bound.admit(clock(), before))
         return false;
-    }
     if (before > 0) {
         std::string text = info;
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -168,6 +166,14 @@ bool ZynEventLog::admitted(Cause cause, unsigned short eventId, STRING& info)
         info = STRING(text + " (" + std::to_string(before) + " more since the last entry)");
     }
     return true;
+}
+
+unsigned long ZynEventLog::held() const
+{
+    unsigned long total = outside.held();
+    for (const auto& peer : peers)
+        total += peer.second.held();
+    return total;
 }
 
 EventRetention& ZynEventLog::retention()

@@ -92,7 +92,7 @@ public:
                                    const zynbuslibrary::BLOCK* additional);
 
     // The events held back from the flash so far.
-    unsigned long held() const { return heldTotal; }
+    unsigned long held() const;
     using Clock = EventBound::Clock;
     // The time the bounds read (tests give their own).
     void setClock(std::function<Clock::time_point()> now) { clock = std::move(now); }
@@ -141,7 +141,6 @@ private:
     EventBound outside { kOutsiderBurst, kOutsiderRefill };
     // A peer's bound of each event id (the few ids of switches and network changes).
     std::map<unsigned short, EventBound> peers;
-    unsigned long heldTotal = 0;
     std::unique_ptr<EventRetention> ring;
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 };
