@@ -78,15 +78,15 @@ bool pushed(Peer& peer, const std::string& text, std::chrono::seconds limit = st
 struct ModelEventLogTest : HostilePeerUnit {};
 
 // An administrator logged in on the console switches the configuration five times and a peer
-// gives the unit new network settings, while an outsider asks for a dozen missing state
-// variables at once and then one every two seconds: each switch's two entries and the network
-// change are stored beside the boot's, whatever the outsider's entries.
+// gives the unit new network settings, while an outsider asks for 40 missing state variables
+// at once and then five a second, more than the outsiders' bound stores: each switch's two
+// entries and the network change are stored beside the boot's, whatever the outsider's.
 TEST_F(ModelEventLogTest, AUsersSwitchesAndAPeersNetworkChangeAreStoredBesideAnOutsider)
 {
     Peer peer("127.0.0.5", 3);
     ASSERT_TRUE(peer.ok) << peer.failure;
     Outsider outsider(peer.unit);
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 40; ++i)
         outsider.ask();
     TcpPeer user(19272);
     ASSERT_EQ("Zynbus Console\r\n", user.read(16));
@@ -96,10 +96,12 @@ TEST_F(ModelEventLogTest, AUsersSwitchesAndAPeersNetworkChangeAreStoredBesideAnO
     for (unsigned int n : configurations) {
         user.send("set this\\Node\\SV\\Configuration " + std::to_string(n) + "\n");
         const auto start = std::chrono::steady_clock::now();
-        while (!unit.waitFor("Config " + std::to_string(n) + " now active", std::chrono::seconds(2))) {
+        for (int waits = 0; !unit.waitFor("Config " + std::to_string(n) + " now active", std::chrono::milliseconds(200));
+             ++waits) {
             ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(3)) << unit.output();
             outsider.ask();
-            peer.keepAlive();
+            if (waits % 25 == 0)
+                peer.keepAlive();
         }
         outsider.ask();
     }
