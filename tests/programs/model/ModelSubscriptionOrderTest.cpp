@@ -80,14 +80,17 @@ struct ModelSubscriptionOrderTest : ::testing::Test {
         }
     }
 
-    // Mirrors what comes until no update has come for a second (the values left over from a
-    // full update are sent at the next tick, 200 ms on); false when updates never stop.
-    bool settle()
+    // Mirrors what comes until at least `expected` values more have come and then none for a
+    // second (the values left over from a full update are sent at the next tick, 200 ms on):
+    // the work that makes them may begin well after the request on a loaded host. False when
+    // they do not come within two minutes, or never stop.
+    bool settle(long expected = 0)
     {
+        const long until = updates + expected;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (std::chrono::steady_clock::now() < deadline) {
             const bytes update = peer->next(MSG_MULTI_OBJECT_SV_SET, std::chrono::seconds(1));
-            if (update.empty())
+            if (update.empty() && updates >= until)
                 return true;
             mirror({ update });
         }
@@ -179,7 +182,8 @@ TEST_F(ModelSubscriptionOrderTest, APeerMirroringItsUpdatesEndsWithTheUnitsValue
     const long beforeRecall = updates;
     peer.send(RecallMsg(me, peer.at(0, 0), 2, 3, STRING(), 0));
     ASSERT_TRUE(unit.waitFor("RECALL 3, Action 2", std::chrono::minutes(1))) << unit.output();
-    ASSERT_TRUE(settle());
+    // Each of the EQ's values changes back, and each is reported.
+    ASSERT_TRUE(settle(static_cast<long>(eq.svs.size()))) << updates - beforeRecall << " values reported";
     std::cout << updates - beforeRecall << " values reported for the recall of " << eq.svs.size() << " values"
               << std::endl;
     EXPECT_GT(updates - beforeRecall, 100);
