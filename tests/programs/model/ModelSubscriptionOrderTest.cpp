@@ -88,7 +88,13 @@ struct ModelSubscriptionOrderTest : ::testing::Test {
     {
         const long until = updates + expected;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        auto sign = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() < deadline) {
+            // Waits of a second send no sign of life of their own: the session is kept here.
+            if (std::chrono::steady_clock::now() - sign > std::chrono::seconds(5)) {
+                peer->keepAlive();
+                sign = std::chrono::steady_clock::now();
+            }
             const bytes update = peer->next(MSG_MULTI_OBJECT_SV_SET, std::chrono::seconds(1));
             if (update.empty() && updates >= until)
                 return true;
@@ -183,7 +189,8 @@ TEST_F(ModelSubscriptionOrderTest, APeerMirroringItsUpdatesEndsWithTheUnitsValue
     peer.send(RecallMsg(me, peer.at(0, 0), 2, 3, STRING(), 0));
     ASSERT_TRUE(unit.waitFor("RECALL 3, Action 2", std::chrono::minutes(1))) << unit.output();
     // Each of the EQ's values changes back, and each is reported.
-    ASSERT_TRUE(settle(static_cast<long>(eq.svs.size()))) << updates - beforeRecall << " values reported";
+    ASSERT_TRUE(settle(static_cast<long>(eq.svs.size()))) << updates - beforeRecall << " values reported\n"
+                                                          << unit.output();
     std::cout << updates - beforeRecall << " values reported for the recall of " << eq.svs.size() << " values"
               << std::endl;
     EXPECT_GT(updates - beforeRecall, 100);
