@@ -241,7 +241,7 @@ std::string Dspcmd::TakeData()
     return taken;
 }
 
-void Dspcmd::SetAsyncMessageSender(std::function<void(ChangeLine)> sender)
+void Dspcmd::SetAsyncMessageSender(ChangeLineSender sender)
 {
     std::lock_guard<std::mutex> lock(senderMutex);
     asyncMessageSender = std::move(sender);

@@ -88,14 +88,15 @@ public:
     void OnModuleChanged(IModuleBrowser* browser, IModuleBrowser::ModuleID module, IModuleBrowser::ParamID param,
                          Coordinate coord, float value, void const* source) override;
 
-    // Makes a change line (asking the browser for the value and its text).
+    // Makes a change line (asking the browser for the value's text).
     using ChangeLine = std::function<std::string()>;
     // Binds (or, with an empty callable, unbinds) the channel for the change lines. The
     // channel is given each line to make later, on the client's own thread: the thread that
-    // changed the value (the unit's own work, often) asks the DSP nothing for it.
-    void SetAsyncMessageSender(std::function<void(ChangeLine)> sender);
-    // What a change line counts toward the bound of what waits for its client.
-    static constexpr std::size_t kChangeLineBytes = 64;
+    // changed the value (the unit's own work, often) asks the DSP nothing for it. With it
+    // goes the key of the value the line names (its parameter and coordinate): a line of a
+    // later change of the same value replaces one still waiting.
+    using ChangeLineSender = std::function<void(const std::string& key, ChangeLine)>;
+    void SetAsyncMessageSender(ChangeLineSender sender);
     bool IsQuit() const { return quit.load() != 0; }
     unsigned GetDspNumber() const { return dspNumber; }
 
@@ -106,7 +107,7 @@ protected:
     Logger log;
     int verbose = 0;
     std::atomic<int> quit {0};
-    std::function<void(ChangeLine)> asyncMessageSender;
+    ChangeLineSender asyncMessageSender;
     std::mutex senderMutex;  // guards asyncMessageSender: change lines come on other threads
     int target = kModule;
     IModuleBrowser::ParamID paramId;

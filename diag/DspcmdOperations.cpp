@@ -273,18 +273,22 @@ void Dspcmd::PrintParamMessage(IModuleBrowser* changed, IModuleBrowser::ParamID 
 {
     std::lock_guard<std::mutex> lock(senderMutex);
     if (asyncMessageSender)
-        asyncMessageSender([changed, param, at, value] {
-            // Made for this client, as its own lines are: in turns with the unit's work.
-            dspbrowser::OutsideCaller outside;
-            return ParamMessage(changed, param, at, value);
-        });
+        asyncMessageSender(std::string(param.GetString().c_str()) + "@" + std::to_string(at.row) + "," +
+                               std::to_string(at.column),
+                           [changed, param, at, value] {
+                               // Made for this client, as its own lines are: in turns with the
+                               // unit's work.
+                               dspbrowser::OutsideCaller outside;
+                               return ParamMessage(changed, param, at, value);
+                           });
 }
 
 std::string Dspcmd::ParamMessage(IModuleBrowser* changed, IModuleBrowser::ParamID param, Coordinate at, float value)
 {
+    // The value that was set, and its text: the line names one value, whatever the DSP holds
+    // by the time the line is made.
     std::ostringstream line;
     line << "param " << quoted(changed->GetPath(param)) << " @ [" << at.row << "," << at.column
-         << "] = " << StreamFormat(changed->GetValue(param, at)) << " ( "
-         << changed->GetValueText(param, value, at) << " )\n";
+         << "] = " << StreamFormat(value) << " ( " << changed->GetValueText(param, value, at) << " )\n";
     return line.str();
 }

@@ -13,7 +13,7 @@ void DspcmdProcessor::SetAsyncMessageSender(IAsyncMessageSender* sender)
 {
     if (sender)
         Dspcmd::SetAsyncMessageSender(
-            [sender](ChangeLine make) { sender->SendAsyncMessageLater(std::move(make), kChangeLineBytes); });
+            [sender](const std::string& key, ChangeLine make) { sender->SendAsyncMessageLater(key, std::move(make)); });
     else
         Dspcmd::SetAsyncMessageSender(nullptr);
 }

@@ -56,9 +56,10 @@ SocketServer::ClientConnection::~ClientConnection()
 
 void SocketServer::ClientConnection::start()
 {
+    // What OnStarted queues (a greeting) goes ahead of any reply to the client's lines.
+    OnStarted();
     _output = std::make_unique<std::thread>([this] { outputThread(); });
     _input = std::make_unique<std::thread>([this] { inputThread(); });
-    OnStarted();
 }
 
 void SocketServer::ClientConnection::stop()

@@ -60,7 +60,7 @@ public:
         ClientConnection(const ClientConnection&) = delete;
         ClientConnection& operator=(const ClientConnection&) = delete;
 
-        // Starts the output thread, then the input thread, then calls OnStarted.
+        // Calls OnStarted, then starts the output thread, then the input thread.
         void start();
         // Calls OnStopping, shuts the socket down, marks the connection dead, waits for
         // both threads and then closes and deletes the socket.

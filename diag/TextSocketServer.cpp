@@ -65,7 +65,6 @@ TextSocketServer::TextClientConnection::TextClientConnection(TextSocketServer* s
                                                              Socket* socket)
     : ClientConnection(server, socket), _processor(std::move(processor))
 {
-    _processor->SetAsyncMessageSender(this);
 }
 
 TextSocketServer::TextClientConnection::~TextClientConnection()
@@ -76,7 +75,9 @@ TextSocketServer::TextClientConnection::~TextClientConnection()
 
 void TextSocketServer::TextClientConnection::OnStarted()
 {
+    // The greeting first: what the processor tells unasked follows it.
     outputString(_processor->OnStarted());
+    _processor->SetAsyncMessageSender(this);
 }
 
 void TextSocketServer::TextClientConnection::OnStopping()
@@ -89,10 +90,21 @@ void TextSocketServer::TextClientConnection::SendAsyncMessage(const std::string&
     outputString(text);
 }
 
-void TextSocketServer::TextClientConnection::SendAsyncMessageLater(std::function<std::string()> make,
-                                                                  std::size_t size)
+void TextSocketServer::TextClientConnection::SendAsyncMessageLater(const std::string& key,
+                                                                  std::function<std::string()> make)
 {
-    queue(std::string(), std::move(make), size);
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_overflowed)
+            return;
+        auto waiting = _later.find(key);
+        if (waiting != _later.end()) {
+            _queue.erase(waiting->second);
+            _later.erase(waiting);
+        }
+        _later.emplace(key, _queue.insert(_queue.end(), Entry {std::string(), std::move(make), key}));
+    }
+    _condition.notify_all();
 }
 
 void TextSocketServer::TextClientConnection::outputString(const std::string& text, const std::string& data)
@@ -100,24 +112,23 @@ void TextSocketServer::TextClientConnection::outputString(const std::string& tex
     std::string out = FormatLines(text) + data;
     if (out.empty())
         return;
-    const std::size_t size = out.size();
-    queue(std::move(out), nullptr, size);
+    queue(std::move(out));
 }
 
-bool TextSocketServer::TextClientConnection::queue(std::string text, std::function<std::string()> make,
-                                                   std::size_t size)
+bool TextSocketServer::TextClientConnection::queue(std::string text)
 {
     {
         std::lock_guard<std::mutex> lock(_mutex);
         if (_overflowed)
             return false;
-        if (_queuedBytes + size <= kMaxQueuedBytes) {
-            _queuedBytes += size;
-            _queue.push_back(Entry {std::move(text), std::move(make), size});
+        if (_queuedBytes + text.size() <= kMaxQueuedBytes) {
+            _queuedBytes += text.size();
+            _queue.push_back(Entry {std::move(text), nullptr, std::string()});
         } else {
             // The client stopped reading while its output piles up: it is dropped. The
             // shutdown also ends a send blocked on the full connection.
-            std::deque<Entry>().swap(_queue);
+            std::list<Entry>().swap(_queue);
+            std::unordered_map<std::string, std::list<Entry>::iterator>().swap(_later);
             _queuedBytes = 0;
             _overflowed = true;
             shutdownSocket();
@@ -172,7 +183,10 @@ void TextSocketServer::TextClientConnection::outputThread()
             if (!_queue.empty()) {
                 Entry entry = std::move(_queue.front());
                 _queue.pop_front();
-                _queuedBytes -= entry.size;
+                if (entry.make)
+                    _later.erase(entry.key);
+                else
+                    _queuedBytes -= entry.text.size();
                 lock.unlock();
                 if (entry.make)
                     entry.text = FormatLines(entry.make());

@@ -6,10 +6,11 @@
 // sent. Used by the DSP command servers and the manufacturing test server.
 #include "diag/SocketServer.h"
 
-#include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 // The channel through which a processor sends text its client did not ask for.
 class IAsyncMessageSender {
@@ -17,10 +18,12 @@ public:
     virtual void SendAsyncMessage(const std::string& text) = 0;
     // Text made only when its turn to be sent comes, on the connection's own output thread:
     // the work of making it (asking a DSP) falls on that client and not on the thread that had
-    // something to tell. It counts `size` bytes toward what may wait for the client.
-    virtual void SendAsyncMessageLater(std::function<std::string()> make, std::size_t size)
+    // something to tell. It tells of the value named by `key`: while it waits, a later one of
+    // the same key takes its place (at the end, as the latest news), so that what waits is
+    // bounded by the values there are, whatever number of changes they go through.
+    virtual void SendAsyncMessageLater(const std::string& key, std::function<std::string()> make)
     {
-        (void)size;
+        (void)key;
         SendAsyncMessage(make());
     }
 
@@ -83,7 +86,7 @@ public:
         ~TextClientConnection() override;
 
         void SendAsyncMessage(const std::string& text) override;
-        void SendAsyncMessageLater(std::function<std::string()> make, std::size_t size) override;
+        void SendAsyncMessageLater(const std::string& key, std::function<std::string()> make) override;
         // Cuts the text into its complete, non-empty lines and queues them, followed by
         // `data` as it is, as one entry.
         void outputString(const std::string& text, const std::string& data = std::string());
@@ -98,17 +101,21 @@ public:
         // The next line from the client, read through the kept input; false when the
         // line would pass the length limit.
         bool readLine(std::string& raw);
-        // Queues an entry of `size` bytes, or drops the client when the queue would pass its
-        // bound; false when nothing more is queued.
-        bool queue(std::string text, std::function<std::string()> make, std::size_t size);
+        // Queues text, or drops the client when the text waiting would pass its bound; false
+        // when nothing more is queued.
+        bool queue(std::string text);
 
-        // What waits to be sent: text as it goes, or made when its turn comes.
+        // What waits to be sent: text as it goes, or made when its turn comes (with the key
+        // of the value it tells of).
         struct Entry {
             std::string text;
             std::function<std::string()> make;
-            std::size_t size = 0;
+            std::string key;
         };
-        std::deque<Entry> _queue;
+        std::list<Entry> _queue;
+        // The entries to be made, by key: at most one waits for each.
+        std::unordered_map<std::string, std::list<Entry>::iterator> _later;
+        // The bytes of the text entries waiting.
         std::size_t _queuedBytes = 0;
         // Set when the input thread has ended (the client shut its sending side, a read
         // failed, a line was too long or the processor finished): the output thread sends

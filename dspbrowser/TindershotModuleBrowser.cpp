@@ -224,7 +224,10 @@ typename T::ResponseType* TindershotModuleBrowser::SendRequest(CTindershotAddres
 
     auto deadline = RxMessageQueue::Clock::now() + std::chrono::milliseconds(timeout);
     // A client of a command server whose request the DSP does not answer holds the DSP only
-    // within its share: while the unit's own work waits, its exchange is given up as timed out.
+    // within its share: while the unit's own work waits, the client gives the DSP way and asks
+    // again in its next turn (an answer that comes meanwhile is dropped as a late one, or
+    // taken as this one's, as its serial number says). Its wait for the answer is its own time
+    // at the DSP: the time it waited for its turn does not count toward its timeout.
     const bool outside = dspbrowser::OutsideCaller::here();
     for (;;) {
         RxMessageStream* message = nullptr;
@@ -233,8 +236,11 @@ typename T::ResponseType* TindershotModuleBrowser::SendRequest(CTindershotAddres
             if (now >= deadline || _responseQueue.WaitUntil(std::min(deadline, now + kGiveWayLook)))
                 break;
             if (_mutex.mustGiveWay()) {
-                deadline = RxMessageQueue::Clock::now();
-                break;
+                const auto gave = RxMessageQueue::Clock::now();
+                _mutex.giveWay();
+                deadline += RxMessageQueue::Clock::now() - gave;
+                if (SendMessage(address, request, &log) != kSuccess)
+                    return nullptr;
             }
         }
         RC rc = _responseQueue.GetMessageUntil(deadline, timeout, &message, &log);

@@ -92,6 +92,11 @@ void TurnGate::lock()
     waiter.thread = me;
     (outside ? _outside : _own).push_back(&waiter);
     handOn(TurnShare::Clock::now());
+    waitTurn(guard, waiter);
+}
+
+void TurnGate::waitTurn(std::unique_lock<std::mutex>& guard, Waiter& waiter)
+{
     while (!waiter.granted) {
         if (_held) {
             _turn.wait(guard);
@@ -110,11 +115,31 @@ void TurnGate::unlock()
     std::lock_guard<std::mutex> guard(_mutex);
     if (--_depth > 0)
         return;
-    const TurnShare::Clock::time_point now = TurnShare::Clock::now();
+    release(TurnShare::Clock::now());
+}
+
+void TurnGate::release(TurnShare::Clock::time_point now)
+{
     _share.held(_heldOutside, _since, now);
     _held = false;
     _holder = std::thread::id();
+    _depth = 0;
     handOn(now, true);
+}
+
+void TurnGate::giveWay()
+{
+    std::unique_lock<std::mutex> guard(_mutex);
+    const std::thread::id me = std::this_thread::get_id();
+    if (!_held || _holder != me)
+        return;
+    const std::size_t depth = _depth;
+    Waiter waiter;
+    waiter.thread = me;
+    (_heldOutside ? _outside : _own).push_front(&waiter);
+    release(TurnShare::Clock::now());
+    waitTurn(guard, waiter);
+    _depth = depth;
 }
 
 bool TurnGate::mustGiveWay()

@@ -78,6 +78,9 @@ public:
     // For the holder: whether its turn is an outside one that is to end now
     // (TurnShare::outsideGivesWay).
     bool mustGiveWay();
+    // For the holder: ends its turn, however deep it holds the gate, and takes the gate back
+    // (as deep) at its next turn, first among the callers of its kind.
+    void giveWay();
 
 private:
     struct Waiter {
@@ -87,6 +90,10 @@ private:
     // Hands the free gate to the caller next() names; under _mutex. `freed`: the holder has
     // just let it go.
     void handOn(TurnShare::Clock::time_point now, bool freed = false);
+    // Waits, queued, until `waiter` is granted the gate; under _mutex.
+    void waitTurn(std::unique_lock<std::mutex>& guard, Waiter& waiter);
+    // The holder lets the gate go; under _mutex.
+    void release(TurnShare::Clock::time_point now);
 
     std::mutex _mutex;
     std::condition_variable _turn;

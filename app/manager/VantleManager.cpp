@@ -253,12 +253,14 @@ void VantleManager::normalBoot(std::shared_ptr<VantleDigBoardDriver> board)
     if (controller)
         controller->bootComplete();
 
-    // From here on a configuration set that the main thread's next work sets again is left
-    // to that set; the boot's own (the stored configuration) was made in order above.
+    // From here on a configuration set that the main thread's next work sets again, to a
+    // configuration that is made, is left to that set; the boot's own (the stored
+    // configuration) was made in order above.
     if (auto* node = dynamic_cast<VantleNode*>(getNode()->findVD(0, Admin))) {
         Vorn::DispatcherBase* mainThread = dispatcher;
         node->SetOvertaken([mainThread] {
-            return zynbuslibrary::MessageHandler::nextSetsOnly(*mainThread, 0, 0, VantleNode::kConfiguration);
+            return zynbuslibrary::MessageHandler::nextSetsOnly(*mainThread, 0, 0, VantleNode::kConfiguration,
+                                                               &VantleNode::isProduct);
         });
     }
 

@@ -147,19 +147,22 @@ void VantleNode::setBusy(int value)
 
 void VantleNode::onSVChange(Vorn::SVBase& sv, bool changed, const Vorn::GlobalAddress& origin)
 {
-    Vorn::ZynObject::onSVChange(sv, changed, origin);
     const unsigned short id = sv.getId();
-    if (id != kLocate && id != kConfiguration && id != kBackup && id != kShutdown)
+    // A configuration set is passed on (to the subscribers among others) only once its
+    // switch is made, or when it names the configuration that is active: one that cannot be
+    // made, or is left to the next set, is put back as though it never came.
+    if (id == kConfiguration && manager && getSVValue<signed char>(kConfigurationGuard) == 0) {
+        manager->configurationAskedBy(origin);
+        onConfigurationChange(sv, changed, origin);
+        return;
+    }
+    Vorn::ZynObject::onSVChange(sv, changed, origin);
+    if (id != kLocate && id != kBackup && id != kShutdown)
         return;
     const double value = sv.getValueAsUnits(Admin, false);
     switch (id) {
     case kLocate:
         onLocateChange(value);
-        break;
-    case kConfiguration:
-        if (manager)
-            manager->configurationAskedBy(origin);
-        onConfigurationChange(value);
         break;
     case kBackup:
         onBackupChange(value);
@@ -185,45 +188,72 @@ void VantleNode::onLocateChange(double value)
     setAttributeValue<unsigned int>(23, state);
 }
 
-void VantleNode::onConfigurationChange(double value)
+bool VantleNode::isProduct(double value)
 {
-    if (!manager)
+    return value >= 1.0 && value <= 6.0 && value == static_cast<double>(static_cast<unsigned int>(value));
+}
+
+unsigned int VantleNode::activeConfiguration()
+{
+    return nodeConfiguration == 7 ? 0 : nodeConfiguration;
+}
+
+void VantleNode::putBack(Vorn::SVBase& sv)
+{
+    // Without notification: nothing was told of the value that goes.
+    sv.setValueFromZynValue(Vorn::ZynValue(activeConfiguration()), Admin, false);
+}
+
+void VantleNode::onConfigurationChange(Vorn::SVBase& sv, bool changed, const Vorn::GlobalAddress& origin)
+{
+    const double value = sv.getValueAsUnits(Admin, false);
+    const unsigned int active = activeConfiguration();
+    const std::string changing = "*****************Configuration Changing to: " + text(value);
+    // Anything but a product configuration is refused (0 only stays while none was chosen):
+    // the state variable keeps the configuration that stays active, so that it never reads a
+    // number that is not active. Such sets a peer can repeat without end: their lines are said
+    // once a minute.
+    if (!isProduct(value)) {
+        const bool stays = value == 0.0 && active == 0;
+        if (!stays)
+            putBack(sv);
+        else
+            Vorn::ZynObject::onSVChange(sv, changed, origin);
+        say(stays ? "configuration unchanged" : "configuration refused",
+            changing + "\n*****************Configuration " +
+                (stays ? "Completed Changing to: " + text(value)
+                       : "Change to " + text(value) + " Refused, Staying at: " + std::to_string(active)));
         return;
-    if (getSVValue<signed char>(kConfigurationGuard) != 0 || keepingActive)
+    }
+    const unsigned int n = static_cast<unsigned int>(value);
+    if (n == active) {
+        Vorn::ZynObject::onSVChange(sv, changed, origin);
+        manager->setActiveConfig(n);
+        say("configuration unchanged", changing + "\nConfig " + std::to_string(n) + " now active\n" +
+                                           "*****************Configuration Completed Changing to: " + text(value));
         return;
+    }
     // The switch runs here, inside the change, so that every message and command after the
     // set is handled against the configuration it made (or the one that stays). A switch
     // holds the main thread for long, and a peer may set the configuration faster than
-    // switches run: one that the very next work of the main thread replaces by another set
-    // of the configuration is left to that set, so that the last one asked for is made and
-    // sets waiting one behind the other cost one switch.
-    if (overtaken && isSwitch(value) && overtaken()) {
+    // switches run: one that the very next work of the main thread replaces by a set that
+    // will be made is left to that set, so that the last one asked for is made and sets
+    // waiting one behind the other cost one switch. A set that will be refused replaces none.
+    if (overtaken && overtaken()) {
+        putBack(sv);
         say("configuration overtaken", "*****************Configuration Change to " + text(value) +
                                            " overtaken by the next set");
-        // Until that set is handled, the state variable reads the configuration that stays:
-        // other senders' work may come first.
-        keepingActive = true;
-        try {
-            setSV(kConfiguration, Vorn::ZynValue(nodeConfiguration == 7 ? 0u : nodeConfiguration));
-        } catch (...) {
-            keepingActive = false;
-            throw;
-        }
-        keepingActive = false;
         return;
     }
-    switchConfiguration(value);
+    switchConfiguration(sv, n, changed, origin);
 }
 
-bool VantleNode::isSwitch(double value)
+void VantleNode::switchConfiguration(Vorn::SVBase& sv, unsigned int n, bool changed, const Vorn::GlobalAddress& origin)
 {
-    const unsigned int active = nodeConfiguration == 7 ? 0 : nodeConfiguration;
-    return value >= 1.0 && value <= 6.0 && value == static_cast<double>(static_cast<unsigned int>(value)) &&
-           static_cast<unsigned int>(value) != active;
-}
-
-void VantleNode::switchConfiguration(double value)
-{
+    // A peer can switch back and forth without end: a switch's lines print a burst of each a
+    // minute. Said apart from the lines of the switch's work, so that the total of those
+    // never holds back the news that a switch is made.
+    say("configuration switching", "*****************Configuration Changing to: " + std::to_string(n));
     setSV(kConfigurationGuard, Vorn::ZynValue(1));
     setBusy(1);
     BusyGuard guard(
@@ -234,45 +264,27 @@ void VantleNode::switchConfiguration(double value)
                 setSV(svId, Vorn::ZynValue(v));
         },
         true);
-    // Anything but a configuration that the switch makes active is refused: the state
-    // variable goes back to the configuration that stays active (0: none chosen yet), so
-    // that it never reads a number that is not active.
-    const unsigned int active = nodeConfiguration == 7 ? 0 : nodeConfiguration;
-    const bool product = value >= 1.0 && value <= 6.0 && value == static_cast<double>(static_cast<unsigned int>(value));
-    // A set that switches nothing (the active configuration again, one refused) a peer can
-    // repeat without end: its lines are said once a minute.
-    const bool switches = product && static_cast<unsigned int>(value) != active;
-    const std::string changing = "*****************Configuration Changing to: " + text(value);
-    // A peer can also switch back and forth without end: a switch's lines print a burst of
-    // each a minute. Said apart from the lines of the switch's work, so that the total of
-    // those never holds back the news that a switch is made.
-    if (switches)
-        say("configuration switching", changing);
-    bool refused = true;
-    std::string outcome;
-    if (product) {
-        unsigned int n = static_cast<unsigned int>(value);
-        if (manager->setActiveConfig(n)) {
-            nodeConfiguration = n;
-            outcome = "Config " + std::to_string(n) + " now active\n";
-            refused = false;
-        } else {
-            outcome = "Config " + std::to_string(n) + " not activated\n";
-        }
-    } else if (value == 0.0 && active == 0) {
-        refused = false;  // configuration 0 is still the active one
+    bool made = false;
+    try {
+        made = manager->setActiveConfig(n);
+    } catch (...) {
+        putBack(sv);
+        throw;
     }
-    if (refused)
-        setSV(kConfiguration, Vorn::ZynValue(active));
-    if (refused)
-        outcome += "*****************Configuration Change to " + text(value) + " Refused, Staying at: " +
-                   std::to_string(nodeConfiguration == 7 ? 0 : nodeConfiguration);
-    else
-        outcome += "*****************Configuration Completed Changing to: " + text(value);
-    if (switches)
-        say("configuration switched", outcome);
-    else
-        say(refused ? "configuration refused" : "configuration unchanged", changing + "\n" + outcome);
+    std::string outcome;
+    if (made) {
+        nodeConfiguration = n;
+        // Told now, while ConfigurationChanging and DeviceBusy still read 1: the subscribers
+        // learn of the configuration once it is active.
+        Vorn::ZynObject::onSVChange(sv, changed, origin);
+        outcome = "Config " + std::to_string(n) + " now active\n*****************Configuration Completed Changing to: " +
+                  std::to_string(n);
+    } else {
+        putBack(sv);
+        outcome = "Config " + std::to_string(n) + " not activated\n*****************Configuration Change to " +
+                  std::to_string(n) + " Refused, Staying at: " + std::to_string(activeConfiguration());
+    }
+    say("configuration switched", outcome);
 }
 
 void VantleNode::onBackupChange(double value)

@@ -50,9 +50,11 @@ public:
 
     void SetManager(NodeManagerActions* manager) { this->manager = manager; }
     // Asked before a set of the configuration switches: true when the main thread's next
-    // work sets the configuration again, which then replaces this set without a switch of
-    // its own. Without it, every set switches.
+    // work sets the configuration again to a product configuration (isProduct), which then
+    // replaces this set without a switch of its own. Without it, every set switches.
     void SetOvertaken(std::function<bool()> overtaken) { this->overtaken = std::move(overtaken); }
+    // A product configuration (1 to 6): a set of it is made, a set of anything else refused.
+    static bool isProduct(double value);
 
     void onSVChange(Vorn::SVBase& sv, bool changed, const Vorn::GlobalAddress& origin) override;
     void onAttributeChange(unsigned short id, Vorn::AttributeBase& attribute,
@@ -72,16 +74,16 @@ public:
 
 private:
     void onLocateChange(double value);
-    void onConfigurationChange(double value);
-    void switchConfiguration(double value);
-    // A product configuration other than the active one.
-    static bool isSwitch(double value);
+    void onConfigurationChange(Vorn::SVBase& sv, bool changed, const Vorn::GlobalAddress& origin);
+    void switchConfiguration(Vorn::SVBase& sv, unsigned int n, bool changed, const Vorn::GlobalAddress& origin);
+    // The configuration active now (0: none chosen yet).
+    static unsigned int activeConfiguration();
+    // Sets the configuration state variable back to the active one, telling no one.
+    static void putBack(Vorn::SVBase& sv);
     void onBackupChange(double value);
     void setBusy(int value);
     void setSV(unsigned short id, const Vorn::ZynValue& value);
 
     NodeManagerActions* manager = nullptr;
     std::function<bool()> overtaken;
-    // While a set left to the next one puts the configuration that stays back.
-    bool keepingActive = false;
 };

@@ -127,7 +127,7 @@ void MessageHandler::postEvent(const bytes& message)
 }
 
 bool MessageHandler::nextSetsOnly(Vorn::DispatcherBase& dispatcher, unsigned char vd, unsigned int object,
-                                  unsigned short sv)
+                                  unsigned short sv, const std::function<bool(double)>& made)
 {
     return dispatcher.nextIs([&](Vorn::DispatchHandler& next) {
         const auto* data = dynamic_cast<const ZynbusDispatchHandlerDataMsg*>(&next);
@@ -141,10 +141,14 @@ bool MessageHandler::nextSetsOnly(Vorn::DispatcherBase& dispatcher, unsigned cha
             const MultiSVSetInformation sets(data->message());
             if (sets.getEntryCount() == 0)
                 return false;
-            for (unsigned short i = 0; i < sets.getEntryCount(); ++i)
+            bool makes = false;
+            for (unsigned short i = 0; i < sets.getEntryCount(); ++i) {
+                double number = 0;
                 if (sets.getEntryAt(i)->getID() != sv)
                     return false;
-            return true;
+                makes = makes || (numberOf(*sets.getEntryAt(i), number) && made(number));
+            }
+            return makes;
         } catch (const std::exception&) {
             return false;
         }

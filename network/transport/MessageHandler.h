@@ -8,10 +8,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 
 namespace zynbuslibrary {
+
+class BaseValueGroup;
 
 // Told of the peer nodes' coming and going on the thread that delivers the node events,
 // before the sinks are.
@@ -131,9 +134,12 @@ public:
     void postEvent(unsigned short node, MessageType type);
 
     // True when the next work `dispatcher` runs is a received set (typed values) of state
-    // variable `sv` alone, on object `object` of virtual device `vd`.
+    // variable `sv` alone, on object `object` of virtual device `vd`, of a number that `made`
+    // accepts (a set of text or bytes is never one).
     static bool nextSetsOnly(Vorn::DispatcherBase& dispatcher, unsigned char vd, unsigned int object,
-                             unsigned short sv);
+                             unsigned short sv, const std::function<bool(double)>& made);
+    // The number a set entry carries: false for text and bytes.
+    static bool numberOf(const BaseValueGroup& entry, double& number);
 
     // Datagrams waiting for the main thread now, and dropped so far for the bound.
     static int waitingDatagrams();

@@ -267,6 +267,20 @@ bool notifyShared(const bytes& message, const MessageHeader& header, Sink* sink)
 
 // ---- provider
 
+bool MessageHandler::numberOf(const BaseValueGroup& entry, double& number)
+{
+    const unsigned char type = entry.getDataType();
+    if (type > DT_FLOAT64 && !isLong(type))
+        return false;
+    if (isFloat(type))
+        number = doubleOf<SVInfo>(&entry);
+    else if (isLong(type))
+        number = static_cast<double>(longOf<SVInfo>(&entry));
+    else
+        number = intOf<SVInfo>(&entry);
+    return true;
+}
+
 void MessageHandlerBase::notifyDataMessage(const bytes& message, ProviderEventSink* sink)
 {
     const MessageHeader header(message);

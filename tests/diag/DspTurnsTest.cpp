@@ -27,7 +27,7 @@ public:
         std::lock_guard<std::mutex> lock(_mutex);
         _made.push_back([text] { return text; });
     }
-    void SendAsyncMessageLater(std::function<std::string()> make, std::size_t) override
+    void SendAsyncMessageLater(const std::string&, std::function<std::string()> make) override
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _made.push_back(std::move(make));
@@ -93,7 +93,7 @@ TEST_F(DspTurnsTest, TheUnitsSetAsksTheDspOnceWhateverTheClientsListening)
 }
 
 // Eight clients send lines as fast as they are answered (sets of random values, lookups,
-// requests the DSP never answers, which wait a minute for their answer, unknown words, bad
+// requests the DSP never answers, which wait for their answer up to their own timeout, unknown words, bad
 // options, verbose lines) while the unit's thread looks up and sets a value again and again: the unit's work
 // ends, and the clients' lines are answered.
 TEST_F(DspTurnsTest, TheUnitsWorkEndsWhileClientsFloodTheDsp)
@@ -103,8 +103,9 @@ TEST_F(DspTurnsTest, TheUnitsWorkEndsWhileClientsFloodTheDsp)
     const std::vector<std::function<std::string(std::mt19937&)>> families = {
         [&](std::mt19937& random) { return "pid " + gain + " set " + std::to_string(int(random() % 40) - 30); },
         [&](std::mt19937&) { return std::string("-rc param Amp/Gain get"); },
-        // An address that ends at its first byte: the DSP cannot read the request.
-        [&](std::mt19937&) { return std::string("pid 80ff set 1"); },
+        // An address that ends at its first byte: the DSP cannot read the request, and the
+        // client waits for its answer up to its own timeout.
+        [&](std::mt19937&) { return std::string("--timeout 300 pid 80ff set 1"); },
         [&](std::mt19937& random) {
             static const char* const junk[] = {"reset 3", "boot", "poke 1 2", "--timeout", "set abc", "--verbose bogus"};
             return std::string(junk[random() % 6]);

@@ -26,7 +26,7 @@ protected:
         fw.AddModule("", "Copy", "CMixer", {{"inputs", 3}, {"outputs", 2}});
         fw.AddModule("", "Empty", "CEmpty");
         fw.AddModule("", "Meter", "CLevelMeter", {{"channels", 1}});
-        cmd.SetAsyncMessageSender([this](Dspcmd::ChangeLine make) {
+        cmd.SetAsyncMessageSender([this](const std::string&, Dspcmd::ChangeLine make) {
             const std::string line = make();
             std::lock_guard<std::mutex> lock(linesMutex);
             lines.push_back(line);
@@ -145,7 +145,7 @@ TEST_F(DspcmdTest, ChangesReachEveryClientOfTheBrowser)
 {
     Dspcmd other(rig.browser.get());
     std::vector<std::string> otherLines;
-    other.SetAsyncMessageSender([&](Dspcmd::ChangeLine make) { otherLines.push_back(make()); });
+    other.SetAsyncMessageSender([&](const std::string&, Dspcmd::ChangeLine make) { otherLines.push_back(make()); });
 
     std::string reply;
     other.Run("param Amp/Gain set -6", reply);
@@ -159,6 +159,30 @@ TEST_F(DspcmdTest, ChangesReachEveryClientOfTheBrowser)
     other.Run("param Amp/Gain set -7", reply);
     EXPECT_TRUE(takeLines().empty());
     EXPECT_EQ(otherLines.size(), 2u);
+}
+
+// Each change line names one value, by number and text, whenever it is made: a line of
+// several sets gives one line per set, in order, however late the lines are made.
+TEST_F(DspcmdTest, AChangeLineNamesTheValueItTellsOfByNumberAndText)
+{
+    Dspcmd other(rig.browser.get());
+    std::vector<std::pair<std::string, Dspcmd::ChangeLine>> later;
+    other.SetAsyncMessageSender(
+        [&](const std::string& key, Dspcmd::ChangeLine make) { later.emplace_back(key, std::move(make)); });
+    std::string reply;
+    other.Run("param Amp/Gain at 0 0 set -1 set -2 set -3", reply);
+    other.Run("param Amp/Gain set -4 get set -5 get", reply);
+    std::vector<std::string> made;
+    for (auto& line : later) {
+        EXPECT_EQ(later.front().first, line.first) << "one value, one key";
+        made.push_back(line.second());
+    }
+    std::vector<std::string> expected;
+    for (int v = -1; v >= -5; --v)
+        expected.push_back("param \"Amp/Gain\" @ [0,0] = " + std::to_string(v) + " ( " + std::to_string(v) +
+                           ".00 dB )\n");
+    EXPECT_EQ(expected, made);
+    other.SetAsyncMessageSender(nullptr);
 }
 
 TEST_F(DspcmdTest, EchoNamesItsDspAndEchoFileAnswersWithTheEchoedData)

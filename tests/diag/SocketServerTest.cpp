@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,6 +37,26 @@ struct Journal {
     {
         std::lock_guard<std::mutex> lock(mutex);
         return events;
+    }
+};
+
+// Holds whoever passes until it is opened (10 s at most).
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool isOpen = false;
+    void open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            isOpen = true;
+        }
+        opened.notify_all();
+    }
+    void pass()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        opened.wait_for(lock, std::chrono::seconds(10), [this] { return isOpen; });
     }
 };
 
@@ -62,6 +84,17 @@ public:
         }
         if (line == "async\n" && _sender)
             _sender->SendAsyncMessage("unasked\npartial");
+        if (line == "later\n" && _sender) {
+            // 40,000 changes of 16 values, to be told later; the first line made waits until
+            // all are given, so the others wait meanwhile.
+            auto gate = std::make_shared<Gate>();
+            for (int i = 0; i < 40000; ++i)
+                _sender->SendAsyncMessageLater("k" + std::to_string(i % 16), [gate, i] {
+                    gate->pass();
+                    return "v" + std::to_string(i % 16) + "=" + std::to_string(i) + "\n";
+                });
+            gate->open();
+        }
         if (line == "flood\n" && _sender)
             for (int i = 0; i < 32 * 1024; ++i)
                 _sender->SendAsyncMessage(std::string(1023, 'f') + "\n");
@@ -119,6 +152,35 @@ TEST(TextSocketServer, HandsOverEveryLineOfPipelinedInput)
     EXPECT_EQ(c.readUntil("[y\\n]\r\n"), "[c\\n]\r\n[x\\r\\n]\r\n[y\\n]\r\n");
     c.send("async\n");
     EXPECT_EQ(c.readUntil("[async\\n]\r\n"), "unasked\r\n[async\\n]\r\n");
+}
+
+// Lines made later tell of values: while one waits, a later one of the same value takes its
+// place at the end. However many changes come while the client's lines are made, what waits
+// is one line a value, the client keeps its connection, and the last line of each value
+// names its last change.
+TEST(TextSocketServer, LinesMadeLaterWaitOneAValue)
+{
+    LineServer s;
+    Client c(s.server.Port());
+    ASSERT_TRUE(c.connected);
+    c.send("later\n");
+    const std::string told = c.readUntil("[later\\n]\r\n");
+    c.send("after\n");
+    EXPECT_EQ("[after\\n]\r\n", c.readUntil("[after\\n]\r\n")) << "the connection stays";
+    std::map<std::string, int> last;
+    int lines = 0;
+    for (std::size_t at = 0, end; (end = told.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        const std::string line = told.substr(at, end - at);
+        const std::size_t equals = line.find('=');
+        if (line.empty() || line[0] != 'v' || equals == std::string::npos)
+            continue;
+        ++lines;
+        last[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
+    }
+    EXPECT_LE(lines, 17) << "the first line made, then one a value";
+    ASSERT_EQ(16u, last.size());
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(40000 - 16 + k, last["v" + std::to_string(k)]) << k;
 }
 
 TEST(TextSocketServer, ClientsThatQuitDropOrFloodLeaveTheServerServing)
@@ -255,6 +317,36 @@ TEST(SocketServer, BoundsItsClientsAndWhatWaitsForThem)
     EXPECT_EQ(next.readUntil("]\r\n"), "[next\\n]\r\n");
     a.send("still\n");
     EXPECT_EQ(a.readUntil("]\r\n"), "[still\\n]\r\n");
+}
+
+// A processor that is told something the moment its channel is bound, and answers lines.
+class Teller : public ICommandProcessor {
+public:
+    std::string OnStarted() override { return "hello\n"; }
+    std::string OnStopping() override { return std::string(); }
+    std::string ProcessCommand(const std::string& line) override { return "re " + line; }
+    bool isOpen() override { return true; }
+    void SetAsyncMessageSender(IAsyncMessageSender* sender) override
+    {
+        if (sender)
+            sender->SendAsyncMessage("told\n");
+    }
+};
+
+// A connection's greeting comes first: before what its processor tells unasked from the
+// moment it can, and before the answer to a line sent at once.
+TEST(TextSocketServer, TheGreetingComesFirst)
+{
+    TextSocketServer server([]() -> std::shared_ptr<ICommandProcessor> { return std::make_shared<Teller>(); }, 0);
+    server.Start();
+    for (int i = 0; i < 20; ++i) {
+        Client c(server.Port());
+        c.send("one\n");
+        const std::string got = c.readUntil("re one\r\n");
+        EXPECT_EQ(0u, got.find("hello\r\n")) << got;
+        EXPECT_NE(std::string::npos, got.find("told\r\n")) << got;
+    }
+    server.Stop();
 }
 
 TEST(DspcmdSocketServer, ServesTheCommandLanguageWithChangeLines)

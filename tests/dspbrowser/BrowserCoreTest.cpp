@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "dspbrowser/Turns.h"
 #include "tests/dspbrowser/BrowserFixture.h"
 
 using namespace browsertest;
@@ -167,6 +168,31 @@ TEST_F(BrowserCore, LateAnswerIsDroppedAndTheNextExchangeGetsItsOwn)
     EXPECT_FLOAT_EQ(browser().GetValue(id, Coordinate(0, 0)), 0.0f);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("Result error: 3"), std::string::npos) << out;
+}
+
+// A client's exchange that the DSP answers only after the client's share is spent, while the
+// unit's own work waits, gives the DSP way and is asked again in the client's next turn: it
+// succeeds, and the unit's work ran meanwhile.
+TEST_F(BrowserCore, AClientsExchangePastItsShareGivesWayAndIsAskedAgain)
+{
+    IModuleBrowser::ParamID id = mute();
+    browser().SetMaxResponseWaitTime(5000);
+    dsp().InjectFault(Fault::Late(400));
+    const size_t before = dsp().RequestCount();
+    std::atomic<bool> clientSet {false};
+    testing::internal::CaptureStdout();
+    std::thread client([&] {
+        dspbrowser::OutsideCaller outside;
+        clientSet = browser().SetValue(id, 1.0f, Coordinate(0, 0), false);
+    });
+    ASSERT_TRUE(dsp().WaitForRequests(before + 1, 5000));
+    // The unit's own exchange, while the client's answer is late.
+    browser().GetValue(id, Coordinate(0, 0));
+    client.join();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(clientSet) << out;
+    EXPECT_EQ(3u, dsp().RequestCount() - before) << "the client's set, the unit's read, the client's set again";
+    EXPECT_FLOAT_EQ(browser().GetValue(id, Coordinate(0, 0)), 1.0f);
 }
 
 TEST_F(BrowserCore, AnswerWithAnotherSerialIsNotTakenForTheAnswer)

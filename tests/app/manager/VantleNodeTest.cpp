@@ -1,5 +1,7 @@
 // The node virtual device's controls: configuration, locate, backup, shutdown and its name.
 #include "framework/objects/AttributeBase.h"
+#include "framework/objects/ObjectCallback.h"
+#include "framework/objects/SVBase.h"
 #include "framework/storage/VornStorage.h"
 #include "platform/core/Paths.h"
 #include "platform/process/Commands.h"
@@ -128,6 +130,64 @@ TEST_F(VantleNodeTest, ARefusedSwitchKeepsTheActiveConfiguration)
     EXPECT_EQ(0, unit.sv("DeviceBusy"));
     EXPECT_EQ(0, unit.sv("ConfigurationChanging"));
     EXPECT_EQ((std::vector<unsigned int> { 2, 3, 5 }), manager.switches);
+}
+
+namespace {
+
+// What the node's watchers (a peer's subscriptions among them) are told: changed values, as
+// "name=value".
+struct Told : Vorn::ObjectCallback {
+    void onSvChange(Vorn::ZynObject&, Vorn::SVBase& sv, bool changed, const Vorn::GlobalAddress&) override
+    {
+        if (changed)
+            values.push_back(std::string(sv.getName()) + "=" +
+                             std::to_string(static_cast<int>(sv.getValueAsUnits(Admin, false))));
+    }
+    std::vector<std::string> values;
+};
+
+}
+
+// Watchers are told a configuration once its switch is made, with ConfigurationChanging and
+// DeviceBusy around it, and nothing of a set that switches nothing: refused, left to the next
+// set, or failed in the manager.
+TEST_F(VantleNodeTest, WatchersAreToldOnlyOfSwitchesThatRan)
+{
+    Told told;
+    unit.node().addCallback(&told);
+    unit.set("Configuration", 4);
+    EXPECT_EQ((std::vector<std::string> { "ConfigurationChanging=1", "DeviceBusy=1", "Configuration=4",
+                                          "ConfigurationChanging=0", "DeviceBusy=0" }),
+              told.values);
+
+    told.values.clear();
+    for (double refused : { 9.0, 7.0, 0.0, -1.0 })
+        unit.set("Configuration", refused);
+    unit.set("Configuration", 4);
+    bool nextSets = true;
+    unit.node().SetOvertaken([&] { return nextSets; });
+    unit.set("Configuration", 6);
+    EXPECT_EQ(std::vector<std::string>(), told.values);
+    EXPECT_EQ(4, unit.sv("Configuration"));
+    EXPECT_EQ((std::vector<unsigned int> { 4, 4 }), manager.switches) << "6 was left to the next set";
+
+    // A switch that ran and failed: the configuration that stays is not told again.
+    nextSets = false;
+    manager.refuseSwitch = true;
+    unit.set("Configuration", 5);
+    manager.refuseSwitch = false;
+    EXPECT_EQ((std::vector<std::string> { "ConfigurationChanging=1", "DeviceBusy=1", "ConfigurationChanging=0",
+                                          "DeviceBusy=0" }),
+              told.values);
+    EXPECT_EQ(4, unit.sv("Configuration"));
+
+    told.values.clear();
+    unit.set("Configuration", 6);
+    EXPECT_EQ(6, unit.sv("Configuration"));
+    EXPECT_EQ((std::vector<std::string> { "ConfigurationChanging=1", "DeviceBusy=1", "Configuration=6",
+                                          "ConfigurationChanging=0", "DeviceBusy=0" }),
+              told.values);
+    unit.node().removeCallback(&told);
 }
 
 TEST_F(VantleNodeTest, WithoutAManagerConfigurationChangesAreIgnored)

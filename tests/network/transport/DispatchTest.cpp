@@ -143,3 +143,53 @@ TEST(DispatchTest, ProviderListWalkAndFailures)
 }
 
 } // namespace
+
+// A configuration set gives way only to the next work when that is a set of the same state
+// variable alone whose number will be made: never to a refused number, text, another state
+// variable's set or another object's.
+TEST(DispatchTest, ASetGivesWayOnlyToANextSetOfANumberThatWillBeMade)
+{
+    Vorn::DispatcherBase dispatcher;
+    MessageHandler::setDispatcher(&dispatcher);
+    MessageHandler handler;
+    const WaitingCount waiting = std::make_shared<std::atomic<int>>(0);
+    const auto made = [](double value) { return value >= 1 && value <= 6 && value == static_cast<int>(value); };
+    const ZynbusAddressImpl node(7, 0, 0);
+    struct Case {
+        const char* what;
+        ValueList sets;
+        ZynbusAddressImpl target;
+        bool givesWay;
+    };
+    auto list = [](std::initializer_list<std::pair<unsigned short, double>> entries, bool asText = false) {
+        ValueList out;
+        for (const auto& entry : entries) {
+            if (asText)
+                out.add(SVInfo<STRING>(entry.first, DT_STRING, STRING(std::to_string(entry.second).c_str())));
+            else if (entry.second != static_cast<unsigned int>(entry.second))
+                out.add(SVInfo<double>(entry.first, DT_FLOAT64, entry.second));
+            else
+                out.add(SVInfo<unsigned int>(entry.first, DT_ULONG, static_cast<unsigned int>(entry.second)));
+        }
+        return out;
+    };
+    const std::vector<Case> cases {
+        { "a configuration", list({ { 2, 3 } }), node, true },
+        { "one that cannot be made", list({ { 2, 9 } }), node, false },
+        { "0", list({ { 2, 0 } }), node, false },
+        { "not a whole number", list({ { 2, 2.5 } }), node, false },
+        { "text", list({ { 2, 3 } }, true), node, false },
+        { "refused, then made", list({ { 2, 9 }, { 2, 4 } }), node, true },
+        { "with another state variable", list({ { 2, 3 }, { 5, 1 } }), node, false },
+        { "another object's", list({ { 2, 3 } }), ZynbusAddressImpl(7, 0, 1), false },
+    };
+    for (const Case& c : cases) {
+        {
+            FromStream from(waiting);
+            handler.postEvent(encodedOf(MultiSVSet(PEER, c.target, c.sets)));
+        }
+        EXPECT_EQ(c.givesWay, MessageHandler::nextSetsOnly(dispatcher, 0, 0, 2, made)) << c.what;
+        dispatcher.removeAllHandlers(false, true);
+    }
+    MessageHandler::setDispatcher(nullptr);
+}

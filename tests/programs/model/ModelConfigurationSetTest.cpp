@@ -3,6 +3,7 @@
 // that stays when it cannot be made.
 #include "network/messages/ListMessages.h"
 #include "network/messages/MessageIds.h"
+#include "network/messages/SubscriptionMessages.h"
 #include "network/messages/ValueMessages.h"
 #include "tests/framework/console/Peer.h"
 #include "tests/programs/model/AgentLoad.h"
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
+#include <thread>
 
 using namespace zynbuslibrary;
 using agentpeer::encodedOf;
@@ -135,4 +138,93 @@ TEST_F(ModelConfigurationSetTest, SetsThatCannotBeMadeReadBackTheActiveOne)
             << "set " << value;
     }
     EXPECT_EQ((std::vector<long long> { 3, 0, 0 }), readAfter(bytes()));
+}
+
+// A set that will be made gives way only to a later set that will be made: sets waiting one
+// behind the other, the last of them refused, end in the last one that can be made. A peer
+// subscribed to the node's values hears only configurations that became active, and
+// ConfigurationChanging and DeviceBusy only around switches that ran.
+TEST_F(ModelConfigurationSetTest, ARefusedSetCancelsNoOtherAndSubscribersHearOnlyWhatRan)
+{
+    Peer& peer = *this->peer;
+    Peer watcher("127.0.0.6", 4);
+    ASSERT_TRUE(watcher.ok) << watcher.failure;
+    SubscriptionInfoList subscriptions;
+    for (unsigned short sv : { CONFIGURATION, CONFIGURATION_CHANGING, DEVICE_BUSY })
+        subscriptions.add(SubscriptionInfo(sv, ZynbusAddressImpl(watcher.node, 1, 0), static_cast<unsigned short>(200 + sv), 0));
+    watcher.send(MultiSVSubscribe(ZynbusAddressImpl(watcher.node), watcher.at(0, 0), subscriptions));
+    // Answered after the subscription is taken.
+    watcher.send(MultiSVGet(ZynbusAddressImpl(watcher.node), watcher.at(0, 0), ids({ CONFIGURATION })));
+    ASSERT_FALSE(watcher.next(MSG_MULTI_SV_GET, std::chrono::minutes(1)).empty()) << unit.output();
+
+    // Refused, each alone.
+    bytes refused;
+    for (unsigned int value : { 9u, 7u, 0u }) {
+        const bytes set = encodedOf(configurationSet(peer, value));
+        refused.insert(refused.end(), set.begin(), set.end());
+    }
+    ValueList text;
+    text.add(SVInfo<STRING>(CONFIGURATION, DT_STRING, STRING("abc")));
+    const bytes textSet = encodedOf(MultiSVSet(ZynbusAddressImpl(peer.node), peer.at(0, 0), text));
+    refused.insert(refused.end(), textSet.begin(), textSet.end());
+    EXPECT_EQ((std::vector<long long> { 3, 0, 0 }), readAfter(refused));
+
+    // 1 (a switch that holds the main thread, or left to 2), 2, and 9 refused behind it.
+    bytes sets;
+    for (unsigned int value : { 1u, 2u, 9u }) {
+        const bytes set = encodedOf(configurationSet(peer, value));
+        sets.insert(sets.end(), set.begin(), set.end());
+    }
+    {
+        // The watcher keeps its session while the switches run.
+        std::atomic<bool> read { false };
+        std::thread signs([&] {
+            for (auto sign = std::chrono::steady_clock::now(); !read; std::this_thread::yield())
+                if (std::chrono::steady_clock::now() - sign > std::chrono::seconds(5)) {
+                    watcher.keepAlive();
+                    sign = std::chrono::steady_clock::now();
+                }
+        });
+        EXPECT_EQ((std::vector<long long> { 2, 0, 0 }), readAfter(sets)) << unit.output();
+        read = true;
+        signs.join();
+    }
+    const bool madeOne = unit.saw("Configuration Completed Changing to: 1");
+
+    // What the watcher heard (updates name the unit's own state variables), until
+    // ConfigurationChanging went back to 0 after it heard 2.
+    std::vector<std::pair<unsigned short, long long>> heard;
+    bool two = false;
+    bool done = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        watcher.keepAlive();
+        const bytes update = watcher.next(MSG_MULTI_OBJECT_SV_SET, std::chrono::seconds(4));
+        if (update.empty())
+            continue;
+        const MultiObjectSVSetInformation values(update);
+        for (unsigned short o = 0; o < values.getObjectCount(); ++o)
+            for (unsigned short e = 0; e < values.getObjectEntryCount(o); ++e) {
+                const BaseValueGroup* entry = values.getEntryAt(o, e);
+                const unsigned short sv = entry->getID();
+                heard.emplace_back(sv, numberOf(entry));
+                two = two || (sv == CONFIGURATION && numberOf(entry) == 2);
+                done = done || (two && sv == CONFIGURATION_CHANGING && numberOf(entry) == 0);
+            }
+    }
+    ASSERT_TRUE(done) << unit.output();
+    std::string told;
+    bool madeTold = false;
+    bool pulseBeforeASwitch = false;
+    for (const auto& value : heard) {
+        told += " " + std::to_string(value.first) + "=" + std::to_string(value.second);
+        if (value.first == CONFIGURATION) {
+            EXPECT_TRUE(value.second == 3 || value.second == 2 || (value.second == 1 && madeOne))
+                << "told configuration " << value.second;
+            madeTold = madeTold || value.second != 3;
+        }
+        // A pulse that ended before the first switch told its configuration was a refused set's.
+        pulseBeforeASwitch = pulseBeforeASwitch || (!madeTold && value.first != CONFIGURATION && value.second == 0);
+    }
+    EXPECT_FALSE(pulseBeforeASwitch) << told;
 }

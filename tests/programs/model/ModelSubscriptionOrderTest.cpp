@@ -6,6 +6,7 @@
 #include "network/messages/SubscriptionMessages.h"
 #include "network/messages/ValueMessages.h"
 #include "network/messages/VenueMessages.h"
+#include "tests/framework/console/Peer.h"
 #include "tests/programs/model/AgentLoad.h"
 #include "tests/programs/model/AgentPeer.h"
 #include "tests/support/ModelProcess.h"
@@ -80,14 +81,23 @@ struct ModelSubscriptionOrderTest : ::testing::Test {
         }
     }
 
-    // Mirrors what comes until no update has come for a second (the values left over from a
-    // full update are sent at the next tick, 200 ms on); false when updates never stop.
-    bool settle()
+    // Mirrors what comes until at least `expected` values more have come and then none for a
+    // second (the values left over from a full update are sent at the next tick, 200 ms on):
+    // the work that makes them may begin well after the request on a loaded host. False when
+    // they do not come within two minutes, or never stop.
+    bool settle(long expected = 0)
     {
+        const long until = updates + expected;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        auto sign = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() < deadline) {
+            // Waits of a second send no sign of life of their own: the session is kept here.
+            if (std::chrono::steady_clock::now() - sign > std::chrono::seconds(5)) {
+                peer->keepAlive();
+                sign = std::chrono::steady_clock::now();
+            }
             const bytes update = peer->next(MSG_MULTI_OBJECT_SV_SET, std::chrono::seconds(1));
-            if (update.empty())
+            if (update.empty() && updates >= until)
                 return true;
             mirror({ update });
         }
@@ -157,7 +167,9 @@ TEST_F(ModelSubscriptionOrderTest, APeerMirroringItsUpdatesEndsWithTheUnitsValue
     ASSERT_FALSE(eq.svs.empty()) << unit.output();
 
     // The EQ's values, each subscribed 8 times over, set to 0 and stored as session 3, set to
-    // 1, and the session recalled.
+    // 1, and the session recalled, by a console user (the preset store acts on the session
+    // commands; a peer's Store and Recall messages only set the state variables "Store" and
+    // "Recall" of "Presets").
     SubscriptionInfoList eqSubscriptions;
     for (unsigned short k = 0; k < 8; ++k)
         for (std::size_t i = 0; i < eq.svs.size(); ++i)
@@ -170,16 +182,25 @@ TEST_F(ModelSubscriptionOrderTest, APeerMirroringItsUpdatesEndsWithTheUnitsValue
             sets.add(SVInfo<unsigned char>(sv, DT_UBYTE, value));
         peer.send(MultiSVSet(me, peer.at(eq.vd, eq.object), sets));
     };
+    consoletest::TcpPeer user(19272);
+    ASSERT_EQ("Zynbus Console\r\n", user.read(16));
+    user.send("connect quelvorptanik quelvorptanik\n");
+    ASSERT_NE(std::string::npos, user.readUntil("\n").find("logged in"));
+    auto session = [&](const char* command) {
+        user.send(std::string("set this\\Node\\Presets\\SV\\") + command + " 3\n");
+        return user.readUntil("\n");
+    };
     setAll(0);
     ASSERT_TRUE(settle());
-    peer.send(Store(me, peer.at(0, 0), 2, 3, STRING(), 0));
-    ASSERT_TRUE(unit.waitFor("STORE 3, Action 2", std::chrono::minutes(1))) << unit.output();
+    ASSERT_NE(std::string::npos, session("StoreSessionPreset").find("StoreSessionPreset")) << unit.output();
     setAll(1);
-    ASSERT_TRUE(settle());
+    // Each value changed: all their reports are in before the recall.
+    ASSERT_TRUE(settle(static_cast<long>(eq.svs.size()))) << unit.output();
     const long beforeRecall = updates;
-    peer.send(RecallMsg(me, peer.at(0, 0), 2, 3, STRING(), 0));
-    ASSERT_TRUE(unit.waitFor("RECALL 3, Action 2", std::chrono::minutes(1))) << unit.output();
-    ASSERT_TRUE(settle());
+    ASSERT_NE(std::string::npos, session("RecallSessionPreset").find("RecallSessionPreset")) << unit.output();
+    // Each of the EQ's values changes back, and each is reported.
+    ASSERT_TRUE(settle(static_cast<long>(eq.svs.size()))) << updates - beforeRecall << " values reported\n"
+                                                          << unit.output();
     std::cout << updates - beforeRecall << " values reported for the recall of " << eq.svs.size() << " values"
               << std::endl;
     EXPECT_GT(updates - beforeRecall, 100);
@@ -204,5 +225,7 @@ TEST_F(ModelSubscriptionOrderTest, APeerMirroringItsUpdatesEndsWithTheUnitsValue
     for (auto it = mirrored.begin(); it != mirrored.end();)
         it = std::get<0>(it->first) == 3 ? mirrored.erase(it) : std::next(it);
     EXPECT_EQ(std::vector<std::string>(), convergedDifferences());
-    EXPECT_GT(updates - beforeSwitch, 100);
+    // At least the switch's own: ConfigurationChanging and DeviceBusy to 1, the configuration,
+    // both back to 0 (the 40 subscriptions of a value report it once in a row).
+    EXPECT_GE(updates - beforeSwitch, 5);
 }
