@@ -36,6 +36,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -122,6 +123,53 @@ void silenceAddresses()
             (void)::connect(queued.back()->native_handle(), at.data(), static_cast<socklen_t>(at.size()));
         }
     }
+}
+
+// Connects the socket to `to`, to the end. libFuzzer's timer signal may interrupt the
+// connect (EINTR) while the kernel goes on with it: it is waited for then, not given up, so
+// that no connection of an earlier step is left in the listener's queue.
+bool connected(int fd, const sockaddr_in& to)
+{
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
+        return true;
+    if (errno != EINTR && errno != EINPROGRESS)
+        return false;
+    for (int tries = 0; tries < 1000; ++tries) {
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, 100);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        int error = 0;
+        socklen_t length = sizeof error;
+        return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    }
+    return false;
+}
+
+// Accepts the connection of `peer` from the listener: a connection queued there that is not
+// it (one whose connecting end went in an earlier step) is closed, never handed on.
+int acceptFrom(int listener, int peer)
+{
+    sockaddr_in own{};
+    socklen_t ownLength = sizeof own;
+    if (::getsockname(peer, reinterpret_cast<sockaddr*>(&own), &ownLength) != 0)
+        return -1;
+    for (int tries = 0; tries < 64; ++tries) {
+        sockaddr_in remote{};
+        socklen_t length = sizeof remote;
+        const int accepted = ::accept(listener, reinterpret_cast<sockaddr*>(&remote), &length);
+        if (accepted < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (remote.sin_addr.s_addr == own.sin_addr.s_addr && remote.sin_port == own.sin_port)
+            return accepted;
+        ::close(accepted);
+    }
+    return -1;
 }
 
 // Where the peers connect: a listener of this process on the loopback, whose accepted
@@ -245,13 +293,12 @@ struct Table {
         sockaddr_in from{};
         from.sin_family = AF_INET;
         from.sin_addr.s_addr = htonl(source);
-        if (peer < 0 || ::bind(peer, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-            ::connect(peer, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        if (peer < 0 || ::bind(peer, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 || !connected(peer, to)) {
             if (peer >= 0)
                 ::close(peer);
             return;
         }
-        const int accepted = ::accept(listener, nullptr, nullptr);
+        const int accepted = acceptFrom(listener, peer);
         if (accepted < 0) {
             ::close(peer);
             return;
@@ -559,7 +606,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             table.run();
             table.drain();
             for (const auto& live : liveNodes(table))
-                identifiedAt[live.second.address] = true;
+                if (live.first->isNamed())
+                    identifiedAt[live.second.address] = true;
+            // A peer that identified itself and dropped its connection in the same step leaves
+            // its address known: the unit says which, for the addresses that had a connection.
+            for (PeerEnd& peer : table.peers)
+                if (table.nodes.isIdentifiedAt(peer.address))
+                    identifiedAt[peer.address] = true;
+            for (const auto& to : connectedTo)
+                if (table.nodes.isIdentifiedAt(to.first))
+                    identifiedAt[to.first] = true;
 
             fuzzcheck::check(table.nodes.getNodeCount() <= bounds::NODES, "the node table stays within its bound");
             fuzzcheck::check(table.nodes.openingConnections() <= bounds::OPENING_CONNECTIONS,
