@@ -741,8 +741,9 @@ void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from, std::size_t recei
             initializeNode(from, disco);
             node = findNode(number);
         }
-        if (from->isInitialized() && from->holdsOwnConnection() && node != from) {
-            // The peer the unit connected to for an announcement says it is another node.
+        if (from->isInitialized() && !from->isNamed() && from->holdsOwnConnection() && node != from) {
+            // The peer the unit connected to for an announcement says first that it is another
+            // node. What it says later names nothing: the connection is that node's.
             ownConnectionNamed(from, disco, node);
             publishNodeNumbers();
             return;
