@@ -130,11 +130,6 @@ unsigned short listeningNode(unsigned int address)
     return static_cast<unsigned short>(9 + 6 * (address - PEER_BASE - LISTENING_FIRST));
 }
 
-bool listening(unsigned int address)
-{
-    return address >= PEER_BASE + LISTENING_FIRST && address < PEER_BASE + LISTENING_FIRST + LISTENING_ADDRESSES;
-}
-
 // Which of the first eight addresses hold a listener of this process that never answers.
 bool silent[SILENT_ADDRESSES] = {};
 
@@ -324,6 +319,7 @@ struct PeerEnd {
     // the answers to its question.
     unsigned short named = 0;
     std::size_t networkInfos = 0;
+    bool fresh = false;
 };
 
 struct Table {
@@ -435,6 +431,7 @@ struct Table {
                     end.address = address;
                     end.port = ntohs(remote.sin_port);
                     end.named = listeningNode(address);
+                    end.fresh = true;
                     bytes hello = discoInfo(end.named, HOST_NODE, address, 10000, false);
                     const bytes question = encoded(GetNetworkInfo(ZynbusAddressImpl(end.named), ZynbusAddressImpl(HOST_NODE), BLOCK()));
                     hello.insert(hello.end(), question.begin(), question.end());
@@ -524,13 +521,22 @@ struct Table {
         }
     }
 
-    // The nodes whose connection of their own is still opening, with when it was begun.
-    std::map<const Node*, LibraryClock::time_point> opening() const
+    // A connection of a node's own still opening: when it was begun, where to, for which node
+    // (kept apart from the node, which a step may delete).
+    struct Opening {
+        LibraryClock::time_point since;
+        unsigned int address;
+        unsigned short number;
+        bool operator==(const Opening& other) const { return since == other.since; }
+    };
+
+    // The nodes whose connection of their own is still opening.
+    std::map<const Node*, Opening> opening() const
     {
-        std::map<const Node*, LibraryClock::time_point> now;
+        std::map<const Node*, Opening> now;
         for (const Node* node : nodesOf())
             if (node->isOpening())
-                now[node] = node->openingSince();
+                now[node] = Opening{node->openingSince(), node->getPeerNetworkInfo().getIpAddress(), node->getNodeNumber()};
         return now;
     }
 
@@ -764,9 +770,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              "multi-part memory stays within its bound");
             // Keep-alives: one per period at most (the floor is 250 ms), one due at once after
             // a change of period, and an answer to each message the peer sent.
-            for (const PeerEnd& peer : table.peers)
-                fuzzcheck::check(peer.discoInfos <= advancedMs / Node::MIN_KEEP_ALIVE_PERIOD + 2 + 2 * peer.sent,
+            // (What a node kept for its peer while it had no connection goes at once on the
+            // connection the unit opens again, to a listening peer: counted from the next step.)
+            for (PeerEnd& peer : table.peers) {
+                fuzzcheck::check(peer.fresh || peer.discoInfos <= advancedMs / Node::MIN_KEEP_ALIVE_PERIOD + 2 + 2 * peer.sent,
                                  "no more keep-alives than the periods allow");
+                peer.fresh = false;
+            }
             // A peer whose keep-alives still run after a period has passed got one: the next
             // is never further off than one period.
             for (const auto& due : keepAlivesDue) {
@@ -782,8 +792,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const Node* node = table.nodeOnListener(peer);
                 if (!node || !node->isNamed())
                     continue;
-                if (node->getNodeNumber() != peer.named && std::getenv("NODE_TABLE_DEBUG"))
-                    std::fprintf(stderr, "node %u on %x named %u, own %d\n", node->getNodeNumber(), peer.address, peer.named, node->holdsOwnConnection());
                 fuzzcheck::check(node->getNodeNumber() == peer.named, "the unit's connection is the node its peer named");
                 fuzzcheck::check(peer.networkInfos >= 1, "a peer named on the unit's connection is answered there");
             }
@@ -791,7 +799,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // a DiscoInfo from one is dropped and counted.
             fuzzcheck::check(table.udp.toManyHosts == 0, "no datagram to an address that reaches more than one host");
             for (const auto& now : table.opening())
-                fuzzcheck::check(!isManyHostAddress(now.first->getPeerNetworkInfo().getIpAddress()),
+                fuzzcheck::check(!isManyHostAddress(now.second.address),
                                  "no connection to an address that reaches more than one host");
             if (isManyHostAddress(datagramFrom)) {
                 fuzzcheck::check(table.nodes.connectionsBegun() == begunBefore, "no connection begun for a whole subnet");
@@ -809,10 +817,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (step % 10 == 4 || step % 10 == 5) {
                 // No connection still opening gives way to an announcement: one to a silent
                 // address ends only at its time.
+                // (A node whose peer named itself on another connection meanwhile, a listening
+                // one, has its session there: its opening connection is not needed.)
                 for (const auto& before : openingBefore) {
                     const auto after = openingAfter.find(before.first);
-                    const unsigned int index = before.first->getPeerNetworkInfo().getIpAddress() - PEER_BASE;
-                    fuzzcheck::check(!(index < SILENT_ADDRESSES && silent[index]) ||
+                    const unsigned int index = before.second.address - PEER_BASE;
+                    const Node* named = table.nodes.getNode(ZynbusAddressImpl(before.second.number));
+                    const bool sessionElsewhere = named && named->isConnected() && named->isNamed();
+                    fuzzcheck::check(!(index < SILENT_ADDRESSES && silent[index]) || sessionElsewhere ||
                                          (after != openingAfter.end() && after->second == before.second),
                                      "no connection opening gives way");
                 }
