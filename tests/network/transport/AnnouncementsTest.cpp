@@ -580,6 +580,24 @@ TEST(Announcements, AnswersAndWaitsByAddress)
     elsewhere.inSubnet = false;
     EXPECT_FALSE(policy.decide(elsewhere, at(0)).answer) << "outside the subnet: it would go as a broadcast";
 
+    // Where no peer identified itself, the names heard there take the answers in turn: the
+    // next node number after the last one answered, among those named since, whichever came
+    // first or most often.
+    {
+        const unsigned int shared = LAN + 9;
+        EXPECT_EQ(policy.decide(heard(shared, 20), at(0)).answerTo, 20);
+        for (unsigned short node : {10, 30, 25, 10, 10, 30})
+            EXPECT_FALSE(policy.decide(heard(shared, node), at(400)).answer);
+        const unsigned short expected[] = {25, 30, 10, 20};
+        for (int i = 0; i < 4; ++i) {
+            for (unsigned short node : {30, 10, 20})
+                policy.decide(heard(shared, node), at(500 + 1000 * i));
+            d = policy.decide(heard(shared, 10), at(1000 + 1000 * i));
+            EXPECT_TRUE(d.answer);
+            EXPECT_EQ(d.answerTo, expected[i]) << "answer " << i + 2;
+        }
+    }
+
     // The known node's answer: another node number from its address does not take it.
     policy.identified(LAN + 4, 9);
     d = policy.decide(heard(LAN + 4, 77), at(0));
