@@ -678,8 +678,13 @@ void Nodes::takeBackIdentified(const bytes& message, Node* probe)
         return;
     const DiscoInfo disco = cameFrom(message, origin);
     const unsigned short number = it->first;
-    if (disco.getNodeAddress() != number)
+    if (disco.getNodeAddress() != number) {
+        // The peer there says first that it is another node: the node is not its to take
+        // back, whatever it says later on this connection.
+        _takingBack.erase(it);
+        leave(probe);
         return;
+    }
     // The peer the node was known at identified itself on a connection from there: the node
     // is its own again, and the taker's connection and session end.
     Node* taker = findNode(number);
@@ -692,6 +697,7 @@ void Nodes::takeBackIdentified(const bytes& message, Node* probe)
     probe->subscribe(this);
     _nodes.push_back(probe);
     probe->discoInfoReceived(disco, false);
+    probe->setNamed();
     _announcements.identified(origin, number);
     publishNodeNumbers();
     _handler.nodeConnected(number);
