@@ -802,7 +802,7 @@ void Nodes::ownConnectionNamed(Node* from, const DiscoInfo& disco, Node* node)
     const unsigned short number = disco.getNodeAddress();
     const unsigned int address = disco.getNetworkInfo().getIpAddress();
     if (node && node->isConnected() && node->isNamed()) {
-        // A peer has a session as that node already (this one, or one elsewhere): this
+        // A peer has a session as that node already, on another connection: this
         // connection is not needed, and the node the announcement named never spoke.
         leave(from);
         return;
