@@ -135,6 +135,8 @@ TEST_F(ModelAnnouncementTest, AListeningPeerIsConnectedBesideAForgerOfItsOwnAddr
             peer.awaitConnected(std::chrono::seconds(1));
         }
         forged.stop();
+        std::cout << names << " forged node numbers: connected " << peer.after.count() << " ms after its first announcement, by "
+                  << peer.how << std::endl;
         EXPECT_GE(forged.sent.load(), 2000u);
         ASSERT_TRUE(peer.connected) << peer.announcements << " announcements\n" << unit.output();
         EXPECT_LE(peer.after.count(), 3000) << peer.how;
@@ -193,9 +195,14 @@ TEST_F(ModelAnnouncementTest, NothingGoesToTheSubnetsNetworkOrBroadcastAddress)
     EXPECT_TRUE(unit.waitFor("DiscoInfo dropped: its source address reaches more than one host", std::chrono::seconds(20)))
         << unit.output();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // (The unit's own start-up announcements go to the subnet's broadcast address, addressed
+    // to all nodes: only what is addressed to the forged nodes counts.)
     for (std::size_t i = 0; i < watchers.size(); ++i)
-        EXPECT_TRUE(datagramOn(*watchers[i], std::chrono::milliseconds(0)).empty())
-            << "a datagram to " << boost::asio::ip::address_v4(addresses[i]).to_string();
+        for (bytes datagram; !(datagram = datagramOn(*watchers[i], std::chrono::milliseconds(0))).empty();) {
+            const unsigned short to = datagram.size() >= 6 ? MessageHeader(datagram).getDestinationAddress().getNode() : 0;
+            EXPECT_FALSE(to >= 5000 && to < 5100)
+                << "a datagram to " << boost::asio::ip::address_v4(addresses[i]).to_string() << ", to node " << to;
+        }
     for (auto& listener : listeners) {
         tcp::socket taken(io);
         boost::system::error_code error;
