@@ -20,7 +20,13 @@
 // elsewhere, a DiscoInfo from where the node was known before another address took it: the
 // node is taken back only by a connection that completes from there and identifies itself).
 //
-// It listens on port 3804 of 127.77.0.10 ... 127.77.0.17 (where another program holds one,
+// Peers at four addresses listen and take the unit's connections, naming themselves there: the
+// connection must be the session of the node its peer named, whatever an announcement named,
+// and the peer's question on it answered. Datagrams also come from addresses that reach more
+// than one host (the subnet's network and broadcast addresses, 255.255.255.255, a multicast
+// group): nothing may go there, no connection be begun, and a DiscoInfo from one is counted.
+//
+// It listens on port 3804 of 127.77.0.10 ... 127.77.0.21 (where another program holds one,
 // connections there are refused instead): run it in a network namespace of its own, as
 // tests/support/netns-run does. An input takes about 10 ms, most of it the sanitizer's copies
 // of long messages, which is why an input sends at most 2 MiB of them.
@@ -36,10 +42,13 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -51,6 +60,8 @@ using namespace zynbuslibrary;
 
 namespace {
 
+bool isManyHostAddress(unsigned int address);
+
 // Keeps what the node table sends by UDP instead of sending it; the DiscoInfo information
 // messages it sends to one address (its answers to announcements) are recorded.
 class QuietUdp : public UdpSocket {
@@ -59,11 +70,14 @@ public:
     void onSend(const bytes&) override {}
     void onSendTo(const bytes& data, unsigned int address) override
     {
+        if (isManyHostAddress(address))
+            ++toManyHosts;
         if (address != 0xFFFFFFFF && data.size() >= 6 && MessageHeader(data).getMessageId() == MSG_DISCO_INFO &&
             MessageHeader(data).isInformationMessage())
             answers.emplace_back(address, data.size());
     }
     std::vector<std::pair<unsigned int, std::size_t>> answers;
+    std::size_t toManyHosts = 0;
 };
 
 // Peers live at 127.77.0.10 ... 127.77.0.25. A connection the unit opens to one of the first
@@ -86,6 +100,34 @@ constexpr std::size_t MAX_BULK_BYTES = 2 * 1024 * 1024;
 unsigned int peerAddress(std::uint8_t a)
 {
     return PEER_BASE + a % PEER_ADDRESSES;
+}
+
+// The table's subnet is 127.0.0.0/8: its network and broadcast addresses, the limited
+// broadcast and a multicast group reach more than one host.
+const unsigned int MANY_HOSTS[] = {0x7F000000, 0x7FFFFFFF, 0xFFFFFFFF, 0xE0000001};
+
+// The sender of a datagram: a peer's address, no address known, or one that reaches more
+// than one host.
+unsigned int senderOf(std::uint8_t a)
+{
+    if (!(a & 0x80))
+        return peerAddress(a);
+    return a & 0x40 ? MANY_HOSTS[a % 4] : 0;
+}
+
+bool isManyHostAddress(unsigned int address)
+{
+    return std::find(std::begin(MANY_HOSTS), std::end(MANY_HOSTS), address) != std::end(MANY_HOSTS);
+}
+
+// Peers at 127.77.0.18 ... 127.77.0.21 listen on port 3804, take the unit's connections and
+// name themselves there, each as its own node, and ask a question.
+constexpr unsigned int LISTENING_FIRST = 8;
+constexpr unsigned int LISTENING_ADDRESSES = 4;
+
+unsigned short listeningNode(unsigned int address)
+{
+    return static_cast<unsigned short>(9 + 6 * (address - PEER_BASE - LISTENING_FIRST));
 }
 
 // Which of the first eight addresses hold a listener of this process that never answers.
@@ -122,6 +164,78 @@ void silenceAddresses()
             (void)::connect(queued.back()->native_handle(), at.data(), static_cast<socklen_t>(at.size()));
         }
     }
+}
+
+std::vector<int>& listeningFds()
+{
+    static std::vector<int> fds;
+    static bool done = false;
+    if (done)
+        return fds;
+    done = true;
+    for (unsigned int i = 0; i < LISTENING_ADDRESSES; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        const int one = 1;
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(PEER_BASE + LISTENING_FIRST + i);
+        at.sin_port = htons(3804);
+        if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+            ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(fd, 64) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            continue;
+        }
+        fds.push_back(fd);
+    }
+    return fds;
+}
+
+// Connects the socket to `to`, to the end. libFuzzer's timer signal may interrupt the
+// connect (EINTR) while the kernel goes on with it: it is waited for then, not given up, so
+// that no connection of an earlier step is left in the listener's queue.
+bool connected(int fd, const sockaddr_in& to)
+{
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
+        return true;
+    if (errno != EINTR && errno != EINPROGRESS)
+        return false;
+    for (int tries = 0; tries < 1000; ++tries) {
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, 100);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        int error = 0;
+        socklen_t length = sizeof error;
+        return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    }
+    return false;
+}
+
+// Accepts the connection of `peer` from the listener: a connection queued there that is not
+// it (one whose connecting end went in an earlier step) is closed, never handed on.
+int acceptFrom(int listener, int peer)
+{
+    sockaddr_in own{};
+    socklen_t ownLength = sizeof own;
+    if (::getsockname(peer, reinterpret_cast<sockaddr*>(&own), &ownLength) != 0)
+        return -1;
+    for (int tries = 0; tries < 64; ++tries) {
+        sockaddr_in remote{};
+        socklen_t length = sizeof remote;
+        const int accepted = ::accept(listener, reinterpret_cast<sockaddr*>(&remote), &length);
+        if (accepted < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (remote.sin_addr.s_addr == own.sin_addr.s_addr && remote.sin_port == own.sin_port)
+            return accepted;
+        ::close(accepted);
+    }
+    return -1;
 }
 
 // Where the peers connect: a listener of this process on the loopback, whose accepted
@@ -201,6 +315,11 @@ struct PeerEnd {
     // This step: the messages the peer sent, and the DiscoInfos the unit sent.
     std::size_t sent = 0;
     std::size_t discoInfos = 0;
+    // A connection the unit opened to a listening peer, which named itself as this node there;
+    // the answers to its question.
+    unsigned short named = 0;
+    std::size_t networkInfos = 0;
+    bool fresh = false;
 };
 
 struct Table {
@@ -245,13 +364,12 @@ struct Table {
         sockaddr_in from{};
         from.sin_family = AF_INET;
         from.sin_addr.s_addr = htonl(source);
-        if (peer < 0 || ::bind(peer, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-            ::connect(peer, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        if (peer < 0 || ::bind(peer, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 || !connected(peer, to)) {
             if (peer >= 0)
                 ::close(peer);
             return;
         }
-        const int accepted = ::accept(listener, nullptr, nullptr);
+        const int accepted = acceptFrom(listener, peer);
         if (accepted < 0) {
             ::close(peer);
             return;
@@ -283,6 +401,49 @@ struct Table {
         end.port = ntohs(bound.sin_port);
         peers.push_back(end);
         run();
+    }
+
+    // The listening peers take the connections the unit opened to them: each names itself
+    // there and asks a question.
+    void serveListeners()
+    {
+        for (int round = 0; round < 4; ++round) {
+            bool taken = false;
+            for (const int listener : listeningFds()) {
+                for (;;) {
+                    sockaddr_in remote{};
+                    socklen_t length = sizeof remote;
+                    const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&remote), &length, SOCK_NONBLOCK);
+                    if (fd < 0)
+                        break;
+                    sockaddr_in local{};
+                    socklen_t localLength = sizeof local;
+                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength);
+                    const unsigned int address = ntohl(local.sin_addr.s_addr);
+                    if (peers.size() >= 2 * MAX_CONNECTIONS) {
+                        ::close(fd);
+                        continue;
+                    }
+                    int one = 1;
+                    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                    PeerEnd end;
+                    end.fd = fd;
+                    end.address = address;
+                    end.port = ntohs(remote.sin_port);
+                    end.named = listeningNode(address);
+                    end.fresh = true;
+                    bytes hello = discoInfo(end.named, HOST_NODE, address, 10000, false);
+                    const bytes question = encoded(GetNetworkInfo(ZynbusAddressImpl(end.named), ZynbusAddressImpl(HOST_NODE), BLOCK()));
+                    hello.insert(hello.end(), question.begin(), question.end());
+                    (void)::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
+                    peers.push_back(end);
+                    taken = true;
+                }
+            }
+            if (!taken)
+                break;
+            run();
+        }
     }
 
     // The connection the step names, among those still open; null when there is none.
@@ -353,26 +514,52 @@ struct Table {
                 const bytes message(peer.pending.begin() + static_cast<std::ptrdiff_t>(at),
                                     peer.pending.begin() + static_cast<std::ptrdiff_t>(at + length));
                 peer.discoInfos += MessageHeader(message).getMessageId() == MSG_DISCO_INFO;
+                peer.networkInfos += MessageHeader(message).getMessageId() == MSG_GET_NETWORK_INFO;
                 at += length;
             }
             peer.pending.erase(peer.pending.begin(), peer.pending.begin() + static_cast<std::ptrdiff_t>(at));
         }
     }
 
-    // The nodes whose connection of their own is still opening, with when it was begun.
-    std::map<const Node*, LibraryClock::time_point> opening() const
+    // A connection of a node's own still opening: when it was begun, where to, for which node
+    // (kept apart from the node, which a step may delete).
+    struct Opening {
+        LibraryClock::time_point since;
+        unsigned int address;
+        unsigned short number;
+        bool operator==(const Opening& other) const { return since == other.since; }
+    };
+
+    // The nodes whose connection of their own is still opening.
+    std::map<const Node*, Opening> opening() const
     {
-        std::map<const Node*, LibraryClock::time_point> now;
+        std::map<const Node*, Opening> now;
         for (const Node* node : nodesOf())
             if (node->isOpening())
-                now[node] = node->openingSince();
+                now[node] = Opening{node->openingSince(), node->getPeerNetworkInfo().getIpAddress(), node->getNodeNumber()};
         return now;
+    }
+
+    // The node whose connection of its own a listening peer took, if it is open.
+    const Node* nodeOnListener(const PeerEnd& peer) const
+    {
+        if (peer.fd < 0 || peer.named == 0)
+            return nullptr;
+        for (const Node* node : nodesOf()) {
+            boost::system::error_code error;
+            const auto local = node->getSocket()->getSocket().local_endpoint(error);
+            const auto remote = node->getSocket()->getSocket().remote_endpoint(error);
+            if (!error && node->getSocket()->isOpen() && local.port() == peer.port && remote.address().is_v4() &&
+                remote.address().to_v4().to_uint() == peer.address)
+                return node;
+        }
+        return nullptr;
     }
 
     // The node whose connection the peer's end is, if it is open.
     const Node* nodeOn(const PeerEnd& peer) const
     {
-        if (peer.fd < 0)
+        if (peer.fd < 0 || peer.named != 0)
             return nullptr;
         for (const Node* node : nodesOf()) {
             boost::system::error_code error;
@@ -423,7 +610,7 @@ std::map<const Node*, Live> liveNodes(const Table& table)
 {
     std::map<const Node*, Live> live;
     for (const Node* node : table.nodesOf())
-        if (node->isInitialized() && node->isConnected())
+        if (node->isInitialized() && node->isConnected() && node->isNamed())
             live[node] = Live{node->getNodeNumber(), node->getPeerNetworkInfo().getIpAddress(), node->getKeepAlivePeriod()};
     return live;
 }
@@ -456,6 +643,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto openingBefore = table.opening();
             const auto liveBefore = liveNodes(table);
             const std::uint64_t begunBefore = table.nodes.connectionsBegun();
+            const std::uint64_t droppedBefore = table.nodes.droppedFromManyHosts();
+            // A datagram of the step is a DiscoInfo.
+            bool announcedAny = false;
             // The address a datagram of this step came from (0: none, or no datagram).
             unsigned int datagramFrom = 0;
             unsigned int advancedMs = 0;
@@ -491,11 +681,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             case 4: { // a datagram as it is, from a sender
                 const bytes datagram = input.take(b);
-                datagramFrom = a & 0x80 ? 0 : peerAddress(a);
+                datagramFrom = senderOf(a);
                 datagramBytes = datagram.size();
                 try {
                     const MessageHeader header(datagram);
                     query = header.getMessageId() == MSG_DISCO_INFO && !header.isInformationMessage();
+                    announcedAny = header.getMessageId() == MSG_DISCO_INFO && !header.isErrorMessage() &&
+                                   MessageHeader::getMessageLength(datagram) == datagram.size();
                 } catch (const Exception&) {
                 }
                 table.udp.datagramReceived(datagram.data(), datagram.size(), datagramFrom);
@@ -508,7 +700,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const bool toHost = c & 0x40;
                 const bytes disco = discoInfo(number, toHost ? HOST_NODE : 0xFFFF, peerAddress(c >> 2),
                                               static_cast<unsigned short>(input.byte() * 250), c & 0x20);
-                datagramFrom = a & 0x80 ? 0 : peerAddress(a);
+                datagramFrom = senderOf(a);
                 datagramBytes = disco.size();
                 toUnit = toHost && (c & 0x20) && number != HOST_NODE;
                 query = !(c & 0x20);
@@ -557,9 +749,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             table.run();
+            table.serveListeners();
             table.drain();
             for (const auto& live : liveNodes(table))
-                identifiedAt[live.second.address] = true;
+                if (live.first->isNamed())
+                    identifiedAt[live.second.address] = true;
+            // A peer that identified itself and dropped its connection in the same step leaves
+            // its address known: the unit says which, for the addresses that had a connection.
+            for (PeerEnd& peer : table.peers)
+                if (table.nodes.isIdentifiedAt(peer.address))
+                    identifiedAt[peer.address] = true;
+            for (const auto& to : connectedTo)
+                if (table.nodes.isIdentifiedAt(to.first))
+                    identifiedAt[to.first] = true;
 
             fuzzcheck::check(table.nodes.getNodeCount() <= bounds::NODES, "the node table stays within its bound");
             fuzzcheck::check(table.nodes.openingConnections() <= bounds::OPENING_CONNECTIONS,
@@ -568,9 +770,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              "multi-part memory stays within its bound");
             // Keep-alives: one per period at most (the floor is 250 ms), one due at once after
             // a change of period, and an answer to each message the peer sent.
-            for (const PeerEnd& peer : table.peers)
-                fuzzcheck::check(peer.discoInfos <= advancedMs / Node::MIN_KEEP_ALIVE_PERIOD + 2 + 2 * peer.sent,
+            // (What a node kept for its peer while it had no connection goes at once on the
+            // connection the unit opens again, to a listening peer: counted from the next step.)
+            for (PeerEnd& peer : table.peers) {
+                fuzzcheck::check(peer.fresh || peer.discoInfos <= advancedMs / Node::MIN_KEEP_ALIVE_PERIOD + 2 + 2 * peer.sent,
                                  "no more keep-alives than the periods allow");
+                peer.fresh = false;
+            }
             // A peer whose keep-alives still run after a period has passed got one: the next
             // is never further off than one period.
             for (const auto& due : keepAlivesDue) {
@@ -580,6 +786,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             // Connections: only a datagram from an address opens one, to that address (or, for
             // a place whose time was over, to an address announced before).
+            // A connection the unit opened to a peer that named itself there is that node's
+            // session, whatever node an announcement named, and its question is answered.
+            for (const PeerEnd& peer : table.peers) {
+                const Node* node = table.nodeOnListener(peer);
+                if (!node || !node->isNamed())
+                    continue;
+                fuzzcheck::check(node->getNodeNumber() == peer.named, "the unit's connection is the node its peer named");
+                fuzzcheck::check(peer.networkInfos >= 1, "a peer named on the unit's connection is answered there");
+            }
+            // Nothing goes to, or connects to, an address that reaches more than one host, and
+            // a DiscoInfo from one is dropped and counted.
+            fuzzcheck::check(table.udp.toManyHosts == 0, "no datagram to an address that reaches more than one host");
+            for (const auto& now : table.opening())
+                fuzzcheck::check(!isManyHostAddress(now.second.address),
+                                 "no connection to an address that reaches more than one host");
+            if (isManyHostAddress(datagramFrom)) {
+                fuzzcheck::check(table.nodes.connectionsBegun() == begunBefore, "no connection begun for a whole subnet");
+                if (step % 10 == 5 || announcedAny)
+                    fuzzcheck::check(table.nodes.droppedFromManyHosts() > droppedBefore, "a DiscoInfo from many hosts is counted");
+            }
             const auto openingAfter = table.opening();
             for (const auto& now : openingAfter) {
                 const auto before = openingBefore.find(now.first);
@@ -591,10 +817,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (step % 10 == 4 || step % 10 == 5) {
                 // No connection still opening gives way to an announcement: one to a silent
                 // address ends only at its time.
+                // (A node whose peer named itself on another connection meanwhile, a listening
+                // one, has its session there: its opening connection is not needed.)
                 for (const auto& before : openingBefore) {
                     const auto after = openingAfter.find(before.first);
-                    const unsigned int index = before.first->getPeerNetworkInfo().getIpAddress() - PEER_BASE;
-                    fuzzcheck::check(!(index < SILENT_ADDRESSES && silent[index]) ||
+                    const unsigned int index = before.second.address - PEER_BASE;
+                    const Node* named = table.nodes.getNode(ZynbusAddressImpl(before.second.number));
+                    const bool sessionElsewhere = named && named->isConnected() && named->isNamed();
+                    fuzzcheck::check(!(index < SILENT_ADDRESSES && silent[index]) || sessionElsewhere ||
                                          (after != openingAfter.end() && after->second == before.second),
                                      "no connection opening gives way");
                 }
@@ -616,13 +846,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     peerThere |= live.second.address == datagramFrom;
                 for (const Node* node : table.nodesOf())
                     peerThere |= node->isConnected() && node->getPeerNetworkInfo().getIpAddress() == datagramFrom;
-                if (toUnit && datagramFrom != 0 && !peerThere && answeredAt.count(datagramFrom) == 0)
+                if (toUnit && datagramFrom != 0 && !isManyHostAddress(datagramFrom) && !peerThere && answeredAt.count(datagramFrom) == 0)
                     fuzzcheck::check(false, "an announcement from an address never answered is answered");
                 // The unit connects to a new announcer whenever it can without making way (fewer
                 // opening than their bound, and the burst across the unit not spent).
                 while (!begunAt.empty() && now - begunAt.front() >= std::chrono::seconds(1))
                     begunAt.pop_front();
-                if (announcesNewNode && datagramFrom != 0 && !connectedTo.count(datagramFrom) && !identifiedAt.count(datagramFrom) &&
+                if (announcesNewNode && datagramFrom != 0 && !isManyHostAddress(datagramFrom) && !connectedTo.count(datagramFrom) &&
+                    !identifiedAt.count(datagramFrom) &&
                     openingCount < bounds::OPENING_CONNECTIONS && table.nodes.getNodeCount() < bounds::NODES &&
                     begunAt.size() < bounds::OPENING_BEGUN_AT_ONCE)
                     fuzzcheck::check(table.nodes.connectionsBegun() > begunBefore, "a new announcer is connected to");

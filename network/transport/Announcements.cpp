@@ -62,23 +62,60 @@ bool Announcements::mayBegin(const Heard& heard, LibraryClock::time_point now) c
            _bucketFullAt <= now + SHARE * static_cast<LibraryClock::rep>(bounds::OPENING_BEGUN_AT_ONCE - 1);
 }
 
+unsigned short Announcements::turnAt(const Heard& heard)
+{
+    auto at = _turns.find(heard.address);
+    if (at == _turns.end()) {
+        if (_turns.size() >= bounds::TURN_ADDRESSES) {
+            _turns.erase(_turnOrder.front());
+            _turnOrder.pop_front();
+        }
+        _turnOrder.push_back(heard.address);
+        at = _turns.emplace(heard.address, Turn{}).first;
+        at->second.order = std::prev(_turnOrder.end());
+    } else {
+        _turnOrder.splice(_turnOrder.end(), _turnOrder, at->second.order);
+    }
+    Turn& turn = at->second;
+    // How far a node number comes after the last one answered, cyclically: the one right after
+    // it first, itself last.
+    const auto distance = [&](unsigned short node) { return static_cast<unsigned short>(node - turn.last - 1); };
+    const auto connected = [&](unsigned short node) {
+        return std::find(heard.connectedThere.begin(), heard.connectedThere.end(), node) != heard.connectedThere.end();
+    };
+    // A node connected there meanwhile needs no answer.
+    if (turn.next != 0 && connected(turn.next))
+        turn.next = 0;
+    if (heard.node != 0 && !connected(heard.node) && (turn.next == 0 || distance(heard.node) < distance(turn.next)))
+        turn.next = heard.node;
+    return turn.next;
+}
+
 Announcements::Decision Announcements::decide(const Heard& heard, LibraryClock::time_point now)
 {
     forgetBefore(now);
     Decision decision;
+    const bool answerable = heard.toUnit && heard.inSubnet && heard.answerBytes <= heard.received;
     // Where a peer identified itself, its node: announcements from its address naming other
-    // nodes take neither its answer nor a connection.
+    // nodes take neither its answer nor a connection. Elsewhere the nodes named there take the
+    // answers in turn, and a connection goes to whichever is named when one may begin.
     const auto known = _known.find(heard.address);
-    const unsigned short node = known != _known.end() ? known->second->second : heard.node;
-    if (heard.toUnit && heard.inSubnet &&
+    const bool isKnownThere = known != _known.end();
+    const unsigned short node = isKnownThere ? known->second->second : answerable ? turnAt(heard) : 0;
+    if (answerable && node != 0 &&
         std::find(heard.connectedThere.begin(), heard.connectedThere.end(), node) == heard.connectedThere.end() &&
-        heard.answerBytes <= heard.received && mayAnswer(heard.address, now)) {
+        mayAnswer(heard.address, now)) {
         decision.answer = true;
         decision.answerTo = node;
         _answered.emplace_back(now, heard.address);
         _answeredAt[heard.address] = now;
+        if (!isKnownThere) {
+            Turn& turn = _turns[heard.address];
+            turn.last = node;
+            turn.next = 0;
+        }
     }
-    if (node == heard.node && mayBegin(heard, now)) {
+    if ((!isKnownThere || node == heard.node) && mayBegin(heard, now)) {
         decision.begin = true;
         if (!isKnown(heard.address))
             _bucketFullAt = std::max(_bucketFullAt, now) + SHARE;

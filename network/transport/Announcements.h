@@ -11,7 +11,11 @@
 // lies in the unit's own subnet (an answer elsewhere would go as a broadcast).
 //
 // At an address where a peer identified itself, the answer goes to that peer's node, and only
-// that node is connected to: announcements from there naming other nodes take neither.
+// that node is connected to: announcements from there naming other nodes take neither. At an
+// address where none did, the nodes named there take the answers in turn: each answer goes to
+// the next node number after the last one answered there (cyclically) among those named since,
+// so a peer that announces itself at least once a second beside K other node numbers named from
+// its address is answered within K + 1 answers, K + 1 seconds, however often the others come.
 //
 // The unit also connects to the sender itself, when it can without making way for it: a free
 // place among the connections still opening, within the bounds of each address and across the
@@ -41,13 +45,14 @@ public:
         unsigned short node = 0;
         // An information message addressed to this unit: it may be answered.
         bool toUnit = false;
-        // The address lies in the unit's own subnet: an answer goes to it alone (elsewhere it
-        // would go as a broadcast, and none goes).
+        // The address is one host of the unit's own subnet: an answer goes to it alone
+        // (elsewhere it would go as a broadcast, to a subnet's network or broadcast address to
+        // every host, and none goes).
         bool inSubnet = false;
         // The bytes it carried, and those of the answer.
         std::size_t received = 0;
         std::size_t answerBytes = 0;
-        // The nodes connected at that address.
+        // The nodes connected at that address whose peers named them on their connections.
         std::vector<unsigned short> connectedThere;
         // The announcer's node would connect now if let (reachable, no connection of its own).
         bool startable = false;
@@ -75,6 +80,9 @@ public:
 private:
     bool mayBegin(const Heard& heard, LibraryClock::time_point now) const;
     bool mayAnswer(unsigned int address, LibraryClock::time_point now) const;
+    // Notes the node named at an address where no peer identified itself, and returns the node
+    // whose turn it is to be answered there (0: none).
+    unsigned short turnAt(const Heard& heard);
     void forgetBefore(LibraryClock::time_point now);
 
     // Addresses where a peer identified itself, with its node, the least lately first.
@@ -89,6 +97,16 @@ private:
     };
     std::list<unsigned int> _failedOrder;
     std::unordered_map<unsigned int, Failures> _failed;
+    // The turns of the nodes named at addresses where no peer identified itself: the node last
+    // answered there and the one named since that comes next after it; the least lately heard
+    // address is forgotten first.
+    struct Turn {
+        unsigned short last = 0;
+        unsigned short next = 0;
+        std::list<unsigned int>::iterator order;
+    };
+    std::list<unsigned int> _turnOrder;
+    std::unordered_map<unsigned int, Turn> _turns;
     // Answers sent within the last second, the oldest first, and the last one to each address.
     std::deque<std::pair<LibraryClock::time_point, unsigned int>> _answered;
     std::unordered_map<unsigned int, LibraryClock::time_point> _answeredAt;

@@ -47,6 +47,9 @@ constexpr std::size_t FAILED_ADDRESSES = 4096;
 // the addresses answered within the last second are remembered, up to these (beyond, the
 // unit answers none until the oldest is a second old).
 constexpr std::size_t ANSWERED_ADDRESSES = 65536;
+// Addresses where no peer identified itself whose named nodes' turns for the answers are
+// remembered; the least lately heard is forgotten first (its turns begin anew).
+constexpr std::size_t TURN_ADDRESSES = 4096;
 // A connection this unit opens that has not connected this long after it was begun is given
 // up, as when the peer refuses it.
 constexpr unsigned int CONNECT_MS = 5000;

@@ -85,6 +85,7 @@ void Node::uninitialize()
     stopKeepAlives();
     _cost = 0;
     _initialized = false;
+    _named = false;
     _hostSessionNumber = 0;
     _keepAlivePeriod = 0;
     _maxMessageSize = 0;
@@ -98,7 +99,8 @@ void Node::uninitialize()
 bool Node::isReachable(const NetworkInfo& peer) const
 {
     const unsigned int address = peer.getIpAddress();
-    if (address == 0 || address == 0xFFFFFFFF)
+    // Never a connection to an address that reaches more than one host.
+    if (UdpSocket::reachesManyHosts(address, _hostRecord))
         return false;
     const unsigned int hostMask = _hostRecord.getSubnetMask();
     const unsigned int hostNet = _hostRecord.getIpAddress() & hostMask;
@@ -183,6 +185,7 @@ void Node::replaceSocket(TcpSocket& socket)
     _replaced = _socket;
     _socket = &socket;
     _ownConnection = false;
+    _named = false;
     _socket->subscribe(this);
     if (const unsigned int origin = socket.getOrigin()) {
         _peerNetworkInfo.setIpAddress(origin);
@@ -252,8 +255,10 @@ void Node::socketClosed(Socket* socket)
         // Nothing of the dropped connection may leak into the next one.
         _socket->resetBuffers();
         releaseMultiPart();
-        const bool wasConnected = _connected;
+        // Only a node its peer named on the connection was reported connected.
+        const bool wasConnected = _connected && _named;
         _connected = false;
+        _named = false;
         if (_sink && wasConnected)
             _sink->socketClosed(getNodeNumber());
         return;

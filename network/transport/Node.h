@@ -62,6 +62,10 @@ public:
     void uninitialize();
     bool isInitialized() const { return _initialized; }
     bool isConnected() const { return _connected; }
+    // Whether the peer on the current connection named this node (its DiscoInfo on it did):
+    // only then is the node connected at its address, whatever an announcement said.
+    bool isNamed() const { return _named; }
+    void setNamed() { _named = true; }
     virtual void subscribe(NodeEventSink* sink) { _sink = sink; }
     virtual void unsubscribe(NodeEventSink*) { _sink = nullptr; }
 
@@ -321,6 +325,7 @@ private:
     bool _initialized = false;
     bool _keepAlivesStarted = false;
     bool _connected = false;
+    bool _named = false;
     // The current connection was opened by this node (startSocket), not accepted.
     bool _ownConnection = false;
     ValueList _pendingAttributes;

@@ -49,6 +49,8 @@ Nodes::Nodes(io_service& ioService, MessageHandler& handler, UdpSocket& udpSocke
 
 Nodes::~Nodes()
 {
+    *_alive = false;
+    deleteLeaving();
     for (Node* node : _nodes)
         delete node;
     _nodes.clear();
@@ -243,11 +245,10 @@ void Nodes::nodeAdded(unsigned short node)
 
 void Nodes::nodeConnected(unsigned short node)
 {
-    // A node's connection of its own connected.
+    // A node's connection of its own connected. The node is connected once the peer there
+    // names it on the connection (see nodeDiscovered): an announcement naming it proves nothing.
     if (const Node* found = findNode(node))
         openingEnded(found->getPeerNetworkInfo().getIpAddress(), true);
-    if (node != 0)
-        _handler.nodeConnected(node);
 }
 
 void Nodes::openingEnded(unsigned int address, bool connected)
@@ -503,6 +504,13 @@ void Nodes::routeUdpMessage(const bytes& message)
         const unsigned int sender = _udpSocket.getSenderAddress();
         if (sender == 0)
             return;
+        // An answer or a connection there would reach every host of a subnet: no host sends
+        // from such an address, only a forger does.
+        if (UdpSocket::reachesManyHosts(sender, _udpSocket.getNetworkInfo())) {
+            ++_fromManyHosts;
+            repeatedTrace(std::string(), "DiscoInfo dropped: its source address reaches more than one host\n");
+            return;
+        }
         const DiscoInfo disco = cameFrom(message, sender);
         nodeDiscovered(disco, nullptr, message.size());
         replyToSearch(disco);
@@ -600,7 +608,8 @@ bool Nodes::considerAnnouncement(const DiscoInfo& disco, std::size_t received, b
     heard.toUnit = disco.getHeader().isInformationMessage() && disco.getDestinationAddress().getNode() == _host.getNode();
     heard.received = received;
     const NetworkInfo& own = _udpSocket.getNetworkInfo();
-    heard.inSubnet = ((heard.address ^ own.getIpAddress()) & own.getSubnetMask()) == 0;
+    heard.inSubnet = ((heard.address ^ own.getIpAddress()) & own.getSubnetMask()) == 0 &&
+                     !UdpSocket::reachesManyHosts(heard.address, own);
     if (_answerBytes == 0) {
         DiscoInfo answer(_host, ZynbusAddressImpl(ALL_NODES), _serialNumber, _hostRecord, KEEP_ALIVE_PERIOD);
         answer.setInformationFlag(true);
@@ -610,7 +619,7 @@ bool Nodes::considerAnnouncement(const DiscoInfo& disco, std::size_t received, b
     heard.startable = startable;
     for (const Node* node : _nodes) {
         const unsigned int address = node->getPeerNetworkInfo().getIpAddress();
-        if (node->isConnected() && address == heard.address)
+        if (node->isConnected() && node->isNamed() && address == heard.address)
             heard.connectedThere.push_back(node->getNodeNumber());
         if (node->isOpening())
             heard.openingTo.push_back(address);
@@ -669,8 +678,13 @@ void Nodes::takeBackIdentified(const bytes& message, Node* probe)
         return;
     const DiscoInfo disco = cameFrom(message, origin);
     const unsigned short number = it->first;
-    if (disco.getNodeAddress() != number)
+    if (disco.getNodeAddress() != number) {
+        // The peer there says first that it is another node: the node is not its to take
+        // back, whatever it says later on this connection.
+        _takingBack.erase(it);
+        leave(probe);
         return;
+    }
     // The peer the node was known at identified itself on a connection from there: the node
     // is its own again, and the taker's connection and session end.
     Node* taker = findNode(number);
@@ -683,6 +697,7 @@ void Nodes::takeBackIdentified(const bytes& message, Node* probe)
     probe->subscribe(this);
     _nodes.push_back(probe);
     probe->discoInfoReceived(disco, false);
+    probe->setNamed();
     _announcements.identified(origin, number);
     publishNodeNumbers();
     _handler.nodeConnected(number);
@@ -732,11 +747,25 @@ void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from, std::size_t recei
             initializeNode(from, disco);
             node = findNode(number);
         }
+        if (from->isInitialized() && !from->isNamed() && from->holdsOwnConnection() && node != from) {
+            // The peer the unit connected to for an announcement says first that it is another
+            // node. What it says later names nothing: the connection is that node's.
+            ownConnectionNamed(from, disco, node);
+            publishNodeNumbers();
+            return;
+        }
         if (node && isKnownAt(node, address)) {
             node->discoInfoReceived(disco, false);
             // A handshake completed with a peer there, and it said who it is.
-            if (node == from)
+            if (node == from) {
                 _announcements.identified(address, number);
+                if (!from->isNamed()) {
+                    from->setNamed();
+                    // An accepted connection's node was reported when it was identified.
+                    if (from->holdsOwnConnection())
+                        _handler.nodeConnected(number);
+                }
+            }
         }
         publishNodeNumbers();
         return;
@@ -766,6 +795,55 @@ void Nodes::nodeDiscovered(const DiscoInfo& disco, Node* from, std::size_t recei
             started(node);
     }
     publishNodeNumbers();
+}
+
+void Nodes::ownConnectionNamed(Node* from, const DiscoInfo& disco, Node* node)
+{
+    const unsigned short number = disco.getNodeAddress();
+    const unsigned int address = disco.getNetworkInfo().getIpAddress();
+    if (node && node->isConnected() && node->isNamed()) {
+        // A peer has a session as that node already, on another connection: this
+        // connection is not needed, and the node the announcement named never spoke.
+        leave(from);
+        return;
+    }
+    if (node) {
+        // The node waits for its peer, or its own connection has not been named yet: nothing
+        // but announcements put it where it is, and the session is on this connection.
+        node->stop(false);
+        removeNode(node);
+        _handler.removingNode(number);
+    }
+    // The node the announcement named is forgotten: this connection's session is the
+    // peer's own node.
+    from->initialize(disco, _hostSessionNumber);
+    from->discoInfoReceived(disco, false);
+    from->setNamed();
+    _announcements.identified(address, number);
+    _handler.nodeConnected(number);
+}
+
+void Nodes::leave(Node* node)
+{
+    node->unsubscribe(this);
+    node->stop(false);
+    _nodes.remove(node);
+    _unidentified.erase(node);
+    // It may be in the middle of handing on a message of its own: deleted once that is done.
+    _leaving.push_back(node);
+    std::shared_ptr<bool> alive = _alive;
+    boost::asio::post(_ioService, [this, alive] {
+        if (*alive)
+            deleteLeaving();
+    });
+}
+
+void Nodes::deleteLeaving()
+{
+    std::vector<Node*> leaving;
+    leaving.swap(_leaving);
+    for (Node* node : leaving)
+        delete node;
 }
 
 void Nodes::initializeNode(Node* node, const DiscoInfo& disco)
@@ -809,10 +887,14 @@ void Nodes::replyToSearch(const DiscoInfo& query)
     const unsigned short destination = query.getDestinationAddress().getNode();
     if (source == _host.getNode() || (destination != _host.getNode() && destination != ALL_NODES))
         return;
+    // The address the query came from: the answer never goes where a datagram merely says,
+    // nor to an address that reaches more than one host.
+    const unsigned int to = query.getNetworkInfo().getIpAddress();
+    if (UdpSocket::reachesManyHosts(to, _udpSocket.getNetworkInfo()))
+        return;
     DiscoInfo reply(_host, query.getSourceAddress(), _serialNumber, _hostRecord, KEEP_ALIVE_PERIOD);
     reply.setInformationFlag(true);
-    // The address the query came from: the answer never goes where a datagram merely says.
-    _udpSocket.onSendTo(encoded(reply), query.getNetworkInfo().getIpAddress());
+    _udpSocket.onSendTo(encoded(reply), to);
 }
 
 } // namespace zynbuslibrary

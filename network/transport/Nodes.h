@@ -95,6 +95,12 @@ public:
     std::size_t openingConnections() const;
     // Connections begun to announcers since the table was made.
     std::uint64_t connectionsBegun() const { return _connectionsBegun; }
+    // Whether a peer identified itself at `address` (a handshake completed there and its
+    // DiscoInfo on the connection named its node), as the announcements remember it.
+    bool isIdentifiedAt(unsigned int address) const { return _announcements.isKnown(address); }
+    // DiscoInfos by UDP dropped because their source address reaches more than one host (a
+    // subnet's network or broadcast address, 255.255.255.255, a multicast group).
+    std::uint64_t droppedFromManyHosts() const { return _fromManyHosts; }
     // Whether a DiscoInfo from `address` counts for the node: it is known there, or it has
     // departed.
     bool isKnownAt(const Node* node, unsigned int address) const;
@@ -145,6 +151,15 @@ private:
     void deleteTakeBack(Node* probe);
     // The connection opened to take the node back connected, or failed.
     void takeBackEnded(unsigned short number, bool connected);
+    // The peer on the connection `from` opened for an announcement named another node than
+    // the one announced: the session there is that node's (`node`: the table's node of that
+    // number, if any), or, when a peer has a session as that node already, the connection
+    // goes.
+    void ownConnectionNamed(Node* from, const DiscoInfo& disco, Node* node);
+    // Ends the node's connection and takes it out of the table; it is deleted once the
+    // handler running now has returned (it may be the node's own).
+    void leave(Node* node);
+    void deleteLeaving();
     // Copies the table's node numbers for readers on other threads.
     void publishNodeNumbers();
 
@@ -193,6 +208,10 @@ private:
     // The bytes of this unit's answer to an announcement (0: not known yet).
     std::size_t _answerBytes = 0;
     std::uint64_t _connectionsBegun = 0;
+    std::uint64_t _fromManyHosts = 0;
+    // Nodes out of the table, waiting to be deleted.
+    std::vector<Node*> _leaving;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     mutable std::mutex _numbersMutex;
     std::vector<unsigned short> _numbers;
 };

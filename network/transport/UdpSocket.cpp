@@ -209,7 +209,8 @@ boost::system::error_code UdpSocket::sendDatagram(Datagram& datagram)
     std::lock_guard<std::mutex> lock(_routeMutex);
     for (const auto& route : _staticRoutes) {
         const unsigned int address = route.address().to_v4().to_uint();
-        if (std::find(datagram.routesDone.begin(), datagram.routesDone.end(), address) != datagram.routesDone.end())
+        if (reachesManyHosts(address, _networkInfo) ||
+            std::find(datagram.routesDone.begin(), datagram.routesDone.end(), address) != datagram.routesDone.end())
             continue;
         if (sendOnce(datagram.data, route, passing))
             datagram.routesDone.push_back(address);
@@ -235,6 +236,17 @@ bool UdpSocket::isUnreachable(const boost::system::error_code& error)
     const bool ofTheSocket = error == e::bad_descriptor || error == e::not_socket || error == e::shut_down ||
                              error == e::broken_pipe || error == e::not_connected;
     return !passing && !ofTheSocket;
+}
+
+bool UdpSocket::reachesManyHosts(unsigned int address, const NetworkInfo& own)
+{
+    if (address == 0 || address == 0xFFFFFFFFu || (address >> 28) == 0xE)
+        return true;
+    const unsigned int mask = own.getSubnetMask();
+    if (~mask <= 1 || ((address ^ own.getIpAddress()) & mask) != 0)
+        return false;
+    const unsigned int host = address & ~mask;
+    return host == 0 || host == ~mask;
 }
 
 void UdpSocket::writeData()
@@ -273,6 +285,8 @@ void UdpSocket::sendToStaticRoutes(const bytes& message)
     std::lock_guard<std::mutex> lock(_routeMutex);
     boost::system::error_code first;
     for (const auto& route : _staticRoutes) {
+        if (reachesManyHosts(route.address().to_v4().to_uint(), _networkInfo))
+            continue;
         try {
             sendTo(message, route);
         } catch (const boost::system::system_error& e) {
@@ -287,6 +301,8 @@ void UdpSocket::sendToStaticRoutes(const bytes& message)
 bool UdpSocket::addStaticRoute(const STRING& address)
 {
     udp::endpoint route(boost::asio::ip::make_address_v4(address.c_str()), PORT);
+    if (reachesManyHosts(route.address().to_v4().to_uint(), NetworkInfo()))
+        return false;
     std::lock_guard<std::mutex> lock(_routeMutex);
     if (std::find(_staticRoutes.begin(), _staticRoutes.end(), route) != _staticRoutes.end())
         return false;

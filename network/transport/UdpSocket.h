@@ -87,6 +87,9 @@ public:
     virtual void close();
     virtual void resetReadBuffer(unsigned int count);
 
+    // A route to an address that reaches more than one host (0.0.0.0, the limited broadcast,
+    // a multicast group) is refused (false); one that is the own subnet's network or broadcast
+    // address is kept but never sent to.
     bool addStaticRoute(const STRING& address);
     bool deleteStaticRoute(const STRING& address);
     void clearStaticRoutes();
@@ -108,6 +111,11 @@ public:
     // mends while the host's routes and addresses stay as they are: every error but those of
     // a passing shortage or of the socket itself.
     static bool isUnreachable(const boost::system::error_code& error);
+    // Whether a datagram or connection to `address` would reach more than one host: 0.0.0.0,
+    // the limited broadcast, a multicast group, or the network or broadcast address of the
+    // subnet of `own` (a subnet of one or two addresses has neither). Nothing that came from
+    // outside the unit is ever sent there.
+    static bool reachesManyHosts(unsigned int address, const NetworkInfo& own);
     std::size_t getQueuedDatagrams() const { return _datagrams.size(); }
     // The IPv4 address (host order) the datagram being handed to the sink came from; 0
     // outside that hand-over.

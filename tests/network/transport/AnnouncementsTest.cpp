@@ -10,6 +10,7 @@
 // the bounds hold at every step and each peer gets what it is owed.
 #include "network/transport/Announcements.h"
 #include "network/transport/Bounds.h"
+#include "network/transport/UdpSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@ constexpr Us CONNECT(std::chrono::milliseconds(bounds::CONNECT_MS));
 constexpr Us REFUSED(200);
 // The bytes of a DiscoInfo, the unit's and a peer's alike.
 constexpr std::size_t DISCO_BYTES = 80;
+// The unit's subnet, where the peers are.
+const NetworkInfo SUBNET(false, 0x0A000063, 0xFF000000, 0);
 
 struct Flood {
     int perSecond = 0;
@@ -44,6 +47,11 @@ struct Flood {
     bool refusing = false;
     // The forged announcements come from the known peers' addresses, a new node number each.
     bool namingKnown = false;
+    // They come from this peer's address (-1: none), naming `names` node numbers in turn.
+    int forging = -1;
+    unsigned int names = 0;
+    // They come from the subnet's network and broadcast addresses.
+    bool manyHosts = false;
 };
 
 struct Peer {
@@ -56,6 +64,11 @@ struct Peer {
     bool connectsIn = true;
     // Never answers a connection, and announces itself every 200 ms.
     bool silent = false;
+    // Takes the unit's connection on its own port 3804 and names itself on it; else its host
+    // refuses it.
+    bool listens = true;
+    // Announces itself this often (0: every 1 to 2 s, drawn each time).
+    Us every{0};
 
     int announcements = 0;
     Us first{0};
@@ -120,6 +133,9 @@ public:
     Flood flood;
     std::vector<Peer> peers;
     std::uint64_t begun = 0;
+    // The unit's answers, and those addressed to the peers' nodes (below 1000).
+    std::uint64_t answers = 0;
+    std::uint64_t answersToPeers = 0;
 
 private:
     struct Connection {
@@ -154,20 +170,22 @@ private:
         _events.push(event);
     }
 
-    int peerAt(unsigned int address, unsigned short node) const
+    // The peer whose listener takes a connection to the address (-1: none).
+    int listenerAt(unsigned int address) const
     {
         for (std::size_t i = 0; i < peers.size(); ++i)
-            if (peers[i].address == address && peers[i].node == node)
+            if (peers[i].address == address && !peers[i].silent && peers[i].listens)
                 return static_cast<int>(i);
         return -1;
     }
 
-    bool hostAnswers(unsigned int address) const
+    // A host at the address that refuses connections at once.
+    bool refuses(unsigned int address) const
     {
         for (const Peer& peer : peers)
             if (peer.address == address)
-                return !peer.silent;
-        return false;
+                return !peer.silent && !peer.listens;
+        return flood.refusing;
     }
 
     void handle(const Event& event)
@@ -189,7 +207,7 @@ private:
             Event next{};
             next.kind = Kind::PeerAnnounces;
             next.peer = event.peer;
-            push(_now + (peer.silent ? Us(200000) : Us(uniform(1000000, 2000000))), next);
+            push(_now + (peer.silent ? Us(200000) : peer.every.count() ? peer.every : Us(uniform(1000000, 2000000))), next);
             return;
         }
         case Kind::Forged:
@@ -229,10 +247,14 @@ private:
             }
             it->second.opening = false;
             _policy.connected(it->second.address);
-            const int at = peerAt(it->second.address, it->second.node);
+            // The peer that took it names itself on it, whatever node the announcement named:
+            // the session is its node's, as the node table has it.
+            const int at = listenerAt(it->second.address);
             if (at >= 0) {
-                _policy.identified(it->second.address, it->second.node);
-                connect(peers[static_cast<std::size_t>(at)], event.announcement);
+                Peer& peer = peers[static_cast<std::size_t>(at)];
+                it->second.node = peer.node;
+                _policy.identified(it->second.address, peer.node);
+                connect(peer, event.node == peer.node ? event.announcement : peer.announcements);
             }
             return;
         }
@@ -244,7 +266,8 @@ private:
         if (peer.connectedBy != 0)
             return;
         peer.connectedBy = std::max(announcement, 1);
-        peer.connectedAfter = _now - peer.first;
+        // Connected before its first announcement: at once.
+        peer.connectedAfter = peer.announcements ? _now - peer.first : Us(0);
     }
 
     void forge(const Event& event)
@@ -254,14 +277,19 @@ private:
         arrives.kind = Kind::Arrives;
         arrives.node = static_cast<unsigned short>(1000 + n % 60000);
         arrives.bytes = DISCO_BYTES - 8 + static_cast<std::size_t>(uniform(0, 16));
-        if (flood.namingKnown) {
+        if (flood.forging >= 0) {
+            arrives.address = peers[static_cast<std::size_t>(flood.forging)].address;
+            arrives.node = static_cast<unsigned short>(1000 + n % flood.names);
+        } else if (flood.manyHosts) {
+            arrives.address = n % 2 ? SUBNET.getIpAddress() | ~SUBNET.getSubnetMask() : SUBNET.getIpAddress() & SUBNET.getSubnetMask();
+        } else if (flood.namingKnown) {
             std::vector<unsigned int> known;
             for (const Peer& peer : peers)
                 if (peer.known)
                     known.push_back(peer.address);
             arrives.address = known[n % known.size()];
         } else {
-            arrives.address = 0x0B000000u + static_cast<unsigned int>(flood.addresses ? n % flood.addresses : n);
+            arrives.address = 0x0A800000u + static_cast<unsigned int>(flood.addresses ? n % flood.addresses : n);
         }
         for (int r = 0; r < flood.repeats; ++r)
             push(_now + (r && flood.aSecondApart ? SECOND : Us(0)), arrives);
@@ -277,10 +305,12 @@ private:
         heard.address = event.address;
         heard.node = event.node;
         heard.toUnit = true;
-        heard.inSubnet = true;
+        // As the node table has them: no answer and no connection to an address that reaches
+        // more than one host.
+        heard.inSubnet = !UdpSocket::reachesManyHosts(event.address, SUBNET);
         heard.received = event.bytes;
         heard.answerBytes = DISCO_BYTES;
-        heard.startable = true;
+        heard.startable = heard.inSubnet;
         for (const auto& c : _connections) {
             if (!c.second.opening && c.second.address == event.address)
                 heard.connectedThere.push_back(c.second.node);
@@ -290,7 +320,14 @@ private:
                 heard.startable = false;
         }
         const Announcements::Decision decision = _policy.decide(heard, LibraryClock::time_point(_now));
+        if (UdpSocket::reachesManyHosts(event.address, SUBNET)) {
+            ASSERT_FALSE(decision.answer || decision.begin) << "an answer or a connection to a whole subnet";
+            return;
+        }
         if (decision.answer) {
+            ++answers;
+            if (decision.answerTo < 1000)
+                ++answersToPeers;
             ASSERT_LE(DISCO_BYTES, event.bytes) << "an answer longer than the announcement";
             auto& last = _answered[event.address];
             ASSERT_TRUE(last.count() == 0 || _now - last >= SECOND) << "two answers to one address within a second";
@@ -314,22 +351,13 @@ private:
         Event ends = event;
         ends.kind = Kind::UnitConnectionEnds;
         ends.connection = _connection;
-        const int at = peerAt(event.address, event.node);
-        const bool answers = hostAnswers(event.address);
-        ends.ok = answers && at >= 0;
+        const int at = listenerAt(event.address);
+        ends.ok = at >= 0;
         Us after = CONNECT;
-        if (answers)
-            after = peers[static_cast<std::size_t>(at >= 0 ? at : 0)].away;
-        else if (flood.refusing && at < 0)
+        if (at >= 0)
+            after = peers[static_cast<std::size_t>(at)].away;
+        else if (refuses(event.address))
             after = REFUSED;
-        if (answers && at < 0) {
-            // A peer's host, for a node that is not there: it answers, and the node's
-            // DiscoInfo never comes; counted as connected.
-            for (const Peer& peer : peers)
-                if (peer.address == event.address)
-                    after = peer.away;
-            ends.ok = true;
-        }
         push(_now + after, ends);
         // The bounds on connections begun, to one address and across the unit.
         auto& there = _begunAt[event.address];
@@ -364,7 +392,11 @@ std::string describe(const Flood& f)
         return "no flood";
     std::ostringstream text;
     text << f.perSecond << "/s, ";
-    if (f.namingKnown)
+    if (f.manyHosts)
+        text << "from the subnet's network and broadcast addresses";
+    else if (f.forging >= 0)
+        text << "from a peer's address, " << f.names << " node numbers";
+    else if (f.namingKnown)
         text << "naming known peers' addresses";
     else if (f.addresses)
         text << f.addresses << " fixed addresses";
@@ -386,6 +418,11 @@ std::vector<Flood> floods()
     for (int rate : {10, 1000, 20000})
         for (bool refusing : {false, true})
             all.push_back(Flood{rate, 0, 1, false, refusing, true});
+    for (int rate : {1000, 20000}) {
+        Flood subnet{rate};
+        subnet.manyHosts = true;
+        all.push_back(subnet);
+    }
     return all;
 }
 
@@ -452,6 +489,54 @@ TEST(Announcements, PeersAreConnectedAtTheirFirstAnnouncementWhateverTheFlood)
             }
 }
 
+// A forger sends announcements from a peer's own address, each naming another node number
+// (one, or up to 1,000 in turn), beside the peer's own once a second. A peer that listens, as
+// every node does, is connected within 3 s of its first announcement: the first of the unit's
+// connections there that it takes is its session, whatever node the announcement named, and
+// from then on the other names take nothing. A peer that only connects in is answered in its
+// turn among the names heard there: within K + 1 answers, one a second, beside K names, its
+// node number coming after all of theirs. The other peers get what they get beside any flood.
+TEST(Announcements, APeerBesideAForgerOfItsOwnAddress)
+{
+    struct Case {
+        int rate;
+        unsigned int names;
+        bool listens;
+    };
+    const Case cases[] = {{2000, 1, true},   {2000, 1000, true}, {20000, 1000, true}, {100, 1000, true},
+                          {2000, 1, false},  {2000, 20, false},  {20000, 20, false},  {100, 30, false}};
+    for (const Case& c : cases)
+        for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+            Flood flood{c.rate};
+            flood.forging = 0;
+            flood.names = c.names;
+            SCOPED_TRACE(describe(flood) + (c.listens ? ", the peer listens" : ", the peer only connects in") + ", seed " +
+                         std::to_string(seed));
+            std::vector<Peer> peers = peersOfARun(false);
+            peers[0].node = 30000;
+            peers[0].listens = c.listens;
+            peers[0].every = SECOND;
+            Simulation sim(flood, seed, peers);
+            sim.run(SECOND * static_cast<int>(c.names + 10));
+            if (::testing::Test::HasFatalFailure())
+                return;
+            const Peer& peer = sim.peers[0];
+            ASSERT_GE(peer.connectedBy, 1) << "never connected";
+            if (c.listens) {
+                EXPECT_LE(peer.connectedAfter, 3 * SECOND);
+            } else {
+                EXPECT_LE(peer.connectedAfter, SECOND * static_cast<int>(c.names + 2));
+            }
+            for (std::size_t i = 1; i < sim.peers.size(); ++i)
+                if (sim.peers[i].connectsIn) {
+                    EXPECT_GE(sim.peers[i].connectedBy, 1) << i;
+                    EXPECT_LE(sim.peers[i].connectedBy, sim.peers[i].away >= SECOND ? 2 : 1) << i;
+                }
+            if (::testing::Test::HasFailure())
+                return;
+        }
+}
+
 // The policy's memories by themselves: one answer a second for each address, however many
 // node numbers it names, addressed to the node identified there; none to an address with a
 // peer connected, nor with more bytes than came; a wait after each failure that doubles up to
@@ -494,6 +579,24 @@ TEST(Announcements, AnswersAndWaitsByAddress)
     Announcements::Heard elsewhere = heard(LAN + 3, 5);
     elsewhere.inSubnet = false;
     EXPECT_FALSE(policy.decide(elsewhere, at(0)).answer) << "outside the subnet: it would go as a broadcast";
+
+    // Where no peer identified itself, the names heard there take the answers in turn: the
+    // next node number after the last one answered, among those named since, whichever came
+    // first or most often.
+    {
+        const unsigned int shared = LAN + 9;
+        EXPECT_EQ(policy.decide(heard(shared, 20), at(0)).answerTo, 20);
+        for (unsigned short node : {10, 30, 25, 10, 10, 30})
+            EXPECT_FALSE(policy.decide(heard(shared, node), at(400)).answer);
+        const unsigned short expected[] = {25, 30, 10, 20};
+        for (int i = 0; i < 4; ++i) {
+            for (unsigned short node : {30, 10, 20})
+                policy.decide(heard(shared, node), at(500 + 1000 * i));
+            d = policy.decide(heard(shared, 10), at(1000 + 1000 * i));
+            EXPECT_TRUE(d.answer);
+            EXPECT_EQ(d.answerTo, expected[i]) << "answer " << i + 2;
+        }
+    }
 
     // The known node's answer: another node number from its address does not take it.
     policy.identified(LAN + 4, 9);

@@ -89,6 +89,10 @@ TEST_F(UdpTest, DestinationsByAddress)
     ASSERT_TRUE(limited.bound() && subnet.bound() && unicast.bound() && route.bound());
     startSocket();
     EXPECT_TRUE(socket.addStaticRoute(STRING("127.0.0.5")));
+    // A route to the subnet's broadcast or network address is kept and never sent to: it
+    // would reach every host there.
+    EXPECT_TRUE(socket.addStaticRoute(STRING("10.9.0.255")));
+    EXPECT_TRUE(socket.addStaticRoute(STRING("10.9.0.0")));
     struct Case {
         const char* what;
         unsigned int address;
@@ -121,6 +125,9 @@ TEST_F(UdpTest, StaticRouteList)
     EXPECT_TRUE(socket.deleteStaticRoute(STRING("10.1.2.3")));
     EXPECT_FALSE(socket.deleteStaticRoute(STRING("10.1.2.3")));
     EXPECT_ANY_THROW(socket.addStaticRoute(STRING("not an address")));
+    // Addresses that reach more than one host are no routes.
+    for (const char* many : {"0.0.0.0", "255.255.255.255", "224.0.0.1", "239.255.255.250"})
+        EXPECT_FALSE(socket.addStaticRoute(STRING(many))) << many;
     EXPECT_EQ(socket.getStaticRouteCount(), 0u);
     socket.addStaticRoute(STRING("10.1.2.3"));
     socket.addStaticRoute(STRING("10.1.2.4"));

@@ -17,6 +17,9 @@ namespace announcing {
 struct Unit {
     unsigned short node = 0;
     std::size_t serialBytes = 0;
+    // Its own address and subnet mask, as its record says.
+    unsigned int address = 0;
+    unsigned int mask = 0;
 };
 
 inline Unit unitFrom(boost::asio::io_context& io, const std::string& ip)
@@ -27,7 +30,8 @@ inline Unit unitFrom(boost::asio::io_context& io, const std::string& ip)
     if (reply.empty())
         return Unit{};
     const DiscoInfo disco(reply);
-    return Unit{disco.getNodeAddress(), disco.getSerialNumber().getData().size()};
+    return Unit{disco.getNodeAddress(), disco.getSerialNumber().getData().size(), disco.getNetworkInfo().getIpAddress(),
+                disco.getNetworkInfo().getSubnetMask()};
 }
 
 // A peer's DiscoInfo, with a serial number as long as the unit's (a peer of its kind).
@@ -72,9 +76,17 @@ public:
             if (::poll(p, 3, static_cast<int>(std::max<long long>(1, left.count()))) <= 0)
                 continue;
             if (p[1].revents & POLLIN) {
-                tcp::socket taken(io);
-                listener->accept(taken);
-                connectedBy("the unit's connection");
+                auto taken = std::make_unique<tcp::socket>(io);
+                listener->accept(*taken);
+                if (session) {
+                    others.push_back(std::move(taken));
+                    continue;
+                }
+                // The unit's connection: it says who it is there and asks a question, as on its
+                // own.
+                session = std::move(taken);
+                unitsConnection = true;
+                introduce();
                 continue;
             }
             if (p[2].revents & (POLLIN | POLLHUP | POLLERR))
@@ -138,8 +150,19 @@ private:
             session.reset();
             return;
         }
-        boost::asio::write(*session, boost::asio::buffer(announcementOf(node, unit, address(), false)));
-        boost::asio::write(*session, boost::asio::buffer(encodedOf(GetNetworkInfo(ZynbusAddressImpl(node), ZynbusAddressImpl(unit.node), BLOCK()))));
+        unitsConnection = false;
+        introduce();
+    }
+
+    // Its DiscoInfo and a question on its session; the answer serves it.
+    void introduce()
+    {
+        boost::system::error_code error;
+        boost::asio::write(*session, boost::asio::buffer(announcementOf(node, unit, address(), false)), error);
+        if (!error)
+            boost::asio::write(*session,
+                               boost::asio::buffer(encodedOf(GetNetworkInfo(ZynbusAddressImpl(node), ZynbusAddressImpl(unit.node), BLOCK()))),
+                               error);
     }
 
     // What came on its own connection: the answer to its question serves it.
@@ -160,21 +183,30 @@ private:
             const bool served = MessageHeader(pending).getMessageId() == MSG_GET_NETWORK_INFO;
             pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(length));
             if (served) {
-                connectedBy("its own connection");
+                connectedBy(unitsConnection ? "the unit's connection" : "its own connection");
                 return;
             }
         }
     }
 
     bytes pending;
+    // Its session is on a connection the unit opened; the unit's further connections.
+    bool unitsConnection = false;
+    std::vector<std::unique_ptr<tcp::socket>> others;
 };
 
 // Sends datagrams to the unit's port 3804 from any loopback address: the source of each is
 // chosen as it is sent.
 class Forger {
 public:
-    Forger() : fd(::socket(AF_INET, SOCK_DGRAM, 0))
+    // `anySource`: it may send from addresses that are not the host's own (a subnet's network
+    // or broadcast address), as a host elsewhere on the link could.
+    explicit Forger(bool anySource = false) : fd(::socket(AF_INET, SOCK_DGRAM, 0))
     {
+        if (anySource) {
+            const int one = 1;
+            transparent = ::setsockopt(fd, SOL_IP, IP_TRANSPARENT, &one, sizeof one) == 0;
+        }
         to.sin_family = AF_INET;
         to.sin_port = htons(3804);
         to.sin_addr.s_addr = htonl(UNIT_ADDRESS.to_v4().to_uint());
@@ -209,6 +241,7 @@ public:
     }
 
     const int fd;
+    bool transparent = false;
 
 private:
     sockaddr_in to{};

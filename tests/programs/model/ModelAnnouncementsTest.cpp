@@ -108,6 +108,109 @@ TEST_F(ModelAnnouncementTest, PeersConnectInAtTheirFirstAnnouncementBesideFloods
     EXPECT_GE(answered, 8u);
 }
 
+// A forger sends announcements from a listening peer's own address, 2,000 a second, each
+// naming another node (one, or 1,000 in turn), from a second before the peer's first. The
+// peer, announcing itself once a second, is connected within 3 s of its first announcement and
+// served there: the unit's connection it takes is its own node's session, whatever node the
+// announcement named, and its question on it is answered.
+TEST_F(ModelAnnouncementTest, AListeningPeerIsConnectedBesideAForgerOfItsOwnAddress)
+{
+    boost::asio::io_context io;
+    const Unit at = unitFrom(io, "127.0.0.250");
+    ASSERT_NE(at.node, 0) << unit.output();
+    for (const unsigned int names : {1u, 1000u}) {
+        SCOPED_TRACE(std::to_string(names) + " forged node numbers");
+        const std::string ip = names == 1 ? "127.0.9.1" : "127.0.9.2";
+        const unsigned short node = names == 1 ? 7001 : 7002;
+        const unsigned int from = boost::asio::ip::make_address_v4(ip).to_uint();
+        AnnouncingPeer peer(io, ip, node, at);
+        Flood forged(2000, [&](unsigned int) { return from; },
+                     [&](unsigned int n) { return announcementOf(static_cast<unsigned short>(1000 + n % names), at, from); });
+        // A second of the flood, as sent, before the peer's first announcement.
+        const auto floodStart = std::chrono::steady_clock::now();
+        while (forged.sent.load() < 2000 && std::chrono::steady_clock::now() - floodStart < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!peer.connected && peer.announcements < 30) {
+            peer.announce();
+            peer.awaitConnected(std::chrono::seconds(1));
+        }
+        forged.stop();
+        std::cout << names << " forged node numbers: connected " << peer.after.count() << " ms after its first announcement, by "
+                  << peer.how << std::endl;
+        EXPECT_GE(forged.sent.load(), 2000u);
+        ASSERT_TRUE(peer.connected) << peer.announcements << " announcements\n" << unit.output();
+        EXPECT_LE(peer.after.count(), 3000) << peer.how;
+    }
+}
+
+// DiscoInfos, announcements and queries alike, from the unit's subnet's network and broadcast
+// addresses (as a host elsewhere on the link could send them): no answer goes there, no
+// connection is opened there, and each is dropped and said so; the same from a host is answered.
+TEST_F(ModelAnnouncementTest, NothingGoesToTheSubnetsNetworkOrBroadcastAddress)
+{
+    boost::asio::io_context io;
+    const Unit at = unitFrom(io, "127.0.0.250");
+    ASSERT_NE(at.node, 0) << unit.output();
+    ASSERT_NE(at.mask, 0xFFFFFFFFu);
+    const unsigned int addresses[] = {at.address & at.mask, at.address | ~at.mask};
+    Forger forger(true);
+    ASSERT_TRUE(forger.transparent) << "sending from another host's address needs CAP_NET_ADMIN in the test's namespace";
+    // Where an answer to those addresses, or a connection, would arrive on this host.
+    std::vector<std::unique_ptr<udp::socket>> watchers;
+    std::vector<std::unique_ptr<tcp::acceptor>> listeners;
+    for (unsigned int address : addresses) {
+        const std::string ip = boost::asio::ip::address_v4(address).to_string();
+        auto watcher = std::make_unique<udp::socket>(io, udp::v4());
+        watcher->set_option(boost::asio::socket_base::reuse_address(true));
+        const int one = 1;
+        ::setsockopt(watcher->native_handle(), SOL_IP, IP_FREEBIND, &one, sizeof one);
+        boost::system::error_code error;
+        watcher->bind(udp::endpoint(boost::asio::ip::address_v4(address), 3804), error);
+        ASSERT_FALSE(error) << ip << ": " << error.message();
+        watchers.push_back(std::move(watcher));
+        auto listener = std::make_unique<tcp::acceptor>(io, tcp::v4());
+        listener->set_option(boost::asio::socket_base::reuse_address(true));
+        ::setsockopt(listener->native_handle(), SOL_IP, IP_FREEBIND, &one, sizeof one);
+        listener->bind(tcp::endpoint(boost::asio::ip::address_v4(address), 3804), error);
+        if (!error)
+            listener->listen(16, error);
+        if (!error) {
+            listener->non_blocking(true);
+            listeners.push_back(std::move(listener));
+        }
+    }
+    // Ten of each kind from each address, over a second and a half.
+    for (int round = 0; round < 10; ++round) {
+        for (unsigned int address : addresses) {
+            const unsigned short node = static_cast<unsigned short>(5000 + round * 2 + (address & 1));
+            ASSERT_TRUE(forger.send(address, announcementOf(node, at, address)));
+            DiscoInfo query(ZynbusAddressImpl(node), ZynbusAddressImpl(0xFFFF), BLOCK(std::vector<unsigned char>(at.serialBytes, 1)),
+                            NetworkInfo(false, MAC, address, at.mask, 0), 10000);
+            ASSERT_TRUE(forger.send(address, encodedOf(query)));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    // A query from a host of the subnet is answered: the unit is there and answers.
+    ASSERT_NE(unitFrom(io, "127.0.0.251").node, 0);
+    EXPECT_TRUE(unit.waitFor("DiscoInfo dropped: its source address reaches more than one host", std::chrono::seconds(20)))
+        << unit.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // (The unit's own start-up announcements go to the subnet's broadcast address, addressed
+    // to all nodes: only what is addressed to the forged nodes counts.)
+    for (std::size_t i = 0; i < watchers.size(); ++i)
+        for (bytes datagram; !(datagram = datagramOn(*watchers[i], std::chrono::milliseconds(0))).empty();) {
+            const unsigned short to = datagram.size() >= 6 ? MessageHeader(datagram).getDestinationAddress().getNode() : 0;
+            EXPECT_FALSE(to >= 5000 && to < 5100)
+                << "a datagram to " << boost::asio::ip::address_v4(addresses[i]).to_string() << ", to node " << to;
+        }
+    for (auto& listener : listeners) {
+        tcp::socket taken(io);
+        boost::system::error_code error;
+        listener->accept(taken, error);
+        EXPECT_TRUE(error) << "a connection to " << listener->local_endpoint().address().to_string();
+    }
+}
+
 // The datagrams the kernel dropped at the UDP sockets of port 3804 (the unit's, its buffer
 // full; the peers' take a few), as /proc shows.
 static unsigned long droppedAtTheUnit()
@@ -149,7 +252,9 @@ TEST_F(ModelAnnouncementTest, DISABLED_WhatPeersGetBesideFloods)
         {"no flood", 0, false},
         {"100/s, ever-new addresses, refusing", 100, false},
         {"1,000/s, ever-new addresses, refusing", 1000, false},
+        {"2,000/s, ever-new addresses, refusing", 2000, false},
         {"5,000/s, ever-new addresses, refusing", 5000, false},
+        {"10,000/s, ever-new addresses, refusing", 10000, false},
         {"20,000/s, ever-new addresses, refusing", 20000, false},
         {"50,000/s, ever-new addresses, refusing", 50000, false},
         {"1,000/s, 16 silent addresses", 1000, true},
