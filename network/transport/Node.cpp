@@ -2,6 +2,7 @@
 
 #include "network/messages/ConvertInternetAddress.h"
 #include "network/messages/MessageIds.h"
+#include "network/transport/MessageHandler.h"
 #include "network/transport/TypedEntries.h"
 
 #include <algorithm>
@@ -307,10 +308,34 @@ void Node::helloReceived(const bytes& message, bool isError)
     consumeSVValues(_host, header.getSourceAddress(), std::vector<unsigned short>());
 }
 
+void Node::onSessionStart()
+{
+    _sessionSince = LibraryClock::now();
+    _inSession = true;
+    _standing = false;
+}
+
+void Node::onSessionStop()
+{
+    _inSession = false;
+    _standing = false;
+}
+
+bool Node::standing()
+{
+    // Its connection's own turns begin only once nothing of it waits in the newcomers' lane:
+    // its messages stay in the order they came.
+    if (!_standing && _inSession && LibraryClock::now() - _sessionSince >= std::chrono::milliseconds(STANDING_AFTER_MS)
+        && _socket && _socket->waitingForMainThread() == 0)
+        _standing = true;
+    return _standing;
+}
+
 void Node::dataMessageReceived(const bytes& message)
 {
     if (!_sink)
         return;
+    const FromSession session(standing());
     switch (MessageHeader(message).getMessageId()) {
     case MSG_DISCO_INFO:
         _sink->nodeDiscovered(message, this);

@@ -40,6 +40,10 @@ protected:
 class Node : public SocketEventSink, public TimerEventSink, public NodeSessionStateDelegate, public MultiPartNode {
 public:
     static constexpr unsigned int PEER_SILENCE_MS = 25000;
+    // A session whose handshake completed this long ago is standing (while the connection has
+    // nothing waiting for the main thread, and from then on until the session ends): its
+    // messages go before newcomers' on the main thread (MessageHandler, FromSession).
+    static constexpr unsigned int STANDING_AFTER_MS = 3000;
     static constexpr unsigned short KEEP_ALIVE_PERIOD = 10000;
     // The shortest keep-alive period taken from a peer, its first DiscoInfo included: at
     // most four keep-alives a second go to one peer.
@@ -125,8 +129,10 @@ public:
     unsigned short getHostSessionNumber() const { return _hostSessionNumber; }
     void dataMessageReceived(const bytes& message) override;
     void goodbyeReceived() override;
-    void onSessionStart() override {}
-    void onSessionStop() override {}
+    void onSessionStart() override;
+    void onSessionStop() override;
+    // Whether the session is standing now (STANDING_AFTER_MS).
+    bool standing();
 
     // The multi-part handler's view of the node.
     unsigned int getMaxMessageSize() const override;
@@ -321,6 +327,10 @@ private:
     bool _initialized = false;
     bool _keepAlivesStarted = false;
     bool _connected = false;
+    // When the session's handshake completed, and whether it is standing.
+    LibraryClock::time_point _sessionSince;
+    bool _inSession = false;
+    bool _standing = false;
     // The current connection was opened by this node (startSocket), not accepted.
     bool _ownConnection = false;
     ValueList _pendingAttributes;
