@@ -163,7 +163,7 @@ public:
             from = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(targetConsole));
             turns = TurnClass::STANDING;
         } else {
-            from = DispatcherBase::newcomerLane(newcomer);
+            from = DispatcherBase::newcomerLane(newcomer, DispatcherBase::CONSOLES);
             turns = TurnClass::NEWCOMER;
         }
         return this;

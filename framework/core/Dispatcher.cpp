@@ -19,14 +19,15 @@ std::uint64_t mixed(std::uint64_t x)
 }
 }
 
-std::uint64_t DispatcherBase::newcomerLane(std::uint64_t name)
+std::uint64_t DispatcherBase::newcomerLane(std::uint64_t name, NewcomerGroup group)
 {
     static const std::uint64_t key = [] {
         std::random_device device;
         return (std::uint64_t { device() } << 32) ^ device();
     }();
-    // Apart from every address and connection lane: the lane's number in the low bits.
-    return (std::uint64_t { 0xC } << 60) | (mixed(mixed(name ^ key) + key) % NEWCOMER_LANES);
+    // Apart from every address and connection lane: the group and the lane's number in the
+    // low bits.
+    return (std::uint64_t { 0xC } << 60) | (std::uint64_t { group } << 16) | (mixed(mixed(name ^ key) + key) % NEWCOMER_LANES);
 }
 
 DispatcherBase::~DispatcherBase()

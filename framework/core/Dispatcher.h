@@ -82,11 +82,13 @@ public:
     static constexpr std::size_t SENDER_WEIGHT = 64 * 1024;
     static constexpr std::size_t OFFERED_WEIGHT = 1024 * 1024;
 
-    // Newcomers' lanes: a fixed number, shared through a keyed hash of what names the sender
-    // (an address, a connection), so that however many names senders make up, they take no
-    // more lanes. The key is drawn at start: no sender can aim at another's lane.
+    // Newcomers' lanes: a fixed number for each service (`group`), shared through a keyed
+    // hash of what names the sender (an address, a connection), so that however many names
+    // senders make up, they take no more lanes. The key is drawn at start: no sender can aim
+    // at another's lane. The services' lanes are apart: a flood of one waits in its own.
     static constexpr std::uint64_t NEWCOMER_LANES = 16;
-    static std::uint64_t newcomerLane(std::uint64_t name);
+    enum NewcomerGroup : unsigned { CONTROL_NETWORK = 0, CONSOLES = 1 };
+    static std::uint64_t newcomerLane(std::uint64_t name, NewcomerGroup group = CONTROL_NETWORK);
 
     // Appends the handler to its sender's and wakes a waiting thread; blocks while the
     // dispatcher drains.

@@ -14,9 +14,11 @@
 // Within a class, the next work is the first of the lane that has had the least of the
 // thread's time, as the taker reports it (`charge`), so that a sender whose work is long or who
 // brings it faster than the thread takes it waits for itself while the others keep their
-// turns. A lane that begins to wait joins behind those of its class waiting, never ahead of
-// them: a stream of new lanes cannot hold the class's time still. The time a lane used more
-// than the others is owed until they have caught up, even while it waits for nothing.
+// turns. A lane that begins to wait starts even with those of its class waiting, never ahead
+// of them: time it did not use is not saved up, and the time it used more than the others is
+// owed until they have caught up, even while it waits for nothing. The owner keeps the lanes of
+// a class few (newcomers share a fixed number of lanes, DispatcherBase::newcomerLane), so that
+// a stream of new identities finds the lanes that owe, and cannot hold the class's time still.
 //
 // What waits in bounded lanes (senders that can send without end) is bounded by its bytes:
 // per lane, and across all of them, where the fullest lane gives way. A lane's first work is
@@ -97,12 +99,9 @@ public:
                 state.turnClass = joining;
             }
             Class& its = classOf(state);
-            // Behind those of its class waiting, or further behind by what it owes.
-            std::int64_t behind = its.clock;
-            if (!its.ready.empty())
-                behind = std::max(behind, std::get<0>(*its.ready.rbegin()));
-            if (state.used < behind)
-                state.used = behind;
+            // Even with those of its class waiting, or behind them by what it owes.
+            if (state.used < its.clock)
+                state.used = its.clock;
             if (its.ready.empty() && joining != TurnClass::UNIT) {
                 // A class that begins to wait starts even with the other one.
                 Class& other = classes[joining == TurnClass::STANDING ? 2 : 1];

@@ -308,24 +308,11 @@ void Node::helloReceived(const bytes& message, bool isError)
     consumeSVValues(_host, header.getSourceAddress(), std::vector<unsigned short>());
 }
 
-void Node::onSessionStart()
-{
-    _sessionSince = LibraryClock::now();
-    _inSession = true;
-    _standing = false;
-}
-
-void Node::onSessionStop()
-{
-    _inSession = false;
-    _standing = false;
-}
-
 bool Node::standing()
 {
     // Its connection's own turns begin only once nothing of it waits in the newcomers' lane:
     // its messages stay in the order they came.
-    if (!_standing && _inSession && LibraryClock::now() - _sessionSince >= std::chrono::milliseconds(STANDING_AFTER_MS)
+    if (!_standing && _state == NodeSessionStateStarted::instance() && LibraryClock::now() - _sessionSince >= std::chrono::milliseconds(STANDING_AFTER_MS)
         && _socket && _socket->waitingForMainThread() == 0)
         _standing = true;
     return _standing;
@@ -485,6 +472,14 @@ void Node::setState(NodeSessionState* next, bool trace)
     if (trace)
         repeatedTrace(std::string(), "Node %u changed session state from %s to %s\n", static_cast<unsigned int>(getNodeNumber()),
                    _state->getName().c_str(), next->getName().c_str());
+    // A session stands from its handshake: the state Started, entered once the peer's Hello
+    // is taken.
+    if (next == NodeSessionStateStarted::instance() && _state != next) {
+        _sessionSince = LibraryClock::now();
+        _standing = false;
+    }
+    if (next != NodeSessionStateStarted::instance())
+        _standing = false;
     _state = next;
 }
 

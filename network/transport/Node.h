@@ -129,8 +129,8 @@ public:
     unsigned short getHostSessionNumber() const { return _hostSessionNumber; }
     void dataMessageReceived(const bytes& message) override;
     void goodbyeReceived() override;
-    void onSessionStart() override;
-    void onSessionStop() override;
+    void onSessionStart() override {}
+    void onSessionStop() override {}
     // Whether the session is standing now (STANDING_AFTER_MS).
     bool standing();
 
@@ -329,7 +329,6 @@ private:
     bool _connected = false;
     // When the session's handshake completed, and whether it is standing.
     LibraryClock::time_point _sessionSince;
-    bool _inSession = false;
     bool _standing = false;
     // The current connection was opened by this node (startSocket), not accepted.
     bool _ownConnection = false;

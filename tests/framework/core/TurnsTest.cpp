@@ -394,8 +394,7 @@ TEST(Turns, TheUnitsOwnWorkAndStandingSessionsGoBeforeNewcomers)
 
 // Newcomers share a bounded part of the thread while standing senders wait, however many
 // lanes they fill: a standing pipelining session beside new sessions' big requests has about
-// three quarters of the thread; a lane that begins to wait joins behind those of its class
-// waiting.
+// three quarters of the thread; the unit's own work goes before both.
 TEST(Turns, NewcomersTogetherHaveAQuarterBesideStandingSenders)
 {
     Turns<int> turns({ 1 << 20, 1 << 24, 64 });
@@ -415,16 +414,8 @@ TEST(Turns, NewcomersTogetherHaveAQuarterBesideStandingSenders)
     }
     EXPECT_NEAR(0.25, static_cast<double>(newcomers) / static_cast<double>(standing + newcomers), 0.01);
 
-    // Lanes 1 and 2 wait, 2 owing much; lane 3 begins to wait: behind both.
-    Turns<int> order(limits());
-    order.push(2, 20, 0, false, Vorn::TurnClass::NEWCOMER);
-    order.take();
-    order.charge(1000);
-    order.push(1, 10, 0, false, Vorn::TurnClass::NEWCOMER);
-    order.push(2, 21, 0, false, Vorn::TurnClass::NEWCOMER);
-    order.push(3, 30, 0, false, Vorn::TurnClass::NEWCOMER);
-    EXPECT_EQ((std::vector<int> { 10, 21, 30 }), drain(order, [](int) { return 5; }));
     // The unit's own work goes first, whatever waits and whatever it used.
+    Turns<int> order(limits());
     order.push(Turns<int>::OWN, 0, 0, false, Vorn::TurnClass::UNIT);
     order.take();
     order.charge(100000);
