@@ -8,7 +8,7 @@
 // standing senders (a session some seconds old, a logged-in user) come next; newcomers (what
 // costs a sender nothing: a datagram, a connection before its handshake or login) together
 // get a bounded share of the thread while standing senders wait, however many they are
-// (NEWCOMER_SHARE). A class that begins to wait starts even with the other, never ahead:
+// (NEWCOMER_SHARE_PARTS). A class that begins to wait starts even with the other, never ahead:
 // time it did not use is not saved up.
 //
 // Within a class, the next work is the first of the lane that has had the least of the
