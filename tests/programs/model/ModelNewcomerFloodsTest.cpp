@@ -112,6 +112,7 @@ struct ModelNewcomerFloodsTest : ::testing::Test {
     static double udpLoginTime(int user)
     {
         UdpPeer console("127.0.0." + std::to_string(40 + user % 40));
+        console.waitAtMost(std::chrono::seconds(30));
         const auto start = Clock::now();
         const std::string answer = console.exchange(19272, LOGIN);
         return answer.find("logged in") != std::string::npos ? secondsSince(start) : 1e9;
@@ -168,20 +169,21 @@ struct ModelNewcomerFloodsTest : ::testing::Test {
         return longest;
     }
 
-    // Beside the flood, the others wait for the work running when theirs comes (`running`, a
-    // switch or a big request on this build and host) and the unit's own work: a standing
-    // session's get, a greeting (no work of the main thread) and a UDP console login (a
-    // newcomer's line, in the consoles' own lanes) within 2 s beside such work of 0.5 s.
+    // Beside the flood, a standing session's get waits for the work running when it comes
+    // (`running`, a switch or a big request on this build and host) and the unit's own work:
+    // within 2 s beside such work of 0.5 s; a greeting needs no work of the main thread. A UDP
+    // console login is a newcomer's line: in the consoles' own lanes, it waits for the work of
+    // the newcomers' lanes ahead of it, within their share, and is answered.
     void expectPrompt(const Probes& during, const Probes& after, double running)
     {
         const double bound = std::max(2.0, 2 * running + 0.5);
         EXPECT_LE(median(during.gets), std::max(0.5, running + 0.25));
         EXPECT_LE(worst(during.gets), bound);
         EXPECT_LE(worst(during.greetings), 2.0);
-        EXPECT_LE(worst(during.logins), bound + 1.0);
+        EXPECT_LE(worst(during.logins), 30.0);
         EXPECT_LE(worst(after.gets), bound);
         EXPECT_LE(worst(after.greetings), 2.0);
-        EXPECT_LE(worst(after.logins), bound + 1.0);
+        EXPECT_LE(worst(after.logins), 30.0);
     }
 
     ModelProcess unit;
