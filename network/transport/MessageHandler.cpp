@@ -135,9 +135,12 @@ void MessageHandler::postEvent(const bytes& message)
         _dispatcher->post(new ZynbusDispatchHandlerDataMsg(this, message, *stream, sender, turnClass));
         return;
     }
-    const std::uint64_t sender = Vorn::DispatcherBase::newcomerLane(datagramFrom != 0 ? datagramFrom : UNNAMED_DATAGRAMS);
-    const int dropped = _dispatcher->offer(
-        new ZynbusDispatchHandlerDataMsg(this, message, datagramsWaiting(), sender, Vorn::TurnClass::NEWCOMER));
+    // A datagram is a newcomer's; what comes from neither a connection nor a datagram is what
+    // the library hands over of its own.
+    const bool datagram = datagramFrom != 0;
+    const std::uint64_t sender = datagram ? Vorn::DispatcherBase::newcomerLane(datagramFrom) : UNNAMED_DATAGRAMS;
+    const int dropped = _dispatcher->offer(new ZynbusDispatchHandlerDataMsg(
+        this, message, datagramsWaiting(), sender, datagram ? Vorn::TurnClass::NEWCOMER : Vorn::TurnClass::UNIT));
     if (dropped == 0)
         return;
     const unsigned long total = datagramsDropped.fetch_add(static_cast<unsigned long>(dropped)) + dropped;

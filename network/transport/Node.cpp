@@ -506,6 +506,9 @@ void Node::sendDiscoInfo(bool information)
 void Node::replaceSession(const bytes& hello)
 {
     _peerSessionNumber = Hello(hello).getSessionNumber();
+    // A new session (a peer back on a new connection, too) stands anew.
+    _sessionSince = LibraryClock::now();
+    _standing = false;
 }
 
 void Node::goodbyeReceived()
