@@ -258,8 +258,13 @@ void PresetStorage::setDispatcher(boost::asio::io_context& io, Vorn::DispatcherB
 
 void PresetStorage::onTimeout()
 {
+    // The node settings name the configuration: they are stored once a configuration has
+    // stayed a whole period, so that switches one after the other write them once, after
+    // the last.
+    const bool settled = !_switchedSinceAutosave;
+    _switchedSinceAutosave = false;
     if (_currentSettingsEnabled && _settingsChanged && _configured)
-        storeCurrentSettings();
+        storeCurrentSettings(settled);
 }
 
 void PresetStorage::configure(Vorn::DataBlockProvider* provider)
@@ -371,8 +376,16 @@ std::string PresetStorage::currentSettingsName(const char* leaf) const
 void PresetStorage::rotateAndWrite(const Vorn::Scene& scene, const std::string& name, const std::string& previous)
 {
     Vorn::DataBlockProvider& store = *checkedProvider();
+    const std::vector<unsigned char> encoded = presets::encodeScene(scene);
+    // Settings stored as they are already, with a previous copy, write nothing: each switch
+    // of the configuration stores them twice, and the flash wears by what is written, not by
+    // what changed. The previous copy stays the last one that differed.
+    std::vector<unsigned char> stored;
+    if (store.hasDataBlock(previous) && store.hasDataBlock(name) && presets::readBlock(store, name, stored)
+        && stored == encoded)
+        return;
     const std::string fresh = name + NEW_SUFFIX;
-    if (!presets::writeBlock(store, fresh, presets::encodeScene(scene)))
+    if (!presets::writeBlock(store, fresh, encoded))
         throw Vorn::VornException("Cannot write block " + fresh);
     store.deleteDataBlock(previous);
     store.renameDataBlock(name, previous);
@@ -457,17 +470,22 @@ void PresetStorage::getCurrentSettings()
     });
 }
 
-void PresetStorage::storeCurrentSettings()
+void PresetStorage::storeCurrentSettings(bool nodeSettings)
 {
     reportFailure("Storing Current Preset Failed: ", [&] {
         getCurrentSettings();
         Vorn::traceOutput("storeCurrentSettings");
         const std::string path = presets::PRESET_FILES_PATH;
+        // Node settings never stored are stored at once.
+        if (!nodeSettings && _nodeSettingsRecalled && !_storageProvider->hasDataBlock(path + CURRENT_SETTINGS))
+            nodeSettings = true;
         presets::inTransaction(_storageProvider, [&] {
-            rotateAndWrite(_nodeSettings, path + CURRENT_SETTINGS, path + CURRENT_PREV);
+            if (nodeSettings)
+                rotateAndWrite(_nodeSettings, path + CURRENT_SETTINGS, path + CURRENT_PREV);
             rotateAndWrite(_currentPreset, currentSettingsName(CURRENT_PRESET), currentSettingsName(CURRENT_OLD));
         });
-        _settingsChanged = 0;
+        // Node settings left out are stored by the next autosave.
+        _settingsChanged = nodeSettings ? 0 : 1;
     });
 }
 
@@ -530,12 +548,12 @@ void PresetStorage::configureCurrentSettings()
     });
 }
 
-void PresetStorage::setCurrentSettingsEnabled(bool enable)
+void PresetStorage::setCurrentSettingsEnabled(bool enable, bool nodeSettings)
 {
     unsigned char on = getSVValue<unsigned char>(findSV("CurrentSettingsEnabled", Admin, true));
     if (enable && on) {
         _currentSettingsEnabled = 1;
-        storeCurrentSettings();
+        storeCurrentSettings(nodeSettings);
     } else {
         _currentSettingsEnabled = 0;
     }
@@ -543,8 +561,10 @@ void PresetStorage::setCurrentSettingsEnabled(bool enable)
 
 void PresetStorage::disconnectConfiguration()
 {
+    // The configuration's own settings go with it; the node settings (the configuration
+    // chosen among them) change with every switch and are left to the autosave (onTimeout).
     if (_currentSettingsEnabled && _settingsChanged && _configured)
-        storeCurrentSettings();
+        storeCurrentSettings(false);
     _configured = 0;
     setCurrentSettingsEnabled(false);
     while (!_objectCallbacks.empty()) {
@@ -578,7 +598,8 @@ void PresetStorage::setCurrentConfiguration(unsigned int config)
         checkCreateDefaultPresets();
         recallCurrentSettings();
         _configured = 1;
-        setCurrentSettingsEnabled(true);
+        _switchedSinceAutosave = true;
+        setCurrentSettingsEnabled(true, false);
         _settingsChanged = 1;
     });
 }

@@ -90,10 +90,11 @@ public:
 
     // --- Current and node settings ---
     void getCurrentSettings();
-    void storeCurrentSettings();
+    // `nodeSettings` false: the current settings alone (the node settings at the next autosave).
+    void storeCurrentSettings(bool nodeSettings = true);
     void recallNodeSettings();
     void recallCurrentSettings();
-    void setCurrentSettingsEnabled(bool enable);
+    void setCurrentSettingsEnabled(bool enable, bool nodeSettings = true);
     void onTimeout();
 
     // --- Change tracking ---
@@ -181,6 +182,8 @@ private:
     std::vector<PresetStorageSVCallback*> _objectCallbacks;
     PresetSceneCallback* _sceneCallback = nullptr;
     unsigned int _settingsChanged = 0;
+    // A configuration was bound since the last autosave: the node settings wait for the next.
+    bool _switchedSinceAutosave = false;
     unsigned int _configured = 0;
     unsigned int _currentSettingsEnabled = 0;
     unsigned int _nodeSettingsRecalled = 0;

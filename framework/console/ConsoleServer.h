@@ -155,8 +155,25 @@ public:
     void runHandler(DispatcherBase* dispatcher, bool removed) override;
     bool needsDelete() override { return true; }
     bool isOwnedBy(void* owner) override { return owner == targetConsole; }
+    // A logged-in user's line takes its console's own turns of the main thread; any other
+    // is a newcomer's, in the lane that `newcomer` (its connection, its address) falls in.
+    HandlerInfo* takingTurns(std::uint64_t newcomer)
+    {
+        if (targetConsole->getUserId() != 0) {
+            from = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(targetConsole));
+            turns = TurnClass::STANDING;
+        } else {
+            from = DispatcherBase::newcomerLane(newcomer, DispatcherBase::CONSOLES);
+            turns = TurnClass::NEWCOMER;
+        }
+        return this;
+    }
+    std::uint64_t sender() const override { return from; }
+    TurnClass turnClass() const override { return turns; }
 
 private:
+    std::uint64_t from = 0;
+    TurnClass turns = TurnClass::UNIT;
     ConsoleManager* consoleServer;
     Console* targetConsole;
     ConsoleLine* lineBuffer;
@@ -429,7 +446,8 @@ private:
     // Goes on with the command's lines left after `pause`, on the server's own timer.
     void pauseCommand(const std::shared_ptr<UdpCommand>& command, std::chrono::milliseconds pause);
     // Runs one UDP line through the dispatcher; false when the server is stopping.
-    bool runUdpLine(Console& console, ConsoleLine& line);
+    // `sender`: what names the line's sender while it has not logged in (its address).
+    bool runUdpLine(Console& console, ConsoleLine& line, std::uint64_t sender);
     // The console of a datagram's sender: the shared one; with logins required the one
     // the sender logged in on, else the command's own until it logs in, made only when
     // `make` (null until then: a datagram none of whose lines runs costs no console).

@@ -192,7 +192,9 @@ bool SocketConsole::handOver(ConsoleLine& line, std::condition_variable& done)
     if (clientEnded)
         return false;
     bool finished = false;
-    manager->getDispatcher().post(new HandlerInfo(manager, this, &line, &clientMutex, &done, &finished, this));
+    manager->getDispatcher().post(
+        (new HandlerInfo(manager, this, &line, &clientMutex, &done, &finished, this))
+            ->takingTurns(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this))));
     // Only the item itself releases the wait: run, or taken off the queue by stop. Until
     // then it points at this line.
     done.wait(lock, [&] { return finished; });

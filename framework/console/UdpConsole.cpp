@@ -116,13 +116,14 @@ void ConsoleManager::keepUdpLogin(UdpCommand& command)
     udpSenderConsoles.emplace_back(command.sender, std::move(command.console));
 }
 
-bool ConsoleManager::runUdpLine(Console& console, ConsoleLine& line)
+bool ConsoleManager::runUdpLine(Console& console, ConsoleLine& line, std::uint64_t sender)
 {
     std::unique_lock<std::mutex> lock(managerMutex);
     if (stopping)
         return false;
     bool finished = false;
-    workDispatcher->post(new HandlerInfo(this, &console, &line, &managerMutex, &udpLineDone, &finished));
+    workDispatcher->post(
+        (new HandlerInfo(this, &console, &line, &managerMutex, &udpLineDone, &finished))->takingTurns(sender));
     // Run, or taken off the queue by the destructor: until then the item points at this line.
     udpLineDone.wait(lock, [&] { return finished; });
     return !stopping.load();
@@ -196,7 +197,10 @@ void ConsoleManager::handleUdpMessage(std::shared_ptr<UdpCommand> command)
         // thread's own priority: the thread also takes the port's connections in.
         if (check)
             console->checkLoginAhead(line);
-        const bool ran = runUdpLine(*console, line);
+        const boost::asio::ip::address& from = command->sender.address();
+        const bool ran = runUdpLine(*console, line,
+                                    from.is_v4() ? from.to_v4().to_uint()
+                                                 : std::hash<std::string>()(from.to_string()));
         if (securityManager) {
             // Read after the line has run, on the thread that waited for it.
             command->loggedIn = console->getUserId() != 0;

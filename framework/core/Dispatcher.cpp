@@ -1,6 +1,7 @@
 #include "framework/core/Dispatcher.h"
 
 #include <chrono>
+#include <random>
 
 namespace Vorn {
 
@@ -8,6 +9,25 @@ EmptyDispatchHandler DispatcherBase::_doNothing;
 
 namespace {
 void sleepPoll(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::uint64_t mixed(std::uint64_t x)
+{
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+}
+
+std::uint64_t DispatcherBase::newcomerLane(std::uint64_t name, NewcomerGroup group)
+{
+    static const std::uint64_t key = [] {
+        std::random_device device;
+        return (std::uint64_t { device() } << 32) ^ device();
+    }();
+    // Apart from every address and connection lane: the group and the lane's number in the
+    // low bits.
+    return (std::uint64_t { 0xC } << 60) | (std::uint64_t { group } << 16) | (mixed(mixed(name ^ key) + key) % NEWCOMER_LANES);
 }
 
 DispatcherBase::~DispatcherBase()
@@ -27,7 +47,7 @@ void DispatcherBase::post(DispatchHandler* handler)
     while (draining.load())
         sleepPoll(pollMs);
     std::lock_guard<std::mutex> lock(queueMutex);
-    handlers.push(handler->sender(), handler, handler->weight(), false);
+    handlers.push(handler->sender(), handler, handler->weight(), false, handler->turnClass());
     queueCondition.notify_one();
 }
 
@@ -38,7 +58,7 @@ int DispatcherBase::offer(DispatchHandler* handler)
     std::vector<DispatchHandler*> dropped;
     {
         std::lock_guard<std::mutex> lock(queueMutex);
-        dropped = handlers.push(handler->sender(), handler, handler->weight(), true);
+        dropped = handlers.push(handler->sender(), handler, handler->weight(), true, handler->turnClass());
         queueCondition.notify_one();
     }
     const int count = static_cast<int>(dropped.size());

@@ -35,6 +35,9 @@ public:
     }
     // Whose work it is (0: the running thread's own), for the turns between senders.
     virtual std::uint64_t sender() const { return 0; }
+    // What its sender has proven (Turns.h): the thread's own work goes first, newcomers share
+    // a bounded part.
+    virtual TurnClass turnClass() const { return sender() == 0 ? TurnClass::UNIT : TurnClass::STANDING; }
     // What it weighs while it waits, for the bound of what a sender may have waiting.
     virtual std::size_t weight() const { return 0; }
 };
@@ -78,6 +81,14 @@ public:
     // together, and all of theirs together. Only a sender's first is taken in beyond.
     static constexpr std::size_t SENDER_WEIGHT = 64 * 1024;
     static constexpr std::size_t OFFERED_WEIGHT = 1024 * 1024;
+
+    // Newcomers' lanes: a fixed number for each service (`group`), shared through a keyed
+    // hash of what names the sender (an address, a connection), so that however many names
+    // senders make up, they take no more lanes. The key is drawn at start: no sender can aim
+    // at another's lane. The services' lanes are apart: a flood of one waits in its own.
+    static constexpr std::uint64_t NEWCOMER_LANES = 16;
+    enum NewcomerGroup : unsigned { CONTROL_NETWORK = 0, CONSOLES = 1 };
+    static std::uint64_t newcomerLane(std::uint64_t name, NewcomerGroup group = CONTROL_NETWORK);
 
     // Appends the handler to its sender's and wakes a waiting thread; blocks while the
     // dispatcher drains.

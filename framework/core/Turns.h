@@ -1,13 +1,24 @@
 #pragma once
 // Whose work a thread takes next when many senders bring it work. Work waits in lanes: lane 0
-// for the thread's own work, one lane for each sender (a connection, the datagrams of one
-// address). Each lane's work is taken in the order it came; between lanes, the next work is
-// the first of the lane that has had the least of the thread's time, as the taker reports it
-// (`charge`), so that a sender whose work is long or who brings it faster than the thread takes
-// it waits for itself while the others keep their turns. A lane that begins to wait starts even
-// with those waiting, never ahead of them: time it did not use is not saved up, and the time
-// it used more than the others is owed until they have caught up, even while it waits for
-// nothing.
+// for the thread's own work, one lane for each sender (a connection, the datagrams of a few
+// addresses). Each lane's work is taken in the order it came.
+//
+// Lanes fall in classes, by what their sender has proven: the thread's own work (timers,
+// keep-alives, what it posts to itself) is taken before any sender's whenever it waits;
+// standing senders (a session some seconds old, a logged-in user) come next; newcomers (what
+// costs a sender nothing: a datagram, a connection before its handshake or login) together
+// get a bounded share of the thread while standing senders wait, however many they are
+// (NEWCOMER_SHARE_PARTS). A class that begins to wait starts even with the other, never ahead:
+// time it did not use is not saved up.
+//
+// Within a class, the next work is the first of the lane that has had the least of the
+// thread's time, as the taker reports it (`charge`), so that a sender whose work is long or who
+// brings it faster than the thread takes it waits for itself while the others keep their
+// turns. A lane that begins to wait starts even with those of its class waiting, never ahead
+// of them: time it did not use is not saved up, and the time it used more than the others is
+// owed until they have caught up, even while it waits for nothing. The owner keeps the lanes of
+// a class few (newcomers share a fixed number of lanes, DispatcherBase::newcomerLane), so that
+// a stream of new identities finds the lanes that owe, and cannot hold the class's time still.
 //
 // What waits in bounded lanes (senders that can send without end) is bounded by its bytes:
 // per lane, and across all of them, where the fullest lane gives way. A lane's first work is
@@ -29,11 +40,20 @@
 
 namespace Vorn {
 
+// Whose work it is, by what its sender has proven.
+enum class TurnClass : unsigned char {
+    UNIT = 0,     // the thread's own
+    STANDING = 1, // a sender that has proven itself: taken before newcomers
+    NEWCOMER = 2, // a sender that has proven nothing yet
+};
+
 template <class Work>
 class Turns {
 public:
     using Lane = std::uint64_t;
     static constexpr Lane OWN = 0;
+    // The part of the thread's time newcomers get together while standing senders wait.
+    static constexpr std::int64_t NEWCOMER_SHARE_PARTS = 4; // a quarter
 
     struct Limits {
         std::size_t laneBytes;  // waiting in one bounded lane
@@ -46,7 +66,11 @@ public:
     // Takes the work into its lane. A bounded lane's work beyond the bounds is given up: the
     // newcomer when its lane is over its own bound or is the fullest, otherwise the latest of
     // the fullest lanes until all fit. Returns what was given up (the newcomer included).
-    std::vector<Work> push(Lane lane, Work work, std::size_t bytes, bool bounded)
+    // `turnClass` counts when the lane begins to wait: one waiting keeps its class, so that a
+    // sender's work stays in the order it came when its class changes. Lane 0 is the
+    // thread's own.
+    std::vector<Work> push(Lane lane, Work work, std::size_t bytes, bool bounded,
+                           TurnClass turnClass = TurnClass::STANDING)
     {
         std::vector<Work> dropped;
         State& state = lanes[lane];
@@ -68,11 +92,24 @@ public:
             }
         }
         if (state.items.empty() && !state.queued) {
-            // Even with those waiting, or behind them by what it owes.
-            if (state.used < clock)
-                state.used = clock;
+            const TurnClass joining = lane == OWN ? TurnClass::UNIT : turnClass;
+            if (joining != state.turnClass) {
+                // What it used in another class is not owed in this one.
+                state.used = 0;
+                state.turnClass = joining;
+            }
+            Class& its = classOf(state);
+            // Even with those of its class waiting, or behind them by what it owes.
+            if (state.used < its.clock)
+                state.used = its.clock;
+            if (its.ready.empty() && joining != TurnClass::UNIT) {
+                // A class that begins to wait starts even with the other one.
+                Class& other = classes[joining == TurnClass::STANDING ? 2 : 1];
+                if (its.used < other.used)
+                    its.used = other.used;
+            }
             state.order = ++arrivals;
-            ready.insert({ state.used, state.order, lane });
+            its.ready.insert({ state.used, state.order, lane });
             state.queued = true;
         }
         if (bounded) {
@@ -82,40 +119,44 @@ public:
             byBytes.insert({ state.bytes, lane });
             boundedBytes += bytes;
         }
-        state.bounded = bounded;
-        state.items.push_back({ work, bytes });
+        // Counted as bounded or not by the work itself: a lane may hold both kinds.
+        state.items.push_back({ work, bounded ? bytes : 0 });
         return dropped;
     }
 
-    bool empty() const { return ready.empty(); }
+    bool empty() const { return readyLanes() == 0; }
 
     // The work `take` would give, or null.
     const Work* peek() const
     {
-        if (ready.empty())
+        const Class* next = nextClass();
+        if (!next)
             return nullptr;
-        return &lanes.at(std::get<2>(*ready.begin())).items.front().work;
+        return &lanes.at(std::get<2>(*next->ready.begin())).items.front().work;
     }
 
     // The next work in turn (there must be one); its lane is charged by the next `charge`.
     Work take()
     {
-        const auto first = ready.begin();
+        Class& its = *nextClass();
+        const auto first = its.ready.begin();
         const Lane lane = std::get<2>(*first);
-        ready.erase(first);
+        its.ready.erase(first);
         State& state = lanes.at(lane);
         state.queued = false;
-        if (state.used > clock)
-            clock = state.used;
+        if (state.used > its.clock)
+            its.clock = state.used;
         const Item item = state.items.front();
         state.items.pop_front();
         unaccount(lane, state, item.bytes);
         if (!state.items.empty()) {
+            // Its next work goes behind the lanes of its time that waited meanwhile.
             state.order = ++arrivals;
-            ready.insert({ state.used, state.order, lane });
+            its.ready.insert({ state.used, state.order, lane });
             state.queued = true;
         }
         running = lane;
+        runningClass = state.turnClass;
         hasRunning = true;
         return item.work;
     }
@@ -126,15 +167,24 @@ public:
         if (!hasRunning)
             return;
         hasRunning = false;
+        if (spent < 1)
+            spent = 1;
+        // Newcomers' time counts for more against standing senders', so that they have
+        // their share together.
+        if (runningClass == TurnClass::NEWCOMER)
+            classes[2].used += spent * (NEWCOMER_SHARE_PARTS - 1);
+        else if (runningClass == TurnClass::STANDING)
+            classes[1].used += spent;
         const auto found = lanes.find(running);
-        if (found == lanes.end())
+        if (found == lanes.end() || found->second.turnClass != runningClass)
             return;
         State& state = found->second;
+        Class& its = classOf(state);
         if (state.queued)
-            ready.erase({ state.used, state.order, running });
-        state.used += spent > 0 ? spent : 1;
+            its.ready.erase({ state.used, state.order, running });
+        state.used += spent;
         if (state.queued)
-            ready.insert({ state.used, state.order, running });
+            its.ready.insert({ state.used, state.order, running });
         else
             forgetIfIdle(running);
         prune();
@@ -163,7 +213,7 @@ public:
         for (Lane lane : touched) {
             State& state = lanes.at(lane);
             if (state.items.empty() && state.queued) {
-                ready.erase({ state.used, state.order, lane });
+                classOf(state).ready.erase({ state.used, state.order, lane });
                 state.queued = false;
                 forgetIfIdle(lane);
             }
@@ -186,11 +236,16 @@ public:
     }
     std::size_t waitingBoundedBytes() const { return boundedBytes; }
     std::size_t lanesKnown() const { return lanes.size(); }
+    // Lanes of the class with work waiting.
+    std::size_t lanesWaiting(TurnClass turnClass) const
+    {
+        return classes[static_cast<int>(turnClass)].ready.size();
+    }
 
 private:
     struct Item {
         Work work;
-        std::size_t bytes;
+        std::size_t bytes; // its bytes when bounded, else 0
     };
     struct State {
         std::deque<Item> items;
@@ -198,12 +253,41 @@ private:
         std::uint64_t order = 0;
         std::size_t bytes = 0;
         bool queued = false;
-        bool bounded = false;
+        TurnClass turnClass = TurnClass::UNIT;
     };
+    struct Class {
+        // Lanes with work, by the time they have had, then by when they began to wait.
+        std::set<std::tuple<std::int64_t, std::uint64_t, Lane>> ready;
+        std::int64_t clock = 0; // the time had by the lane taken last: where a lane starts
+        std::int64_t used = 0;  // the time the class had, weighed by its share
+    };
+
+    Class& classOf(const State& state) { return classes[static_cast<int>(state.turnClass)]; }
+
+    std::size_t readyLanes() const
+    {
+        return classes[0].ready.size() + classes[1].ready.size() + classes[2].ready.size();
+    }
+
+    // The class whose work is next: the thread's own first; between standing senders and
+    // newcomers, the one that had less of its share (standing ones on a tie).
+    const Class* nextClass() const
+    {
+        if (!classes[0].ready.empty())
+            return &classes[0];
+        const Class& standing = classes[1];
+        const Class& newcomers = classes[2];
+        if (standing.ready.empty())
+            return newcomers.ready.empty() ? nullptr : &newcomers;
+        if (newcomers.ready.empty() || standing.used <= newcomers.used)
+            return &standing;
+        return &newcomers;
+    }
+    Class* nextClass() { return const_cast<Class*>(static_cast<const Turns*>(this)->nextClass()); }
 
     void unaccount(Lane lane, State& state, std::size_t bytes)
     {
-        if (!state.bounded || bytes == 0)
+        if (bytes == 0)
             return;
         byBytes.erase({ state.bytes, lane });
         state.bytes -= bytes;
@@ -219,7 +303,7 @@ private:
         state.items.pop_back();
         unaccount(lane, state, item.bytes);
         if (state.items.empty() && state.queued) {
-            ready.erase({ state.used, state.order, lane });
+            classOf(state).ready.erase({ state.used, state.order, lane });
             state.queued = false;
             forgetIfIdle(lane);
         }
@@ -234,7 +318,7 @@ private:
             return;
         if (hasRunning && running == lane)
             return;
-        if (found->second.used <= clock)
+        if (found->second.used <= classOf(found->second).clock)
             lanes.erase(found);
     }
 
@@ -242,7 +326,7 @@ private:
     // those that owe least first.
     void prune()
     {
-        if (lanes.size() - ready.size() <= limits.owedLanes)
+        if (lanes.size() - readyLanes() <= limits.owedLanes)
             return;
         std::vector<std::pair<std::int64_t, Lane>> idle;
         for (const auto& entry : lanes)
@@ -255,14 +339,13 @@ private:
 
     Limits limits;
     std::unordered_map<Lane, State> lanes;
-    // Lanes with work, by the time they have had, then by when they began to wait.
-    std::set<std::tuple<std::int64_t, std::uint64_t, Lane>> ready;
+    Class classes[3];
     // Bounded lanes with work, by their bytes.
     std::set<std::pair<std::size_t, Lane>> byBytes;
     std::size_t boundedBytes = 0;
-    std::int64_t clock = 0; // the time had by the lane taken last: where a lane starts
     std::uint64_t arrivals = 0;
     Lane running = 0;
+    TurnClass runningClass = TurnClass::UNIT;
     bool hasRunning = false;
 };
 

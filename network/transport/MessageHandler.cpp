@@ -15,9 +15,11 @@ namespace {
 
 thread_local const WaitingCount* handingOver = nullptr;
 thread_local std::uint64_t datagramFrom = 0;
+thread_local bool sessionStanding = false;
 
-// The turns of the main thread: a connection's are its own (named by its count of waiting
-// messages), an address's datagrams share theirs, and datagrams from nowhere named share one.
+// The turns of the main thread: a standing session's are its connection's own (named by its
+// count of waiting messages); newcomers' are in the lanes they share, by what names them (a
+// connection, an address, a node number of a datagram's).
 constexpr std::uint64_t DATAGRAMS = std::uint64_t { 1 } << 63;
 constexpr std::uint64_t UNNAMED_DATAGRAMS = DATAGRAMS | (std::uint64_t { 1 } << 32);
 constexpr std::uint64_t NODE_EVENTS = DATAGRAMS | (std::uint64_t { 2 } << 32);
@@ -27,20 +29,28 @@ std::uint64_t senderOf(const WaitingCount& stream)
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(stream.get()));
 }
 
-// The connection whose last message came from each node: its node events follow its messages
-// (a datagram names whatever node its sender likes, so none is noted for one).
+// The lane whose last message came from each node, and its class: its node events follow its
+// messages (a datagram names whatever node its sender likes, so none is noted for one).
 std::atomic<std::uint64_t>* lastSenders()
 {
     static auto* senders = new std::atomic<std::uint64_t>[65536]();
     return senders;
 }
 
-void noteSender(const bytes& message, std::uint64_t sender)
+std::atomic<unsigned char>* lastClasses()
+{
+    static auto* classes = new std::atomic<unsigned char>[65536]();
+    return classes;
+}
+
+void noteSender(const bytes& message, std::uint64_t sender, Vorn::TurnClass turnClass)
 {
     if (message.size() < MessageHeader::getDefaultHeaderLength())
         return;
     try {
-        lastSenders()[MessageHeader(message).getSourceAddress().getNode()].store(sender);
+        const unsigned short node = MessageHeader(message).getSourceAddress().getNode();
+        lastClasses()[node].store(static_cast<unsigned char>(turnClass));
+        lastSenders()[node].store(sender);
     } catch (const std::exception&) {
         // Not a message the sinks can read either.
     }
@@ -70,6 +80,16 @@ FromStream::~FromStream()
 const WaitingCount* FromStream::current()
 {
     return handingOver;
+}
+
+FromSession::FromSession(bool standing) : _previous(sessionStanding)
+{
+    sessionStanding = standing;
+}
+
+FromSession::~FromSession()
+{
+    sessionStanding = _previous;
 }
 
 FromDatagram::FromDatagram(unsigned int address) : _previous(datagramFrom)
@@ -108,12 +128,19 @@ void MessageHandler::postEvent(const bytes& message)
         return;
     }
     if (const WaitingCount* stream = FromStream::current()) {
-        noteSender(message, senderOf(*stream));
-        _dispatcher->post(new ZynbusDispatchHandlerDataMsg(this, message, *stream, senderOf(*stream)));
+        const Vorn::TurnClass turnClass = sessionStanding ? Vorn::TurnClass::STANDING : Vorn::TurnClass::NEWCOMER;
+        const std::uint64_t sender = sessionStanding ? senderOf(*stream)
+                                                     : Vorn::DispatcherBase::newcomerLane(senderOf(*stream));
+        noteSender(message, sender, turnClass);
+        _dispatcher->post(new ZynbusDispatchHandlerDataMsg(this, message, *stream, sender, turnClass));
         return;
     }
-    const std::uint64_t sender = datagramFrom != 0 ? datagramFrom : UNNAMED_DATAGRAMS;
-    const int dropped = _dispatcher->offer(new ZynbusDispatchHandlerDataMsg(this, message, datagramsWaiting(), sender));
+    // A datagram is a newcomer's; what comes from neither a connection nor a datagram is what
+    // the library hands over of its own.
+    const bool datagram = datagramFrom != 0;
+    const std::uint64_t sender = datagram ? Vorn::DispatcherBase::newcomerLane(datagramFrom) : UNNAMED_DATAGRAMS;
+    const int dropped = _dispatcher->offer(new ZynbusDispatchHandlerDataMsg(
+        this, message, datagramsWaiting(), sender, datagram ? Vorn::TurnClass::NEWCOMER : Vorn::TurnClass::UNIT));
     if (dropped == 0)
         return;
     const unsigned long total = datagramsDropped.fetch_add(static_cast<unsigned long>(dropped)) + dropped;
@@ -164,7 +191,13 @@ void MessageHandler::postEvent(unsigned short node, MessageType type)
     // After the node's messages waiting, in their turns; before a connection's first message,
     // in turns of the node's own that begin before that connection's.
     const std::uint64_t last = lastSenders()[node].load();
-    _dispatcher->post(new ZynbusDispatchHandlerNodeMsg(this, type, node, last != 0 ? last : NODE_EVENTS | node));
+    if (last == 0) {
+        _dispatcher->post(new ZynbusDispatchHandlerNodeMsg(
+            this, type, node, Vorn::DispatcherBase::newcomerLane(NODE_EVENTS | node), Vorn::TurnClass::NEWCOMER));
+        return;
+    }
+    const auto turnClass = static_cast<Vorn::TurnClass>(lastClasses()[node].load());
+    _dispatcher->post(new ZynbusDispatchHandlerNodeMsg(this, type, node, last, turnClass));
 }
 
 void MessageHandler::notifyEvent(const bytes& message)

@@ -80,6 +80,21 @@ private:
     const WaitingCount* _previous;
 };
 
+// While a peer's session hands over a message on this thread, whether it is standing: its
+// handshake completed some seconds ago (Node). A standing session's messages take its
+// connection's own turns of the main thread, before newcomers'; the rest (a session younger
+// than that, any datagram) are newcomers', in the few lanes they share.
+class FromSession {
+public:
+    explicit FromSession(bool standing);
+    ~FromSession();
+    FromSession(const FromSession&) = delete;
+    FromSession& operator=(const FromSession&) = delete;
+
+private:
+    bool _previous;
+};
+
 // While a datagram from an IPv4 address is handed over on this thread, what is posted
 // meanwhile is that address's: its turns of the main thread, and its share of what may wait.
 class FromDatagram {
@@ -96,10 +111,11 @@ private:
 class MessageHandler : public MessageHandlerBase {
 public:
     // What waits for the main thread is bounded, and it takes its senders' work in turns
-    // (Dispatcher.h): each connection's, each address's datagrams, and the unit's own.
-    // Datagrams: a sender with no session can send without end, so they are offered within
-    // the bound of bytes of what waits from one address and from all together
-    // (DispatcherBase::SENDER_WEIGHT, OFFERED_WEIGHT); beyond, the fullest address's latest
+    // (Dispatcher.h): each standing session's, the newcomers' (datagrams by their address,
+    // younger sessions by their connection, in the few lanes newcomers share), and the unit's
+    // own. Datagrams: a sender with no session can send without end, so they are offered
+    // within the bound of bytes of what waits in one lane and in all together
+    // (DispatcherBase::SENDER_WEIGHT, OFFERED_WEIGHT); beyond, the fullest lane's latest
     // gives way, and each one dropped is counted.
     // One connection's messages: while this many wait, its reads wait (TcpSocket), so that a
     // peer that sends faster than the unit answers slows its own connection only.
@@ -162,8 +178,8 @@ public:
     public:
         // `sender`: whose turns it takes (those of the node's messages, after them).
         ZynbusDispatchHandlerNodeMsg(MessageHandler* owner, MessageType type, unsigned short node,
-                                     std::uint64_t sender = 0)
-            : ZynbusDispatchHandlerBase(owner, type), _node(node), _sender(sender)
+                                     std::uint64_t sender = 0, Vorn::TurnClass turnClass = Vorn::TurnClass::UNIT)
+            : ZynbusDispatchHandlerBase(owner, type), _node(node), _sender(sender), _class(turnClass)
         {
         }
         void runHandler(Vorn::DispatcherBase*, bool cancelled) override
@@ -172,10 +188,12 @@ public:
                 _owner->notifyEvent(_node, _type);
         }
         std::uint64_t sender() const override { return _sender; }
+        Vorn::TurnClass turnClass() const override { return _sender == 0 ? Vorn::TurnClass::UNIT : _class; }
 
     private:
         unsigned short _node;
         std::uint64_t _sender;
+        Vorn::TurnClass _class;
     };
 
     class ZynbusDispatchHandlerDataMsg : public ZynbusDispatchHandlerBase {
@@ -183,9 +201,9 @@ public:
         // `waiting` counts it from here until it has run or was dropped; `sender`: whose turns
         // of the main thread it takes.
         ZynbusDispatchHandlerDataMsg(MessageHandler* owner, const bytes& message, WaitingCount waiting = nullptr,
-                                     std::uint64_t sender = 0)
+                                     std::uint64_t sender = 0, Vorn::TurnClass turnClass = Vorn::TurnClass::UNIT)
             : ZynbusDispatchHandlerBase(owner, DataMessage), _message(message), _waiting(std::move(waiting)),
-              _sender(sender)
+              _sender(sender), _class(turnClass)
         {
             if (_waiting)
                 _waiting->fetch_add(1);
@@ -202,12 +220,14 @@ public:
         }
         const bytes& message() const { return _message; }
         std::uint64_t sender() const override { return _sender; }
+        Vorn::TurnClass turnClass() const override { return _sender == 0 ? Vorn::TurnClass::UNIT : _class; }
         std::size_t weight() const override { return _message.size(); }
 
     private:
         bytes _message;
         WaitingCount _waiting;
         std::uint64_t _sender;
+        Vorn::TurnClass _class;
     };
 
 private:

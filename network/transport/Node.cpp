@@ -2,6 +2,7 @@
 
 #include "network/messages/ConvertInternetAddress.h"
 #include "network/messages/MessageIds.h"
+#include "network/transport/MessageHandler.h"
 #include "network/transport/TypedEntries.h"
 
 #include <algorithm>
@@ -312,10 +313,21 @@ void Node::helloReceived(const bytes& message, bool isError)
     consumeSVValues(_host, header.getSourceAddress(), std::vector<unsigned short>());
 }
 
+bool Node::standing()
+{
+    // Its connection's own turns begin only once nothing of it waits in the newcomers' lane:
+    // its messages stay in the order they came.
+    if (!_standing && _state == NodeSessionStateStarted::instance() && LibraryClock::now() - _sessionSince >= std::chrono::milliseconds(STANDING_AFTER_MS)
+        && _socket && _socket->waitingForMainThread() == 0)
+        _standing = true;
+    return _standing;
+}
+
 void Node::dataMessageReceived(const bytes& message)
 {
     if (!_sink)
         return;
+    const FromSession session(standing());
     switch (MessageHeader(message).getMessageId()) {
     case MSG_DISCO_INFO:
         _sink->nodeDiscovered(message, this);
@@ -465,6 +477,14 @@ void Node::setState(NodeSessionState* next, bool trace)
     if (trace)
         repeatedTrace(std::string(), "Node %u changed session state from %s to %s\n", static_cast<unsigned int>(getNodeNumber()),
                    _state->getName().c_str(), next->getName().c_str());
+    // A session stands from its handshake: the state Started, entered once the peer's Hello
+    // is taken.
+    if (next == NodeSessionStateStarted::instance() && _state != next) {
+        _sessionSince = LibraryClock::now();
+        _standing = false;
+    }
+    if (next != NodeSessionStateStarted::instance())
+        _standing = false;
     _state = next;
 }
 
@@ -491,6 +511,9 @@ void Node::sendDiscoInfo(bool information)
 void Node::replaceSession(const bytes& hello)
 {
     _peerSessionNumber = Hello(hello).getSessionNumber();
+    // A new session (a peer back on a new connection, too) stands anew.
+    _sessionSince = LibraryClock::now();
+    _standing = false;
 }
 
 void Node::goodbyeReceived()

@@ -40,6 +40,10 @@ protected:
 class Node : public SocketEventSink, public TimerEventSink, public NodeSessionStateDelegate, public MultiPartNode {
 public:
     static constexpr unsigned int PEER_SILENCE_MS = 25000;
+    // A session whose handshake completed this long ago is standing (while the connection has
+    // nothing waiting for the main thread, and from then on until the session ends): its
+    // messages go before newcomers' on the main thread (MessageHandler, FromSession).
+    static constexpr unsigned int STANDING_AFTER_MS = 3000;
     static constexpr unsigned short KEEP_ALIVE_PERIOD = 10000;
     // The shortest keep-alive period taken from a peer, its first DiscoInfo included: at
     // most four keep-alives a second go to one peer.
@@ -131,6 +135,8 @@ public:
     void goodbyeReceived() override;
     void onSessionStart() override {}
     void onSessionStop() override {}
+    // Whether the session is standing now (STANDING_AFTER_MS).
+    bool standing();
 
     // The multi-part handler's view of the node.
     unsigned int getMaxMessageSize() const override;
@@ -326,6 +332,9 @@ private:
     bool _keepAlivesStarted = false;
     bool _connected = false;
     bool _named = false;
+    // When the session's handshake completed, and whether it is standing.
+    LibraryClock::time_point _sessionSince;
+    bool _standing = false;
     // The current connection was opened by this node (startSocket), not accepted.
     bool _ownConnection = false;
     ValueList _pendingAttributes;

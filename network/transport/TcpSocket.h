@@ -111,6 +111,8 @@ public:
     const STRING& getPeerAddress() const { return _peerAddress; }
     std::size_t getQueuedWrites() const { return _writeQueue.size(); }
     std::size_t getQueuedBytes() const { return _writeQueue.byteCount(); }
+    // This connection's messages waiting for the main thread now.
+    int waitingForMainThread() const { return _waiting->load(); }
     // Whether the read buffer is held (only while the connection is open).
     bool holdsReadBuffer() const { return static_cast<bool>(_readBuffer); }
     std::size_t getBufferedBytes() const { return _messageBuffer.size(); }

@@ -42,9 +42,14 @@ Vorn::Scene decode(const std::vector<unsigned char>& bytes)
     return scene;
 }
 
-// A bound unit on configuration 1 (its 930 default presets made on the first binding).
+// A bound unit on configuration 1 (its 930 default presets made on the first binding), an
+// autosave past since the binding.
 struct Bound : ::testing::Test {
-    Bound() { unit.selectConfiguration(1); }
+    Bound()
+    {
+        unit.selectConfiguration(1);
+        unit.store().onTimeout();
+    }
     Vorn::ZynObject& scenes() { return unit.object("ScenePresets"); }
     Vorn::ZynObject& mono1() { return unit.object("Mono_Strip_1"); }
     double busy() { return unit.get(unit.node(), "DeviceBusy"); }
@@ -114,7 +119,10 @@ TEST(PresetStore, FirstBindOnAnEmptyStoreCreatesTheDefaultPresets)
     unit.selectConfiguration(4);
     EXPECT_EQ(before, unit.block(sceneName(4, 2, 2)));
     // Configuration 3's presets and settings; the previous generations of the node settings
-    // and of both configurations' settings.
+    // (made by the autosave once the configuration has stayed its period) and of both
+    // configurations' settings.
+    store.onTimeout();
+    store.onTimeout();
     EXPECT_EQ(932u + 931u + 3u, unit.blockCount());
 }
 
@@ -528,4 +536,60 @@ TEST_F(Bound, TheDefaultCheckFillsAGapInTheSessionItChecks)
     EXPECT_EQ(current7, unit.block(sceneName(1, 1, 7)));
     EXPECT_EQ(1.0, unit.get(unit.store(), "CurrentSessionPreset"));
     EXPECT_EQ(0.0, busy());
+}
+
+// Switching between configurations stores the current settings on the way out and in, and
+// the node settings (which name the configuration) at the autosave once the configuration has
+// stayed its period: settings stored as they are already write nothing, so that switches back
+// and forth wear the flash only by what changed, and the node settings once after the last.
+TEST_F(Bound, SwitchesWriteOnlyTheSettingsThatChanged)
+{
+    struct Writes : Vorn::StorageListener {
+        void onBlockWrite(const std::string& name) override { names.push_back("write " + name); }
+        void onBlockRename(const std::string& from, const std::string&) override { names.push_back("rename " + from); }
+        void onBlockDelete(const std::string& name) override { names.push_back("delete " + name); }
+        std::string seen() const
+        {
+            std::ostringstream text;
+            for (const std::string& name : names)
+                text << name << "\n";
+            return text.str();
+        }
+        std::vector<std::string> names;
+    } writes;
+    PresetStorage& store = unit.store();
+    unit.selectConfiguration(2);
+    store.onTimeout();
+    unit.selectConfiguration(1);
+    store.onTimeout();
+    unit.configStore->addListener(&writes);
+    for (int i = 0; i < 5; ++i) {
+        unit.selectConfiguration(2);
+        unit.selectConfiguration(1);
+    }
+    EXPECT_TRUE(writes.names.empty()) << writes.seen();
+    // Back on configuration 1: the node settings are as stored.
+    store.onTimeout();
+    EXPECT_TRUE(writes.names.empty()) << writes.seen();
+
+    // On configuration 2, the autosave stores the node settings once, when the configuration
+    // has stayed a period; a change before the switch back rotates the current settings of
+    // configuration 2 once.
+    unit.selectConfiguration(2);
+    store.onTimeout();
+    EXPECT_TRUE(writes.names.empty()) << writes.seen();
+    store.onTimeout();
+    store.onTimeout();
+    unit.set(unit.object("FrameDelay"), "Delay", 12);
+    unit.selectConfiguration(1);
+    unit.configStore->removeListener(&writes);
+    const std::string node = prefix + "Current.settings";
+    const std::string current = prefix + "Config_2/Current.preset";
+    EXPECT_EQ((std::vector<std::string> { "write " + node + ".new", "delete " + prefix + "Current.prev",
+                                          "rename " + node, "rename " + node + ".new", "write " + current + ".new",
+                                          "delete " + prefix + "Config_2/Current.old", "rename " + current,
+                                          "rename " + current + ".new" }),
+              writes.names)
+        << writes.seen();
+    EXPECT_EQ(2.0, decode(unit.block(node)).at(Vorn::LocalSVAddress(0, 0, 2)).get<unsigned int>());
 }

@@ -81,14 +81,14 @@ TEST(Turns, ANewcomerStartsEvenAndADebtIsKept)
     EXPECT_NE(next.end(), std::find(next.begin(), next.end(), 200));
     turns.takeAll();
 
-    // Sender 3's one work took 1000; sender 4 then waits with 20 works of 10: all of them go
-    // before sender 3's next.
+    // Sender 3's one work took 1000; sender 4 then waits with 20 works of 10, and sender 3
+    // comes back: all of sender 4's go before sender 3's next.
     turns.push(3, 300, 0, false);
     turns.take();
     turns.charge(1000);
-    turns.push(3, 301, 0, false);
     for (int i = 0; i < 20; ++i)
         turns.push(4, 400 + i, 0, false);
+    turns.push(3, 301, 0, false);
     const std::vector<int> order = drain(turns, [](int) { return 10; });
     EXPECT_EQ(301, order.back());
 }
@@ -124,9 +124,12 @@ TEST(Turns, BoundedSendersGiveWayByTheirBytes)
 
 namespace {
 
-// A simulated main thread (time in microseconds) fed by senders of kinds:
-//  - users: one short request (200), the next one a round trip after its answer;
-//  - a pipelining peer: requests of 40,000 each, always more waiting than are taken;
+// A simulated main thread (time in microseconds) fed by senders of kinds, their lanes and
+// classes as the unit gives them:
+//  - users: one short request (200), the next one a round trip after its answer; those on a
+//    standing session, and newcomers by datagrams;
+//  - a pipelining standing session: requests of 40,000 each, always more waiting than are
+//    taken;
 //  - a datagram flooder: datagrams of 40,000 of work and 60,000 bytes, 100 a second;
 //  - a spoofing flooder: short datagrams from a new address each, 20,000 a second.
 // The unit's own work: a tick of 500 every 200,000.
@@ -156,38 +159,42 @@ struct Simulation {
         int pipelined = 0;
         worst.assign(static_cast<std::size_t>(users), 0);
         answered.assign(static_cast<std::size_t>(users), 0);
-        auto post = [&](Lane lane, Work work, std::size_t bytes, bool bounded) {
+        auto post = [&](Lane lane, Work work, std::size_t bytes, bool bounded, Vorn::TurnClass turnClass) {
             store.push_back(work);
             const int id = static_cast<int>(store.size() - 1);
-            for (int gone : turns.push(lane, id, bytes, bounded))
+            for (int gone : turns.push(lane, id, bytes, bounded, turnClass))
                 if (store[static_cast<std::size_t>(gone)].kind == USER)
                     userWaiting[static_cast<std::size_t>(store[static_cast<std::size_t>(gone)].user)] = false;
         };
         while (now < until) {
             // Everything that arrives by now.
             while (nextTick <= now) {
-                post(Turns<int>::OWN, { TICK, 0, 500, nextTick }, 0, false);
+                post(Turns<int>::OWN, { TICK, 0, 500, nextTick }, 0, false, Vorn::TurnClass::UNIT);
                 nextTick += 200000;
             }
             for (int u = 0; u < users; ++u)
                 if (!userWaiting[static_cast<std::size_t>(u)] && userNext[static_cast<std::size_t>(u)] <= now) {
                     // Users alternate between a connection and datagrams.
                     const bool datagram = u % 2 == 1;
-                    post(datagram ? (Lane { 1 } << 63 | static_cast<Lane>(u)) : static_cast<Lane>(1000 + u),
-                         { USER, u, 200, now }, 60, datagram);
+                    post(datagram ? Vorn::DispatcherBase::newcomerLane(0x7F000000u + static_cast<Lane>(u))
+                                  : static_cast<Lane>(1000 + u),
+                         { USER, u, 200, now }, 60, datagram,
+                         datagram ? Vorn::TurnClass::NEWCOMER : Vorn::TurnClass::STANDING);
                     userWaiting[static_cast<std::size_t>(u)] = true;
                 }
             if (pipeline)
                 while (pipelined < 64) {
-                    post(7, { PIPELINE, 0, 40000, now }, 60000, false);
+                    post(7, { PIPELINE, 0, 40000, now }, 60000, false, Vorn::TurnClass::STANDING);
                     ++pipelined;
                 }
             while (flood && nextFlood <= now) {
-                post(Lane { 1 } << 63 | 0xBAD, { FLOOD, 0, 40000, nextFlood }, 60000, true);
+                post(Vorn::DispatcherBase::newcomerLane(0xBAD), { FLOOD, 0, 40000, nextFlood }, 60000, true,
+                     Vorn::TurnClass::NEWCOMER);
                 nextFlood += 10000;
             }
             while (spoof && nextSpoof <= now) {
-                post(Lane { 1 } << 63 | (0x10000000u + spoofAddress++), { SPOOF, 0, 30, nextSpoof }, 40, true);
+                post(Vorn::DispatcherBase::newcomerLane(0x10000000u + spoofAddress++), { SPOOF, 0, 30, nextSpoof },
+                     40, true, Vorn::TurnClass::NEWCOMER);
                 nextSpoof += 50;
             }
             if (turns.empty()) {
@@ -222,27 +229,200 @@ struct Simulation {
 // Beside each family of attackers and all together, every user is answered again and again,
 // each request within 100 ms beside one flood (one work of each other sender waiting, at
 // most), and within 250 ms beside all at once (a big work of each flooder, and one small
-// work of each spoofed address that came before the request).
+// work of each spoofed address that came before the request). Newcomers (the users by
+// datagram) beside newcomers' floods of both kinds at once, while a standing session keeps the
+// thread busy, share a quarter of the thread with the floods: they wait for what waits in
+// their lane (within its bound of bytes) and are still answered, within 4 s.
 TEST(Turns, UsersAreAnsweredBesideEachFlood)
 {
     struct Case {
         const char* name;
         bool pipeline, flood, spoof;
-        std::int64_t bound;
+        std::int64_t bound, newcomerBound;
+        long answered, newcomerAnswered;
     };
-    for (const Case& c : { Case { "pipelining peer", true, false, false, 100000 },
-                           Case { "datagram flood", false, true, false, 100000 },
-                           Case { "spoofed addresses", false, false, true, 100000 },
-                           Case { "all at once", true, true, true, 250000 } })
+    for (const Case& c : { Case { "pipelining peer", true, false, false, 100000, 100000, 20, 20 },
+                           Case { "datagram flood", false, true, false, 100000, 100000, 20, 20 },
+                           Case { "spoofed addresses", false, false, true, 100000, 100000, 20, 20 },
+                           Case { "all at once", true, true, true, 250000, 4000000, 20, 1 } })
         for (unsigned seed = 1; seed <= 5; ++seed) {
             Simulation simulation(seed);
             simulation.run(5000000, c.pipeline, c.flood, c.spoof, 6);
             for (std::size_t u = 0; u < simulation.worst.size(); ++u) {
-                EXPECT_LE(simulation.worst[u], c.bound) << c.name << ", seed " << seed << ", user " << u;
-                EXPECT_GE(simulation.answered[u], 20) << c.name << ", seed " << seed << ", user " << u;
+                const bool newcomer = u % 2 == 1;
+                EXPECT_LE(simulation.worst[u], newcomer ? c.newcomerBound : c.bound)
+                    << c.name << ", seed " << seed << ", user " << u;
+                EXPECT_GE(simulation.answered[u], newcomer ? c.newcomerAnswered : c.answered)
+                    << c.name << ", seed " << seed << ", user " << u;
             }
             EXPECT_LE(simulation.turns.lanesKnown(), 4096u + 16u) << c.name;
         }
+}
+
+namespace {
+
+// A simulated main thread (time in microseconds) beside floods of newcomers whose every
+// identity costs them nothing, their lanes named as the unit names them
+// (DispatcherBase::newcomerLane):
+//  - switch pairs: every 100,000 a datagram pair from a new address, a configuration switch
+//    of 300,000 to 2,300,000 then a short get;
+//  - new sessions: 60 a second, each a new connection bringing one big request of 50,000 to
+//    200,000 before its handshake is some seconds old;
+// beside the unit's own work (a tick of 500 every 200,000, a keep-alive of 100 every 50,000)
+// and a standing session whose get (200) follows its last answer by 1,000 to 3,000.
+// Counted for the unit's own work and the standing session: the longest wait, in time and in
+// newcomers' works taken meanwhile.
+struct NewcomerFloods {
+    explicit NewcomerFloods(unsigned seed)
+        : random(seed)
+        , turns({ Vorn::DispatcherBase::SENDER_WEIGHT, Vorn::DispatcherBase::OFFERED_WEIGHT, 4096 })
+    {
+    }
+
+    enum Kind { OWN, STANDING, SWITCH, PAIR_GET, BIG };
+    struct Work {
+        Kind kind;
+        std::int64_t cost;
+        std::int64_t posted;
+        long takenBefore; // newcomers' works taken when it was posted
+    };
+    struct Waits {
+        std::int64_t time = 0;
+        long turns = 0;
+        long count = 0;
+    };
+
+    void run(std::int64_t until, bool pairs, bool sessions)
+    {
+        std::uniform_int_distribution<std::int64_t> switchCost(300000, 2300000), bigCost(50000, 200000),
+            think(1000, 3000);
+        std::int64_t nextTick = 0, nextKeepAlive = 0, nextPair = 0, nextSession = 0, standingNext = 0;
+        bool standingWaiting = false;
+        std::uint64_t address = 0x0A000000, connection = 1;
+        auto post = [&](Lane lane, Kind kind, std::int64_t cost, std::size_t bytes, bool bounded,
+                        Vorn::TurnClass turnClass) {
+            store.push_back({ kind, cost, now, newcomersTaken });
+            const int id = static_cast<int>(store.size() - 1);
+            for (int gone : turns.push(lane, id, bytes, bounded, turnClass))
+                ++dropped[store[static_cast<std::size_t>(gone)].kind];
+        };
+        while (now < until) {
+            for (; nextTick <= now; nextTick += 200000)
+                post(Turns<int>::OWN, OWN, 500, 0, false, Vorn::TurnClass::UNIT);
+            for (; nextKeepAlive <= now; nextKeepAlive += 50000)
+                post(Turns<int>::OWN, OWN, 100, 0, false, Vorn::TurnClass::UNIT);
+            if (!standingWaiting && standingNext <= now) {
+                post(7000, STANDING, 200, 60, false, Vorn::TurnClass::STANDING);
+                standingWaiting = true;
+            }
+            for (; pairs && nextPair <= now; nextPair += 100000) {
+                const Lane lane = Vorn::DispatcherBase::newcomerLane(address++);
+                post(lane, SWITCH, switchCost(random), 40, true, Vorn::TurnClass::NEWCOMER);
+                post(lane, PAIR_GET, 200, 40, true, Vorn::TurnClass::NEWCOMER);
+            }
+            for (; sessions && nextSession <= now; nextSession += 1000000 / 60)
+                post(Vorn::DispatcherBase::newcomerLane(connection++), BIG, bigCost(random), 60000, false,
+                     Vorn::TurnClass::NEWCOMER);
+            if (turns.empty()) {
+                now += 50;
+                continue;
+            }
+            const Work work = store[static_cast<std::size_t>(turns.take())];
+            const long others = newcomersTaken - work.takenBefore;
+            if (work.kind != OWN && work.kind != STANDING)
+                ++newcomersTaken;
+            now += work.cost;
+            turns.charge(work.cost);
+            ++done[work.kind];
+            if (work.kind == OWN || work.kind == STANDING) {
+                Waits& waits = work.kind == OWN ? own : standing;
+                waits.time = std::max(waits.time, now - work.cost - work.posted);
+                waits.turns = std::max(waits.turns, others);
+                ++waits.count;
+            }
+            if (work.kind == STANDING) {
+                standingWaiting = false;
+                standingNext = now + think(random);
+            }
+            if (work.kind != OWN && work.kind != STANDING)
+                newcomerTime += work.cost;
+        }
+    }
+
+    std::mt19937 random;
+    Turns<int> turns;
+    std::vector<Work> store;
+    std::int64_t now = 0;
+    long newcomersTaken = 0;
+    Waits own, standing;
+    std::int64_t newcomerTime = 0;
+    std::map<int, long> done, dropped;
+};
+
+} // namespace
+
+// Beside each flood of newcomers and both at once, over many seeds: the unit's own work waits
+// for the newcomer's work running when it came and for no other; a standing session's get
+// waits for that and at most one further newcomer's work, however many newcomers come.
+TEST(Turns, TheUnitsOwnWorkAndStandingSessionsGoBeforeNewcomers)
+{
+    struct Case {
+        const char* name;
+        bool pairs, sessions;
+    };
+    for (const Case& c : { Case { "switch pairs from new addresses", true, false },
+                           Case { "new sessions with big requests", false, true },
+                           Case { "both", true, true } })
+        for (unsigned seed = 1; seed <= 20; ++seed) {
+            NewcomerFloods floods(seed);
+            floods.run(60000000, c.pairs, c.sessions);
+            const std::string at = std::string(c.name) + ", seed " + std::to_string(seed);
+            // The longest work is a switch of 2.3 s; a big request takes 0.2 s.
+            const std::int64_t longest = c.pairs ? 2300000 : 200000;
+            EXPECT_LE(floods.own.turns, 1) << at;
+            EXPECT_LE(floods.own.time, longest + 100000) << at;
+            EXPECT_LE(floods.standing.turns, 2) << at;
+            EXPECT_LE(floods.standing.time, 2 * longest + 100000) << at;
+            EXPECT_GE(floods.standing.count, 20) << at;
+            EXPECT_GE(floods.own.count, 1400) << at;
+            // The thread is never idle beside these floods: newcomers have most of it, as
+            // the standing session asks for little.
+            EXPECT_GE(floods.newcomerTime, floods.now / 2) << at;
+            EXPECT_LE(floods.turns.lanesKnown(), 4096u + 16u) << at;
+        }
+}
+
+// Newcomers share a bounded part of the thread while standing senders wait, however many
+// lanes they fill: a standing pipelining session beside new sessions' big requests has about
+// three quarters of the thread; the unit's own work goes before both.
+TEST(Turns, NewcomersTogetherHaveAQuarterBesideStandingSenders)
+{
+    Turns<int> turns({ 1 << 20, 1 << 24, 64 });
+    // A standing session always waiting with works of 10; newcomers in many lanes with works
+    // of 10, new lanes all the time.
+    std::int64_t standing = 0, newcomers = 0;
+    int lane = 100;
+    for (int i = 0; i < 20; ++i)
+        turns.push(1, 1, 0, false, Vorn::TurnClass::STANDING);
+    for (int round = 0; round < 4000; ++round) {
+        turns.push(static_cast<Lane>(lane++), 2, 0, false, Vorn::TurnClass::NEWCOMER);
+        const int work = turns.take();
+        turns.charge(10);
+        (work == 1 ? standing : newcomers) += 10;
+        if (work == 1)
+            turns.push(1, 1, 0, false, Vorn::TurnClass::STANDING);
+    }
+    EXPECT_NEAR(0.25, static_cast<double>(newcomers) / static_cast<double>(standing + newcomers), 0.01);
+
+    // The unit's own work goes first, whatever waits and whatever it used.
+    Turns<int> order(limits());
+    order.push(Turns<int>::OWN, 0, 0, false, Vorn::TurnClass::UNIT);
+    order.take();
+    order.charge(100000);
+    order.push(4, 40, 0, false, Vorn::TurnClass::STANDING);
+    order.push(5, 50, 0, false, Vorn::TurnClass::NEWCOMER);
+    order.push(Turns<int>::OWN, 1, 0, false, Vorn::TurnClass::UNIT);
+    EXPECT_EQ((std::vector<int> { 1, 40, 50 }), drain(order, [](int) { return 5; }));
 }
 
 // The dispatcher runs the turns: a sender that posted a hundred handlers before another's

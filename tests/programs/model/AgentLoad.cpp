@@ -140,6 +140,14 @@ LoadResult runSubscriptionLoad(Peer& setter, const LoadTarget& target, int peerC
             entries.add(SubscriptionInfo(svs[k], ZynbusAddressImpl(node, 1, 0), static_cast<unsigned short>(k + 1), 0));
         listener.peer->send(
             MultiSVSubscribe(ZynbusAddressImpl(node), listener.peer->at(target.vd, target.object), entries));
+        // A new session's messages are a newcomer's: the setter's sets, a standing session's,
+        // may be taken before them. A get answered after the subscription shows it taken.
+        listener.peer->send(
+            MultiSVGet(ZynbusAddressImpl(node), listener.peer->at(target.vd, target.object), agentpeer::ids({ svs[0] })));
+        if (listener.peer->next(MSG_MULTI_SV_GET, std::chrono::seconds(60)).empty()) {
+            result.failure = "peer " + std::to_string(node) + ": its subscription was not taken";
+            return result;
+        }
         listener.heard.assign(svs.size(), -1);
         listeners.push_back(std::move(listener));
     }

@@ -1,0 +1,293 @@
+// A running `model` beside floods of newcomers, senders whose every identity costs them
+// nothing: datagram pairs (a configuration set, then a get) each from a new source address,
+// and new peers that each open a session and send one big request. A standing session's get,
+// a console greeting and a UDP console login keep coming promptly during the flood and right
+// after it, and the switches the pairs make write little to the unit's flash.
+#include "tests/framework/console/Peer.h"
+#include "network/transport/Node.h"
+#include "tests/programs/model/HostilePeers.h"
+
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+
+using consoletest::TcpPeer;
+using consoletest::UdpPeer;
+
+namespace {
+
+const unsigned short CONFIGURATION = 2;
+const char* const LOGIN = "connect quelvorptanik quelvorptanik\n";
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> of)
+{
+    if (of.empty())
+        return 1e9;
+    std::sort(of.begin(), of.end());
+    return of[of.size() / 2];
+}
+
+double worst(const std::vector<double>& of)
+{
+    return of.empty() ? 1e9 : *std::max_element(of.begin(), of.end());
+}
+
+// What the unit's process has written to storage so far (bytes).
+long long writtenBytes(int pid)
+{
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "write_bytes:")
+            return value;
+    return -1;
+}
+
+bytes getOf(unsigned short from, const ZynbusAddressImpl& node, unsigned short count, unsigned short first)
+{
+    ValueList list;
+    for (unsigned short i = 0; i < count; ++i)
+        list.add(BaseValueGroup(static_cast<unsigned short>(first + i)));
+    return encodedOf(MultiSVGet(ZynbusAddressImpl(from), node, list));
+}
+
+struct Probes {
+    std::vector<double> gets, greetings, logins;
+    void print(const char* when) const
+    {
+        std::cout << when << ": gets median " << median(gets) << " s, worst " << worst(gets) << " s of "
+                  << gets.size() << "; greetings worst " << worst(greetings) << " s of " << greetings.size()
+                  << "; UDP logins worst " << worst(logins) << " s of " << logins.size() << std::endl;
+    }
+};
+
+} // namespace
+
+// `model` with its agent and a session that has stood for some seconds.
+struct ModelNewcomerFloodsTest : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(agentpeer::startWithAgent(unit)) << unit.output();
+        peer = std::make_unique<Peer>("127.0.0.5", 3);
+        ASSERT_TRUE(peer->ok) << peer->failure;
+        ASSERT_TRUE(answered(*peer));
+        // Standing: its handshake some seconds behind it (Node::STANDING_AFTER_MS).
+        std::this_thread::sleep_for(std::chrono::milliseconds(Node::STANDING_AFTER_MS + 500));
+        ASSERT_TRUE(answered(*peer));
+    }
+    void TearDown() override
+    {
+        unit.signal(SIGTERM);
+        unit.waitForExit();
+    }
+
+    double getTime()
+    {
+        const auto start = Clock::now();
+        peer->sendBytes(getOf(peer->node, peer->at(0, 0), 1, CONFIGURATION));
+        return peer->next(MSG_MULTI_SV_GET, std::chrono::seconds(120)).empty() ? 1e9 : secondsSince(start);
+    }
+
+    static double greetingTime()
+    {
+        const auto start = Clock::now();
+        try {
+            TcpPeer user(19272);
+            return user.read(16) == "Zynbus Console\r\n" ? secondsSince(start) : 1e9;
+        } catch (const std::exception&) {
+            return 1e9;
+        }
+    }
+
+    // A console user logging in by UDP, from an address of its own.
+    static double udpLoginTime(int user)
+    {
+        UdpPeer console("127.0.0." + std::to_string(40 + user % 40));
+        console.waitAtMost(std::chrono::seconds(30));
+        const auto start = Clock::now();
+        const std::string answer = console.exchange(19272, LOGIN);
+        return answer.find("logged in") != std::string::npos ? secondsSince(start) : 1e9;
+    }
+
+    // A get, a greeting and a login in turn, a few a second, while `more` says so.
+    Probes probe(const std::function<bool()>& more)
+    {
+        Probes probes;
+        for (int i = 0; more(); ++i) {
+            peer->keepAlive();
+            probes.gets.push_back(getTime());
+            probes.greetings.push_back(greetingTime());
+            probes.logins.push_back(udpLoginTime(i));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return probes;
+    }
+
+    // Right after a flood: the first get, greeting and login.
+    Probes afterwards()
+    {
+        Probes probes;
+        peer->keepAlive();
+        probes.gets.push_back(getTime());
+        probes.greetings.push_back(greetingTime());
+        probes.logins.push_back(udpLoginTime(39));
+        probes.print("after the flood");
+        return probes;
+    }
+
+    // How long a lone switch of the configuration takes on this build and host (the worst of
+    // two, each marked by a get sent right after it): the work a standing session may find
+    // running when its get comes. Every configuration is visited first: the first visit of
+    // each makes and stores its default presets, once in the unit's life.
+    double switchTime()
+    {
+        double longest = 0;
+        const unsigned int visits[] = { 1, 2, 3, 4, 5, 6, 4, 5 };
+        for (std::size_t i = 0; i < 8; ++i) {
+            const unsigned int value = visits[i];
+            ValueList set;
+            set.add(SVInfo<unsigned int>(CONFIGURATION, DT_ULONG, value));
+            bytes write = encodedOf(MultiSVSet(ZynbusAddressImpl(peer->node), peer->at(0, 0), set));
+            const bytes get = getOf(peer->node, peer->at(0, 0), 1, CONFIGURATION);
+            write.insert(write.end(), get.begin(), get.end());
+            const auto start = Clock::now();
+            peer->sendBytes(write);
+            const double took = peer->next(MSG_MULTI_SV_GET, std::chrono::seconds(120)).empty() ? 1e9 : secondsSince(start);
+            if (i >= 6)
+                longest = std::max(longest, took);
+        }
+        std::cout << "a lone switch takes " << longest << " s" << std::endl;
+        return longest;
+    }
+
+    // Beside the flood, a standing session's get waits for the work running when it comes
+    // (`running`, a switch or a big request on this build and host) and the unit's own work:
+    // within 2 s beside such work of 0.5 s; a greeting needs no work of the main thread. A UDP
+    // console login is a newcomer's line: in the consoles' own lanes, it waits for the work of
+    // the newcomers' lanes ahead of it, within their share, and is answered.
+    void expectPrompt(const Probes& during, const Probes& after, double running)
+    {
+        const double bound = std::max(2.0, 2 * running + 0.5);
+        EXPECT_LE(median(during.gets), std::max(0.5, running + 0.25));
+        EXPECT_LE(worst(during.gets), bound);
+        EXPECT_LE(worst(during.greetings), 2.0);
+        EXPECT_LE(worst(during.logins), 30.0);
+        EXPECT_LE(worst(after.gets), bound);
+        EXPECT_LE(worst(after.greetings), 2.0);
+        EXPECT_LE(worst(after.logins), 30.0);
+    }
+
+    ModelProcess unit;
+    std::unique_ptr<Peer> peer;
+};
+
+// Ten pairs a second, each from a new source address: a configuration set (2 to 6, then 1,
+// over and over) and a get of the configuration. The switches the sets make write only what
+// changed: beside the flood the unit writes under 1 MB (it wrote about 1 MB a switch).
+TEST_F(ModelNewcomerFloodsTest, PairsFromNewAddressesLeaveStandingSendersTheirTurns)
+{
+    const double running = switchTime();
+    const long long writtenBefore = writtenBytes(unit.processId());
+    ASSERT_GE(writtenBefore, 0);
+    const ZynbusAddressImpl node = peer->at(0, 0);
+    boost::asio::io_context io;
+    std::atomic<bool> flooding { true };
+    std::atomic<long> pairs { 0 };
+    std::thread flood([&] {
+        auto next = Clock::now();
+        for (unsigned int i = 0; flooding; ++i) {
+            const std::string from = "127.9." + std::to_string(1 + i / 250 % 250) + "." + std::to_string(1 + i % 250);
+            try {
+                auto sender = udpAt(io, from);
+                const unsigned short forged = static_cast<unsigned short>(200 + i % 5000);
+                ValueList set;
+                set.add(SVInfo<unsigned int>(CONFIGURATION, DT_ULONG, 1 + (i + 1) % 6));
+                const bytes first = encodedOf(MultiSVSet(ZynbusAddressImpl(forged), node, set));
+                const bytes second = getOf(forged, node, 1, CONFIGURATION);
+                boost::system::error_code ignored;
+                sender->send_to(boost::asio::buffer(first), udp::endpoint(UNIT_ADDRESS, 3804), 0, ignored);
+                sender->send_to(boost::asio::buffer(second), udp::endpoint(UNIT_ADDRESS, 3804), 0, ignored);
+            } catch (const std::exception&) {
+            }
+            ++pairs;
+            next += std::chrono::milliseconds(100);
+            std::this_thread::sleep_until(next);
+        }
+    });
+    const auto start = Clock::now();
+    const Probes during = probe([&] { return secondsSince(start) < 12.0; });
+    flooding = false;
+    flood.join();
+    during.print(("beside " + std::to_string(pairs) + " pairs").c_str());
+    const Probes after = afterwards();
+    expectPrompt(during, after, running);
+
+    // What the switches wrote, a while after the flood (the unit still takes its pairs).
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const long long written = writtenBytes(unit.processId()) - writtenBefore;
+    std::cout << "the unit wrote " << written << " bytes" << std::endl;
+    EXPECT_LE(written, 1024 * 1024);
+}
+
+// New peers, twenty a second, each opening a session and sending one get of 30,000 state
+// variables the node does not have (60 kB, long to answer) before its session stands.
+TEST_F(ModelNewcomerFloodsTest, NewSessionsWithBigRequestsLeaveStandingSendersTheirTurns)
+{
+    // A big request alone (its answer, none, is marked by a get after it), the worst of two.
+    double big = 0;
+    for (int i = 0; i < 2; ++i) {
+        const auto sent = Clock::now();
+        bytes write = getOf(peer->node, peer->at(0, 0), 30000, 1000);
+        const bytes get = getOf(peer->node, peer->at(0, 0), 1, CONFIGURATION);
+        write.insert(write.end(), get.begin(), get.end());
+        peer->sendBytes(write);
+        big = std::max(big, peer->next(MSG_MULTI_SV_GET, std::chrono::seconds(60)).empty() ? 1e9 : secondsSince(sent));
+    }
+    std::cout << "a big request takes " << big << " s" << std::endl;
+    std::atomic<bool> flooding { true };
+    std::atomic<long> opened { 0 };
+    std::vector<std::thread> openers;
+    for (int t = 0; t < 4; ++t)
+        openers.emplace_back([&, t] {
+            std::vector<std::unique_ptr<Peer>> peers;
+            auto next = Clock::now();
+            for (int i = 0; flooding; ++i) {
+                const int n = i * 4 + t;
+                auto newcomer = std::make_unique<Peer>("127.8." + std::to_string(1 + n / 250 % 250) + "." +
+                                                           std::to_string(1 + n % 250),
+                                                       static_cast<unsigned short>(1000 + n % 20000));
+                if (newcomer->ok) {
+                    try {
+                        newcomer->sendBytes(getOf(newcomer->node, newcomer->at(0, 0), 30000, 1000));
+                        ++opened;
+                        peers.push_back(std::move(newcomer));
+                    } catch (const std::exception&) {
+                    }
+                }
+                // The unit keeps a bounded number of connections: the oldest go.
+                if (peers.size() > 24)
+                    peers.erase(peers.begin());
+                next += std::chrono::milliseconds(200);
+                std::this_thread::sleep_until(next);
+            }
+        });
+    while (opened < 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto start = Clock::now();
+    const Probes during = probe([&] { return secondsSince(start) < 12.0; });
+    flooding = false;
+    for (auto& opener : openers)
+        opener.join();
+    during.print(("beside " + std::to_string(opened) + " new sessions").c_str());
+    const Probes after = afterwards();
+    expectPrompt(during, after, big);
+}
