@@ -59,12 +59,12 @@ public:
     static constexpr unsigned int kOutsiderShare = kCapacity / 4;
     // Outsiders' entries reach the flash 30 at once (a peer exploring the unit makes a few
     // dozen), then one a second: an entry costs the flash some 40 kB of page writes, so a
-    // minute of a flood writes some 4 MB. A peer's switches and network changes 10 at once of
-    // each id, then 10 a minute.
+    // minute of a flood writes some 4 MB. A peer's switches and network changes 4 at once of
+    // each id, then one a minute: a peer switching without end writes some 80 kB a minute.
     static constexpr unsigned int kOutsiderBurst = 30;
     static constexpr std::chrono::seconds kOutsiderRefill { 1 };
-    static constexpr unsigned int kPeerBurst = 10;
-    static constexpr std::chrono::seconds kPeerRefill { 6 };
+    static constexpr unsigned int kPeerBurst = 4;
+    static constexpr std::chrono::seconds kPeerRefill { 60 };
     static const char* const strEVENTLOG_LAST_EVENT; // "EventLogLastEventNumber"
 
     explicit ZynEventLog(Vorn::DataBlockProvider& store);
