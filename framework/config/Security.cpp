@@ -245,6 +245,9 @@ bool SecurityManager::setBuiltinLogin(const ZynString& name, const ZynString& pa
 
 void SecurityManager::onProviderWrite() { reloadLoginSetting(); }
 
+// A login changed inside a transaction that was rolled back is no longer the stored one.
+void SecurityManager::onProviderRollback() { reloadLoginSetting(); }
+
 void SecurityManager::onBlockWrite(const std::string& name)
 {
     if (name == LOGIN_SETTING)

@@ -113,6 +113,7 @@ public:
     static std::string makeLoginSetting(const ZynString& name, const ZynString& password);
 
     void onProviderWrite() override;
+    void onProviderRollback() override;
     void onBlockWrite(const std::string& name) override;
     void onBlockRename(const std::string& from, const std::string& to) override;
     void onBlockDelete(const std::string& name) override;

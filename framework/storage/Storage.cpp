@@ -34,6 +34,7 @@ void tellFromDestructor(Tell tell)
 
 StorageListener::~StorageListener() = default;
 void StorageListener::onProviderWrite() {}
+void StorageListener::onProviderRollback() {}
 void StorageListener::onBlockWrite(const std::string&) {}
 void StorageListener::onBlockRename(const std::string&, const std::string&) {}
 void StorageListener::onBlockDelete(const std::string&) {}
@@ -310,6 +311,11 @@ void DataBlockProvider::tellListeners(Call call)
 void DataBlockProvider::fireProviderWrite()
 {
     tellListeners([](StorageListener* l) { l->onProviderWrite(); });
+}
+
+void DataBlockProvider::fireProviderRollback()
+{
+    tellListeners([](StorageListener* l) { l->onProviderRollback(); });
 }
 
 void DataBlockProvider::fireBlockWrite(const std::string& name)

@@ -27,8 +27,11 @@ namespace Vorn {
 class StorageListener {
 public:
     virtual ~StorageListener();
-    // The whole store was replaced.
+    // The whole store was replaced (an upload of it was stored).
     virtual void onProviderWrite();
+    // A transaction of the store was rolled back: the writes, renames and deletes told inside
+    // it did not last, and the store is as it was before it began.
+    virtual void onProviderRollback();
     virtual void onBlockWrite(const std::string& name);
     virtual void onBlockRename(const std::string& from, const std::string& to);
     virtual void onBlockDelete(const std::string& name);
@@ -155,6 +158,7 @@ public:
     void removeListener(StorageListener* listener);
 
     void fireProviderWrite();
+    void fireProviderRollback();
     void fireBlockWrite(const std::string& name);
     void fireBlockRename(const std::string& from, const std::string& to);
     void fireBlockDelete(const std::string& name);

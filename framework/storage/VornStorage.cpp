@@ -303,7 +303,7 @@ bool SQLiteDataBlockProvider::endTransaction(bool commit)
     // A failed COMMIT may leave the transaction open.
     if (!sqlite3_get_autocommit(db_.handle()))
         db_.exec("ROLLBACK", message);
-    fireProviderWrite();
+    fireProviderRollback();
     return false;
 }
 

@@ -104,8 +104,9 @@ public:
     bool readWholeBlock(const std::string& name, std::vector<unsigned char>& bytes) override;
     bool writeWholeBlock(const std::string& name, const std::vector<unsigned char>& bytes) override;
     // BEGIN IMMEDIATE / COMMIT / ROLLBACK on the connection, counted for nesting. A
-    // rollback tells the listeners onProviderWrite: what they were told inside the
-    // transaction did not last.
+    // rollback (a failed COMMIT included) tells the listeners onProviderRollback: what they
+    // were told inside the transaction did not last. An upload of the whole database is
+    // refused while a transaction is open.
     bool beginTransaction() override;
     bool commitTransaction() override;
     void rollbackTransaction() override;

@@ -59,9 +59,10 @@ constexpr unsigned int CONNECT_MS = 5000;
 constexpr unsigned int FIRST_MESSAGE_MS = 60000;
 // A connection accepted on port 3804 whose peer has not identified itself (its DiscoInfo
 // has not been taken) this long after it was accepted is closed, whatever it sent; the check
-// runs with the one above, so it goes within 75 s. While every connection place is taken,
-// the oldest such connection makes way for a new one; an identified peer is never closed for
-// either.
+// runs with the one above, so it goes within 75 s. A connection this unit opened whose peer
+// has not named its node on it this long after it was begun goes the same way, with the node.
+// While every connection place is taken, the oldest accepted connection whose peer has not
+// identified itself makes way for a new one; an identified peer is never closed for either.
 constexpr unsigned int IDENTIFY_MS = 60000;
 // Peer nodes in the table. A new peer takes the place of the oldest node whose peer has
 // departed (no connection, no session); while every node is in use, it is refused.

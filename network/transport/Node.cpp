@@ -418,6 +418,10 @@ void Node::onTimeout(const Timer& timer)
         // A wait shortened by a change of period repeats at the period itself.
         if (_keepAliveArmedMs != _keepAlivePeriod)
             armKeepAlive(_keepAlivePeriod);
+        // Without an open connection a keep-alive is not kept for the next one, which opens
+        // with its own handshake.
+        if (!_connected || !_socket->isOpen())
+            return;
         sendDiscoInfo(true);
     } else if (&timer == &_connectTimer) {
         giveUpOpening();

@@ -310,6 +310,19 @@ void Nodes::closeSilentConnections()
         repeatedTrace(std::string(), "TCP connection closed: no DiscoInfo within %u s\n", bounds::IDENTIFY_MS / 1000);
         closeUnidentified(node);
     }
+    // Nor one the unit opened to an announcer whose peer never names its node on it: only the
+    // announcement put that node in the table, and it goes with the connection.
+    std::vector<Node*> unnamed;
+    for (Node* node : _nodes)
+        if (node->holdsOwnConnection() && !node->isNamed() && node->openingSince() <= identifyLimit)
+            unnamed.push_back(node);
+    for (Node* node : unnamed) {
+        repeatedTrace(std::string(), "TCP connection closed: no DiscoInfo within %u s\n", bounds::IDENTIFY_MS / 1000);
+        const unsigned short number = node->getNodeNumber();
+        closeUnidentified(node);
+        if (number != 0)
+            _handler.removingNode(number);
+    }
     sweepTakeBacks();
 }
 

@@ -113,7 +113,8 @@ private:
     // The accepted connection leaves the table's keeping (a node took it, or it is retired).
     void forgetAccepted(TcpSocket* socket);
     // Closes the accepted connections that have sent no complete message, or whose peer has
-    // not identified itself, in their time.
+    // not identified itself, and the unit's own connections whose peer has not named its node,
+    // in their time.
     void closeSilentConnections();
     // Closes the connection accepted longest ago whose peer has not identified itself, to make
     // way for a new one. False when there is none.

@@ -2,6 +2,7 @@
 #include "framework/config/Security.h"
 #include "framework/core/ZynMemoryStream.h"
 #include "framework/storage/Storage.h"
+#include "framework/storage/VornStorage.h"
 #include "tests/framework/objects/Fixture.h"
 #include "platform/core/Paths.h"
 #include "tests/support/TempRoot.h"
@@ -225,6 +226,26 @@ TEST(BuiltInLogin, TheSettingIsSeededFromTheDefaultAndChangesTakeEffectAtOnce)
     later.releaseLoginSetting();
     settings.setBlockFromString(SecurityManager::LOGIN_SETTING, SecurityManager::makeLoginSetting("gone", "x"));
     EXPECT_EQ(later.login("kept", "pw2").userId, ADMIN_USER);
+}
+
+// A login changed inside a transaction of the settings store that is rolled back does not
+// stay in force: the stored one is again.
+TEST(BuiltInLogin, ALoginChangeRolledBackWithItsTransactionLeavesTheStoredOneInForce)
+{
+    testsupport::TempRoot root;
+    root.write(SecurityManager::DEFAULT_LOGIN_FILE, SecurityManager::makeLoginSetting(ADMIN_NAME, ADMIN_PASSWORD));
+    root.prepare("/mnt/nandfs/usr/settings.db");
+    VornStorage::SQLiteDataBlockProvider settings("/mnt/nandfs/usr/settings.db");
+    SecurityManager security;
+    security.useLoginSetting(&settings);
+    {
+        BlockTransaction transaction(settings);
+        ASSERT_TRUE(security.setBuiltinLogin("chief", "n3w pass"));
+        EXPECT_EQ(security.login("chief", "n3w pass").userId, ADMIN_USER);
+    }
+    EXPECT_EQ(security.login(ADMIN_NAME, ADMIN_PASSWORD).userId, ADMIN_USER);
+    EXPECT_THROW(security.login("chief", "n3w pass"), UserNotFoundException);
+    security.releaseLoginSetting();
 }
 
 TEST(BuiltInLogin, DesignPermissionsNameUsersOfTheInstalledManager)

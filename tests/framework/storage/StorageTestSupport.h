@@ -14,6 +14,7 @@ public:
     std::vector<std::string> events;
 
     void onProviderWrite() override { events.push_back("provider"); }
+    void onProviderRollback() override { events.push_back("rollback"); }
     void onBlockWrite(const std::string& name) override { events.push_back("write " + name); }
     void onBlockRename(const std::string& from, const std::string& to) override
     {

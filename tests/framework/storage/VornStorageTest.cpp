@@ -474,7 +474,7 @@ TEST_F(VornStorageTest, TransactionsStoreAllOrNothingAndNest)
     EXPECT_EQ("a|X'41'\nb|X'4B'\n", rows());
 
     // Left without a commit, everything since the begin is undone, and the listeners hear
-    // that the store changed as a whole.
+    // that what they were told inside did not last: no upload replaced the store.
     store.addListener(&listener);
     {
         Vorn::BlockTransaction outer(store);
@@ -482,7 +482,23 @@ TEST_F(VornStorageTest, TransactionsStoreAllOrNothingAndNest)
         store.deleteDataBlock("a");
     }
     EXPECT_EQ("a|X'41'\nb|X'4B'\n", rows());
-    EXPECT_EQ("provider", listener.events.back());
+    EXPECT_THAT(listener.events, ElementsAre("write c", "delete a", "rollback"));
+
+    // An upload inside a transaction is refused (the live database is in use), whatever
+    // becomes of the transaction: only the rollback is told.
+    const std::string image = download(store);
+    listener.events.clear();
+    {
+        Vorn::BlockTransaction outer(store);
+        testing::internal::CaptureStderr();
+        std::unique_ptr<Vorn::DataBlock> up = upload(store, image);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(up);
+        EXPECT_TRUE(up->hasFailed());
+    }
+    EXPECT_THAT(listener.events, ElementsAre("rollback"));
+    EXPECT_EQ("a|X'41'\nb|X'4B'\n", rows());
+    listener.events.clear();
 
     // An inner rollback makes the outer commit fail and undo the whole.
     {

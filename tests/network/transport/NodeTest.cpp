@@ -4,9 +4,14 @@
 #include "network/transport/UnicastRedirection.h"
 #include "tests/network/transport/NetTest.h"
 
+#include <boost/asio/read.hpp>
+
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 using namespace zynbuslibrary;
+using boost::asio::ip::tcp;
 
 namespace {
 
@@ -56,6 +61,82 @@ TEST(NodeTest, AKeepAliveDueWithThePeriodUnknownStopsTheKeepAlivesForTheNextStar
     node.initialize(disco, 0x1111);
     node.startKeepAlives();
     EXPECT_TRUE(node.keepAlivesStarted());
+    node.stop(false);
+}
+
+// Counts the node's timer expiries: the test moves on once the one it waits for has come.
+class CountingNode : public Node {
+public:
+    using Node::Node;
+    int expiries = 0;
+    void onTimeout(const Timer& timer) override
+    {
+        ++expiries;
+        Node::onTimeout(timer);
+    }
+};
+
+// The next whole message on a connection the test holds, the node's service run meanwhile.
+bytes nextMessage(io_service& io, tcp::socket& socket)
+{
+    auto whole = [&] {
+        unsigned char head[6];
+        const ssize_t n = ::recv(socket.native_handle(), head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+        return n == 6 && socket.available() >= MessageHeader::getMessageLength(bytes(head, head + 6));
+    };
+    if (!nettest::runUntil(io, whole))
+        return bytes();
+    bytes head(6);
+    boost::asio::read(socket, boost::asio::buffer(head));
+    bytes message = head;
+    message.resize(MessageHeader::getMessageLength(head));
+    boost::asio::read(socket, boost::asio::buffer(message.data() + 6, message.size() - 6));
+    return message;
+}
+
+// Keep-alives fall due while the node has no connection: none waits for the next connection,
+// which opens with the handshake, as the first one did.
+TEST(NodeTest, KeepAlivesDueWithoutAConnectionAreNotKeptForTheNextOne)
+{
+    nettest::ManualTime time;
+    io_service io;
+    UdpSocket udp(io);
+    const NetworkInfo record(false, nettest::HOST, nettest::MASK, 0);
+    const BLOCK serial(std::vector<unsigned char>(16, 7));
+    const ZynbusAddressImpl host(0x0102);
+    UnicastRedirection redirection(udp, serial, host, record);
+    CountingNode node(io, redirection, host, record, serial);
+    const DiscoInfo disco(ZynbusAddressImpl(3), host, BLOCK(), NetworkInfo(false, MAC, 0x0A09000A, nettest::MASK, 0), 1000);
+    tcp::acceptor acceptor(io, tcp::endpoint(boost::asio::ip::make_address("10.9.0.10"), 3804));
+    node.initialize(disco, 0x1111);
+
+    auto connectAndGreet = [&](tcp::socket& peer) {
+        node.startSocket();
+        acceptor.accept(peer);
+        ASSERT_TRUE(nettest::runUntil(io, [&] { return node.isConnected(); }));
+        const bytes first = nextMessage(io, peer);
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(MessageHeader(first).getMessageId(), MSG_DISCO_INFO);
+        const bytes second = nextMessage(io, peer);
+        ASSERT_FALSE(second.empty());
+        EXPECT_EQ(MessageHeader(second).getMessageId(), MSG_HELLO) << "a keep-alive kept from before the connection";
+    };
+
+    {
+        tcp::socket first(io);
+        connectAndGreet(first);
+        ASSERT_TRUE(node.keepAlivesStarted());
+    }
+    ASSERT_TRUE(nettest::runUntil(io, [&] { return !node.isConnected(); }));
+    for (int i = 0; i < 5; ++i) {
+        const int before = node.expiries;
+        time.advance(1000);
+        ASSERT_TRUE(nettest::runUntil(io, [&] { return node.expiries > before; }));
+    }
+    EXPECT_EQ(node.getSocket()->getQueuedWrites(), 0u);
+
+    tcp::socket second(io);
+    connectAndGreet(second);
     node.stop(false);
 }
 

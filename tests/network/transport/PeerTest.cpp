@@ -599,6 +599,59 @@ TEST_F(PeerTest, ConnectionsWhosePeerNeverIdentifiesItselfAreClosedInTime)
               NodeSessionStateStarted::instance());
 }
 
+// A connection the unit opened to an announcer whose peer talks but never names its node with
+// a DiscoInfo on it is closed in its time, as an accepted one is, and the node the announcement
+// alone put in the table goes with it.
+TEST_F(PeerTest, AConnectionTheUnitOpenedWhosePeerNeverNamesItselfIsClosedInTime)
+{
+    nettest::ManualTime time;
+    start();
+    const char* address = "10.9.0.10";
+    tcp::acceptor acceptor(io, tcp::endpoint(boost::asio::ip::make_address(address), 3804));
+    Listener udp(address);
+    DiscoInfo announcement(ZynbusAddressImpl(10), ZynbusAddressImpl(UNIT), BLOCK(),
+                           NetworkInfo(false, MAC, boost::asio::ip::make_address_v4(address).to_uint(), nettest::MASK, 0),
+                           10000);
+    announcement.setInformationFlag(true);
+    udp.sendTo(encodedOf(announcement), nettest::HOST_IP);
+    tcp::socket opened(io);
+    acceptor.accept(opened);
+    EXPECT_EQ(MessageHeader(readMessage(opened)).getMessageId(), MSG_DISCO_INFO);
+    EXPECT_EQ(MessageHeader(readMessage(opened)).getMessageId(), MSG_HELLO);
+    Hello reply(ZynbusAddressImpl(10), ZynbusAddressImpl(UNIT), 0x4444, 0x012F);
+    reply.setInformationFlag(true);
+    boost::asio::write(opened, boost::asio::buffer(encodedOf(reply)));
+
+    // Signs of life by datagram, taken before the time moves on, keep the session from its
+    // peer's silence: the connection itself carries nothing more.
+    int signs = 0;
+    auto signOfLife = [&] {
+        udp.sendTo(encodedOf(AddressUsed(ZynbusAddressImpl(10), ZynbusAddressImpl(UNIT))), nettest::HOST_IP);
+        ++signs;
+        return eventually([&] { return recorder.count("address used 10") == signs; });
+    };
+    auto known = [&] { return onNetworkThread([&] { return impl->getNodes().getNode(ZynbusAddressImpl(10)) != nullptr; }); };
+    for (int elapsed = 0; elapsed < 60000; elapsed += 5000) {
+        ASSERT_TRUE(signOfLife());
+        ASSERT_TRUE(known()) << "closed before its time, at " << elapsed << " ms";
+        time.advance(5000);
+    }
+    // The check runs every 15 s: it goes within 75 s.
+    nettest::captureOutput();
+    bool taken = true;
+    for (int elapsed = 60000; elapsed < 75000; elapsed += 5000) {
+        taken = taken && signOfLife();
+        time.advance(5000);
+    }
+    const bool gone = taken && eventually([&] { return !known(); });
+    const std::string trace = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(taken);
+    ASSERT_TRUE(gone);
+    EXPECT_NE(trace.find("TCP connection closed: no DiscoInfo within 60 s\n"), std::string::npos) << trace;
+    EXPECT_TRUE(closedByLibrary(opened));
+    EXPECT_EQ(recorder.count("connected 10"), 0);
+}
+
 // While every place is taken, the oldest connection whose peer has not identified itself makes
 // way for a new one; identified peers keep theirs, and when they hold every place a new
 // connection is closed at once.
