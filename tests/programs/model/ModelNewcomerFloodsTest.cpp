@@ -292,6 +292,7 @@ TEST_F(ModelNewcomerFloodsTest, NewSessionsWithBigRequestsLeaveStandingSendersTh
     during.print(("beside " + std::to_string(opened) + " new sessions").c_str());
     const Probes after = afterwards();
     // The sessions' big requests wait in the newcomers' lanes beside the UDP login: it is
-    // answered, but not within the pairs' bound (up to 8 s on the optimised unit).
+    // answered, but not within the pairs' bound: each lane that waited before its own takes a
+    // turn first (up to 12 s on the optimised unit, 20 s in the debug build).
     expectPrompt(during, after, big, 30.0);
 }
