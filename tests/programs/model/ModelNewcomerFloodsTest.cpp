@@ -173,17 +173,19 @@ struct ModelNewcomerFloodsTest : ::testing::Test {
     // (`running`, a switch or a big request on this build and host) and the unit's own work:
     // within 2 s beside such work of 0.5 s; a greeting needs no work of the main thread. A UDP
     // console login is a newcomer's line: in the consoles' own lanes, it waits for the work of
-    // the newcomers' lanes ahead of it, within their share, and is answered.
-    void expectPrompt(const Probes& during, const Probes& after, double running)
+    // the newcomers' lanes ahead of it, within their share, and is answered within
+    // `loginBound`, or, without one, within a bound that the work running sets: beside
+    // datagram pairs, within 3 s, and within 2 s of the flood's end beside such work of 0.5 s.
+    void expectPrompt(const Probes& during, const Probes& after, double running, double loginBound = 0)
     {
         const double bound = std::max(2.0, 2 * running + 0.5);
         EXPECT_LE(median(during.gets), std::max(0.5, running + 0.25));
         EXPECT_LE(worst(during.gets), bound);
         EXPECT_LE(worst(during.greetings), 2.0);
-        EXPECT_LE(worst(during.logins), 30.0);
+        EXPECT_LE(worst(during.logins), loginBound > 0 ? loginBound : std::max(3.0, bound));
         EXPECT_LE(worst(after.gets), bound);
         EXPECT_LE(worst(after.greetings), 2.0);
-        EXPECT_LE(worst(after.logins), 30.0);
+        EXPECT_LE(worst(after.logins), loginBound > 0 ? loginBound : bound);
     }
 
     ModelProcess unit;
@@ -289,5 +291,8 @@ TEST_F(ModelNewcomerFloodsTest, NewSessionsWithBigRequestsLeaveStandingSendersTh
         opener.join();
     during.print(("beside " + std::to_string(opened) + " new sessions").c_str());
     const Probes after = afterwards();
-    expectPrompt(during, after, big);
+    // The sessions' big requests wait in the newcomers' lanes beside the UDP login: it is
+    // answered, but not within the pairs' bound: each lane that waited before its own takes a
+    // turn first (up to 12 s on the optimised unit, 20 s in the debug build).
+    expectPrompt(during, after, big, 30.0);
 }
