@@ -16,6 +16,7 @@ namespace {
 thread_local const WaitingCount* handingOver = nullptr;
 thread_local std::uint64_t datagramFrom = 0;
 thread_local bool sessionStanding = false;
+thread_local unsigned short sessionNode = 0;
 
 // The turns of the main thread: a standing session's are its connection's own (named by its
 // count of waiting messages); newcomers' are in the lanes they share, by what names them (a
@@ -29,8 +30,11 @@ std::uint64_t senderOf(const WaitingCount& stream)
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(stream.get()));
 }
 
-// The lane whose last message came from each node, and its class: its node events follow its
-// messages (a datagram names whatever node its sender likes, so none is noted for one).
+// The lane of each node's last work and its class, and how much of its work waits: while any
+// waits, all of it is in that lane, and the node's next work follows it there. A node's work
+// is its session's messages, as the node handing them over names it (a message names whatever
+// source its sender likes), and the events of its coming and going. Written by the network
+// thread alone; the main thread counts down what it has taken.
 std::atomic<std::uint64_t>* lastSenders()
 {
     static auto* senders = new std::atomic<std::uint64_t>[65536]();
@@ -43,17 +47,42 @@ std::atomic<unsigned char>* lastClasses()
     return classes;
 }
 
-void noteSender(const bytes& message, std::uint64_t sender, Vorn::TurnClass turnClass)
+std::atomic<int>* nodeWaiting()
 {
-    if (message.size() < MessageHeader::getDefaultHeaderLength())
-        return;
-    try {
-        const unsigned short node = MessageHeader(message).getSourceAddress().getNode();
-        lastClasses()[node].store(static_cast<unsigned char>(turnClass));
-        lastSenders()[node].store(sender);
-    } catch (const std::exception&) {
-        // Not a message the sinks can read either.
+    static auto* waiting = new std::atomic<int>[65536]();
+    return waiting;
+}
+
+struct Turn {
+    std::uint64_t lane;
+    Vorn::TurnClass turnClass;
+};
+
+// Where the node's next work goes. While any of its work waits, behind it: the end of a
+// connection comes before what the node's next connection brings, though that connection has
+// turns of its own. Otherwise in `own` when there is one (the node's session handing over),
+// else in the lane of its last work (a node with none: in newcomers' turns).
+Turn nodeTurn(unsigned short node, const Turn* own)
+{
+    if (nodeWaiting()[node].load() == 0) {
+        if (own) {
+            lastClasses()[node].store(static_cast<unsigned char>(own->turnClass));
+            lastSenders()[node].store(own->lane);
+        } else if (lastSenders()[node].load() == 0) {
+            lastClasses()[node].store(static_cast<unsigned char>(Vorn::TurnClass::NEWCOMER));
+            lastSenders()[node].store(Vorn::DispatcherBase::newcomerLane(NODE_EVENTS | node));
+        }
     }
+    return { lastSenders()[node].load(), static_cast<Vorn::TurnClass>(lastClasses()[node].load()) };
+}
+
+// The turns of the connection handing over: its own while its session stands, else a
+// newcomers' lane.
+Turn ownTurn(const WaitingCount& stream)
+{
+    if (sessionStanding)
+        return { senderOf(stream), Vorn::TurnClass::STANDING };
+    return { Vorn::DispatcherBase::newcomerLane(senderOf(stream)), Vorn::TurnClass::NEWCOMER };
 }
 
 // Used by every thread until the process ends: never destroyed.
@@ -82,14 +111,28 @@ const WaitingCount* FromStream::current()
     return handingOver;
 }
 
-FromSession::FromSession(bool standing) : _previous(sessionStanding)
+FromSession::FromSession(bool standing, unsigned short node) : _previous(sessionStanding), _previousNode(sessionNode)
 {
     sessionStanding = standing;
+    sessionNode = node;
 }
 
 FromSession::~FromSession()
 {
     sessionStanding = _previous;
+    sessionNode = _previousNode;
+}
+
+NodeWork::NodeWork(unsigned short node) : _node(node)
+{
+    if (_node != 0)
+        nodeWaiting()[_node].fetch_add(1);
+}
+
+NodeWork::~NodeWork()
+{
+    if (_node != 0)
+        nodeWaiting()[_node].fetch_sub(1);
 }
 
 FromDatagram::FromDatagram(unsigned int address) : _previous(datagramFrom)
@@ -128,11 +171,11 @@ void MessageHandler::postEvent(const bytes& message)
         return;
     }
     if (const WaitingCount* stream = FromStream::current()) {
-        const Vorn::TurnClass turnClass = sessionStanding ? Vorn::TurnClass::STANDING : Vorn::TurnClass::NEWCOMER;
-        const std::uint64_t sender = sessionStanding ? senderOf(*stream)
-                                                     : Vorn::DispatcherBase::newcomerLane(senderOf(*stream));
-        noteSender(message, sender, turnClass);
-        _dispatcher->post(new ZynbusDispatchHandlerDataMsg(this, message, *stream, sender, turnClass));
+        Turn turn = ownTurn(*stream);
+        if (sessionNode != 0)
+            turn = nodeTurn(sessionNode, &turn);
+        _dispatcher->post(
+            new ZynbusDispatchHandlerDataMsg(this, message, *stream, turn.lane, turn.turnClass, sessionNode));
         return;
     }
     // A datagram is a newcomer's; what comes from neither a connection nor a datagram is what
@@ -188,16 +231,14 @@ void MessageHandler::postEvent(unsigned short node, MessageType type)
         notifyEvent(node, type);
         return;
     }
-    // After the node's messages waiting, in their turns; before a connection's first message,
-    // in turns of the node's own that begin before that connection's.
-    const std::uint64_t last = lastSenders()[node].load();
-    if (last == 0) {
-        _dispatcher->post(new ZynbusDispatchHandlerNodeMsg(
-            this, type, node, Vorn::DispatcherBase::newcomerLane(NODE_EVENTS | node), Vorn::TurnClass::NEWCOMER));
-        return;
-    }
-    const auto turnClass = static_cast<Vorn::TurnClass>(lastClasses()[node].load());
-    _dispatcher->post(new ZynbusDispatchHandlerNodeMsg(this, type, node, last, turnClass));
+    // After the node's work waiting, and before what it sends next, whatever connection
+    // brings it.
+    const WaitingCount* stream = FromStream::current();
+    Turn own {};
+    if (stream && node == sessionNode)
+        own = ownTurn(*stream);
+    const Turn turn = nodeTurn(node, own.lane != 0 ? &own : nullptr);
+    _dispatcher->post(new ZynbusDispatchHandlerNodeMsg(this, type, node, turn.lane, turn.turnClass));
 }
 
 void MessageHandler::notifyEvent(const bytes& message)

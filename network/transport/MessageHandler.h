@@ -84,15 +84,33 @@ private:
 // handshake completed some seconds ago (Node). A standing session's messages take its
 // connection's own turns of the main thread, before newcomers'; the rest (a session younger
 // than that, any datagram) are newcomers', in the few lanes they share.
+// `node`: the node whose session it is, as this side identified it (0: not identified yet).
+// Whatever of a node waits for the main thread (its session's messages, the events of its
+// coming and going) is taken in the order it came, whichever connection brought it: a peer
+// back at once on a new connection is heard after the end of its old one.
 class FromSession {
 public:
-    explicit FromSession(bool standing);
+    explicit FromSession(bool standing, unsigned short node = 0);
     ~FromSession();
     FromSession(const FromSession&) = delete;
     FromSession& operator=(const FromSession&) = delete;
 
 private:
     bool _previous;
+    unsigned short _previousNode;
+};
+
+// One handler's part in what waits of its node for the main thread; the node's next work
+// goes where it waits (MessageHandler.cpp). Node 0 counts nothing.
+class NodeWork {
+public:
+    explicit NodeWork(unsigned short node);
+    ~NodeWork();
+    NodeWork(const NodeWork&) = delete;
+    NodeWork& operator=(const NodeWork&) = delete;
+
+private:
+    unsigned short _node;
 };
 
 // While a datagram from an IPv4 address is handed over on this thread, what is posted
@@ -176,10 +194,10 @@ public:
 
     class ZynbusDispatchHandlerNodeMsg : public ZynbusDispatchHandlerBase {
     public:
-        // `sender`: whose turns it takes (those of the node's messages, after them).
+        // `sender`: whose turns it takes (those of the node's work waiting, after it).
         ZynbusDispatchHandlerNodeMsg(MessageHandler* owner, MessageType type, unsigned short node,
                                      std::uint64_t sender = 0, Vorn::TurnClass turnClass = Vorn::TurnClass::UNIT)
-            : ZynbusDispatchHandlerBase(owner, type), _node(node), _sender(sender), _class(turnClass)
+            : ZynbusDispatchHandlerBase(owner, type), _node(node), _sender(sender), _class(turnClass), _work(node)
         {
         }
         void runHandler(Vorn::DispatcherBase*, bool cancelled) override
@@ -194,16 +212,18 @@ public:
         unsigned short _node;
         std::uint64_t _sender;
         Vorn::TurnClass _class;
+        NodeWork _work;
     };
 
     class ZynbusDispatchHandlerDataMsg : public ZynbusDispatchHandlerBase {
     public:
         // `waiting` counts it from here until it has run or was dropped; `sender`: whose turns
-        // of the main thread it takes.
+        // of the main thread it takes; `node`: the node whose session sent it (0: none).
         ZynbusDispatchHandlerDataMsg(MessageHandler* owner, const bytes& message, WaitingCount waiting = nullptr,
-                                     std::uint64_t sender = 0, Vorn::TurnClass turnClass = Vorn::TurnClass::UNIT)
+                                     std::uint64_t sender = 0, Vorn::TurnClass turnClass = Vorn::TurnClass::UNIT,
+                                     unsigned short node = 0)
             : ZynbusDispatchHandlerBase(owner, DataMessage), _message(message), _waiting(std::move(waiting)),
-              _sender(sender), _class(turnClass)
+              _sender(sender), _class(turnClass), _work(node)
         {
             if (_waiting)
                 _waiting->fetch_add(1);
@@ -228,6 +248,7 @@ public:
         WaitingCount _waiting;
         std::uint64_t _sender;
         Vorn::TurnClass _class;
+        NodeWork _work;
     };
 
 private:

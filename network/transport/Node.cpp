@@ -327,7 +327,7 @@ void Node::dataMessageReceived(const bytes& message)
 {
     if (!_sink)
         return;
-    const FromSession session(standing());
+    const FromSession session(standing(), getNodeNumber());
     switch (MessageHeader(message).getMessageId()) {
     case MSG_DISCO_INFO:
         _sink->nodeDiscovered(message, this);

@@ -695,4 +695,64 @@ TEST_F(PeerTest, AtTheBoundOfConnectionsTheOldestUnidentifiedMakesWay)
     EXPECT_EQ(recorder.count("disconnected 2"), 0);
 }
 
+// The main thread's queue, left waiting until the test runs it. The library stops before the
+// queue goes.
+class HeldQueue : public Vorn::DispatcherBase {
+public:
+    explicit HeldQueue(ZynbusLibrary& library) : _library(library) { MessageHandler::setDispatcher(this); }
+    ~HeldQueue() override
+    {
+        _library.stop();
+        MessageHandler::setDispatcher(nullptr);
+    }
+    std::size_t waiting()
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        return handlers.waiting();
+    }
+
+private:
+    ZynbusLibrary& _library;
+};
+
+// A peer whose connection drops without a Goodbye and that is back at once as the same node:
+// the main thread takes the end of the old connection after what came on it and before
+// anything of the new one, though the new connection has turns of its own (the old session
+// stood and had much waiting). Otherwise what the peer asks on its new connection (its
+// subscriptions) would be ended by the close of the old one.
+TEST_F(PeerTest, APeerBackAtOnceIsHeardAfterTheEndOfItsOldConnection)
+{
+    nettest::ManualTime time;
+    HeldQueue queue(*library);
+    const auto held = [&](std::size_t count) { return eventually([&] { return queue.waiting() == count; }); };
+    const int asked = 16;
+    start();
+    {
+        Peer old(io, 3, "10.9.0.10");
+        old.handshake(0x1234);
+        old.receive(); // Hello
+        old.receive(); // DiscoInfo
+        time.advance(Node::STANDING_AFTER_MS);
+        for (int i = 0; i < asked; ++i)
+            old.send(GetVDList(ZynbusAddressImpl(3), ZynbusAddressImpl(UNIT), STRING()));
+        ASSERT_TRUE(held(1 + asked)) << queue.waiting();
+    }
+    ASSERT_TRUE(held(1 + asked + 1)) << queue.waiting();
+    Peer again(io, 3, "10.9.0.10");
+    again.handshake(0x5678);
+    again.receive(); // Hello
+    again.receive(); // DiscoInfo
+    again.send(RequestEventLog(ZynbusAddressImpl(3), ZynbusAddressImpl(UNIT)));
+    ASSERT_TRUE(held(1 + asked + 1 + 2)) << queue.waiting();
+
+    while (queue.runOne()) {
+    }
+    std::vector<std::string> heard;
+    for (const std::string& entry : recorder.log())
+        if (entry != "data" && (heard.empty() || heard.back() != entry))
+            heard.push_back(entry);
+    EXPECT_EQ(heard, (std::vector<std::string>{"connected 3", "vd list from 3", "disconnected 3", "connected 3",
+                                               "event log from 3"}));
+}
+
 } // namespace

@@ -127,7 +127,19 @@ LoadResult runSubscriptionLoad(Peer& setter, const LoadTarget& target, int peerC
     }
 
     std::vector<Listener> listeners;
+    // Signs of life every 5 s from the setter and every peer set up, while peers are set up and
+    // while a round waits: on a busy host either may outlast the unit's silence limit (25 s).
+    auto lastSign = std::chrono::steady_clock::now();
+    auto signs = [&] {
+        if (std::chrono::steady_clock::now() - lastSign <= std::chrono::seconds(5))
+            return;
+        lastSign = std::chrono::steady_clock::now();
+        setter.keepAlive();
+        for (Listener& listener : listeners)
+            listener.peer->keepAlive();
+    };
     for (int i = 0; i < peerCount; ++i) {
+        signs();
         Listener listener;
         const unsigned short node = static_cast<unsigned short>(100 + i);
         listener.peer = std::make_unique<Peer>("127.0.1." + std::to_string(i + 1), node);
@@ -152,23 +164,22 @@ LoadResult runSubscriptionLoad(Peer& setter, const LoadTarget& target, int peerC
         listeners.push_back(std::move(listener));
     }
 
-    auto lastSign = std::chrono::steady_clock::now();
     for (int value = 1; more(result.rounds); value = 1 - value) {
-        if (std::chrono::steady_clock::now() - lastSign > std::chrono::seconds(5)) {
-            lastSign = std::chrono::steady_clock::now();
-            setter.keepAlive();
-            for (Listener& listener : listeners)
-                listener.peer->keepAlive();
-        }
+        signs();
         setter.send(setAll(setter, target, svs, static_cast<unsigned char>(value)));
         const auto deadline = std::chrono::steady_clock::now() + limit;
         std::vector<pollfd> fds;
         for (Listener& listener : listeners)
             fds.push_back(pollfd { listener.peer->fd(), POLLIN, 0 });
         while (unheard(listeners, value) > 0) {
+            signs();
             const auto left
                 = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || ::poll(fds.data(), fds.size(), static_cast<int>(left.count())) <= 0)
+            if (left.count() <= 0)
+                break;
+            // In slices, for the signs of life.
+            const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(left.count(), 1000)));
+            if (ready < 0)
                 break;
             for (std::size_t i = 0; i < fds.size(); ++i)
                 if (fds[i].revents & POLLIN)

@@ -19,7 +19,7 @@ TEST(ModelAgentLoadTest, SixtyFourPeersWithSixteenSubscriptionsEachHearEveryUpda
     ASSERT_GE(target.svs.size(), 16u) << unit.output();
 
     const LoadResult result = runSubscriptionLoad(setter, target, 64, 16, [](long rounds) { return rounds < 5; });
-    EXPECT_EQ("", result.failure);
+    EXPECT_EQ("", result.failure) << unit.output();
     EXPECT_EQ(5, result.rounds);
     EXPECT_EQ(5 * 64 * 16, result.updates);
     // Peers that went without a Goodbye come back at once with the same node numbers.
