@@ -25,9 +25,11 @@ std::uint64_t DispatcherBase::newcomerLane(std::uint64_t name, NewcomerGroup gro
         std::random_device device;
         return (std::uint64_t { device() } << 32) ^ device();
     }();
-    // Apart from every address and connection lane: the group and the lane's number in the
-    // low bits.
-    return (std::uint64_t { 0xC } << 60) | (std::uint64_t { group } << 16) | (mixed(mixed(name ^ key) + key) % NEWCOMER_LANES);
+    // Apart from every address and connection lane: the group where the turns read it, and
+    // the lane's number in the low bits.
+    static_assert(NEWCOMER_LANES <= (std::uint64_t { 1 } << NEWCOMER_GROUP_SHIFT), "a lane's number below its group");
+    return (std::uint64_t { 0xC } << 60) | (std::uint64_t { group % NEWCOMER_GROUPS } << NEWCOMER_GROUP_SHIFT) |
+           (mixed(mixed(name ^ key) + key) % NEWCOMER_LANES);
 }
 
 DispatcherBase::~DispatcherBase()

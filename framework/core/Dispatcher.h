@@ -85,7 +85,8 @@ public:
     // Newcomers' lanes: a fixed number for each service (`group`), shared through a keyed
     // hash of what names the sender (an address, a connection), so that however many names
     // senders make up, they take no more lanes. The key is drawn at start: no sender can aim
-    // at another's lane. The services' lanes are apart: a flood of one waits in its own.
+    // at another's lane. The services' lanes are apart: a flood of one waits in its own, and
+    // the services share the newcomers' time evenly (Turns.h).
     static constexpr std::uint64_t NEWCOMER_LANES = 16;
     enum NewcomerGroup : unsigned { CONTROL_NETWORK = 0, CONSOLES = 1 };
     static std::uint64_t newcomerLane(std::uint64_t name, NewcomerGroup group = CONTROL_NETWORK);

@@ -20,6 +20,12 @@
 // a class few (newcomers share a fixed number of lanes, DispatcherBase::newcomerLane), so that
 // a stream of new identities finds the lanes that owe, and cannot hold the class's time still.
 //
+// Newcomers' lanes fall in groups, by the service they came to (NEWCOMER_GROUP_SHIFT): while
+// groups wait together they share the newcomers' time evenly, the group that had the least
+// going next and then its lane that had the least. A group that begins to wait starts even with
+// those waiting, never ahead, as a lane does. So a flood of one service's newcomers, however
+// many lanes it fills, holds another service's newcomer back by about one of its works.
+//
 // What waits in bounded lanes (senders that can send without end) is bounded by its bytes:
 // per lane, and across all of them, where the fullest lane gives way. A lane's first work is
 // always taken in.
@@ -39,6 +45,11 @@
 #include <vector>
 
 namespace Vorn {
+
+// A newcomer's lane names its group in these bits (DispatcherBase::newcomerLane); the lanes of
+// other classes are all of one group.
+constexpr unsigned NEWCOMER_GROUP_SHIFT = 16;
+constexpr std::uint64_t NEWCOMER_GROUPS = 0x100;
 
 // Whose work it is, by what its sender has proven.
 enum class TurnClass : unsigned char {
@@ -98,19 +109,20 @@ public:
                 state.used = 0;
                 state.turnClass = joining;
             }
+            state.group = joining == TurnClass::NEWCOMER
+                              ? static_cast<unsigned>((lane >> NEWCOMER_GROUP_SHIFT) % NEWCOMER_GROUPS)
+                              : 0;
             Class& its = classOf(state);
-            // Even with those of its class waiting, or behind them by what it owes.
-            if (state.used < its.clock)
-                state.used = its.clock;
-            if (its.ready.empty() && joining != TurnClass::UNIT) {
+            // Even with those of its group waiting, or behind them by what it owes.
+            if (state.used < groupOf(state).clock)
+                state.used = groupOf(state).clock;
+            if (its.waiting == 0 && joining != TurnClass::UNIT) {
                 // A class that begins to wait starts even with the other one.
                 Class& other = classes[joining == TurnClass::STANDING ? 2 : 1];
                 if (its.used < other.used)
                     its.used = other.used;
             }
-            state.order = ++arrivals;
-            its.ready.insert({ state.used, state.order, lane });
-            state.queued = true;
+            ready(lane, state);
         }
         if (bounded) {
             if (state.bytes != 0)
@@ -132,31 +144,31 @@ public:
         const Class* next = nextClass();
         if (!next)
             return nullptr;
-        return &lanes.at(std::get<2>(*next->ready.begin())).items.front().work;
+        const Group& group = next->groups.at(std::get<2>(*next->turns.begin()));
+        return &lanes.at(std::get<2>(*group.ready.begin())).items.front().work;
     }
 
     // The next work in turn (there must be one); its lane is charged by the next `charge`.
     Work take()
     {
         Class& its = *nextClass();
-        const auto first = its.ready.begin();
-        const Lane lane = std::get<2>(*first);
-        its.ready.erase(first);
+        Group& group = its.groups.at(std::get<2>(*its.turns.begin()));
+        const Lane lane = std::get<2>(*group.ready.begin());
         State& state = lanes.at(lane);
-        state.queued = false;
-        if (state.used > its.clock)
-            its.clock = state.used;
+        if (group.used > its.clock)
+            its.clock = group.used;
+        if (state.used > group.clock)
+            group.clock = state.used;
+        // Its group and it go behind those of their time that waited meanwhile.
+        unready(lane, state, true);
         const Item item = state.items.front();
         state.items.pop_front();
         unaccount(lane, state, item.bytes);
-        if (!state.items.empty()) {
-            // Its next work goes behind the lanes of its time that waited meanwhile.
-            state.order = ++arrivals;
-            its.ready.insert({ state.used, state.order, lane });
-            state.queued = true;
-        }
+        if (!state.items.empty())
+            ready(lane, state);
         running = lane;
         runningClass = state.turnClass;
+        runningGroup = state.group;
         hasRunning = true;
         return item.work;
     }
@@ -175,16 +187,23 @@ public:
             classes[2].used += spent * (NEWCOMER_SHARE_PARTS - 1);
         else if (runningClass == TurnClass::STANDING)
             classes[1].used += spent;
+        Class& ran = classes[static_cast<int>(runningClass)];
+        Group& group = ran.groups[runningGroup];
+        const bool groupWaiting = !group.ready.empty();
+        if (groupWaiting)
+            ran.turns.erase({ group.used, group.order, runningGroup });
+        group.used += spent;
+        if (groupWaiting)
+            ran.turns.insert({ group.used, group.order, runningGroup });
         const auto found = lanes.find(running);
         if (found == lanes.end() || found->second.turnClass != runningClass)
             return;
         State& state = found->second;
-        Class& its = classOf(state);
         if (state.queued)
-            its.ready.erase({ state.used, state.order, running });
+            group.ready.erase({ state.used, state.order, running });
         state.used += spent;
         if (state.queued)
-            its.ready.insert({ state.used, state.order, running });
+            group.ready.insert({ state.used, state.order, running });
         else
             forgetIfIdle(running);
         prune();
@@ -213,8 +232,7 @@ public:
         for (Lane lane : touched) {
             State& state = lanes.at(lane);
             if (state.items.empty() && state.queued) {
-                classOf(state).ready.erase({ state.used, state.order, lane });
-                state.queued = false;
+                unready(lane, state);
                 forgetIfIdle(lane);
             }
         }
@@ -239,7 +257,7 @@ public:
     // Lanes of the class with work waiting.
     std::size_t lanesWaiting(TurnClass turnClass) const
     {
-        return classes[static_cast<int>(turnClass)].ready.size();
+        return classes[static_cast<int>(turnClass)].waiting;
     }
 
 private:
@@ -254,32 +272,75 @@ private:
         std::size_t bytes = 0;
         bool queued = false;
         TurnClass turnClass = TurnClass::UNIT;
+        unsigned group = 0;
     };
-    struct Class {
+    struct Group {
         // Lanes with work, by the time they have had, then by when they began to wait.
         std::set<std::tuple<std::int64_t, std::uint64_t, Lane>> ready;
         std::int64_t clock = 0; // the time had by the lane taken last: where a lane starts
+        std::int64_t used = 0;  // the time the group had
+        std::uint64_t order = 0;
+    };
+    struct Class {
+        std::map<unsigned, Group> groups;
+        // Groups with lanes waiting, by the time they have had, then by when they began to wait.
+        std::set<std::tuple<std::int64_t, std::uint64_t, unsigned>> turns;
+        std::int64_t clock = 0; // the time had by the group taken last: where a group starts
         std::int64_t used = 0;  // the time the class had, weighed by its share
+        std::size_t waiting = 0; // lanes with work
     };
 
     Class& classOf(const State& state) { return classes[static_cast<int>(state.turnClass)]; }
+    Group& groupOf(const State& state) { return classOf(state).groups[state.group]; }
 
-    std::size_t readyLanes() const
+    std::size_t readyLanes() const { return classes[0].waiting + classes[1].waiting + classes[2].waiting; }
+
+    // The lane waits behind those of its time in its group; its group, if it begins to wait,
+    // starts even with those of the class waiting.
+    void ready(Lane lane, State& state)
     {
-        return classes[0].ready.size() + classes[1].ready.size() + classes[2].ready.size();
+        Class& its = classOf(state);
+        Group& group = groupOf(state);
+        if (group.ready.empty()) {
+            if (group.used < its.clock)
+                group.used = its.clock;
+            group.order = ++arrivals;
+            its.turns.insert({ group.used, group.order, state.group });
+        }
+        state.order = ++arrivals;
+        group.ready.insert({ state.used, state.order, lane });
+        state.queued = true;
+        ++its.waiting;
+    }
+
+    // The lane leaves the waiting ones; its group too when it was its last, or goes behind
+    // those of its time when the lane's work is `taken`.
+    void unready(Lane lane, State& state, bool taken = false)
+    {
+        Class& its = classOf(state);
+        Group& group = groupOf(state);
+        group.ready.erase({ state.used, state.order, lane });
+        state.queued = false;
+        --its.waiting;
+        if (group.ready.empty() || taken)
+            its.turns.erase({ group.used, group.order, state.group });
+        if (!group.ready.empty() && taken) {
+            group.order = ++arrivals;
+            its.turns.insert({ group.used, group.order, state.group });
+        }
     }
 
     // The class whose work is next: the thread's own first; between standing senders and
     // newcomers, the one that had less of its share (standing ones on a tie).
     const Class* nextClass() const
     {
-        if (!classes[0].ready.empty())
+        if (classes[0].waiting != 0)
             return &classes[0];
         const Class& standing = classes[1];
         const Class& newcomers = classes[2];
-        if (standing.ready.empty())
-            return newcomers.ready.empty() ? nullptr : &newcomers;
-        if (newcomers.ready.empty() || standing.used <= newcomers.used)
+        if (standing.waiting == 0)
+            return newcomers.waiting == 0 ? nullptr : &newcomers;
+        if (newcomers.waiting == 0 || standing.used <= newcomers.used)
             return &standing;
         return &newcomers;
     }
@@ -303,8 +364,7 @@ private:
         state.items.pop_back();
         unaccount(lane, state, item.bytes);
         if (state.items.empty() && state.queued) {
-            classOf(state).ready.erase({ state.used, state.order, lane });
-            state.queued = false;
+            unready(lane, state);
             forgetIfIdle(lane);
         }
         return item.work;
@@ -318,7 +378,7 @@ private:
             return;
         if (hasRunning && running == lane)
             return;
-        if (found->second.used <= classOf(found->second).clock)
+        if (found->second.used <= groupOf(found->second).clock)
             lanes.erase(found);
     }
 
@@ -346,6 +406,7 @@ private:
     std::uint64_t arrivals = 0;
     Lane running = 0;
     TurnClass runningClass = TurnClass::UNIT;
+    unsigned runningGroup = 0;
     bool hasRunning = false;
 };
 

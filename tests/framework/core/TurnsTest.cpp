@@ -269,9 +269,11 @@ namespace {
 //  - new sessions: 60 a second, each a new connection bringing one big request of 50,000 to
 //    200,000 before its handshake is some seconds old;
 // beside the unit's own work (a tick of 500 every 200,000, a keep-alive of 100 every 50,000)
-// and a standing session whose get (200) follows its last answer by 1,000 to 3,000.
-// Counted for the unit's own work and the standing session: the longest wait, in time and in
-// newcomers' works taken meanwhile.
+// and a standing session whose get (200) follows its last answer by 1,000 to 3,000; and, when
+// asked, console logins before their user is known: three lines of 300 from one new address,
+// each a round trip of 1,000 to 3,000 after the last one's answer, in the consoles' lanes.
+// Counted for the unit's own work, the standing session and the console lines: the longest
+// wait, in time and in newcomers' works taken meanwhile.
 struct NewcomerFloods {
     explicit NewcomerFloods(unsigned seed)
         : random(seed)
@@ -279,7 +281,7 @@ struct NewcomerFloods {
     {
     }
 
-    enum Kind { OWN, STANDING, SWITCH, PAIR_GET, BIG };
+    enum Kind { OWN, STANDING, SWITCH, PAIR_GET, BIG, CONSOLE };
     struct Work {
         Kind kind;
         std::int64_t cost;
@@ -292,13 +294,15 @@ struct NewcomerFloods {
         long count = 0;
     };
 
-    void run(std::int64_t until, bool pairs, bool sessions)
+    void run(std::int64_t until, bool pairs, bool sessions, bool consoles = false)
     {
         std::uniform_int_distribution<std::int64_t> switchCost(300000, 2300000), bigCost(50000, 200000),
             think(1000, 3000);
         std::int64_t nextTick = 0, nextKeepAlive = 0, nextPair = 0, nextSession = 0, standingNext = 0;
-        bool standingWaiting = false;
-        std::uint64_t address = 0x0A000000, connection = 1;
+        bool standingWaiting = false, consoleWaiting = false;
+        std::int64_t consoleNext = 0;
+        int consoleLines = 0;
+        std::uint64_t address = 0x0A000000, connection = 1, consoleAddress = 0xC0A80000;
         auto post = [&](Lane lane, Kind kind, std::int64_t cost, std::size_t bytes, bool bounded,
                         Vorn::TurnClass turnClass) {
             store.push_back({ kind, cost, now, newcomersTaken });
@@ -315,6 +319,11 @@ struct NewcomerFloods {
                 post(7000, STANDING, 200, 60, false, Vorn::TurnClass::STANDING);
                 standingWaiting = true;
             }
+            if (consoles && !consoleWaiting && consoleNext <= now) {
+                post(Vorn::DispatcherBase::newcomerLane(consoleAddress, Vorn::DispatcherBase::CONSOLES), CONSOLE,
+                     300, 40, true, Vorn::TurnClass::NEWCOMER);
+                consoleWaiting = true;
+            }
             for (; pairs && nextPair <= now; nextPair += 100000) {
                 const Lane lane = Vorn::DispatcherBase::newcomerLane(address++);
                 post(lane, SWITCH, switchCost(random), 40, true, Vorn::TurnClass::NEWCOMER);
@@ -329,13 +338,13 @@ struct NewcomerFloods {
             }
             const Work work = store[static_cast<std::size_t>(turns.take())];
             const long others = newcomersTaken - work.takenBefore;
-            if (work.kind != OWN && work.kind != STANDING)
+            if (work.kind != OWN && work.kind != STANDING && work.kind != CONSOLE)
                 ++newcomersTaken;
             now += work.cost;
             turns.charge(work.cost);
             ++done[work.kind];
-            if (work.kind == OWN || work.kind == STANDING) {
-                Waits& waits = work.kind == OWN ? own : standing;
+            if (work.kind == OWN || work.kind == STANDING || work.kind == CONSOLE) {
+                Waits& waits = work.kind == OWN ? own : work.kind == STANDING ? standing : console;
                 waits.time = std::max(waits.time, now - work.cost - work.posted);
                 waits.turns = std::max(waits.turns, others);
                 ++waits.count;
@@ -343,6 +352,12 @@ struct NewcomerFloods {
             if (work.kind == STANDING) {
                 standingWaiting = false;
                 standingNext = now + think(random);
+            }
+            if (work.kind == CONSOLE) {
+                consoleWaiting = false;
+                consoleNext = now + think(random);
+                if (++consoleLines % 3 == 0)
+                    ++consoleAddress;
             }
             if (work.kind != OWN && work.kind != STANDING)
                 newcomerTime += work.cost;
@@ -354,7 +369,7 @@ struct NewcomerFloods {
     std::vector<Work> store;
     std::int64_t now = 0;
     long newcomersTaken = 0;
-    Waits own, standing;
+    Waits own, standing, console;
     std::int64_t newcomerTime = 0;
     std::map<int, long> done, dropped;
 };
@@ -390,6 +405,54 @@ TEST(Turns, TheUnitsOwnWorkAndStandingSessionsGoBeforeNewcomers)
             EXPECT_GE(floods.newcomerTime, floods.now / 2) << at;
             EXPECT_LE(floods.turns.lanesKnown(), 4096u + 16u) << at;
         }
+}
+
+// A console's lines before login beside floods of the control network's newcomers, over many
+// seeds: each line waits for the flood's work running when it came and at most one more,
+// however many of the flood's lanes wait before it; the unit's own work and the standing
+// session keep their turns.
+TEST(Turns, NewcomersOfEachServiceShareTheNewcomersTime)
+{
+    struct Case {
+        const char* name;
+        bool pairs, sessions;
+    };
+    for (const Case& c : { Case { "new sessions with big requests", false, true },
+                           Case { "switch pairs from new addresses", true, false },
+                           Case { "both", true, true } })
+        for (unsigned seed = 1; seed <= 20; ++seed) {
+            NewcomerFloods floods(seed);
+            floods.run(30000000, c.pairs, c.sessions, true);
+            const std::string at = std::string(c.name) + ", seed " + std::to_string(seed);
+            const std::int64_t longest = c.pairs ? 2300000 : 200000;
+            EXPECT_LE(floods.console.turns, 1) << at;
+            EXPECT_LE(floods.console.time, 2 * longest + 100000) << at;
+            EXPECT_GE(floods.console.count, c.pairs ? 10 : 100) << at;
+            EXPECT_LE(floods.own.turns, 1) << at;
+            EXPECT_LE(floods.standing.turns, 2) << at;
+            // The flood still has what the others leave.
+            EXPECT_GE(floods.newcomerTime, floods.now / 2) << at;
+        }
+
+    // A service's newcomers that begin to wait start even with another's that waited long,
+    // not ahead by the time they did not use: the two take turns.
+    Turns<int> turns(limits());
+    const Lane network = Vorn::DispatcherBase::newcomerLane(1);
+    const Lane console = Vorn::DispatcherBase::newcomerLane(1, Vorn::DispatcherBase::CONSOLES);
+    for (int i = 0; i < 100; ++i)
+        turns.push(network, 1, 0, false, Vorn::TurnClass::NEWCOMER);
+    for (int i = 0; i < 50; ++i) {
+        turns.take();
+        turns.charge(10);
+    }
+    for (int i = 0; i < 50; ++i)
+        turns.push(console, 2, 0, false, Vorn::TurnClass::NEWCOMER);
+    std::vector<int> next;
+    for (int i = 0; i < 6; ++i) {
+        next.push_back(turns.take());
+        turns.charge(10);
+    }
+    EXPECT_EQ(3, std::count(next.begin(), next.end(), 1));
 }
 
 // Newcomers share a bounded part of the thread while standing senders wait, however many

@@ -172,20 +172,20 @@ struct ModelNewcomerFloodsTest : ::testing::Test {
     // Beside the flood, a standing session's get waits for the work running when it comes
     // (`running`, a switch or a big request on this build and host) and the unit's own work:
     // within 2 s beside such work of 0.5 s; a greeting needs no work of the main thread. A UDP
-    // console login is a newcomer's line: in the consoles' own lanes, it waits for the work of
-    // the newcomers' lanes ahead of it, within their share, and is answered within
-    // `loginBound`, or, without one, within a bound that the work running sets: beside
-    // datagram pairs, within 3 s, and within 2 s of the flood's end beside such work of 0.5 s.
-    void expectPrompt(const Probes& during, const Probes& after, double running, double loginBound = 0)
+    // console login is a newcomer's line: in the consoles' own lanes, which share the
+    // newcomers' time evenly with the control network's, it waits for about the work running
+    // when it came, and is answered within a bound that the work running sets: within 3 s,
+    // and within 2 s of the flood's end beside such work of 0.5 s.
+    void expectPrompt(const Probes& during, const Probes& after, double running)
     {
         const double bound = std::max(2.0, 2 * running + 0.5);
         EXPECT_LE(median(during.gets), std::max(0.5, running + 0.25));
         EXPECT_LE(worst(during.gets), bound);
         EXPECT_LE(worst(during.greetings), 2.0);
-        EXPECT_LE(worst(during.logins), loginBound > 0 ? loginBound : std::max(3.0, bound));
+        EXPECT_LE(worst(during.logins), std::max(3.0, bound));
         EXPECT_LE(worst(after.gets), bound);
         EXPECT_LE(worst(after.greetings), 2.0);
-        EXPECT_LE(worst(after.logins), loginBound > 0 ? loginBound : bound);
+        EXPECT_LE(worst(after.logins), bound);
     }
 
     ModelProcess unit;
@@ -291,8 +291,8 @@ TEST_F(ModelNewcomerFloodsTest, NewSessionsWithBigRequestsLeaveStandingSendersTh
         opener.join();
     during.print(("beside " + std::to_string(opened) + " new sessions").c_str());
     const Probes after = afterwards();
-    // The sessions' big requests wait in the newcomers' lanes beside the UDP login: it is
-    // answered, but not within the pairs' bound: each lane that waited before its own takes a
-    // turn first (up to 12 s on the optimised unit, 20 s in the debug build).
-    expectPrompt(during, after, big, 30.0);
+    // The sessions' big requests fill the control network's newcomers' lanes; the UDP login
+    // waits in the consoles' lanes, which share the newcomers' time evenly with them: it
+    // waits for about the big request running when it came, within the pairs' bound.
+    expectPrompt(during, after, big);
 }
