@@ -115,12 +115,12 @@ struct ModelNewcomerFloodsTest : ::testing::Test {
     // configuration has stayed put for three switches' time (`running`) and more, and for
     // two autosave periods (PresetStorage::AUTOSAVE_PERIOD_MS, 5 s: the node settings are
     // stored once a configuration has stayed a whole period), while each get is answered
-    // within the bound beside a switch. False when that took over 5 minutes; `settled`: when
-    // it began to stay put.
+    // within the bound beside a switch. False when that took over 10 minutes (the debug build
+    // on two busy processors took up to 5); `settled`: when it began to stay put.
     bool drained(double running, Clock::time_point& settled)
     {
         const double still = std::max(2 * 5.0 + 1, 3 * running + 0.5);
-        const auto limit = Clock::now() + std::chrono::minutes(5);
+        const auto limit = Clock::now() + std::chrono::minutes(10);
         long long last = -2;
         auto since = Clock::now();
         while (Clock::now() < limit) {
@@ -279,7 +279,7 @@ TEST_F(ModelNewcomerFloodsTest, PairsFromNewAddressesLeaveStandingSendersTheirTu
 
     // What the switches wrote, the flood's backlog included: once the unit has taken it all.
     Clock::time_point settled;
-    ASSERT_TRUE(drained(running, settled)) << "the flood's backlog was not taken within 5 minutes";
+    ASSERT_TRUE(drained(running, settled)) << "the flood's backlog was not taken within 10 minutes";
     const long long written = writtenBytes(unit.processId()) - writtenBefore;
     std::cout << "the configuration stayed put from "
               << std::chrono::duration<double>(settled - ended).count() << " s after the flood on; the unit wrote "
