@@ -89,12 +89,16 @@ unsigned int ZynEventLog::readLastNumber(bool& found)
 void ZynEventLog::reportEvent(unsigned int category, unsigned short eventId, EventPriority priority,
                               const STRING& info, const BLOCK* additional, Cause cause)
 {
+    STRING text = info;
+    const bool kept = admitted(cause, eventId, text);
+    // One held back that no subscriber is told of leaves no trace: the store is not even
+    // read, so that a flood of outsiders' events costs the thread next to nothing.
+    if (!kept && std::none_of(subscriptions.begin(), subscriptions.end(),
+                              [&](const auto& subscriber) { return (subscriber.second & category) != 0; }))
+        return;
     std::string date;
     std::string time;
     timeStamp(date, time);
-
-    STRING text = info;
-    const bool kept = admitted(cause, eventId, text);
     EventRetention& slots = retention();
     const EventRetention::Kind kind =
         cause == Cause::Unit || cause == Cause::User ? EventRetention::Own : EventRetention::Outsider;

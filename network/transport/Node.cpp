@@ -317,8 +317,9 @@ bool Node::standing()
 {
     // Its connection's own turns begin only once nothing of it waits in the newcomers' lane:
     // its messages stay in the order they came.
-    if (!_standing && _state == NodeSessionStateStarted::instance() && LibraryClock::now() - _sessionSince >= std::chrono::milliseconds(STANDING_AFTER_MS)
-        && _socket && _socket->waitingForMainThread() == 0)
+    if (!_standing && _state == NodeSessionStateStarted::instance() && _answered
+        && LibraryClock::now() - _sessionSince >= std::chrono::milliseconds(STANDING_AFTER_MS) && _socket
+        && _socket->waitingForMainThread() == 0)
         _standing = true;
     return _standing;
 }
@@ -485,6 +486,7 @@ void Node::setState(NodeSessionState* next, bool trace)
     // is taken.
     if (next == NodeSessionStateStarted::instance() && _state != next) {
         _sessionSince = LibraryClock::now();
+        _answered = false;
         _standing = false;
     }
     if (next != NodeSessionStateStarted::instance())
@@ -517,6 +519,7 @@ void Node::replaceSession(const bytes& hello)
     _peerSessionNumber = Hello(hello).getSessionNumber();
     // A new session (a peer back on a new connection, too) stands anew.
     _sessionSince = LibraryClock::now();
+    _answered = false;
     _standing = false;
 }
 
@@ -554,6 +557,12 @@ void Node::queueOnConnection(const bytes& data)
 
 void Node::onSend(ZynbusMessage& message)
 {
+    // An answer in the session: the unit has taken one of the peer's requests. Its Hello and
+    // DiscoInfo (the handshake's, the keep-alives) answer nothing the peer asked.
+    const unsigned short id = message.getHeader().getMessageId();
+    if (_state == NodeSessionStateStarted::instance() && message.getHeader().isInformationMessage() && id != MSG_HELLO
+        && id != MSG_DISCO_INFO)
+        _answered = true;
     message.setFlags(static_cast<Flags>(message.getFlags() | FLAG_GUARANTEED));
     if (message.getHeader().getMessageLength() > getMaxMessageSize()) {
         _multiPart.sendMessage(this, message);

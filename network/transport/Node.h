@@ -40,9 +40,11 @@ protected:
 class Node : public SocketEventSink, public TimerEventSink, public NodeSessionStateDelegate, public MultiPartNode {
 public:
     static constexpr unsigned int PEER_SILENCE_MS = 25000;
-    // A session whose handshake completed this long ago is standing (while the connection has
-    // nothing waiting for the main thread, and from then on until the session ends): its
-    // messages go before newcomers' on the main thread (MessageHandler, FromSession).
+    // A session whose handshake completed this long ago, and that the unit has answered since
+    // (a reply of its own, not the handshake's nor a keep-alive), is standing (while the
+    // connection has nothing waiting for the main thread, and from then on until the session
+    // ends): its messages go before newcomers' on the main thread (MessageHandler,
+    // FromSession).
     static constexpr unsigned int STANDING_AFTER_MS = 3000;
     static constexpr unsigned short KEEP_ALIVE_PERIOD = 10000;
     // The shortest keep-alive period taken from a peer, its first DiscoInfo included: at
@@ -135,7 +137,7 @@ public:
     void goodbyeReceived() override;
     void onSessionStart() override {}
     void onSessionStop() override {}
-    // Whether the session is standing now (STANDING_AFTER_MS).
+    // Whether the session is standing now (STANDING_AFTER_MS, answered since its handshake).
     bool standing();
 
     // The multi-part handler's view of the node.
@@ -332,8 +334,10 @@ private:
     bool _keepAlivesStarted = false;
     bool _connected = false;
     bool _named = false;
-    // When the session's handshake completed, and whether it is standing.
+    // When the session's handshake completed, whether the unit has answered it since, and
+    // whether it is standing.
     LibraryClock::time_point _sessionSince;
+    bool _answered = false;
     bool _standing = false;
     // The current connection was opened by this node (startSocket), not accepted.
     bool _ownConnection = false;

@@ -439,3 +439,34 @@ TEST_F(EventLogTest, EveryEventIsPushedAndOneASecondIsStoredEveryTime)
     const std::string first = stored(store, "Event." + std::to_string(ZynEventLog::kOutsiderBurst + 2));
     EXPECT_NE(std::string::npos, first.find("Info=\"explored 0 (470 more since the last entry)\"")) << first;
 }
+
+// An outsider's event held back that no subscriber is told of costs no look into the store:
+// a request naming thousands of missing state variables is answered in a moment however slow
+// the flash, and the count of those held back still reaches the next entry stored.
+TEST_F(EventLogTest, HeldBackEventsNoSubscriberHearsLeaveTheStoreAlone)
+{
+    struct CountingStore : Vorn::MemDataBlockProvider {
+        bool hasDataBlock(const std::string& name) override
+        {
+            ++looks;
+            return MemDataBlockProvider::hasDataBlock(name);
+        }
+        int looks = 0;
+    } counting;
+    ZynEventLog log(&controller, counting);
+    counting.setBlockFromString(ZynEventLog::strEVENTLOG_LAST_EVENT, "0");
+    ZynEventLog::Clock::time_point now {};
+    log.setClock([&] { return now; });
+    for (unsigned int i = 0; i < ZynEventLog::kOutsiderBurst; ++i)
+        log.reportControlNetworkEvent(ZynEventLog::MissingStateVariable, ZynEventLog::Priority2, "missing\n", nullptr);
+    counting.looks = 0;
+    for (int i = 0; i < 1000; ++i)
+        log.reportControlNetworkEvent(ZynEventLog::MissingStateVariable, ZynEventLog::Priority2, "missing\n", nullptr);
+    EXPECT_EQ(0, counting.looks);
+    EXPECT_EQ(1000u, log.held());
+
+    now += std::chrono::seconds(1);
+    log.reportControlNetworkEvent(ZynEventLog::MissingStateVariable, ZynEventLog::Priority2, "after\n", nullptr);
+    const std::string entry = stored(counting, "Event." + std::to_string(ZynEventLog::kOutsiderBurst + 1));
+    EXPECT_NE(std::string::npos, entry.find("Info=\"after (1000 more since the last entry)\"")) << entry;
+}

@@ -114,6 +114,40 @@ TEST_F(PeerTest, KeepAliveAndSilence)
     EXPECT_NE(trace.find("Node 3 failed Keep Alive !\n"), std::string::npos);
 }
 
+// A session stands (its messages go before newcomers') once its handshake is seconds behind
+// it and the unit has answered it since: its age alone, or the keep-alives it is sent, are
+// not enough. A new session on the connection stands anew.
+TEST_F(PeerTest, ASessionStandsOnceSecondsOldAndAnsweredSinceItsHandshake)
+{
+    nettest::ManualTime time;
+    start();
+    Peer peer(io, 3, "10.9.0.10");
+    ASSERT_TRUE(openSession(peer));
+    auto standing = [&] {
+        return onNetworkThread([&] { return impl->getNodes().getNode(ZynbusAddressImpl(3))->standing(); });
+    };
+    auto answer = [&] {
+        peer.send(GetNetworkInfo(ZynbusAddressImpl(3), ZynbusAddressImpl(UNIT), BLOCK()));
+        return MessageHeader(peer.receive()).getMessageId() == MSG_GET_NETWORK_INFO;
+    };
+
+    ASSERT_TRUE(answer());
+    EXPECT_FALSE(standing()) << "answered, but its handshake is not seconds behind";
+    time.advance(Node::STANDING_AFTER_MS);
+    EXPECT_TRUE(standing());
+
+    peer.send(Hello(ZynbusAddressImpl(3), ZynbusAddressImpl(UNIT), 0x5678, 0x012F));
+    ASSERT_TRUE(eventually([&] {
+        return onNetworkThread([&] { return impl->getNodes().getNode(ZynbusAddressImpl(3))->getPeerSessionNumber(); })
+            == 0x5678;
+    }));
+    time.advance(Node::KEEP_ALIVE_PERIOD);
+    ASSERT_EQ(MessageHeader(peer.receive()).getMessageId(), MSG_DISCO_INFO) << "the keep-alive";
+    EXPECT_FALSE(standing()) << "seconds old, but nothing of the new session was answered";
+    ASSERT_TRUE(answer());
+    EXPECT_TRUE(standing());
+}
+
 // DiscoInfos that arrive on a connection the test holds within the time, the messages
 // between them passed by.
 int discoInfosWithin(tcp::socket& socket, int ms)

@@ -76,11 +76,16 @@ struct Probes {
 struct ModelNewcomerFloodsTest : ::testing::Test {
     void SetUp() override
     {
+        // The simulated panel's picture files are the host's, not the unit's flash (each
+        // switch redraws the panel): with their folder read-only, what the unit writes is its
+        // flash.
+        unit.readOnly("/lcd");
         ASSERT_TRUE(agentpeer::startWithAgent(unit)) << unit.output();
         peer = std::make_unique<Peer>("127.0.0.5", 3);
         ASSERT_TRUE(peer->ok) << peer->failure;
+        // Standing: answered since its handshake, which is some seconds behind it
+        // (Node::STANDING_AFTER_MS).
         ASSERT_TRUE(answered(*peer));
-        // Standing: its handshake some seconds behind it (Node::STANDING_AFTER_MS).
         std::this_thread::sleep_for(std::chrono::milliseconds(Node::STANDING_AFTER_MS + 500));
         ASSERT_TRUE(answered(*peer));
     }
@@ -90,11 +95,48 @@ struct ModelNewcomerFloodsTest : ::testing::Test {
         unit.waitForExit();
     }
 
-    double getTime()
+    double getTime(long long* configuration = nullptr)
     {
         const auto start = Clock::now();
         peer->sendBytes(getOf(peer->node, peer->at(0, 0), 1, CONFIGURATION));
-        return peer->next(MSG_MULTI_SV_GET, std::chrono::seconds(120)).empty() ? 1e9 : secondsSince(start);
+        const bytes answer = peer->next(MSG_MULTI_SV_GET, std::chrono::seconds(120));
+        if (configuration) {
+            *configuration = -1;
+            if (!answer.empty()) {
+                const MultiSVGetInformation values(answer);
+                if (values.getEntryCount() == 1)
+                    *configuration = agentpeer::numberOf(values.getEntryAt(0));
+            }
+        }
+        return answer.empty() ? 1e9 : secondsSince(start);
+    }
+
+    // Waits until the unit has taken what a flood left waiting and stored what follows: the
+    // configuration has stayed put for three switches' time (`running`) and more, and for
+    // two autosave periods (PresetStorage::AUTOSAVE_PERIOD_MS, 5 s: the node settings are
+    // stored once a configuration has stayed a whole period), while each get is answered
+    // within the bound beside a switch. False when that took over 10 minutes (the debug build
+    // on two busy processors took up to 5); `settled`: when it began to stay put.
+    bool drained(double running, Clock::time_point& settled)
+    {
+        const double still = std::max(2 * 5.0 + 1, 3 * running + 0.5);
+        const auto limit = Clock::now() + std::chrono::minutes(10);
+        long long last = -2;
+        auto since = Clock::now();
+        while (Clock::now() < limit) {
+            peer->keepAlive();
+            long long configuration = -1;
+            const double took = getTime(&configuration);
+            if (configuration != last || took > std::max(0.5, running + 0.25)) {
+                last = configuration;
+                since = Clock::now();
+            } else if (secondsSince(since) >= still) {
+                settled = since;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return false;
     }
 
     static double greetingTime()
@@ -194,7 +236,8 @@ struct ModelNewcomerFloodsTest : ::testing::Test {
 
 // Ten pairs a second, each from a new source address: a configuration set (2 to 6, then 1,
 // over and over) and a get of the configuration. The switches the sets make write only what
-// changed: beside the flood the unit writes under 1 MB (it wrote about 1 MB a switch).
+// changed: over the flood and the backlog it leaves, the unit writes under 1 MB to its flash
+// (it wrote about 1 MB a switch).
 TEST_F(ModelNewcomerFloodsTest, PairsFromNewAddressesLeaveStandingSendersTheirTurns)
 {
     const double running = switchTime();
@@ -229,14 +272,18 @@ TEST_F(ModelNewcomerFloodsTest, PairsFromNewAddressesLeaveStandingSendersTheirTu
     const Probes during = probe([&] { return secondsSince(start) < 12.0; });
     flooding = false;
     flood.join();
+    const auto ended = Clock::now();
     during.print(("beside " + std::to_string(pairs) + " pairs").c_str());
     const Probes after = afterwards();
     expectPrompt(during, after, running);
 
-    // What the switches wrote, a while after the flood (the unit still takes its pairs).
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    // What the switches wrote, the flood's backlog included: once the unit has taken it all.
+    Clock::time_point settled;
+    ASSERT_TRUE(drained(running, settled)) << "the flood's backlog was not taken within 10 minutes";
     const long long written = writtenBytes(unit.processId()) - writtenBefore;
-    std::cout << "the unit wrote " << written << " bytes" << std::endl;
+    std::cout << "the configuration stayed put from "
+              << std::chrono::duration<double>(settled - ended).count() << " s after the flood on; the unit wrote "
+              << written << " bytes" << std::endl;
     EXPECT_LE(written, 1024 * 1024);
 }
 
