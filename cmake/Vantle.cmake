@@ -45,8 +45,9 @@ function(vantle_test name)
   set(properties TIMEOUT 300)
   # Tests that load the whole host (floods as fast as a sender can) run alone: beside others
   # on a two-processor machine they would measure the others' load as well as the unit's.
+  # They also wait for the unit to take the backlog a flood left: up to minutes on a slow host.
   if(T_SERIAL)
-    list(APPEND properties RUN_SERIAL TRUE)
+    set(properties TIMEOUT 900 RUN_SERIAL TRUE)
   endif()
   if(T_THREADED)
     list(APPEND properties LABELS threaded)
