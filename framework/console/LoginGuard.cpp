@@ -233,7 +233,10 @@ bool LoginGuard::mayBegin(std::uint64_t key, Line& line, Clock::time_point now, 
     }
     latest = std::max(latest, now);
     const bool failing = failed && failed->failures >= limits.failingAfter;
-    budgeted = limits.failingShare > 0 && (failing || (unitFailing(now) && !isKnown(key)));
+    // A check of a source not failing on the budget keeps the others of sources not known on
+    // it until it ends: checked at once at the unit's priority, the logins after it would
+    // hold it back.
+    budgeted = limits.failingShare > 0 && (failing || ((unitFailing(now) || (budgetBusy && budgetUnitWide)) && !isKnown(key)));
     if (budgeted) {
         refill(now);
         if (waiter && std::find(budgetWaiters.begin(), budgetWaiters.end(), waiter) == budgetWaiters.end())
@@ -304,7 +307,10 @@ LoginGuard::Check LoginGuard::begin(const Address& source, Clock::time_point now
         return Check();
     }
     line.checking = true;
-    budgetBusy = budgetBusy || budgeted;
+    if (budgeted) {
+        budgetBusy = true;
+        budgetUnitWide = !failingAt(key, now);
+    }
     return Check(this, key, budgeted);
 }
 
@@ -320,6 +326,7 @@ void LoginGuard::end(Check& check, bool failed, Clock::time_point now, Clock::du
         found->second.checking = false;
     if (check.budgeted) {
         budgetBusy = false;
+        budgetUnitWide = false;
         refill(now);
         budget -= static_cast<double>(cost.count());
     }
@@ -446,7 +453,10 @@ LoginGuard::Check LoginGuard::Waiter::begin(Clock::time_point now, Clock::time_p
     if (queued != guard.budgetWaiters.end())
         guard.budgetWaiters.erase(queued);
     line.checking = true;
-    guard.budgetBusy = guard.budgetBusy || budgeted;
+    if (budgeted) {
+        guard.budgetBusy = true;
+        guard.budgetUnitWide = !guard.failingAt(key, now);
+    }
     return Check(&guard, key, budgeted);
 }
 

@@ -205,6 +205,8 @@ private:
     double budget = 0;
     Clock::time_point budgetAt;
     bool budgetBusy = false;
+    // The check on the budget is of a source not failing (budgeted as the unit failed).
+    bool budgetUnitWide = false;
     // Waiters first in their lines whose sources wait for the budget; which goes next is
     // read at each decision (budgetNext).
     std::deque<Waiter*> budgetWaiters;

@@ -1022,6 +1022,48 @@ TEST_F(LoginGuardTest, ChecksOfUnknownAddressesAreBudgetedWhileTheUnitFails)
     guard.end(later, false, at(1031));
 }
 
+// A check on the budget runs below the unit's priority: while it runs, the logins of fresh
+// addresses after it stay on the budget, although the failures across the unit have passed,
+// so that their checks, at the unit's priority, do not hold it back. Once it has ended they
+// are checked at once; an address that logged in lately is at any time.
+TEST_F(LoginGuardTest, LoginsAfterABudgetedCheckWaitForIt)
+{
+    using std::chrono::milliseconds;
+    LoginGuard::Limits limits;
+    limits.spacing = milliseconds(1000);
+    limits.failingShare = 0.5;
+    limits.unitFailures = 2;
+    LoginGuard guard(limits);
+    const auto user = address(900);
+    {
+        LoginGuard::Check in = guard.begin(user, at(0), retry);
+        ASSERT_TRUE(in);
+        guard.end(in, false, at(1), milliseconds(5), true);
+    }
+    for (int i = 1; i <= 2; ++i) {
+        LoginGuard::Check check = guard.begin(address(i), at(10 + i), retry);
+        ASSERT_TRUE(check);
+        guard.end(check, true, at(10 + i), milliseconds(1));
+    }
+    LoginGuard::Waiter first(guard, address(100));
+    LoginGuard::Check budgeted = first.begin(at(20), retry);
+    ASSERT_TRUE(budgeted);
+    ASSERT_TRUE(budgeted.isBudgeted());
+    // It still runs a second after the failures.
+    LoginGuard::Waiter after(guard, address(101));
+    EXPECT_FALSE(after.begin(at(1100), retry));
+    EXPECT_FALSE(guard.begin(address(102), at(1100), retry));
+    LoginGuard::Check ofUser = guard.begin(user, at(1100), retry);
+    ASSERT_TRUE(ofUser);
+    EXPECT_FALSE(ofUser.isBudgeted());
+    guard.end(ofUser, false, at(1101), milliseconds(5), true);
+    guard.end(budgeted, false, at(1102), milliseconds(1));
+    LoginGuard::Check next = after.begin(at(1103), retry);
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next.isBudgeted());
+    guard.end(next, false, at(1104), milliseconds(1));
+}
+
 // On the budget, the logins of addresses that have not failed go before those of failing
 // addresses: a user of a fresh address waits for the checks of fresh addresses only.
 TEST_F(LoginGuardTest, OnTheBudgetFreshAddressesGoFirst)
