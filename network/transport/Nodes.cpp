@@ -49,8 +49,7 @@ Nodes::Nodes(io_service& ioService, MessageHandler& handler, UdpSocket& udpSocke
 
 Nodes::~Nodes()
 {
-    *_alive = false;
-    deleteLeaving();
+    _leaving.deleteAll();
     for (Node* node : _nodes)
         delete node;
     _nodes.clear();
@@ -843,20 +842,7 @@ void Nodes::leave(Node* node)
     _nodes.remove(node);
     _unidentified.erase(node);
     // It may be in the middle of handing on a message of its own: deleted once that is done.
-    _leaving.push_back(node);
-    std::shared_ptr<bool> alive = _alive;
-    boost::asio::post(_ioService, [this, alive] {
-        if (*alive)
-            deleteLeaving();
-    });
-}
-
-void Nodes::deleteLeaving()
-{
-    std::vector<Node*> leaving;
-    leaving.swap(_leaving);
-    for (Node* node : leaving)
-        delete node;
+    _leaving.later(node);
 }
 
 void Nodes::initializeNode(Node* node, const DiscoInfo& disco)

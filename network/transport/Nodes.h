@@ -7,6 +7,7 @@
 #include "network/transport/MessageHandler.h"
 #include "network/transport/Node.h"
 #include "network/transport/Announcements.h"
+#include "network/transport/DeferredDelete.h"
 #include "network/transport/StartupSequence.h"
 #include "network/transport/TcpServer.h"
 #include "network/transport/Timer.h"
@@ -160,7 +161,6 @@ private:
     // Ends the node's connection and takes it out of the table; it is deleted once the
     // handler running now has returned (it may be the node's own).
     void leave(Node* node);
-    void deleteLeaving();
     // Copies the table's node numbers for readers on other threads.
     void publishNodeNumbers();
 
@@ -211,8 +211,7 @@ private:
     std::uint64_t _connectionsBegun = 0;
     std::uint64_t _fromManyHosts = 0;
     // Nodes out of the table, waiting to be deleted.
-    std::vector<Node*> _leaving;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    DeferredDelete<Node> _leaving { _ioService };
     mutable std::mutex _numbersMutex;
     std::vector<unsigned short> _numbers;
 };

@@ -528,12 +528,6 @@ void TcpSocket::close()
     _writeQueue.clear();
 }
 
-RetiredSockets::~RetiredSockets()
-{
-    *_alive = false;
-    deleteAll();
-}
-
 namespace {
 
 // Hears the last events of retired connections: nobody waits for them.
@@ -554,20 +548,7 @@ void RetiredSockets::retire(TcpSocket* socket, SocketEventSink* owner)
     socket->unsubscribe(owner);
     socket->subscribe(&noSink);
     socket->stop();
-    _sockets.push_back(socket);
-    std::shared_ptr<bool> alive = _alive;
-    boost::asio::post(_ioService, [this, alive] {
-        if (*alive)
-            deleteAll();
-    });
-}
-
-void RetiredSockets::deleteAll()
-{
-    std::vector<TcpSocket*> sockets;
-    sockets.swap(_sockets);
-    for (TcpSocket* socket : sockets)
-        delete socket;
+    _sockets.later(socket);
 }
 
 } // namespace zynbuslibrary

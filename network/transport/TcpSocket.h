@@ -3,6 +3,7 @@
 #pragma once
 
 #include "network/transport/Bounds.h"
+#include "network/transport/DeferredDelete.h"
 #include "network/transport/MessageHandler.h"
 #include "network/transport/Socket.h"
 #include "network/transport/WriteBuffers.h"
@@ -161,19 +162,14 @@ private:
 // current handler has returned, or with their keeper.
 class RetiredSockets {
 public:
-    explicit RetiredSockets(io_service& ioService) : _ioService(ioService), _alive(std::make_shared<bool>(true)) {}
-    ~RetiredSockets();
-    RetiredSockets(const RetiredSockets&) = delete;
-    RetiredSockets& operator=(const RetiredSockets&) = delete;
+    explicit RetiredSockets(io_service& ioService) : _sockets(ioService) {}
 
     // Unsubscribes the owner, stops the connection and takes it over.
     void retire(TcpSocket* socket, SocketEventSink* owner);
-    void deleteAll();
+    void deleteAll() { _sockets.deleteAll(); }
 
 private:
-    io_service& _ioService;
-    std::vector<TcpSocket*> _sockets;
-    std::shared_ptr<bool> _alive;
+    DeferredDelete<TcpSocket> _sockets;
 };
 
 } // namespace zynbuslibrary
