@@ -29,7 +29,7 @@ namespace {
 
 using Us = std::chrono::microseconds;
 constexpr Us SECOND(1000000);
-constexpr Us CONNECT(std::chrono::milliseconds(bounds::CONNECT_MS));
+constexpr Us CONNECT { std::chrono::milliseconds(bounds::CONNECT_MS) };
 constexpr Us REFUSED(200);
 // The bytes of a DiscoInfo, the unit's and a peer's alike.
 constexpr std::size_t DISCO_BYTES = 80;
