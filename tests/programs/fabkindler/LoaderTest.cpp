@@ -323,6 +323,10 @@ TEST_F(LoaderTest, FlashThatNeverReadsReadyIsPolledABoundedNumberOfTimes)
     writeImage(root, testImage(8));
 
     LoaderSettings s;
+    // An answer later than a wait's empty reads would shift every answer after it and fail the
+    // verification: on a loaded host the simulated board may answer some 100 ms late, so each
+    // wait here gives it half a second (the waits that end in silence take as long).
+    s.timing.emptyReadWait = std::chrono::milliseconds(2);
     s.contactAttempts = 1;
     s.statusPollLimit = 4;
     Outcome run = runHere(s);
