@@ -413,7 +413,8 @@ TEST_F(EventLogTest, RestartsBetweenFloodsLeaveTheUnitsHistoryItsThreeQuarters)
 // The share's entries read back after a restart in the order they were made, however often
 // the unit's entries took the numbers round the ring under them: the entries that took an
 // oldest one's slot carry a number that, counted back from the last one, looks older than
-// entries stored before them. A peer's switch in the share stays in it.
+// entries stored before them. A peer's switch and new network settings in the share stay in
+// it.
 TEST_F(EventLogTest, AfterARestartTheShareGivesWayOldestFirstThoughTheNumbersWentRound)
 {
     store.setBlockFromString(ZynEventLog::strEVENTLOG_LAST_EVENT, "0");
@@ -432,10 +433,13 @@ TEST_F(EventLogTest, AfterARestartTheShareGivesWayOldestFirstThoughTheNumbersWen
         ZynEventLog log(&controller, store);
         log.setClock([&] { return now; });
         log.setWallClock([&] { return wall; });
-        // "a": numbers and slots 1 to 250; "b" and the peer's switch take the slots of the
-        // oldest of them with number 750; then the unit's entries go round to number 550.
-        for (unsigned int i = 0; i < ZynEventLog::kOutsiderShare; ++i)
+        // "a" and a peer's new network settings "n": numbers and slots 1 to 250; "b" and the
+        // peer's switch "p" take the slots of the oldest of them with number 750; then the
+        // unit's entries go round to number 550.
+        for (unsigned int i = 1; i < ZynEventLog::kOutsiderShare; ++i)
             outsider(log, "a");
+        log.reportControlNetworkEvent(ZynEventLog::Reconfigure, ZynEventLog::Priority2, "n", nullptr);
+        ++wall;
         own(log, 500);
         for (int i = 0; i < 124; ++i)
             outsider(log, "b");
@@ -453,6 +457,7 @@ TEST_F(EventLogTest, AfterARestartTheShareGivesWayOldestFirstThoughTheNumbersWen
     for (const Found& entry : readerFinds(store))
         ++found[entry.tag];
     EXPECT_EQ(0u, found["a"]);
+    EXPECT_EQ(0u, found["n"]);
     EXPECT_EQ(124u, found["b"]);
     EXPECT_EQ(1u, found["p"]);
     EXPECT_EQ(125u, found["c"]);
