@@ -104,7 +104,10 @@ void ZynClientObject::startZynBus(bool dhcpOn, const unsigned char* macAddress, 
     if (!client)
         client = new ZynbusClientImpl(searchAllNodes);
     client->subscribeErrorHandler(this);
+    // The library reports a refused or failed start before it returns.
+    startingLibrary = true;
     client->startLibrary(zynInterface->getNodeAddress(), dhcpOn, macAddress, ip, mask, gatewayText, serial);
+    startingLibrary = false;
     attachServices();
 }
 
@@ -184,10 +187,17 @@ void ZynClientObject::onError(const char* text)
 {
     const std::string message = text ? text : "";
     repeatedTrace(std::string(), "%s%s", message.c_str(), message.empty() || message.back() != '\n' ? "\n" : "");
+    // The unit's own start is the unit's; a failure met while serving the network is an
+    // outsider's, within their bound.
+    const ZynEventLog::Cause cause = startingLibrary ? ZynEventLog::Cause::Unit : ZynEventLog::Cause::Outsider;
     // The network thread reports here too: the event log is touched on the dispatcher's.
     if (eventLog)
         dispatcher->postFunction(
-            [this, message] { report(ZynEventLog::LibraryError, ZynEventLog::Priority0, message); }, this);
+            [this, message, cause] {
+                eventLog->reportEvent(4, ZynEventLog::LibraryError, ZynEventLog::Priority0, STRING(message), nullptr,
+                                      cause);
+            },
+            this);
 }
 
 // ---- identity, locate and reset

@@ -275,6 +275,9 @@ private:
     ZynEventLog* eventLog;
     // Read by the timer sink on the network thread.
     std::atomic<int> started{0};
+    // Set while the library starts: what it reports then is met by the unit's own start,
+    // anything later by its work for peers. Read by the error sink on either thread.
+    std::atomic<bool> startingLibrary{false};
     bool searchAllNodes;
     // The addresses already reported as missing (the last ones only).
     ReportedBad badSvAddresses;

@@ -19,10 +19,9 @@ unsigned int ZynEventLog::s_sequenceNumber = 0;
 
 namespace {
 
-// Local date "YYYY-MM-DD" and time "HH:MM:SS" of now, to the second.
-void timeStamp(std::string& date, std::string& time)
+// Local date "YYYY-MM-DD" and time "HH:MM:SS" of `now`, to the second.
+void timeStamp(std::time_t now, std::string& date, std::string& time)
 {
-    std::time_t now = std::time(nullptr);
     std::tm local {};
     localtime_r(&now, &local);
     char buffer[32];
@@ -98,7 +97,7 @@ void ZynEventLog::reportEvent(unsigned int category, unsigned short eventId, Eve
         return;
     std::string date;
     std::string time;
-    timeStamp(date, time);
+    timeStamp(wallClock(), date, time);
     EventRetention& slots = retention();
     const EventRetention::Kind kind =
         cause == Cause::Unit || cause == Cause::User ? EventRetention::Own : EventRetention::Outsider;
@@ -185,15 +184,16 @@ EventRetention& ZynEventLog::retention()
     if (ring)
         return *ring;
     ring = std::make_unique<EventRetention>(capacity, kOutsiderShare);
-    // The outsiders' entries already stored, oldest first: by how far their number lies
-    // behind the newest, then by date and time (those that took an oldest one's slot carry
-    // the number of the newest entry of their moment).
+    // The share's entries already stored, oldest first: by date and time, which go on where
+    // the numbers begin again (an entry of the share may outlive many rounds of the others'
+    // numbers), then by how far their number lies behind the newest (those that took an
+    // oldest one's slot carry the number of the newest entry of their moment), then by slot.
     std::string lastText;
     const unsigned int last =
         store.getBlockAsString(strEVENTLOG_LAST_EVENT, lastText) ? static_cast<unsigned int>(number(lastText.c_str())) : 0;
     struct Held {
-        unsigned int behind;
         std::string when;
+        unsigned int behind;
         unsigned int slot;
     };
     std::vector<Held> outsiders;
@@ -202,25 +202,48 @@ EventRetention& ZynEventLog::retention()
         EventLogInfo entry;
         if (!store.getBlockAsString(slotBlock(slot), text) || !parseEvent(text, entry))
             continue;
-        // Which cause made a stored entry is not written: a control-network event but a reset
-        // is taken for an outsider's, any other for the unit's own.
-        if ((entry.getCategory() & 0xFFFF) != 4 || entry.getEventId() == ResetReboot) {
+        if (!inShare(entry, slot)) {
             ring->holds(slot, EventRetention::Own);
             continue;
         }
         const unsigned int behind = (last % capacity + capacity - entry.getSequence() % capacity) % capacity;
-        outsiders.push_back({ behind, std::string(entry.getDate()) + " " + std::string(entry.getTime()), slot });
+        outsiders.push_back({ std::string(entry.getDate()) + " " + std::string(entry.getTime()), behind, slot });
     }
     std::sort(outsiders.begin(), outsiders.end(), [](const Held& a, const Held& b) {
-        if (a.behind != b.behind)
-            return a.behind > b.behind;
         if (a.when != b.when)
             return a.when < b.when;
+        if (a.behind != b.behind)
+            return a.behind > b.behind;
         return a.slot < b.slot;
     });
     for (const Held& held : outsiders)
         ring->holds(held.slot, EventRetention::Outsider);
     return *ring;
+}
+
+bool ZynEventLog::inShare(const EventLogInfo& entry, unsigned int slot) const
+{
+    // Which cause made a stored entry is not written. One whose number is not its slot's took
+    // an older entry's slot, which only the share's entries do. Of the others, the events
+    // only a message from outside makes (a missing object, state variable or attribute, an
+    // address clash) and new network settings are the share's; any other, the entries that
+    // only the unit and its users make and those the entry does not tell whose they are (a
+    // configuration switch, a library error), is kept as the unit's own until the ring
+    // passes it.
+    if (entry.getSequence() % capacity != slot)
+        return true;
+    if ((entry.getCategory() & 0xFFFF) != 4)
+        return false;
+    switch (entry.getEventId()) {
+    case MissingObject:
+    case MissingStateVariable:
+    case MissingAttribute:
+    case AddressClash:
+    case Reconfigure:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool ZynEventLog::parseEvent(const std::string& text, EventLogInfo& entry)

@@ -9,7 +9,9 @@
 // entries are stored always; a peer's switches and network changes within a bound of each
 // event id, the other events a message from outside can make within one bound for them all.
 // Those two live in a share of the ring of their own (EventRetention), so they never push
-// the others out.
+// the others out: a peer's switch may come from one datagram of no session, again and again,
+// and bounded only per id it would, over hours, push the unit's own history out. Under an
+// outsiders' flood the share holds its newest entries, a peer's among them.
 #pragma once
 
 #include "network/agent/EventBound.h"
@@ -18,6 +20,7 @@
 #include "network/messages/ZynbusAddress.h"
 
 #include <chrono>
+#include <ctime>
 #include <exception>
 #include <functional>
 #include <map>
@@ -47,11 +50,13 @@ public:
 
     // Whose an event is.
     enum class Cause : unsigned char {
-        Unit,     // what the unit does itself: its boot, faults, own switches, a reset
+        Unit,     // what the unit does itself: its boot, faults, own switches, a reset, the
+                  // library errors of its own start
         User,     // what a logged-in user or the front panel asks for
         Peer,     // a switch or new network settings a control-network peer asks for
         Outsider, // what any message from outside can make without end: a missing state
-                  // variable, object or attribute, an address clash, a library error
+                  // variable, object or attribute, an address clash, a library error met
+                  // while serving the network
     };
 
     static constexpr unsigned int kCapacity = 1000;
@@ -87,7 +92,8 @@ public:
     void reportApplicationEvent(unsigned short eventId, EventPriority priority, const zynbuslibrary::STRING& info,
                                 const zynbuslibrary::BLOCK* additional);
     // Category 4 with the code as event id: a reset the unit's own, new network settings a
-    // peer's, anything else an outsider's.
+    // peer's, anything else an outsider's (the agent tells its own start's library errors
+    // itself, with reportEvent).
     void reportControlNetworkEvent(unsigned short code, EventPriority priority, const zynbuslibrary::STRING& info,
                                    const zynbuslibrary::BLOCK* additional);
 
@@ -96,6 +102,8 @@ public:
     using Clock = EventBound::Clock;
     // The time the bounds read (tests give their own).
     void setClock(std::function<Clock::time_point()> now) { clock = std::move(now); }
+    // The date and time written into each entry (tests give their own).
+    void setWallClock(std::function<std::time_t()> now) { wallClock = std::move(now); }
 
     // Sends every stored entry to the requester, one reply per entry, in slot order.
     void eventLogRequested(const zynbuslibrary::ZynbusAddress& requester);
@@ -128,6 +136,8 @@ private:
     bool admitted(Cause cause, unsigned short eventId, zynbuslibrary::STRING& info);
     // What the ring holds, read from the store before the first entry this log makes.
     EventRetention& retention();
+    // Whether a stored entry counts in the share when the log reads the ring back.
+    bool inShare(const zynbuslibrary::EventLogInfo& entry, unsigned int slot) const;
 
     ZynBusController* controller = nullptr;
     ZynClientObject* client = nullptr;
@@ -143,4 +153,5 @@ private:
     std::map<unsigned short, EventBound> peers;
     std::unique_ptr<EventRetention> ring;
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
+    std::function<std::time_t()> wallClock = [] { return std::time(nullptr); };
 };

@@ -303,6 +303,8 @@ TEST_F(AgentTest, SetAddressActsOnlyForThisUnitAndOnlyOnAChange)
     EXPECT_EQ(1u, events().size());
 }
 
+// The start's library error is the unit's own: stored though outsiders have used up their
+// bound. One the library meets later, serving the network, is an outsider's.
 TEST(AgentStartTest, AStartTheLibraryRefusesLeavesTheAgentStoppedAndLogsWhy)
 {
     consoletest::ConsoleTree tree;
@@ -311,6 +313,9 @@ TEST(AgentStartTest, AStartTheLibraryRefusesLeavesTheAgentStoppedAndLogsWhy)
     Vorn::MemDataBlockProvider store;
     store.setBlockFromString(ZynEventLog::strEVENTLOG_LAST_EVENT, "0");
     ZynEventLog log(store);
+    log.setClock([] { return ZynEventLog::Clock::time_point(); });
+    for (unsigned int i = 0; i < ZynEventLog::kOutsiderBurst; ++i)
+        log.reportControlNetworkEvent(ZynEventLog::MissingObject, ZynEventLog::Priority2, "missing", nullptr);
     ZynClientObject agent(&tree.iface(), &dispatcher, &log, false);
     const unsigned char mac[6] = {0, 1, 2, 3, 4, 5};
     agent.start(false, mac, "10.9.0.1", "255.255.255.0", "10.9.0.254", "1 2 3");
@@ -319,7 +324,14 @@ TEST(AgentStartTest, AStartTheLibraryRefusesLeavesTheAgentStoppedAndLogsWhy)
     while (dispatcher.runOne()) {
     }
     std::string entry;
-    store.getBlockAsString("Event.1", entry);
+    store.getBlockAsString("Event." + std::to_string(ZynEventLog::kOutsiderBurst + 1), entry);
     EXPECT_THAT(entry, HasSubstr("ID=\"32768\" Category=\"4\" Priority=\"0\""));
     EXPECT_THAT(entry, HasSubstr("Info=\"Zynbus node address should be in range 1..65534"));
+    EXPECT_EQ(0u, log.held());
+
+    agent.onError("Network error");
+    while (dispatcher.runOne()) {
+    }
+    EXPECT_EQ(1u, log.held());
+    EXPECT_FALSE(store.hasDataBlock("Event." + std::to_string(ZynEventLog::kOutsiderBurst + 2)));
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <iterator>
 #include <map>
 #include <random>
@@ -407,6 +408,60 @@ TEST_F(EventLogTest, RestartsBetweenFloodsLeaveTheUnitsHistoryItsThreeQuarters)
     }
     EXPECT_EQ(ZynEventLog::kCapacity - ZynEventLog::kOutsiderShare, own);
     EXPECT_EQ(ZynEventLog::kOutsiderShare, latest);
+}
+
+// The share's entries read back after a restart in the order they were made, however often
+// the unit's entries took the numbers round the ring under them: the entries that took an
+// oldest one's slot carry a number that, counted back from the last one, looks older than
+// entries stored before them. A peer's switch and new network settings in the share stay in
+// it.
+TEST_F(EventLogTest, AfterARestartTheShareGivesWayOldestFirstThoughTheNumbersWentRound)
+{
+    store.setBlockFromString(ZynEventLog::strEVENTLOG_LAST_EVENT, "0");
+    std::time_t wall = 1700000000;
+    ZynEventLog::Clock::time_point now {};
+    auto outsider = [&](ZynEventLog& log, const std::string& tag) {
+        log.reportControlNetworkEvent(ZynEventLog::MissingObject, ZynEventLog::Priority2, tag, nullptr);
+        now += ZynEventLog::kOutsiderRefill;
+        ++wall;
+    };
+    auto own = [&](ZynEventLog& log, int count) {
+        for (int i = 0; i < count; ++i, ++wall)
+            log.reportEvent(6, 0x801B, ZynEventLog::Priority2, "own", nullptr);
+    };
+    {
+        ZynEventLog log(&controller, store);
+        log.setClock([&] { return now; });
+        log.setWallClock([&] { return wall; });
+        // "a" and a peer's new network settings "n": numbers and slots 1 to 250; "b" and the
+        // peer's switch "p" take the slots of the oldest of them with number 750; then the
+        // unit's entries go round to number 550.
+        for (unsigned int i = 1; i < ZynEventLog::kOutsiderShare; ++i)
+            outsider(log, "a");
+        log.reportControlNetworkEvent(ZynEventLog::Reconfigure, ZynEventLog::Priority2, "n", nullptr);
+        ++wall;
+        own(log, 500);
+        for (int i = 0; i < 124; ++i)
+            outsider(log, "b");
+        log.reportEvent(2, 0xB012, ZynEventLog::Priority2, "p", nullptr, Cause::Peer);
+        ++wall;
+        own(log, 550);
+        ASSERT_EQ("550", stored(store, "EventLogLastEventNumber"));
+    }
+    ZynEventLog log(&controller, store);
+    log.setClock([&] { return now; });
+    log.setWallClock([&] { return wall; });
+    for (int i = 0; i < 125; ++i)
+        outsider(log, "c");
+    std::map<std::string, std::size_t> found;
+    for (const Found& entry : readerFinds(store))
+        ++found[entry.tag];
+    EXPECT_EQ(0u, found["a"]);
+    EXPECT_EQ(0u, found["n"]);
+    EXPECT_EQ(124u, found["b"]);
+    EXPECT_EQ(1u, found["p"]);
+    EXPECT_EQ(125u, found["c"]);
+    EXPECT_EQ(ZynEventLog::kCapacity - ZynEventLog::kOutsiderShare, found["own"]);
 }
 
 // Every event reaches a subscriber of its category when it happens, stored or held back; a

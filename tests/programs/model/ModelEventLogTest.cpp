@@ -9,6 +9,7 @@
 #include "tests/programs/model/HostilePeers.h"
 
 #include <algorithm>
+#include <set>
 
 using consoletest::TcpPeer;
 
@@ -129,7 +130,8 @@ TEST_F(ModelEventLogTest, AUsersSwitchesAndAPeersNetworkChangeAreStoredBesideAnO
 // wrong type, requests for missing state variables and a missing object: it is then told of
 // a further missing state variable and of a sensor subscription to a state variable that is
 // no sensor, and finds that stored; exploring the unit one missing object a second for 15 s,
-// it is told of each and finds each stored.
+// it is told of each and finds each stored; asking for forty at once, it is told of each,
+// though fewer are stored.
 TEST_F(ModelEventLogTest, APeerSubscribedToControlNetworkEventsIsToldOfEachAndFindsItStored)
 {
     Peer peer("127.0.0.5", 3);
@@ -174,6 +176,29 @@ TEST_F(ModelEventLogTest, APeerSubscribedToControlNetworkEventsIsToldOfEachAndFi
                       count(*explored, " 4 Object does not exist, 0:" + std::to_string(800 + i) + " ("),
                   1u)
             << i << "\n" << ::testing::PrintToString(*explored);
+
+    // Forty at once, more than the outsiders' bound stores: each one is told all the same.
+    for (unsigned int i = 0; i < 40; ++i)
+        peer.send(GetSVList(me, peer.at(0, 900 + i)));
+    std::set<std::string> heard;
+    const std::string missing = "Object does not exist, 0:9";
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         heard.size() < 40 && std::chrono::steady_clock::now() < deadline;) {
+        const bytes message = peer.next(MSG_REQUEST_EVENT_LOG, std::chrono::seconds(2));
+        if (message.empty())
+            continue;
+        const RequestEventLogInformation info(message);
+        for (unsigned short i = 0; i < info.getEntryCount(); ++i) {
+            const std::string text = info.getEntryAt(i)->getInfo();
+            const std::size_t at = text.find(missing);
+            if (at != std::string::npos)
+                heard.insert(text.substr(at + missing.size() - 1, 3));
+        }
+    }
+    EXPECT_EQ(40u, heard.size()) << unit.output();
+    const std::optional<std::vector<std::string>> burst = peer.readEventLog();
+    ASSERT_TRUE(burst);
+    EXPECT_LT(count(*burst, missing), 40u);
 }
 
 // Run on demand (--gtest_also_run_disabled_tests; VANTLE_MEASURE_MODEL names another build's
