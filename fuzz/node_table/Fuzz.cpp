@@ -63,12 +63,24 @@ namespace {
 bool isManyHostAddress(unsigned int address);
 
 // Keeps what the node table sends by UDP instead of sending it; the DiscoInfo information
-// messages it sends to one address (its answers to announcements) are recorded.
+// messages it sends to one address (its answers to announcements) are recorded. What it sends
+// to one host alone goes through the socket's own choice of destinations, down to the send.
 class QuietUdp : public UdpSocket {
 public:
     using UdpSocket::UdpSocket;
     void onSend(const bytes&) override {}
-    void onSendTo(const bytes& data, unsigned int address) override
+    void onSendTo(const bytes& data, unsigned int address) override { record(data, address); }
+    std::vector<std::pair<unsigned int, std::size_t>> answers;
+    std::size_t toManyHosts = 0;
+
+protected:
+    void sendTo(const bytes& data, const boost::asio::ip::udp::endpoint& destination) override
+    {
+        record(data, destination.address().to_v4().to_uint());
+    }
+
+private:
+    void record(const bytes& data, unsigned int address)
     {
         if (isManyHostAddress(address))
             ++toManyHosts;
@@ -76,8 +88,6 @@ public:
             MessageHeader(data).isInformationMessage())
             answers.emplace_back(address, data.size());
     }
-    std::vector<std::pair<unsigned int, std::size_t>> answers;
-    std::size_t toManyHosts = 0;
 };
 
 // Peers live at 127.77.0.10 ... 127.77.0.25. A connection the unit opens to one of the first
@@ -788,11 +798,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // a place whose time was over, to an address announced before).
             // A connection the unit opened to a peer that named itself there is that node's
             // session, whatever node an announcement named, and its question is answered.
+            // The peer's DiscoInfo has reached the unit by now: a connection still open is named.
             for (const PeerEnd& peer : table.peers) {
                 const Node* node = table.nodeOnListener(peer);
-                if (!node || !node->isNamed())
+                if (!node)
                     continue;
-                fuzzcheck::check(node->getNodeNumber() == peer.named, "the unit's connection is the node its peer named");
+                fuzzcheck::check(node->isNamed() && node->getNodeNumber() == peer.named,
+                                 "the unit's connection is the node its peer named");
                 fuzzcheck::check(peer.networkInfos >= 1, "a peer named on the unit's connection is answered there");
             }
             // Nothing goes to, or connects to, an address that reaches more than one host, and
