@@ -198,10 +198,14 @@ TEST_F(NodeRequestsTest, OutsideTheSubnetOnlyAStaticRouteIsAnswered)
     };
 
     query();
-    ASSERT_TRUE(eventually([&] { return dropped() == 1; })) << "the query is dropped and counted";
+    // Once the node is there, the query has been handled to the end.
+    ASSERT_TRUE(eventually([&] { return onNetworkThread([&] { return impl->getNodes().getNode(ZynbusAddressImpl(5)) != nullptr; }); }));
+    for (Listener* at : all)
+        EXPECT_EQ(toNode5(*at, 0), 0u) << "without a route, the query is not answered";
+    EXPECT_EQ(dropped(), 1u) << "the unanswered query is counted";
     reply();
     for (Listener* at : all)
-        EXPECT_EQ(toNode5(*at, 0), 0u) << "without a route, nothing goes anywhere";
+        EXPECT_EQ(toNode5(*at, 0), 0u) << "without a route, the reply goes nowhere";
 
     library->addStaticRoute(STRING("127.0.0.5"));
     library->addStaticRoute(STRING("127.0.0.6"));
