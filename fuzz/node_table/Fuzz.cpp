@@ -630,6 +630,9 @@ std::map<const Node*, Live> liveNodes(const Table& table)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     silenceAddresses();
+    // The listening peers listen before the first step: a connection the unit opens to one of
+    // them is taken, never refused for want of a listener.
+    (void)listeningFds();
     LibraryClock::useManualTime(true);
     Input input(data, size);
     {
