@@ -18,7 +18,8 @@
 // peer is connected is answered; and no datagram ends a live session
 // or changes its node (a DiscoInfo for a node known at another address, a Goodbye from
 // elsewhere, a DiscoInfo from where the node was known before another address took it: the
-// node is taken back only by a connection that completes from there and identifies itself).
+// node is taken back only by a connection that completes from there and identifies itself, as
+// a listening peer's connection does within the step).
 //
 // Peers at four addresses listen and take the unit's connections, naming themselves there: the
 // connection must be the session of the node its peer named, whatever an announcement named,
@@ -883,6 +884,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const auto liveAfter = liveNodes(table);
                 for (const auto& live : liveBefore) {
                     if (live.second.address == datagramFrom && datagramFrom != 0)
+                        continue;
+                    // Taken back: the datagram came from where the node was known before, and
+                    // the listening peer there named itself as the node on the unit's connection.
+                    bool takenBack = false;
+                    for (const PeerEnd& peer : table.peers) {
+                        const Node* there = peer.address == datagramFrom && peer.named == live.second.number ? table.nodeOnListener(peer) : nullptr;
+                        takenBack |= there && there->isNamed() && there->getNodeNumber() == peer.named;
+                    }
+                    if (takenBack)
                         continue;
                     const auto after = liveAfter.find(live.first);
                     fuzzcheck::check(after != liveAfter.end() && after->second.number == live.second.number &&
