@@ -115,6 +115,10 @@ TEST_F(UdpTest, DestinationsByAddress)
     socket.onSend(hello(1, 2));
     EXPECT_EQ(limited.take(1000).size(), 1u);
     EXPECT_EQ(route.take(1000).size(), 1u);
+    // The routes alone, as a DiscoInfo sent to a node goes to them too.
+    socket.sendToStaticRoutes(hello(1, 2));
+    EXPECT_EQ(route.take(1000).size(), 1u);
+    EXPECT_TRUE(subnet.take(0).empty());
 }
 
 // What comes from outside the unit is answered to one host alone, or not at all: to a host of
