@@ -18,7 +18,8 @@
 // peer is connected is answered; and no datagram ends a live session
 // or changes its node (a DiscoInfo for a node known at another address, a Goodbye from
 // elsewhere, a DiscoInfo from where the node was known before another address took it: the
-// node is taken back only by a connection that completes from there and identifies itself).
+// node is taken back only by a connection that completes from there and identifies itself, as
+// a listening peer's connection does within the step).
 //
 // Peers at four addresses listen and take the unit's connections, naming themselves there: the
 // connection must be the session of the node its peer named, whatever an announcement named,
@@ -63,12 +64,24 @@ namespace {
 bool isManyHostAddress(unsigned int address);
 
 // Keeps what the node table sends by UDP instead of sending it; the DiscoInfo information
-// messages it sends to one address (its answers to announcements) are recorded.
+// messages it sends to one address (its answers to announcements) are recorded. What it sends
+// to one host alone goes through the socket's own choice of destinations, down to the send.
 class QuietUdp : public UdpSocket {
 public:
     using UdpSocket::UdpSocket;
     void onSend(const bytes&) override {}
-    void onSendTo(const bytes& data, unsigned int address) override
+    void onSendTo(const bytes& data, unsigned int address) override { record(data, address); }
+    std::vector<std::pair<unsigned int, std::size_t>> answers;
+    std::size_t toManyHosts = 0;
+
+protected:
+    void sendTo(const bytes& data, const boost::asio::ip::udp::endpoint& destination) override
+    {
+        record(data, destination.address().to_v4().to_uint());
+    }
+
+private:
+    void record(const bytes& data, unsigned int address)
     {
         if (isManyHostAddress(address))
             ++toManyHosts;
@@ -76,8 +89,6 @@ public:
             MessageHeader(data).isInformationMessage())
             answers.emplace_back(address, data.size());
     }
-    std::vector<std::pair<unsigned int, std::size_t>> answers;
-    std::size_t toManyHosts = 0;
 };
 
 // Peers live at 127.77.0.10 ... 127.77.0.25. A connection the unit opens to one of the first
@@ -620,6 +631,9 @@ std::map<const Node*, Live> liveNodes(const Table& table)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     silenceAddresses();
+    // The listening peers listen before the first step: a connection the unit opens to one of
+    // them is taken, never refused for want of a listener.
+    (void)listeningFds();
     LibraryClock::useManualTime(true);
     Input input(data, size);
     {
@@ -788,11 +802,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // a place whose time was over, to an address announced before).
             // A connection the unit opened to a peer that named itself there is that node's
             // session, whatever node an announcement named, and its question is answered.
+            // The peer's DiscoInfo has reached the unit by now: a connection still open is named.
             for (const PeerEnd& peer : table.peers) {
                 const Node* node = table.nodeOnListener(peer);
-                if (!node || !node->isNamed())
+                if (!node)
                     continue;
-                fuzzcheck::check(node->getNodeNumber() == peer.named, "the unit's connection is the node its peer named");
+                fuzzcheck::check(node->isNamed() && node->getNodeNumber() == peer.named,
+                                 "the unit's connection is the node its peer named");
                 fuzzcheck::check(peer.networkInfos >= 1, "a peer named on the unit's connection is answered there");
             }
             // Nothing goes to, or connects to, an address that reaches more than one host, and
@@ -868,6 +884,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const auto liveAfter = liveNodes(table);
                 for (const auto& live : liveBefore) {
                     if (live.second.address == datagramFrom && datagramFrom != 0)
+                        continue;
+                    // Taken back: the datagram came from where the node was known before, and
+                    // the listening peer there named itself as the node on the unit's connection.
+                    bool takenBack = false;
+                    for (const PeerEnd& peer : table.peers) {
+                        const Node* there = peer.address == datagramFrom && peer.named == live.second.number ? table.nodeOnListener(peer) : nullptr;
+                        takenBack |= there && there->isNamed() && there->getNodeNumber() == peer.named;
+                    }
+                    if (takenBack)
                         continue;
                     const auto after = liveAfter.find(live.first);
                     fuzzcheck::check(after != liveAfter.end() && after->second.number == live.second.number &&

@@ -580,10 +580,17 @@ void Node::sendSession(ZynbusMessage& message)
 
 void Node::sendBroadcastFallback(ZynbusMessage& message)
 {
-    if (_connected)
+    if (_connected) {
         sendSession(message);
-    else
-        _redirection.sendMsgBuffer(encoded(message), 0);
+        return;
+    }
+    // Without a connection, by UDP to the address the node is known at, and only where that
+    // reaches its host alone. One datagram (a DiscoInfo) puts a node in the table, and any
+    // other names it as its source: to the subnet's broadcast address, such an answer would go
+    // to every host there.
+    if (!_redirection.sendToHost(encoded(message), _peerNetworkInfo.getIpAddress()))
+        repeatedTrace(std::string(), "Node %u: reply dropped, without a connection its address reaches no single host\n",
+                      static_cast<unsigned int>(getNodeNumber()));
 }
 
 void Node::sendSensor(ZynbusMessage& message)

@@ -267,6 +267,8 @@ public:
 
     // The sending routes.
     void sendSession(ZynbusMessage& message);
+    // The session while connected; otherwise by UDP to the node's address when that reaches
+    // its host alone, else nowhere.
     void sendBroadcastFallback(ZynbusMessage& message);
     void sendSensor(ZynbusMessage& message);
     // The session route while connected; otherwise the redirection's own request by UDP.

@@ -886,14 +886,15 @@ void Nodes::replyToSearch(const DiscoInfo& query)
     const unsigned short destination = query.getDestinationAddress().getNode();
     if (source == _host.getNode() || (destination != _host.getNode() && destination != ALL_NODES))
         return;
-    // The address the query came from: the answer never goes where a datagram merely says,
-    // nor to an address that reaches more than one host.
-    const unsigned int to = query.getNetworkInfo().getIpAddress();
-    if (UdpSocket::reachesManyHosts(to, _udpSocket.getNetworkInfo()))
-        return;
+    // To the address the query came from, never where a datagram merely says, and only where
+    // the answer reaches that host alone: a host of the subnet, or a static route. Elsewhere
+    // it would go as a broadcast, to every host of the link and every static route.
     DiscoInfo reply(_host, query.getSourceAddress(), _serialNumber, _hostRecord, KEEP_ALIVE_PERIOD);
     reply.setInformationFlag(true);
-    _udpSocket.onSendTo(encoded(reply), to);
+    if (!_udpSocket.onSendToHost(encoded(reply), query.getNetworkInfo().getIpAddress())) {
+        ++_fromManyHosts;
+        repeatedTrace(std::string(), "DiscoInfo query unanswered: an answer to its source address would reach more than one host\n");
+    }
 }
 
 } // namespace zynbuslibrary

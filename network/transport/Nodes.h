@@ -100,7 +100,9 @@ public:
     // DiscoInfo on the connection named its node), as the announcements remember it.
     bool isIdentifiedAt(unsigned int address) const { return _announcements.isKnown(address); }
     // DiscoInfos by UDP dropped because their source address reaches more than one host (a
-    // subnet's network or broadcast address, 255.255.255.255, a multicast group).
+    // subnet's network or broadcast address, 255.255.255.255, a multicast group), and queries
+    // left unanswered because an answer to their source would (outside the subnet, but for a
+    // static route, it would go as a broadcast).
     std::uint64_t droppedFromManyHosts() const { return _fromManyHosts; }
     // Whether a DiscoInfo from `address` counts for the node: it is known there, or it has
     // departed.

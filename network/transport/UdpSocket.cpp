@@ -173,6 +173,21 @@ void UdpSocket::onSendTo(const bytes& message, unsigned int ipAddress)
     }
 }
 
+bool UdpSocket::onSendToHost(const bytes& message, unsigned int ipAddress)
+{
+    if (ipAddress == 0 || reachesManyHosts(ipAddress, _networkInfo))
+        return false;
+    const unsigned int mask = _networkInfo.getSubnetMask();
+    if ((ipAddress & mask) != (_networkInfo.getIpAddress() & mask)) {
+        std::lock_guard<std::mutex> lock(_routeMutex);
+        if (std::find(_staticRoutes.begin(), _staticRoutes.end(), endpointOf(ipAddress)) == _staticRoutes.end())
+            return false;
+    }
+    queue(message, true, ipAddress);
+    _state->onWriteTo(this, ipAddress);
+    return true;
+}
+
 void UdpSocket::sendTo(const bytes& message, const udp::endpoint& destination)
 {
     _socket.send_to(boost::asio::buffer(message), destination);
@@ -202,9 +217,10 @@ boost::system::error_code UdpSocket::sendDatagram(Datagram& datagram)
         datagram.destinationDone =
             sendOnce(datagram.data, datagram.toAddress ? endpointOf(datagram.address) : _broadcastEndpoint, passing);
     // A broadcast, limited or of the own subnet, is copied to the static routes; a datagram
-    // to one address is not, whatever became of it.
+    // to one address (a static route's among them) is not, whatever became of it.
     const unsigned int mask = _networkInfo.getSubnetMask();
-    if (datagram.toAddress && (datagram.address & ~mask) != ~mask)
+    const bool inSubnet = ((datagram.address ^ _networkInfo.getIpAddress()) & mask) == 0;
+    if (datagram.toAddress && (!inSubnet || (datagram.address & ~mask) != ~mask))
         return passing;
     std::lock_guard<std::mutex> lock(_routeMutex);
     for (const auto& route : _staticRoutes) {

@@ -72,6 +72,10 @@ public:
     void onSend(const bytes& message) override;
     // To the address when it lies in the own subnet, else as onSend.
     virtual void onSendTo(const bytes& message, unsigned int ipAddress);
+    // To the address alone, when a datagram there reaches that one host: a host of the own
+    // subnet (not its network or broadcast address), or a static route. False, and nothing
+    // sent, for any other address: outside the subnet, onSendTo would broadcast it.
+    virtual bool onSendToHost(const bytes& message, unsigned int ipAddress);
     // Sends every queued datagram to its own destination and, for a broadcast, to the static
     // routes, each at most once. A destination that a send cannot reach while the host stays
     // as it is (no route, a blackhole, not allowed, too long...) is given up at once and the

@@ -39,6 +39,11 @@ void UnicastRedirection::sendUdp(bytes message, unsigned int ipAddress) const
     _socket.onSendTo(message, ipAddress);
 }
 
+bool UnicastRedirection::sendToHost(const bytes& message, unsigned int ipAddress) const
+{
+    return _socket.onSendToHost(message, ipAddress);
+}
+
 void UnicastRedirection::sendAddressUsed() const
 {
     _socket.onSend(encoded(AddressUsed(_host, allNodes())));

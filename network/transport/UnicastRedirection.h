@@ -21,6 +21,9 @@ public:
     void sendMsgBuffer(const bytes& message, unsigned int ipAddress) const;
     // To the address as given (0 is not replaced).
     void sendUdp(bytes message, unsigned int ipAddress) const;
+    // To the address alone, when a datagram there reaches that one host (UdpSocket::onSendToHost);
+    // false, and nothing sent, otherwise.
+    bool sendToHost(const bytes& message, unsigned int ipAddress) const;
 
     void sendAddressUsed() const;
     void sendRequestAddress(unsigned short node) const;

@@ -148,21 +148,74 @@ TEST_F(NodeRequestsTest, WithoutAConnectionRequestsGoByUdp)
         node.provideVirtualDevices(ZynbusAddressImpl(4), {1, 2}, {40, 41});
     });
     auto datagrams = peer.take(5000);
-    ASSERT_EQ(datagrams.size(), 3u);
+    ASSERT_EQ(datagrams.size(), 4u);
     const GetAttributes nodeManager(datagrams[0]);
     EXPECT_EQ(nodeManager.getEntryCount(), 23);
     const GetAttributes ofObject(datagrams[1]);
     EXPECT_EQ(ofObject.getDestinationAddress(), object);
     EXPECT_EQ(ofObject.getEntryCount(), 3);
     EXPECT_EQ(MessageHeader(datagrams[2]).getMessageId(), MSG_GET_VD_LIST);
-
-    auto broadcast = subnet.take(5000);
-    ASSERT_EQ(broadcast.size(), 1u) << "the list reply goes to the subnet";
-    const GetVDListInformation vds(broadcast[0]);
+    // A reply goes to the node's host alone: the node may be a forger's, made by one datagram.
+    const GetVDListInformation vds(datagrams[3]);
     EXPECT_EQ(vds.getFlags() & (FLAG_GUARANTEED | FLAG_SESSION), 0);
     EXPECT_EQ(vds.getDestinationAddress(), ZynbusAddressImpl(4));
     ASSERT_EQ(vds.getEntryCount(), 2);
     EXPECT_EQ(vds.getEntryAt(1)->classId, 41);
+    EXPECT_TRUE(subnet.take(0).empty()) << "nothing to the subnet's broadcast address";
+}
+
+// A query from outside the subnet, and replies to the node it made, go to its host alone when
+// that is a static route, and nowhere otherwise: outside the subnet a datagram would go as a
+// broadcast (to 255.255.255.255 and every static route).
+TEST_F(NodeRequestsTest, OutsideTheSubnetOnlyAStaticRouteIsAnswered)
+{
+    start();
+    Listener elsewhere("127.0.0.5");
+    Listener other("127.0.0.6");
+    Listener limited("255.255.255.255");
+    Listener subnet("10.9.0.255");
+    ASSERT_TRUE(elsewhere.bound() && other.bound() && limited.bound() && subnet.bound());
+    Listener* all[] = {&elsewhere, &other, &limited, &subnet};
+    // What reached a listener addressed to node 5 (the unit's own announcements and searches
+    // go to all nodes).
+    const auto toNode5 = [](Listener& at, int ms) {
+        std::size_t n = 0;
+        for (const bytes& d : at.take(ms))
+            n += d.size() >= 6 && MessageHeader(d).getDestinationAddress().getNode() == 5;
+        return n;
+    };
+    const auto dropped = [&] { return onNetworkThread([&] { return impl->getNodes().droppedFromManyHosts(); }); };
+    const auto query = [&] {
+        elsewhere.sendTo(encodedOf(DiscoInfo(ZynbusAddressImpl(5), ZynbusAddressImpl(UNIT), BLOCK(),
+                                             NetworkInfo(false, MAC, 0x7F000005, 0xFF000000, 0), 10000)),
+                         nettest::HOST_IP);
+    };
+    const auto reply = [&] {
+        onNode(5, [&](Node& node) {
+            EXPECT_FALSE(node.isConnected());
+            node.provideVirtualDevices(ZynbusAddressImpl(5), {1}, {40});
+        });
+    };
+
+    query();
+    // Once the node is there, the query has been handled to the end.
+    ASSERT_TRUE(eventually([&] { return onNetworkThread([&] { return impl->getNodes().getNode(ZynbusAddressImpl(5)) != nullptr; }); }));
+    for (Listener* at : all)
+        EXPECT_EQ(toNode5(*at, 0), 0u) << "without a route, the query is not answered";
+    EXPECT_EQ(dropped(), 1u) << "the unanswered query is counted";
+    reply();
+    for (Listener* at : all)
+        EXPECT_EQ(toNode5(*at, 0), 0u) << "without a route, the reply goes nowhere";
+
+    library->addStaticRoute(STRING("127.0.0.5"));
+    library->addStaticRoute(STRING("127.0.0.6"));
+    query();
+    EXPECT_EQ(toNode5(elsewhere, 5000), 1u) << "the answer to the query";
+    reply();
+    EXPECT_EQ(toNode5(elsewhere, 5000), 1u) << "the reply to the node";
+    for (Listener* at : {&other, &limited, &subnet})
+        EXPECT_EQ(toNode5(*at, 0), 0u) << "nothing to the other routes or a broadcast address";
+    EXPECT_EQ(dropped(), 1u);
 }
 
 TEST_F(NodeRequestsTest, Subscriptions)

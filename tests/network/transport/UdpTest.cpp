@@ -115,6 +115,53 @@ TEST_F(UdpTest, DestinationsByAddress)
     socket.onSend(hello(1, 2));
     EXPECT_EQ(limited.take(1000).size(), 1u);
     EXPECT_EQ(route.take(1000).size(), 1u);
+    // The routes alone, as a DiscoInfo sent to a node goes to them too.
+    socket.sendToStaticRoutes(hello(1, 2));
+    EXPECT_EQ(route.take(1000).size(), 1u);
+    EXPECT_TRUE(subnet.take(0).empty());
+}
+
+// What comes from outside the unit is answered to one host alone, or not at all: to a host of
+// the subnet, or to a static route, and to nowhere else besides.
+TEST_F(UdpTest, ToOneHostAloneOrNowhere)
+{
+    Listener network{"10.9.0.0"};
+    Listener route255{"127.0.0.255"};
+    ASSERT_TRUE(limited.bound() && subnet.bound() && unicast.bound() && route.bound() && network.bound() && route255.bound());
+    startSocket();
+    EXPECT_TRUE(socket.addStaticRoute(STRING("127.0.0.5")));
+    // A route whose last byte is 255 outside the subnet is one host there like any other.
+    EXPECT_TRUE(socket.addStaticRoute(STRING("127.0.0.255")));
+    struct Case {
+        const char* what;
+        unsigned int address;
+        bool sent;
+        Listener* at;
+    };
+    const Case cases[] = {
+        {"host of the subnet", 0x0A090007, true, &unicast},
+        {"static route", 0x7F000005, true, &route},
+        {"static route ending in 255", 0x7F0000FF, true, &route255},
+        {"outside the subnet, no route", 0x0A000005, false, nullptr},
+        {"subnet broadcast", 0x0A0900FF, false, nullptr},
+        {"subnet network", 0x0A090000, false, nullptr},
+        {"limited broadcast", 0xFFFFFFFF, false, nullptr},
+        {"multicast", 0xE0000001, false, nullptr},
+        {"no address", 0, false, nullptr},
+    };
+    Listener* all[] = {&limited, &subnet, &unicast, &route, &network, &route255};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(socket.onSendToHost(hello(1, 2), c.address), c.sent);
+        if (c.at) {
+            EXPECT_EQ(c.at->take(1000).size(), 1u);
+        }
+        for (Listener* other : all) {
+            if (other != c.at) {
+                EXPECT_EQ(other->take(0).size(), 0u);
+            }
+        }
+    }
 }
 
 TEST_F(UdpTest, StaticRouteList)

@@ -146,6 +146,9 @@ TEST_F(ModelAnnouncementTest, AListeningPeerIsConnectedBesideAForgerOfItsOwnAddr
 // DiscoInfos, announcements and queries alike, from the unit's subnet's network and broadcast
 // addresses (as a host elsewhere on the link could send them): no answer goes there, no
 // connection is opened there, and each is dropped and said so; the same from a host is answered.
+// A query from outside the subnet (no static route) is not answered: the answer would go to
+// 255.255.255.255. And a request by UDP from a node that one query put in the table is answered
+// at that node's host alone, not at the subnet's broadcast address.
 TEST_F(ModelAnnouncementTest, NothingGoesToTheSubnetsNetworkOrBroadcastAddress)
 {
     boost::asio::io_context io;
@@ -190,18 +193,56 @@ TEST_F(ModelAnnouncementTest, NothingGoesToTheSubnetsNetworkOrBroadcastAddress)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
+    // From outside the subnet: 10.9.0.1, this host's address beside the loopback's.
+    const unsigned int outside = 0x0A090001;
+    ASSERT_NE(outside & at.mask, at.address & at.mask);
+    std::vector<std::unique_ptr<udp::socket>> broadcastWatchers;
+    for (const char* ip : {"255.255.255.255", "10.9.0.1"}) {
+        auto watcher = std::make_unique<udp::socket>(io, udp::v4());
+        watcher->set_option(boost::asio::socket_base::reuse_address(true));
+        boost::system::error_code error;
+        watcher->bind(udp::endpoint(boost::asio::ip::make_address_v4(ip), 3804), error);
+        ASSERT_FALSE(error) << ip << ": " << error.message();
+        broadcastWatchers.push_back(std::move(watcher));
+    }
+    DiscoInfo fromOutside(ZynbusAddressImpl(5090), ZynbusAddressImpl(at.node), BLOCK(std::vector<unsigned char>(at.serialBytes, 1)),
+                          NetworkInfo(false, MAC, outside, 0xFFFFFF00, 0), 10000);
+    ASSERT_TRUE(forger.send(outside, encodedOf(fromOutside)));
+    // A node put in the table by one query from a host, then a request by UDP in its name.
+    const std::string host = "127.0.9.5";
+    const unsigned int hostAddress = boost::asio::ip::make_address_v4(host).to_uint();
+    auto atHost = udpAt(io, host);
+    DiscoInfo fromHost(ZynbusAddressImpl(5091), ZynbusAddressImpl(at.node), BLOCK(std::vector<unsigned char>(at.serialBytes, 1)),
+                       NetworkInfo(false, MAC, hostAddress, at.mask, 0), 10000);
+    // (Handled in the order sent: the node is in the table when the request comes.)
+    ASSERT_TRUE(forger.send(hostAddress, encodedOf(fromHost)));
+    ASSERT_TRUE(forger.send(hostAddress, encodedOf(GetVDList(ZynbusAddressImpl(5091), ZynbusAddressImpl(at.node), STRING()))));
+    bool listed = false;
+    const auto listLimit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!listed && std::chrono::steady_clock::now() < listLimit) {
+        const bytes datagram = datagramOn(*atHost, std::chrono::milliseconds(200));
+        listed = datagram.size() >= 6 && MessageHeader(datagram).getMessageId() == MSG_GET_VD_LIST &&
+                 MessageHeader(datagram).isInformationMessage();
+    }
+    EXPECT_TRUE(listed) << "the list goes to the host the node is known at\n" << unit.output();
+
     // A query from a host of the subnet is answered: the unit is there and answers.
     ASSERT_NE(unitFrom(io, "127.0.0.251").node, 0);
     EXPECT_TRUE(unit.waitFor("DiscoInfo dropped: its source address reaches more than one host", std::chrono::seconds(20)))
         << unit.output();
+    EXPECT_TRUE(unit.waitFor("DiscoInfo query unanswered: an answer to its source address would reach more than one host",
+                             std::chrono::seconds(20)))
+        << unit.output();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (auto& watcher : broadcastWatchers)
+        watchers.push_back(std::move(watcher));
     // (The unit's own start-up announcements go to the subnet's broadcast address, addressed
     // to all nodes: only what is addressed to the forged nodes counts.)
     for (std::size_t i = 0; i < watchers.size(); ++i)
         for (bytes datagram; !(datagram = datagramOn(*watchers[i], std::chrono::milliseconds(0))).empty();) {
             const unsigned short to = datagram.size() >= 6 ? MessageHeader(datagram).getDestinationAddress().getNode() : 0;
             EXPECT_FALSE(to >= 5000 && to < 5100)
-                << "a datagram to " << boost::asio::ip::address_v4(addresses[i]).to_string() << ", to node " << to;
+                << "a datagram to " << watchers[i]->local_endpoint().address().to_string() << ", to node " << to;
         }
     for (auto& listener : listeners) {
         tcp::socket taken(io);
