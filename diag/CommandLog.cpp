@@ -90,6 +90,13 @@ bool OneEntryLog::Supersede()
     return true;
 }
 
+void OneEntryLog::Retell(Kelverstone::String const& text)
+{
+    written = false;
+    failed = false;
+    Error(text);
+}
+
 void OneEntryLog::EmptyCommandLog()
 {
     if (commandLog) {

@@ -49,6 +49,8 @@ public:
     // Drops a success entry, which a later entry or the line's own end then replaces (the
     // line failed, or changed what the entry told). Returns whether one was dropped.
     bool Supersede();
+    // Makes `text` the line's failure, in place of whatever entry it had.
+    void Retell(Kelverstone::String const& text);
 
     bool written = false;
     bool failed = false;  // the entry is a failure: nothing replaces it

@@ -205,11 +205,20 @@ int Dspcmd::Run(const std::string& line, std::string& out)
 
     std::vector<std::string> words;
     tokenise(line, words);
+    const unsigned timedOutBefore = browser->TimedOutExchanges();
     // A client's line takes the DSP in turns with the unit's own work, within its share.
-    const int r = [&] {
+    int r = [&] {
         dspbrowser::OutsideCaller outside;
         return commands.Handle(words);
     }();
+
+    // A line one of whose requests the DSP left unanswered past the line's timeout says so:
+    // what its commands made of the missing answer (a path not found, an echo of 0, a value
+    // of 0) is not the DSP's answer.
+    if (browser->TimedOutExchanges() != timedOutBefore) {
+        reply.Retell(str("timed out: DSP " + std::to_string(dspNumber) + " gave no answer within the line's timeout"));
+        r = IArgHandler::kError;
+    }
 
     // A line that fails answers its failure, not what the words before it answered.
     if (r == IArgHandler::kError && !reply.failed)

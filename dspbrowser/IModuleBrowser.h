@@ -148,6 +148,8 @@ public:
     // The longest wait for a response, for requests made from the calling thread; other
     // threads keep their own.
     virtual void SetMaxResponseWaitTime(int milliseconds) = 0;
+    // How many of the calling thread's exchanges ran out of that wait, so far.
+    virtual unsigned TimedOutExchanges() const { return 0; }
 };
 
 class IModuleBrowserListener {

@@ -95,6 +95,13 @@ std::map<unsigned long long, int>& threadWaits()
     return waits;
 }
 
+// The exchanges of a thread that ran out of their wait, by browser instance.
+std::map<unsigned long long, unsigned>& threadTimeouts()
+{
+    thread_local std::map<unsigned long long, unsigned> timeouts;
+    return timeouts;
+}
+
 }
 
 TindershotModuleBrowser::TindershotModuleBrowser(String const& name, IPort* port)
@@ -120,6 +127,9 @@ TindershotModuleBrowser::~TindershotModuleBrowser()
         _paramInfo = nullptr;
         delete _meterInfo;
         _meterInfo = nullptr;
+        for (auto& entry : _parked)
+            delete entry.second;
+        _parked.clear();
         for (auto& entry : _paramRelays)
             delete entry.second;
         _paramRelays.clear();
@@ -224,11 +234,13 @@ typename T::ResponseType* TindershotModuleBrowser::SendRequest(CTindershotAddres
 
     auto deadline = RxMessageQueue::Clock::now() + std::chrono::milliseconds(timeout);
     // A client of a command server whose request the DSP does not answer holds the DSP only
-    // within its share: while the unit's own work waits, the client gives the DSP way and asks
-    // again in its next turn (an answer that comes meanwhile is dropped as a late one, or
-    // taken as this one's, as its serial number says). Its wait for the answer is its own time
-    // at the DSP: the time it waited for its turn does not count toward its timeout.
+    // within its share: while the unit's own work waits, the client gives the DSP way and waits
+    // on for its answer in its next turn. The request is not sent again (the DSP may have
+    // carried it out already, and the unit's later work must stay later): an answer that comes
+    // meanwhile is kept for it. Its wait for the answer is its own time at the DSP: the time it
+    // waited for its turn does not count toward its timeout.
     const bool outside = dspbrowser::OutsideCaller::here();
+    const uint16_t own = request.GetSerialNumber();
     for (;;) {
         RxMessageStream* message = nullptr;
         while (outside) {
@@ -237,29 +249,46 @@ typename T::ResponseType* TindershotModuleBrowser::SendRequest(CTindershotAddres
                 break;
             if (_mutex.mustGiveWay()) {
                 const auto gave = RxMessageQueue::Clock::now();
+                _awaited.insert(own);
                 _mutex.giveWay();
+                _awaited.erase(own);
                 deadline += RxMessageQueue::Clock::now() - gave;
-                if (SendMessage(address, request, &log) != kSuccess)
-                    return nullptr;
+                auto parked = _parked.find(own);
+                if (parked != _parked.end()) {
+                    message = parked->second;
+                    _parked.erase(parked);
+                    break;
+                }
             }
         }
-        RC rc = _responseQueue.GetMessageUntil(deadline, timeout, &message, &log);
-        if (rc != kSuccess) {
-            dspbrowser::trace("Result error", "TindershotModuleBrowser::Result error: " + std::to_string(static_cast<int>(rc)));
-            return nullptr;
+        if (!message) {
+            RC rc = _responseQueue.GetMessageUntil(deadline, timeout, &message, &log);
+            if (rc != kSuccess) {
+                if (rc == kTimeout)
+                    ++threadTimeouts()[_instance];
+                dspbrowser::trace("Result error", "TindershotModuleBrowser::Result error: " + std::to_string(static_cast<int>(rc)));
+                return nullptr;
+            }
         }
         // A response carries no address: anything in front of its header is noise.
         message->SetReadPosition(message->GetStart());
         unsigned serial = message->PeekByte(5) | static_cast<unsigned>(message->PeekByte(6)) << 8;
-        if (serial != request.GetSerialNumber()) {
+        if (serial != own) {
+            if (_awaited.count(static_cast<uint16_t>(serial))) {
+                // The answer of a caller that gave way: it takes it in its next turn.
+                RxMessageStream*& slot = _parked[static_cast<uint16_t>(serial)];
+                delete slot;
+                slot = message;
+                continue;
+            }
             // A late answer to an earlier request: drop it and wait on for this one.
             log.Error(String(String("Response from server had serial number ", decimal(serial)),
-                             String(" instead of serial number ", decimal(request.GetSerialNumber()))));
+                             String(" instead of serial number ", decimal(own))));
             delete message;
             continue;
         }
         R* response = nullptr;
-        rc = ParseResponse<R>(message, &response, &log);
+        RC rc = ParseResponse<R>(message, &response, &log);
         delete message;
         if (rc != kSuccess) {
             dspbrowser::trace("Result error", "TindershotModuleBrowser::Result error: " + std::to_string(static_cast<int>(rc)));
@@ -311,6 +340,13 @@ void TindershotModuleBrowser::SplitPath(String const& path, String& parent, Stri
 void TindershotModuleBrowser::SetMaxResponseWaitTime(int milliseconds)
 {
     threadWaits()[_instance] = milliseconds;
+}
+
+unsigned TindershotModuleBrowser::TimedOutExchanges() const
+{
+    const auto& timeouts = threadTimeouts();
+    auto own = timeouts.find(_instance);
+    return own == timeouts.end() ? 0 : own->second;
 }
 
 unsigned TindershotModuleBrowser::ResponseWait() const
@@ -706,48 +742,48 @@ bool TindershotModuleBrowser::SetValue(ParamID param, float value, Coordinate co
 
 // ---- information -----------------------------------------------------------------------
 
-void TindershotModuleBrowser::UpdateParamInfoCache(ParamID param) const
+// An exchange of a command server's client may give the DSP way: another caller may have
+// cached its own information meanwhile, which the answer then replaces.
+ParamInfoResponse const* TindershotModuleBrowser::InfoOf(ParamID param) const
 {
     if (_paramInfo && _paramInfoId == param)
-        return;
-    delete _paramInfo;
-    _paramInfo = nullptr;
-    _paramInfoId.Clear();
+        return _paramInfo;
     ParamInfoResponse* answer = SendRequest(param, ParamInfoRequest(), ResponseWait());
-    if (answer) {
-        _paramInfo = answer;
-        _paramInfoId = param;
-    }
+    if (!answer)
+        return nullptr;
+    delete _paramInfo;
+    _paramInfo = answer;
+    _paramInfoId = param;
+    return answer;
 }
 
-void TindershotModuleBrowser::UpdateMeterInfoCache(MeterID meter) const
+MeterInfoResponse const* TindershotModuleBrowser::InfoOf(MeterID meter) const
 {
     if (_meterInfo && _meterInfoId == meter)
-        return;
-    delete _meterInfo;
-    _meterInfo = nullptr;
-    _meterInfoId.Clear();
+        return _meterInfo;
     MeterInfoResponse* answer = SendRequest(meter, MeterInfoRequest(), ResponseWait());
-    if (answer) {
-        _meterInfo = answer;
-        _meterInfoId = meter;
-    }
+    if (!answer)
+        return nullptr;
+    delete _meterInfo;
+    _meterInfo = answer;
+    _meterInfoId = meter;
+    return answer;
 }
 
-// An information getter on an empty cache (the exchange failed) gives the field's zero.
+// An information getter whose exchange failed gives the field's zero.
 #define PARAM_INFO_GETTER(Result, Name, Field)                   \
     Result TindershotModuleBrowser::Name(ParamID param) const    \
     {                                                            \
         Lock lock(_mutex);                                       \
-        UpdateParamInfoCache(param);                             \
-        return _paramInfo ? _paramInfo->GetInfo().Field : Result(); \
+        ParamInfoResponse const* info = InfoOf(param);        \
+        return info ? info->GetInfo().Field : Result();          \
     }
 #define METER_INFO_GETTER(Result, Name, Field)                   \
     Result TindershotModuleBrowser::Name(MeterID meter) const    \
     {                                                            \
         Lock lock(_mutex);                                       \
-        UpdateMeterInfoCache(meter);                             \
-        return _meterInfo ? _meterInfo->GetInfo().Field : Result(); \
+        MeterInfoResponse const* info = InfoOf(meter);        \
+        return info ? info->GetInfo().Field : Result();          \
     }
 
 PARAM_INFO_GETTER(float, GetMin, minimum)

@@ -142,6 +142,7 @@ public:
     String GetServerProtocolVersion();
     // The calling thread's wait; a thread that never set one waits the default wait.
     void SetMaxResponseWaitTime(int milliseconds) override;
+    unsigned TimedOutExchanges() const override;
     // The wait of every thread that has not set its own.
     void SetDefaultResponseWaitTime(int milliseconds) { _maxResponseWaitTime.store(milliseconds); }
 
@@ -174,8 +175,10 @@ private:
     String CachedPath(std::map<Id, String>& cache, Id const& id);
     template <class Req, class Value, class Field>
     Value Ask(CTindershotAddress const& address, Req const& request, Value failed, Field field) const;
-    void UpdateParamInfoCache(ParamID param) const;
-    void UpdateMeterInfoCache(MeterID meter) const;
+    // The information of `param` (`meter`), asked for when the cache holds another's; null
+    // when the exchange failed. The cache holds the last one asked for.
+    ParamInfoResponse const* InfoOf(ParamID param) const;
+    MeterInfoResponse const* InfoOf(MeterID meter) const;
     unsigned ResponseWait() const;
     void NoteCallingThread() const;
 
@@ -203,4 +206,8 @@ private:
     mutable ParamInfoResponse* _paramInfo = nullptr;
     mutable MeterID _meterInfoId;
     mutable MeterInfoResponse* _meterInfo = nullptr;
+    // The serial numbers of the requests whose callers gave the DSP way while waiting for
+    // their answers, and such answers that came meanwhile, kept for them.
+    mutable std::set<uint16_t> _awaited;
+    mutable std::map<uint16_t, RxMessageStream*> _parked;
 };

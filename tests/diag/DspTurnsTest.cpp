@@ -95,25 +95,37 @@ TEST_F(DspTurnsTest, TheUnitsSetAsksTheDspOnceWhateverTheClientsListening)
 // Eight clients send lines as fast as they are answered (sets of random values, lookups,
 // requests the DSP never answers, which wait for their answer up to their own timeout, unknown words, bad
 // options, verbose lines) while the unit's thread looks up and sets a value again and again: the unit's work
-// ends, and the clients' lines are answered.
+// ends, every valid line succeeds, and the unanswered ones say that they timed out.
 TEST_F(DspTurnsTest, TheUnitsWorkEndsWhileClientsFloodTheDsp)
 {
     const std::string gain = gainId();
     ASSERT_FALSE(gain.empty());
-    const std::vector<std::function<std::string(std::mt19937&)>> families = {
-        [&](std::mt19937& random) { return "pid " + gain + " set " + std::to_string(int(random() % 40) - 30); },
-        [&](std::mt19937&) { return std::string("-rc param Amp/Gain get"); },
+    const std::string timedOut = "80: timed out: DSP 1 gave no answer within the line's timeout\n";
+    struct Family {
+        std::function<std::string(std::mt19937&)> line;
+        // Whether a reply is the one this family's lines have; none for lines that fail anyway.
+        std::function<bool(const std::string&)> answers;
+    };
+    auto succeeds = [](const std::string& reply) { return reply.rfind("00: ", 0) == 0; };
+    const std::vector<Family> families = {
+        {[&](std::mt19937& random) { return "-rc pid " + gain + " set " + std::to_string(int(random() % 40) - 30); },
+         succeeds},
+        {[&](std::mt19937&) { return std::string("-rc param Amp/Gain get"); }, succeeds},
         // An address that ends at its first byte: the DSP cannot read the request, and the
         // client waits for its answer up to its own timeout.
-        [&](std::mt19937&) { return std::string("--timeout 300 pid 80ff set 1"); },
-        [&](std::mt19937& random) {
-            static const char* const junk[] = {"reset 3", "boot", "poke 1 2", "--timeout", "set abc", "--verbose bogus"};
-            return std::string(junk[random() % 6]);
-        },
+        {[&](std::mt19937&) { return std::string("-rc --timeout 300 pid 80ff set 1"); },
+         [&](const std::string& reply) { return reply == timedOut; }},
+        {[&](std::mt19937& random) {
+             static const char* const junk[] = {"reset 3", "boot", "poke 1 2", "--timeout", "set abc", "--verbose bogus"};
+             return std::string(junk[random() % 6]);
+         },
+         nullptr},
     };
     std::atomic<bool> done {false};
     std::atomic<unsigned> answered {0};
     std::atomic<unsigned> finished {0};
+    std::mutex wrongMutex;
+    std::vector<std::string> wrong;
     std::vector<std::thread> clients;
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
@@ -121,11 +133,16 @@ TEST_F(DspTurnsTest, TheUnitsWorkEndsWhileClientsFloodTheDsp)
         clients.emplace_back([&, c] {
             DspcmdProcessor client(rig.browser.get());
             std::mt19937 random(c);
-            const auto& family = families[c % families.size()];
+            const Family& family = families[c % families.size()];
             while (!done) {
-                const std::string reply = client.ProcessCommand(family(random) + "\n");
+                const std::string line = family.line(random);
+                const std::string reply = client.ProcessCommand(line + "\n");
                 if (reply.rfind("00: ", 0) == 0)
                     ++answered;
+                if (family.answers && !family.answers(reply)) {
+                    std::lock_guard<std::mutex> lock(wrongMutex);
+                    wrong.push_back(line + " -> " + reply);
+                }
             }
             ++finished;
         });
@@ -150,6 +167,7 @@ TEST_F(DspTurnsTest, TheUnitsWorkEndsWhileClientsFloodTheDsp)
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(ended) << "the unit's 200 lookups and sets did not end within 30 s";
     EXPECT_GT(answered.load(), 0u);
+    EXPECT_EQ(0u, wrong.size()) << wrong.front();
     std::cout << "The unit's 200 lookups and sets took "
               << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms" << std::endl;
 }

@@ -344,6 +344,33 @@ TEST_F(DspcmdTest, HelpPageAndVerboseMode)
     EXPECT_NE(out.find("getting module info\n"), std::string::npos) << out;
 }
 
+// A line one of whose requests the DSP leaves unanswered past the line's timeout says that it
+// timed out, whatever its commands made of the missing answer; the next line answers as ever.
+TEST_F(DspcmdTest, ALineThatTimesOutSaysSo)
+{
+    const std::string timedOut = "80: timed out: DSP 2 gave no answer within the line's timeout\n";
+    struct Case {
+        std::string line;
+        std::string answered;  // by the DSP
+    };
+    const Case cases[] = {
+        {"-rc param \"Amp/Gain\"", "00: \n"},
+        {"-rc echo 5", "00: 5\n"},
+        {"-rc pid " + id("Amp/Gain") + " get", "00: 0\n"},
+        {"-rc pid " + id("Amp/Gain") + " set 0", "00: \n"},
+    };
+    for (const Case& c : cases) {
+        rig.dsp.InjectFault(simdsp::Fault::Silence());
+        testing::internal::CaptureStdout();
+        const std::string reply = runQuiet("--timeout 20 " + c.line);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(timedOut, reply) << c.line;
+        EXPECT_EQ(c.answered, runQuiet(c.line)) << c.line;
+    }
+    // A path that names nothing still says so.
+    EXPECT_EQ("80: unable to get id for param \"Amp/Nosuch\"\n", runQuiet("-rc --timeout 20 param \"Amp/Nosuch\""));
+}
+
 TEST_F(DspcmdTest, TimeoutAppliesToTheClientThatSetIt)
 {
     Dspcmd other(rig.browser.get());

@@ -171,9 +171,10 @@ TEST_F(BrowserCore, LateAnswerIsDroppedAndTheNextExchangeGetsItsOwn)
 }
 
 // A client's exchange that the DSP answers only after the client's share is spent, while the
-// unit's own work waits, gives the DSP way and is asked again in the client's next turn: it
-// succeeds, and the unit's work ran meanwhile.
-TEST_F(BrowserCore, AClientsExchangePastItsShareGivesWayAndIsAskedAgain)
+// unit's own work waits, gives the DSP way and takes its answer in the client's next turn: it
+// succeeds, the unit's work ran meanwhile, and the client's request went to the DSP once, so
+// the unit's later set of the same value is the one that stays.
+TEST_F(BrowserCore, AClientsExchangePastItsShareGivesWayAndTakesItsAnswerLater)
 {
     IModuleBrowser::ParamID id = mute();
     browser().SetMaxResponseWaitTime(5000);
@@ -186,13 +187,43 @@ TEST_F(BrowserCore, AClientsExchangePastItsShareGivesWayAndIsAskedAgain)
         clientSet = browser().SetValue(id, 1.0f, Coordinate(0, 0), false);
     });
     ASSERT_TRUE(dsp().WaitForRequests(before + 1, 5000));
-    // The unit's own exchange, while the client's answer is late.
-    browser().GetValue(id, Coordinate(0, 0));
+    // The unit's own set of the same value, while the client's answer is late.
+    const bool unitSet = browser().SetValue(id, 0.0f, Coordinate(0, 0), false);
     client.join();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(clientSet) << out;
-    EXPECT_EQ(3u, dsp().RequestCount() - before) << "the client's set, the unit's read, the client's set again";
-    EXPECT_FLOAT_EQ(browser().GetValue(id, Coordinate(0, 0)), 1.0f);
+    EXPECT_TRUE(unitSet) << out;
+    EXPECT_EQ(2u, dsp().RequestCount() - before) << "the client's set, then the unit's";
+    EXPECT_FLOAT_EQ(browser().GetValue(id, Coordinate(0, 0)), 0.0f);
+}
+
+// The information cache beside a client that gives way in the middle of filling it: the
+// unit's own ask for another parameter's information meanwhile is answered with that one's,
+// the client's with its own, and no cached answer is lost (the sanitiser's leak check).
+TEST_F(BrowserCore, InformationAskedWhileAClientGivesWayIsEachCallersOwn)
+{
+    framework().AddModule("", "Gain1", "CGain", {{"channels", 2}});
+    IModuleBrowser::ParamID gain = param("Gain1/Gain");
+    IModuleBrowser::ParamID invert = param("Gain1/Polarity Invert");
+    browser().SetMaxResponseWaitTime(5000);
+    dsp().InjectFault(Fault::Late(400));
+    const size_t before = dsp().RequestCount();
+    float clientMin = 1.0f;
+    testing::internal::CaptureStdout();
+    std::thread client([&] {
+        dspbrowser::OutsideCaller outside;
+        clientMin = browser().GetMin(gain);
+    });
+    ASSERT_TRUE(dsp().WaitForRequests(before + 1, 5000));
+    const float unitMax = browser().GetMax(invert);
+    client.join();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FLOAT_EQ(clientMin, -100.0f);
+    EXPECT_FLOAT_EQ(unitMax, 1.0f);
+    EXPECT_EQ(2u, dsp().RequestCount() - before);
+    // The cache holds the last answer: the gain's, asked for no more.
+    EXPECT_FLOAT_EQ(browser().GetMax(gain), 20.0f);
+    EXPECT_EQ(2u, dsp().RequestCount() - before);
 }
 
 TEST_F(BrowserCore, AnswerWithAnotherSerialIsNotTakenForTheAnswer)

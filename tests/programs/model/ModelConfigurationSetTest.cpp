@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace zynbuslibrary;
@@ -176,17 +178,22 @@ TEST_F(ModelConfigurationSetTest, ARefusedSetCancelsNoOtherAndSubscribersHearOnl
         sets.insert(sets.end(), set.begin(), set.end());
     }
     {
-        // The watcher keeps its session while the switches run.
-        std::atomic<bool> read { false };
+        // The watcher keeps its session while the switches run: a sign every 5 s, on a
+        // thread that otherwise sleeps (a test pinned to two processors leaves them to the unit).
+        std::mutex readMutex;
+        std::condition_variable readDone;
+        bool read = false;
         std::thread signs([&] {
-            for (auto sign = std::chrono::steady_clock::now(); !read; std::this_thread::yield())
-                if (std::chrono::steady_clock::now() - sign > std::chrono::seconds(5)) {
-                    watcher.keepAlive();
-                    sign = std::chrono::steady_clock::now();
-                }
+            std::unique_lock<std::mutex> lock(readMutex);
+            while (!readDone.wait_for(lock, std::chrono::seconds(5), [&] { return read; }))
+                watcher.keepAlive();
         });
         EXPECT_EQ((std::vector<long long> { 2, 0, 0 }), readAfter(sets)) << unit.output();
-        read = true;
+        {
+            std::lock_guard<std::mutex> lock(readMutex);
+            read = true;
+        }
+        readDone.notify_all();
         signs.join();
     }
     const bool madeOne = unit.saw("Configuration Completed Changing to: 1");
