@@ -266,7 +266,8 @@ typename T::ResponseType* TindershotModuleBrowser::SendRequest(CTindershotAddres
             if (rc != kSuccess) {
                 if (rc == kTimeout)
                     ++threadTimeouts()[_instance];
-                dspbrowser::trace("Result error", "TindershotModuleBrowser::Result error: " + std::to_string(static_cast<int>(rc)));
+                dspbrowser::trace("Result error",
+                                  "TindershotModuleBrowser::Result error: " + std::to_string(static_cast<int>(rc)));
                 return nullptr;
             }
         }

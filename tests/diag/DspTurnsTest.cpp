@@ -116,7 +116,8 @@ TEST_F(DspTurnsTest, TheUnitsWorkEndsWhileClientsFloodTheDsp)
         {[&](std::mt19937&) { return std::string("-rc --timeout 300 pid 80ff set 1"); },
          [&](const std::string& reply) { return reply == timedOut; }},
         {[&](std::mt19937& random) {
-             static const char* const junk[] = {"reset 3", "boot", "poke 1 2", "--timeout", "set abc", "--verbose bogus"};
+             static const char* const junk[] = {"reset 3",   "boot",    "poke 1 2",
+                                                "--timeout", "set abc", "--verbose bogus"};
              return std::string(junk[random() % 6]);
          },
          nullptr},

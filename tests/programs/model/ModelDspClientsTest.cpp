@@ -267,11 +267,22 @@ TEST_F(ModelDspClientsTest, SwitchesEndWhileClientsFloodTheDsps)
         EXPECT_GT(answered[c].load(), 0u) << "connection " << c;
 }
 
+bool succeeded(const std::string& line)
+{
+    return line.rfind("00: ", 0) == 0;
+}
+
 // The answer line of a command line, from `from` on.
 bool answered(Listener& client, std::size_t from, std::chrono::seconds limit = std::chrono::seconds(120))
 {
-    return client.waitFor(from, [](const std::string& line) { return line.rfind("00: ", 0) == 0 || line.rfind("80: ", 0) == 0; },
+    return client.waitFor(from, [](const std::string& line) { return succeeded(line) || line.rfind("80: ", 0) == 0; },
                           limit);
+}
+
+// Whether a change line names a value of the strip, and which (`param "PATH" @ [R,C]`).
+bool stripValue(const std::string& line, std::string* key, std::string* number)
+{
+    return changeLine(line, key, number) && key->find("\"Design/Strip01000001/") != std::string::npos;
 }
 
 // Two clients of DSP 1 that read the lines the unit sends them keep their connections through
@@ -305,7 +316,7 @@ TEST_F(ModelDspClientsTest, ListenersThatReadHearEachValuesLastChangeThroughSwit
     std::map<std::string, std::string> last;
     for (std::size_t i = beforeLast; i < switched.size(); ++i) {
         std::string key, number;
-        if (changeLine(switched[i], &key, &number) && key.find("\"Design/Strip01000001/") != std::string::npos)
+        if (stripValue(switched[i], &key, &number))
             last[key] = number;
     }
     ASSERT_GT(last.size(), 100u) << "the switches set a strip's values";
@@ -319,8 +330,9 @@ TEST_F(ModelDspClientsTest, ListenersThatReadHearEachValuesLastChangeThroughSwit
         const std::string& key = value.first;
         const std::size_t bracket = key.rfind(" @ [");
         const std::size_t comma = key.find(',', bracket);
-        const std::string query = "-rc " + key.substr(0, bracket) + " at " + key.substr(bracket + 4, comma - bracket - 4) +
-                                  " " + key.substr(comma + 1, key.size() - comma - 2) + " get";
+        const std::string query = "-rc " + key.substr(0, bracket) + " at " +
+                                  key.substr(bracket + 4, comma - bracket - 4) + " " +
+                                  key.substr(comma + 1, key.size() - comma - 2) + " get";
         const std::size_t from = asker.count();
         asker.send(query);
         ASSERT_TRUE(answered(asker, from)) << query;
@@ -367,8 +379,7 @@ TEST_F(ModelDspClientsTest, ListenersThatReadHearEveryValueOfAPresetLoaded)
     const std::size_t listenerFrom = listener.count();
     from = loader.count();
     loader.send("-rc module \"Design/Strip01000001\" loadpreset strip.xml");
-    EXPECT_TRUE(loader.waitFor(from, [](const std::string& line) { return line.rfind("00: ", 0) == 0; }, std::chrono::seconds(240)))
-        << "the load was answered";
+    EXPECT_TRUE(loader.waitFor(from, succeeded, std::chrono::seconds(240))) << "the load was answered";
     for (Listener* who : { &listener, &loader }) {
         const char* const name = who == &listener ? "the listener" : "the loader";
         // The strip's values heard since the load was sent.
@@ -377,7 +388,7 @@ TEST_F(ModelDspClientsTest, ListenersThatReadHearEveryValueOfAPresetLoaded)
         who->waitForLines([&](const std::vector<std::string>& heard) {
             for (; scanned < heard.size(); ++scanned) {
                 std::string key, number;
-                if (changeLine(heard[scanned], &key, &number) && key.find("\"Design/Strip01000001/") != std::string::npos)
+                if (stripValue(heard[scanned], &key, &number))
                     keys.insert(key);
             }
             return keys.size() >= values;
