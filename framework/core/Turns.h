@@ -17,8 +17,10 @@
 // turns. A lane that begins to wait starts even with those of its class waiting, never ahead
 // of them: time it did not use is not saved up, and the time it used more than the others is
 // owed until they have caught up, even while it waits for nothing. The owner keeps the lanes of
-// a class few (newcomers share a fixed number of lanes, DispatcherBase::newcomerLane), so that
-// a stream of new identities finds the lanes that owe, and cannot hold the class's time still.
+// a class few, so that a stream of new identities finds the lanes that owe, and cannot hold the
+// class's time still: newcomers' datagrams share a fixed number of lanes
+// (DispatcherBase::newcomerLane); a connection, of which the unit keeps a bounded number and
+// each costs its sender a handshake, has a lane of its own.
 //
 // Newcomers' lanes fall in groups, by the service they came to (NEWCOMER_GROUP_SHIFT): while
 // groups wait together they share the newcomers' time evenly, the group that had the least
@@ -46,8 +48,8 @@
 
 namespace Vorn {
 
-// A newcomer's lane names its group in these bits (DispatcherBase::newcomerLane); the lanes of
-// other classes are all of one group.
+// A newcomer's lane names its group in these bits (DispatcherBase::newcomerLane,
+// newcomerConnectionLane); the lanes of other classes are all of one group.
 constexpr unsigned NEWCOMER_GROUP_SHIFT = 16;
 constexpr std::uint64_t NEWCOMER_GROUPS = 0x100;
 

@@ -453,6 +453,22 @@ TEST(Turns, NewcomersOfEachServiceShareTheNewcomersTime)
         turns.charge(10);
     }
     EXPECT_EQ(3, std::count(next.begin(), next.end(), 1));
+
+    // Connections are of their service's group, however many: beside eight control-network
+    // connections with work waiting, a console's newcomer has half of the newcomers' time.
+    Turns<int> shared(limits());
+    for (std::uint64_t c = 0; c < 8; ++c)
+        for (int i = 0; i < 20; ++i)
+            shared.push(Vorn::DispatcherBase::newcomerConnectionLane(0x7f3a5c000040 + c * 0x10010), 1, 0, false,
+                        Vorn::TurnClass::NEWCOMER);
+    for (int i = 0; i < 40; ++i)
+        shared.push(console, 2, 0, false, Vorn::TurnClass::NEWCOMER);
+    next.clear();
+    for (int i = 0; i < 40; ++i) {
+        next.push_back(shared.take());
+        shared.charge(10);
+    }
+    EXPECT_EQ(20, std::count(next.begin(), next.end(), 2));
 }
 
 // Newcomers share a bounded part of the thread while standing senders wait, however many
