@@ -77,8 +77,9 @@ public:
     // Deletes the queued handlers that ask for it, without running any.
     virtual ~DispatcherBase();
 
-    // What may wait from senders that can send without end (offer): a sender's handlers
-    // together, and all of theirs together. Only a sender's first is taken in beyond.
+    // What may wait from senders that can send without end (offer): in one lane (the
+    // datagrams of the addresses that share it), and in all lanes together. Only a lane's
+    // first is taken in beyond its own bound.
     static constexpr std::size_t SENDER_WEIGHT = 64 * 1024;
     static constexpr std::size_t OFFERED_WEIGHT = 1024 * 1024;
 
