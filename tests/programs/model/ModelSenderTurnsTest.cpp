@@ -72,13 +72,15 @@ struct ModelSenderTurnsTest : ::testing::Test {
     // request running, and their own way (the unit's main thread takes one big request of a
     // sender at a time). A big request alone (its answer, none, is marked by a get after it)
     // is measured before the flood and after it, once what the flood left waiting is taken
-    // (a get answered within 0.25 s, for at most two minutes), the worst of three each time:
-    // on two busy processors its time swings by half within seconds.
+    // (three gets in a row answered within 0.25 s each, for at most two minutes), the worst of
+    // three each time: on two busy processors its time swings by half within seconds.
     double boundAfter(double before)
     {
         const auto start = Clock::now();
-        while (getTime() > 0.25 && secondsSince(start) < 120)
+        for (int prompt = 0; prompt < 3 && secondsSince(start) < 120;) {
+            prompt = getTime() <= 0.25 ? prompt + 1 : 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         return std::max(before, bound());
     }
     double bound()
