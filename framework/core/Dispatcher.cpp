@@ -32,6 +32,17 @@ std::uint64_t DispatcherBase::newcomerLane(std::uint64_t name, NewcomerGroup gro
            (mixed(mixed(name ^ key) + key) % NEWCOMER_LANES);
 }
 
+std::uint64_t DispatcherBase::newcomerConnectionLane(std::uint64_t connection, NewcomerGroup group)
+{
+    // Apart from the hashed lanes, the group in its bits, the connection in the bits around it.
+    constexpr std::uint64_t below = (std::uint64_t { 1 } << NEWCOMER_GROUP_SHIFT) - 1;
+    constexpr unsigned above = NEWCOMER_GROUP_SHIFT + 8;
+    static_assert(NEWCOMER_GROUPS <= 0x100, "a group in 8 bits");
+    const std::uint64_t rest = ((connection >> NEWCOMER_GROUP_SHIFT) << above) & ~(std::uint64_t { 0xF } << 60);
+    return (std::uint64_t { 0xD } << 60) | rest | (std::uint64_t { group % NEWCOMER_GROUPS } << NEWCOMER_GROUP_SHIFT) |
+           (connection & below);
+}
+
 DispatcherBase::~DispatcherBase()
 {
     std::vector<DispatchHandler*> left;

@@ -77,19 +77,24 @@ public:
     // Deletes the queued handlers that ask for it, without running any.
     virtual ~DispatcherBase();
 
-    // What may wait from senders that can send without end (offer): a sender's handlers
-    // together, and all of theirs together. Only a sender's first is taken in beyond.
+    // What may wait from senders that can send without end (offer): in one lane (the
+    // datagrams of the addresses that share it), and in all lanes together. Only a lane's
+    // first is taken in beyond its own bound.
     static constexpr std::size_t SENDER_WEIGHT = 64 * 1024;
     static constexpr std::size_t OFFERED_WEIGHT = 1024 * 1024;
 
     // Newcomers' lanes: a fixed number for each service (`group`), shared through a keyed
-    // hash of what names the sender (an address, a connection), so that however many names
-    // senders make up, they take no more lanes. The key is drawn at start: no sender can aim
-    // at another's lane. The services' lanes are apart: a flood of one waits in its own, and
-    // the services share the newcomers' time evenly (Turns.h).
+    // hash of what names the sender (an address), so that however many names senders make
+    // up, they take no more lanes. The key is drawn at start: no sender can aim at another's
+    // lane. The services' lanes are apart: a flood of one waits in its own, and the services
+    // share the newcomers' time evenly (Turns.h).
     static constexpr std::uint64_t NEWCOMER_LANES = 16;
     enum NewcomerGroup : unsigned { CONTROL_NETWORK = 0, CONSOLES = 1 };
     static std::uint64_t newcomerLane(std::uint64_t name, NewcomerGroup group = CONTROL_NETWORK);
+    // A newcomer connection's own lane in its service's group: connections are few (the unit
+    // bounds them) and each costs its sender a handshake, so one waits behind no other's
+    // backlog. `connection` names it below 2^52 (an address in memory does).
+    static std::uint64_t newcomerConnectionLane(std::uint64_t connection, NewcomerGroup group = CONTROL_NETWORK);
 
     // Appends the handler to its sender's and wakes a waiting thread; blocks while the
     // dispatcher drains.

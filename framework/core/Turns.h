@@ -17,8 +17,12 @@
 // turns. A lane that begins to wait starts even with those of its class waiting, never ahead
 // of them: time it did not use is not saved up, and the time it used more than the others is
 // owed until they have caught up, even while it waits for nothing. The owner keeps the lanes of
-// a class few (newcomers share a fixed number of lanes, DispatcherBase::newcomerLane), so that
-// a stream of new identities finds the lanes that owe, and cannot hold the class's time still.
+// a class few, so that a stream of new identities finds the lanes that owe: newcomers'
+// datagrams share a fixed number of lanes (DispatcherBase::newcomerLane); a connection, of
+// which the unit keeps a bounded number and each costs its sender a handshake, has a lane of
+// its own. A newcomer's lane new to the turns starts behind the new lanes before it too, by the
+// time they had after their first turn, so that a stream of new connections, each bringing one
+// work, cannot hold the group's time still while a lane that owes waits.
 //
 // Newcomers' lanes fall in groups, by the service they came to (NEWCOMER_GROUP_SHIFT): while
 // groups wait together they share the newcomers' time evenly, the group that had the least
@@ -46,8 +50,8 @@
 
 namespace Vorn {
 
-// A newcomer's lane names its group in these bits (DispatcherBase::newcomerLane); the lanes of
-// other classes are all of one group.
+// A newcomer's lane names its group in these bits (DispatcherBase::newcomerLane,
+// newcomerConnectionLane); the lanes of other classes are all of one group.
 constexpr unsigned NEWCOMER_GROUP_SHIFT = 16;
 constexpr std::uint64_t NEWCOMER_GROUPS = 0x100;
 
@@ -84,6 +88,7 @@ public:
                            TurnClass turnClass = TurnClass::STANDING)
     {
         std::vector<Work> dropped;
+        const bool known = lanes.count(lane) != 0;
         State& state = lanes[lane];
         if (bounded && !state.items.empty() && state.bytes + bytes > limits.laneBytes) {
             dropped.push_back(work);
@@ -113,9 +118,15 @@ public:
                               ? static_cast<unsigned>((lane >> NEWCOMER_GROUP_SHIFT) % NEWCOMER_GROUPS)
                               : 0;
             Class& its = classOf(state);
-            // Even with those of its group waiting, or behind them by what it owes.
-            if (state.used < groupOf(state).clock)
-                state.used = groupOf(state).clock;
+            Group& group = groupOf(state);
+            // Even with those of its group waiting, or behind them by what it owes. A newcomer's
+            // lane new to the turns starts behind the new lanes before it as well, by the time
+            // they had at their first turn: a stream of new lanes, one work each, cannot hold the
+            // group's time still while a lane that owes waits.
+            state.fresh = !known && joining == TurnClass::NEWCOMER;
+            const std::int64_t start = state.fresh ? std::max(group.clock, group.fresh) : group.clock;
+            if (state.used < start)
+                state.used = start;
             if (its.waiting == 0 && joining != TurnClass::UNIT) {
                 // A class that begins to wait starts even with the other one.
                 Class& other = classes[joining == TurnClass::STANDING ? 2 : 1];
@@ -202,6 +213,11 @@ public:
         if (state.queued)
             group.ready.erase({ state.used, state.order, running });
         state.used += spent;
+        if (state.fresh) {
+            state.fresh = false;
+            if (group.fresh < state.used)
+                group.fresh = state.used;
+        }
         if (state.queued)
             group.ready.insert({ state.used, state.order, running });
         else
@@ -273,11 +289,13 @@ private:
         bool queued = false;
         TurnClass turnClass = TurnClass::UNIT;
         unsigned group = 0;
+        bool fresh = false; // new to the turns, not charged yet
     };
     struct Group {
         // Lanes with work, by the time they have had, then by when they began to wait.
         std::set<std::tuple<std::int64_t, std::uint64_t, Lane>> ready;
         std::int64_t clock = 0; // the time had by the lane taken last: where a lane starts
+        std::int64_t fresh = 0; // the most a lane new to the turns had after its first turn
         std::int64_t used = 0;  // the time the group had
         std::uint64_t order = 0;
     };

@@ -18,9 +18,10 @@ thread_local std::uint64_t datagramFrom = 0;
 thread_local bool sessionStanding = false;
 thread_local unsigned short sessionNode = 0;
 
-// The turns of the main thread: a standing session's are its connection's own (named by its
-// count of waiting messages); newcomers' are in the lanes they share, by what names them (a
-// connection, an address, a node number of a datagram's).
+// The turns of the main thread: a connection's are its own (named by its count of waiting
+// messages), among the standing senders' once its session stands, else among the newcomers';
+// datagrams' are in the newcomers' lanes they share, by what names them (an address, a node
+// number).
 constexpr std::uint64_t DATAGRAMS = std::uint64_t { 1 } << 63;
 constexpr std::uint64_t UNNAMED_DATAGRAMS = DATAGRAMS | (std::uint64_t { 1 } << 32);
 constexpr std::uint64_t NODE_EVENTS = DATAGRAMS | (std::uint64_t { 2 } << 32);
@@ -76,13 +77,13 @@ Turn nodeTurn(unsigned short node, const Turn* own)
     return { lastSenders()[node].load(), static_cast<Vorn::TurnClass>(lastClasses()[node].load()) };
 }
 
-// The turns of the connection handing over: its own while its session stands, else a
-// newcomers' lane.
+// The turns of the connection handing over: its own, a standing sender's while its session
+// stands, else a newcomer's.
 Turn ownTurn(const WaitingCount& stream)
 {
     if (sessionStanding)
         return { senderOf(stream), Vorn::TurnClass::STANDING };
-    return { Vorn::DispatcherBase::newcomerLane(senderOf(stream)), Vorn::TurnClass::NEWCOMER };
+    return { Vorn::DispatcherBase::newcomerConnectionLane(senderOf(stream)), Vorn::TurnClass::NEWCOMER };
 }
 
 // Used by every thread until the process ends: never destroyed.

@@ -315,7 +315,7 @@ void Node::helloReceived(const bytes& message, bool isError)
 
 bool Node::standing()
 {
-    // Its connection's own turns begin only once nothing of it waits in the newcomers' lane:
+    // Its connection's standing turns begin only once nothing of it waits in its newcomer's lane:
     // its messages stay in the order they came.
     if (!_standing && _state == NodeSessionStateStarted::instance() && _answered
         && LibraryClock::now() - _sessionSince >= std::chrono::milliseconds(STANDING_AFTER_MS) && _socket

@@ -93,6 +93,31 @@ TEST(Turns, ANewcomerStartsEvenAndADebtIsKept)
     EXPECT_EQ(301, order.back());
 }
 
+// Newcomers that come and go, each a lane new to the turns with one work (a connection per
+// request), hold no lane that owes back for longer than the new lanes already waiting: each
+// new one starts behind those before it, not at the time of the lane taken last.
+TEST(Turns, AStreamOfNewLanesHoldsNoNewcomerThatOwesBack)
+{
+    Turns<int> turns(limits());
+    const Turns<int>::Lane owing = 7;
+    turns.push(owing, 1, 0, false, Vorn::TurnClass::NEWCOMER);
+    turns.take();
+    turns.charge(100);
+    turns.push(owing, 2, 0, false, Vorn::TurnClass::NEWCOMER);
+    Turns<int>::Lane next = 1000;
+    for (int i = 0; i < 3; ++i)
+        turns.push(next++, 0, 0, false, Vorn::TurnClass::NEWCOMER);
+    int before = 0;
+    for (; before < 1000; ++before) {
+        turns.push(next++, 0, 0, false, Vorn::TurnClass::NEWCOMER);
+        const int work = turns.take();
+        turns.charge(100);
+        if (work == 2)
+            break;
+    }
+    EXPECT_LE(before, 4);
+}
+
 // Bounded senders: a sender's bytes beyond its bound are refused (its first is always taken);
 // beyond the bound of all, the fullest sender's latest work gives way, or the newcomer when
 // its own sender would be the fullest. The lanes of the thread's own work are never bounded.
@@ -453,6 +478,22 @@ TEST(Turns, NewcomersOfEachServiceShareTheNewcomersTime)
         turns.charge(10);
     }
     EXPECT_EQ(3, std::count(next.begin(), next.end(), 1));
+
+    // Connections are of their service's group, however many: beside eight control-network
+    // connections with work waiting, a console's newcomer has half of the newcomers' time.
+    Turns<int> shared(limits());
+    for (std::uint64_t c = 0; c < 8; ++c)
+        for (int i = 0; i < 20; ++i)
+            shared.push(Vorn::DispatcherBase::newcomerConnectionLane(0x7f3a5c000040 + c * 0x10010), 1, 0, false,
+                        Vorn::TurnClass::NEWCOMER);
+    for (int i = 0; i < 40; ++i)
+        shared.push(console, 2, 0, false, Vorn::TurnClass::NEWCOMER);
+    next.clear();
+    for (int i = 0; i < 40; ++i) {
+        next.push_back(shared.take());
+        shared.charge(10);
+    }
+    EXPECT_EQ(20, std::count(next.begin(), next.end(), 2));
 }
 
 // Newcomers share a bounded part of the thread while standing senders wait, however many

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 using namespace zynbuslibrary;
@@ -191,5 +192,42 @@ TEST(DispatchTest, ASetGivesWayOnlyToANextSetOfANumberThatWillBeMade)
         EXPECT_EQ(c.givesWay, MessageHandler::nextSetsOnly(dispatcher, 0, 0, 2, made)) << c.what;
         dispatcher.removeAllHandlers(false, true);
     }
+    MessageHandler::setDispatcher(nullptr);
+}
+
+// Connections before their session stands wait in lanes of their own: however many there are,
+// each has its first message taken before any has its second, so that none waits behind
+// another's backlog.
+TEST(DispatchTest, ANewcomerConnectionWaitsForNoOtherConnectionsBacklog)
+{
+    Vorn::DispatcherBase dispatcher;
+    MessageHandler::setDispatcher(&dispatcher);
+    MessageHandler handler;
+    Calls calls;
+    handler.subscribe(static_cast<ProviderEventSink*>(&calls));
+    // More connections than the newcomers' lanes that addresses share, each with more waiting
+    // than there are connections.
+    constexpr unsigned short CONNECTIONS = Vorn::DispatcherBase::NEWCOMER_LANES + 1;
+    std::vector<WaitingCount> connections;
+    for (unsigned short c = 1; c <= CONNECTIONS; ++c) {
+        connections.push_back(std::make_shared<std::atomic<int>>(0));
+        const FromStream from(connections.back());
+        const FromSession session(false, c);
+        for (unsigned short i = 0; i < CONNECTIONS; ++i) {
+            ValueList ids;
+            ids.add(BaseValueGroup(i));
+            handler.postEvent(encodedOf(MultiSVGet(ZynbusAddressImpl(c, 1, 9), UNIT, ids)));
+        }
+    }
+    std::set<std::string> from;
+    for (unsigned short c = 0; c < CONNECTIONS; ++c) {
+        calls.log.clear();
+        dispatcher.runOne();
+        ASSERT_FALSE(calls.log.empty());
+        from.insert(calls.log[0].substr(0, calls.log[0].rfind(' ')));
+        EXPECT_EQ(c + 1u, from.size()) << calls.log[0] << ": a second message before every connection's first";
+    }
+    handler.unsubscribe(static_cast<ProviderEventSink*>(&calls));
+    dispatcher.removeAllHandlers(false, true);
     MessageHandler::setDispatcher(nullptr);
 }

@@ -751,8 +751,8 @@ private:
 
 // A peer whose connection drops without a Goodbye and that is back at once as the same node:
 // the main thread takes the end of the old connection after what came on it and before
-// anything of the new one, though the new connection has turns of its own (the old session
-// stood and had much waiting). Otherwise what the peer asks on its new connection (its
+// anything of the new one, though each connection has a lane of its own and the old one had
+// much waiting. Otherwise what the peer asks on its new connection (its
 // subscriptions) would be ended by the close of the old one.
 TEST_F(PeerTest, APeerBackAtOnceIsHeardAfterTheEndOfItsOldConnection)
 {

@@ -71,7 +71,18 @@ struct ModelSenderTurnsTest : ::testing::Test {
     // What the others may wait beside a flood on this build and host: the flooder's big
     // request running, and their own way (the unit's main thread takes one big request of a
     // sender at a time). A big request alone (its answer, none, is marked by a get after it)
-    // is measured first, the worst of three.
+    // is measured before the flood and after it, once what the flood left waiting is taken
+    // (three gets in a row answered within 0.25 s each, for at most two minutes), the worst of
+    // three each time: on two busy processors its time swings by half within seconds.
+    double boundAfter(double before)
+    {
+        const auto start = Clock::now();
+        for (int prompt = 0; prompt < 3 && secondsSince(start) < 120;) {
+            prompt = getTime() <= 0.25 ? prompt + 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return std::max(before, bound());
+    }
     double bound()
     {
         double big = 0;
@@ -115,7 +126,7 @@ TEST_F(ModelSenderTurnsTest, APipeliningSessionSlowsOnlyItself)
 {
     Peer flooder("127.0.0.7", 4);
     ASSERT_TRUE(flooder.ok) << flooder.failure;
-    const double bounded = bound();
+    const double before = bound();
     const bytes request = bigRequest(flooder.node, flooder.at(0, 0));
     std::atomic<bool> flooding { true };
     std::atomic<long> sent { 0 };
@@ -145,6 +156,7 @@ TEST_F(ModelSenderTurnsTest, APipeliningSessionSlowsOnlyItself)
     ::shutdown(flooder.fd(), SHUT_RDWR);
     writing.join();
     reading.join();
+    const double bounded = boundAfter(before);
     EXPECT_LE(waits.worst(waits.gets), bounded);
     EXPECT_LE(waits.worst(waits.logins), bounded);
 }
@@ -152,7 +164,7 @@ TEST_F(ModelSenderTurnsTest, APipeliningSessionSlowsOnlyItself)
 // Datagrams of 60 kB requests from one address with no session, 94 a second.
 TEST_F(ModelSenderTurnsTest, BigDatagramsFromOneAddressSlowOnlyThatAddress)
 {
-    const double bounded = bound();
+    const double before = bound();
     boost::asio::io_context io;
     auto sender = udpAt(io, "127.0.0.9");
     const bytes request = bigRequest(9, peer->at(0, 0));
@@ -173,6 +185,7 @@ TEST_F(ModelSenderTurnsTest, BigDatagramsFromOneAddressSlowOnlyThatAddress)
     const Waits waits = measure(10.0, sent);
     flooding = false;
     flood.join();
+    const double bounded = boundAfter(before);
     EXPECT_LE(waits.worst(waits.gets), bounded);
     EXPECT_LE(waits.worst(waits.logins), bounded);
 }
