@@ -3,6 +3,7 @@
 #include "network/transport/UdpSocket.h"
 #include "network/transport/UnicastRedirection.h"
 #include "tests/network/transport/NetTest.h"
+#include "tests/network/transport/PeerFixture.h"
 
 #include <boost/asio/read.hpp>
 
@@ -86,12 +87,7 @@ bytes nextMessage(io_service& io, tcp::socket& socket)
     };
     if (!nettest::runUntil(io, whole))
         return bytes();
-    bytes head(6);
-    boost::asio::read(socket, boost::asio::buffer(head));
-    bytes message = head;
-    message.resize(MessageHeader::getMessageLength(head));
-    boost::asio::read(socket, boost::asio::buffer(message.data() + 6, message.size() - 6));
-    return message;
+    return peertest::readMessage(socket);
 }
 
 // Keep-alives fall due while the node has no connection: none waits for the next connection,
