@@ -13,7 +13,12 @@ namespace {
 const char* const CREATE_TABLE = "CREATE TABLE Blocks (Name TEXT PRIMARY KEY, Data BLOB);";
 const char* const SELECT_NAME = "SELECT Name FROM Blocks WHERE Name=? ";
 const char* const SELECT_DATA = "SELECT Data FROM Blocks WHERE Name=? ";
-const char* const STORE = "INSERT OR REPLACE INTO Blocks (Name, Data) VALUES (?, ? ); ";
+// A block stored again is rewritten where its row stands: INSERT OR REPLACE would delete the
+// row and insert a new one at the table's end, writing the old row's page, the last page and
+// the key's index page besides, where an update in place writes the row's page alone (and of a
+// block of the same size, only the pages whose bytes changed).
+const char* const STORE =
+    "INSERT INTO Blocks (Name, Data) VALUES (?, ? ) ON CONFLICT (Name) DO UPDATE SET Data = excluded.Data; ";
 const char* const RENAME = "UPDATE Blocks SET Name=? WHERE Name=? ";
 const char* const DELETE = "DELETE FROM Blocks WHERE Name=? ";
 const char* const LIST = "SELECT Name FROM Blocks";

@@ -3,6 +3,7 @@
 #include "framework/core/VornException.h"
 #include "platform/core/Paths.h"
 #include "tests/framework/storage/StorageTestSupport.h"
+#include "tests/support/StoreWrites.h"
 #include "tests/support/TempRoot.h"
 
 #include <gmock/gmock.h>
@@ -593,4 +594,56 @@ TEST_F(VornStorageTest, WholeBlocksInOneStatementAnswerAsTheirBlocksDo)
     ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr));
     sqlite3_close(other);
     EXPECT_THAT(rows(), HasSubstr("full|X'780079'\n"));
+}
+
+// A block stored again is rewritten where its row stands, in the pages it lies in: in a store
+// of a thousand small blocks, one of them and one more block stored in a transaction write the
+// first page and the two blocks' pages, in one journal; a big block stored again with one byte
+// changed, the first page, its row's page and the one overflow page whose bytes changed. What
+// is read back, and the rows, are as stored.
+TEST_F(VornStorageTest, ABlockStoredAgainWritesOnlyThePagesItChanged)
+{
+    testsupport::StoreWrites::now();
+    SQLiteDataBlockProvider store(path);
+    auto entry = [](int slot, const std::string& text) {
+        return "<Event Sequence=\"" + std::to_string(slot) + "\" Info=\"" + text + "\"/>";
+    };
+    {
+        Vorn::BlockTransaction fill(store);
+        for (int slot = 0; slot < 1000; ++slot)
+            ASSERT_TRUE(store.setBlockFromString("Event." + std::to_string(slot), entry(slot, "System Boot")));
+        ASSERT_TRUE(store.setBlockFromString("Last", "999"));
+        fill.commit();
+    }
+    for (int slot : { 0, 317, 999 }) {
+        SCOPED_TRACE(slot);
+        const testsupport::StoreWrites before = testsupport::StoreWrites::now();
+        {
+            Vorn::BlockTransaction one(store);
+            ASSERT_TRUE(store.setBlockFromString("Event." + std::to_string(slot), entry(slot, "Switch to Config 3")));
+            ASSERT_TRUE(store.setBlockFromString("Last", std::to_string(slot)));
+            one.commit();
+        }
+        const testsupport::StoreWrites spent = testsupport::StoreWrites::now() - before;
+        EXPECT_EQ(1, spent.journals);
+        EXPECT_LE(spent.databasePages, 3);
+        std::string text;
+        EXPECT_TRUE(store.getBlockAsString("Event." + std::to_string(slot), text));
+        EXPECT_EQ(entry(slot, "Switch to Config 3"), text);
+    }
+
+    std::vector<unsigned char> big(60000);
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<unsigned char>(i * 7);
+    ASSERT_TRUE(store.writeWholeBlock("big", big));
+    big[30000] ^= 1;
+    const testsupport::StoreWrites before = testsupport::StoreWrites::now();
+    ASSERT_TRUE(store.writeWholeBlock("big", big));
+    const testsupport::StoreWrites spent = testsupport::StoreWrites::now() - before;
+    EXPECT_EQ(1, spent.journals);
+    EXPECT_LE(spent.databasePages, 3);
+    std::vector<unsigned char> read;
+    ASSERT_TRUE(store.readWholeBlock("big", read));
+    EXPECT_EQ(big, read);
+    EXPECT_EQ("1002\n", cli(host, "SELECT count(*) FROM Blocks;"));
 }
