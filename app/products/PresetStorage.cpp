@@ -381,9 +381,20 @@ void PresetStorage::rotateAndWrite(const Vorn::Scene& scene, const std::string& 
     // of the configuration stores them twice, and the flash wears by what is written, not by
     // what changed. The previous copy stays the last one that differed.
     std::vector<unsigned char> stored;
-    if (store.hasDataBlock(previous) && store.hasDataBlock(name) && presets::readBlock(store, name, stored)
-        && stored == encoded)
+    const bool read = store.hasDataBlock(name) && presets::readBlock(store, name, stored);
+    if (read && stored == encoded && store.hasDataBlock(previous))
         return;
+    if (read && store.isTransactional()) {
+        // In a transaction the generations move in place: the bytes stored go to `previous`
+        // and the new ones to `name`, two rows rewritten where they stand (of a block of the
+        // same size only the pages whose bytes changed), where a new row and two renames
+        // rewrote both rows whole and their keys. A kill leaves both or neither.
+        Vorn::BlockTransaction transaction(store);
+        if (!presets::writeBlock(store, previous, stored) || !presets::writeBlock(store, name, encoded))
+            throw Vorn::VornException("Cannot write block " + name);
+        transaction.commit();
+        return;
+    }
     const std::string fresh = name + NEW_SUFFIX;
     if (!presets::writeBlock(store, fresh, encoded))
         throw Vorn::VornException("Cannot write block " + fresh);

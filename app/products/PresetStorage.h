@@ -11,8 +11,10 @@
 // variables and of the configuration's "ScenePresets" object.
 //
 // Settings are saved so that a process killed at any point leaves a readable generation:
-// the new block is written under a temporary name, then the generations are rotated by
-// renames; a missing or undecodable current block is recalled from the previous one.
+// in a transactional store the block stored moves to the previous name and the new one takes
+// its place in one transaction; in another, the new block is written under a temporary name,
+// then the generations are rotated by renames. A missing or undecodable current block is
+// recalled from the previous one.
 #include "app/products/ProductObjects.h"
 #include "framework/core/Dispatcher.h"
 #include "framework/objects/ObjectCallback.h"

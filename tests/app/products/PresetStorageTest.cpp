@@ -3,6 +3,7 @@
 // scene and session presets, change tracking, versions, and what every failure leaves.
 #include "app/products/PresetBlocks.h"
 #include "tests/app/products/PresetUnit.h"
+#include "tests/support/StoreWrites.h"
 
 #include "framework/core/Dispatcher.h"
 #include "framework/core/VornException.h"
@@ -24,6 +25,9 @@ using presettest::sessionName;
 using Vorn::Admin;
 
 namespace {
+
+// Connections opened from here on are counted.
+const testsupport::StoreWrites counting = testsupport::StoreWrites::now();
 
 // The id of a state variable of an object, by name (the class files name them).
 unsigned short svId(Vorn::ZynObject& object, const char* name)
@@ -542,6 +546,9 @@ TEST_F(Bound, TheDefaultCheckFillsAGapInTheSessionItChecks)
 // the node settings (which name the configuration) at the autosave once the configuration has
 // stayed its period: settings stored as they are already write nothing, so that switches back
 // and forth wear the flash only by what changed, and the node settings once after the last.
+// Settings stored again move their generations in place, in one transaction each: the node
+// settings' write costs the store's first page and the pages of the two rows, and the current
+// settings (some 75 kB) after one value changed, the pages whose bytes changed.
 TEST_F(Bound, SwitchesWriteOnlyTheSettingsThatChanged)
 {
     struct Writes : Vorn::StorageListener {
@@ -581,15 +588,27 @@ TEST_F(Bound, SwitchesWriteOnlyTheSettingsThatChanged)
     store.onTimeout();
     store.onTimeout();
     unit.set(unit.object("FrameDelay"), "Delay", 12);
+    const testsupport::StoreWrites beforeSwitch = testsupport::StoreWrites::now();
     unit.selectConfiguration(1);
+    const testsupport::StoreWrites switchBack = testsupport::StoreWrites::now() - beforeSwitch;
+    EXPECT_EQ(1, switchBack.journals);
+    EXPECT_LE(switchBack.databasePages, 3);
     unit.configStore->removeListener(&writes);
     const std::string node = prefix + "Current.settings";
     const std::string current = prefix + "Config_2/Current.preset";
-    EXPECT_EQ((std::vector<std::string> { "write " + node + ".new", "delete " + prefix + "Current.prev",
-                                          "rename " + node, "rename " + node + ".new", "write " + current + ".new",
-                                          "delete " + prefix + "Config_2/Current.old", "rename " + current,
-                                          "rename " + current + ".new" }),
+    EXPECT_EQ((std::vector<std::string> { "write " + prefix + "Current.prev", "write " + node,
+                                          "write " + prefix + "Config_2/Current.old", "write " + current }),
               writes.names)
         << writes.seen();
     EXPECT_EQ(2.0, decode(unit.block(node)).at(Vorn::LocalSVAddress(0, 0, 2)).get<unsigned int>());
+
+    // Configuration 1 for a period: the node settings once more, over both generations.
+    store.onTimeout();
+    const testsupport::StoreWrites before = testsupport::StoreWrites::now();
+    store.onTimeout();
+    const testsupport::StoreWrites nodeSettings = testsupport::StoreWrites::now() - before;
+    EXPECT_EQ(1, nodeSettings.journals);
+    EXPECT_LE(nodeSettings.databasePages, 3);
+    EXPECT_EQ(1.0, decode(unit.block(node)).at(Vorn::LocalSVAddress(0, 0, 2)).get<unsigned int>());
+    EXPECT_EQ(2.0, decode(unit.block(prefix + "Current.prev")).at(Vorn::LocalSVAddress(0, 0, 2)).get<unsigned int>());
 }
