@@ -1,8 +1,11 @@
 // The event log's ring, its sequence numbers, its subscribers and its answers to a request,
 // sent through a controller that records what it is given.
 #include "framework/storage/Storage.h"
+#include "framework/storage/VornStorage.h"
 #include "network/agent/ZynBusController.h"
 #include "network/agent/ZynEventLog.h"
+#include "tests/support/StoreWrites.h"
+#include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +84,37 @@ TEST_F(EventLogTest, AFreshStoreStartsAtSlotOneAndTheThousandthEntryWrapsToSlotZ
     store.setBlockFromString(ZynEventLog::strEVENTLOG_LAST_EVENT, "0x10");
     log.reportApplicationEvent(9, ZynEventLog::Priority2, "hex", nullptr);
     EXPECT_NE(std::string::npos, stored(store, "Event.17").find("Sequence=\"17\""));
+}
+
+// On the flash, an entry and the last number are one transaction of the store, and in a full
+// log they write the store's first page and the pages of the two blocks alone, whoever's the
+// entry is and wherever its slot lies.
+TEST_F(EventLogTest, AnEntryOnTheFlashIsOneTransactionOfThreePages)
+{
+    testsupport::TempRoot root;
+    root.prepare("/mnt/nandfs/usr/eventLog.db");
+    testsupport::StoreWrites::now();
+    VornStorage::SQLiteDataBlockProvider flash("/mnt/nandfs/usr/eventLog.db");
+    {
+        Vorn::BlockTransaction fill(flash);
+        for (int slot = 0; slot < 1000; ++slot)
+            flash.setBlockFromString("Event." + std::to_string(slot),
+                                     "<Event Node=\"9\" ID=\"32795\" Category=\"6\" Priority=\"2\" Sequence=\"" +
+                                         std::to_string(slot) +
+                                         "\" Date=\"2026-12-18\" Time=\"10:00:00\" Info=\"System Boot\" Additional=\"\"/>");
+        flash.setBlockFromString(ZynEventLog::strEVENTLOG_LAST_EVENT, "499");
+        fill.commit();
+    }
+    ZynEventLog log(&controller, flash);
+    for (ZynEventLog::Cause cause : { ZynEventLog::Cause::Unit, ZynEventLog::Cause::User, ZynEventLog::Cause::User }) {
+        const testsupport::StoreWrites before = testsupport::StoreWrites::now();
+        log.reportEvent(2, 0xB012, ZynEventLog::Priority2, "Switch to Config 3", nullptr, cause);
+        const testsupport::StoreWrites spent = testsupport::StoreWrites::now() - before;
+        EXPECT_EQ(1, spent.journals);
+        EXPECT_LE(spent.databasePages, 3);
+    }
+    EXPECT_EQ("502", stored(flash, "EventLogLastEventNumber"));
+    EXPECT_NE(std::string::npos, stored(flash, "Event.502").find("Info=\"Switch to Config 3\""));
 }
 
 TEST_F(EventLogTest, MarkupInTextsIsEscapedOnWriteAndTheRequestAnswersOneReplyPerSlotInSlotOrder)
