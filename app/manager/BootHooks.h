@@ -92,6 +92,9 @@ struct BootHooks {
         std::function<void(Vorn::ZynObject& presets)> disconnect;
         // After configuration n (1 to 6) has been activated.
         std::function<void(Vorn::ZynObject& presets, unsigned int configuration)> setCurrentConfiguration;
+        // After a switch to configuration n (1 to 6) that the unit or a logged-in user asked
+        // for: the node settings, which name the configuration, are stored at once.
+        std::function<void(Vorn::ZynObject& presets)> storeNodeSettings;
     } presetStore;
     std::function<void(Vorn::ZynObject& importExport, Vorn::DataBlockProvider& configStore)> presetImportExport;
     std::function<std::unique_ptr<ConsoleService>(VantleManager& manager)> consoles;

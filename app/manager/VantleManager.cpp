@@ -574,6 +574,14 @@ void VantleManager::switchConfig(unsigned int n, unsigned int current, VantleZyn
     if (!noDsp)
         dspBlocks->idle(false);
     currentConfig = n;
+    // A switch of the unit's own or a user's stays: the configuration it chose is stored now,
+    // so that a power loss right after it keeps it (a store transaction of some three pages,
+    // which the autosave would write a period later). A peer may switch without end, one
+    // datagram a switch: its switches are left to the autosave, which stores only the one
+    // that stays.
+    const bool kept = cause == VantleZynEventLog::Cause::Unit || cause == VantleZynEventLog::Cause::User;
+    if (kept && n >= 1 && n <= 6 && presetStore && hooks.presetStore.storeNodeSettings)
+        hooks.presetStore.storeNodeSettings(*presetStore);
     reportSwitchEvent(0xB013, VantleZynEventLog::Priority2, "Cfg Switch Done", cause);
 }
 

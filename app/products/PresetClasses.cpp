@@ -40,6 +40,10 @@ void addPresetClasses(BootHooks& hooks)
         if (auto* store = as<PresetStorage>(object))
             store->setCurrentConfiguration(configuration);
     };
+    hooks.presetStore.storeNodeSettings = [](Vorn::ZynObject& object) {
+        if (auto* store = as<PresetStorage>(object))
+            store->storeNodeSettings();
+    };
     hooks.presetImportExport = [](Vorn::ZynObject& object, Vorn::DataBlockProvider& configStore) {
         if (auto* importExport = as<PresetImportExport>(object))
             importExport->setStorageProvider(&configStore);

@@ -500,6 +500,12 @@ void PresetStorage::storeCurrentSettings(bool nodeSettings)
     });
 }
 
+void PresetStorage::storeNodeSettings()
+{
+    if (_currentSettingsEnabled && _configured)
+        storeCurrentSettings(true);
+}
+
 void PresetStorage::recallNodeSettings()
 {
     reportFailure("Recalling Node Preset Failed: ", [&] {

@@ -94,6 +94,9 @@ public:
     void getCurrentSettings();
     // `nodeSettings` false: the current settings alone (the node settings at the next autosave).
     void storeCurrentSettings(bool nodeSettings = true);
+    // The node settings (with the current settings) now, while a configuration is bound and
+    // its settings are kept: for a switch that stays, what the autosave would store later.
+    void storeNodeSettings();
     void recallNodeSettings();
     void recallCurrentSettings();
     void setCurrentSettingsEnabled(bool enable, bool nodeSettings = true);

@@ -145,3 +145,27 @@ TEST(PresetModelTest, PresetsOfARunningUnit)
         again.waitForExit();
     }
 }
+
+// A logged-in user's switch names the configuration on the flash by the time the console
+// answers the set, so that a power loss right after it keeps it: the node settings are
+// stored with the switch, not by the autosave a period after it.
+TEST(PresetModelTest, AUsersSwitchIsOnTheFlashWhenTheConsoleAnswers)
+{
+    ModelProcess unit;
+    unit.write(Vorn::SecurityManager::DEFAULT_LOGIN_FILE, Vorn::SecurityManager::makeLoginSetting("admin", "pw"));
+    unit.start({ "-eth", "lo" });
+    ASSERT_TRUE(unit.waitForAll({ "configure:Exit", "Running Model" })) << unit.output();
+    Console console;
+    for (unsigned int n : { 2u, 3u, 2u }) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ("setr \"\\\\this\\Node\\SV\\Configuration\" \"" + std::to_string(n) + "\"\n",
+                  console.set("this\\Node\\SV\\Configuration", std::to_string(n)));
+        SharedStore store(unit.hostPath(configStorePath));
+        Vorn::Scene node;
+        ASSERT_TRUE(presets::decodeScene(store.data(std::string(presets::PRESET_FILES_PATH) + "Current.settings"), node));
+        EXPECT_EQ(n, node.at(Vorn::LocalSVAddress(0, 0, 2)).get<unsigned int>());
+    }
+    console.peer.close();
+    unit.signal(SIGTERM);
+    unit.waitForExit();
+}
