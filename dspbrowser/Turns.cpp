@@ -1,5 +1,7 @@
 #include "dspbrowser/Turns.h"
 
+#include "platform/interrupt/ThreadControl.h"
+
 #include <algorithm>
 
 namespace dspbrowser {
@@ -93,6 +95,11 @@ void TurnGate::lock()
     (outside ? _outside : _own).push_back(&waiter);
     handOn(TurnShare::Clock::now());
     waitTurn(guard, waiter);
+    guard.unlock();
+    // An outside caller that runs below the unit's priority holds the DSP at the unit's
+    // priority: the unit's work waiting for the turn's end waits for no time-shared work.
+    if (outside)
+        platform::takeBackPriorityWhileHolding();
 }
 
 void TurnGate::waitTurn(std::unique_lock<std::mutex>& guard, Waiter& waiter)
@@ -112,10 +119,16 @@ void TurnGate::waitTurn(std::unique_lock<std::mutex>& guard, Waiter& waiter)
 
 void TurnGate::unlock()
 {
-    std::lock_guard<std::mutex> guard(_mutex);
-    if (--_depth > 0)
-        return;
-    release(TurnShare::Clock::now());
+    bool outside = false;
+    {
+        std::lock_guard<std::mutex> guard(_mutex);
+        if (--_depth > 0)
+            return;
+        outside = _heldOutside;
+        release(TurnShare::Clock::now());
+    }
+    if (outside)
+        platform::lowerAgainAfterHolding();
 }
 
 void TurnGate::release(TurnShare::Clock::time_point now)
@@ -134,12 +147,22 @@ void TurnGate::giveWay()
     if (!_held || _holder != me)
         return;
     const std::size_t depth = _depth;
+    const bool outside = _heldOutside;
     Waiter waiter;
     waiter.thread = me;
-    (_heldOutside ? _outside : _own).push_front(&waiter);
+    (outside ? _outside : _own).push_front(&waiter);
     release(TurnShare::Clock::now());
+    if (outside) {
+        guard.unlock();
+        platform::lowerAgainAfterHolding();
+        guard.lock();
+    }
     waitTurn(guard, waiter);
     _depth = depth;
+    if (outside) {
+        guard.unlock();
+        platform::takeBackPriorityWhileHolding();
+    }
 }
 
 bool TurnGate::mustGiveWay()
