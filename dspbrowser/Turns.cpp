@@ -106,12 +106,12 @@ void TurnGate::waitTurn(std::unique_lock<std::mutex>& guard, Waiter& waiter)
 {
     while (!waiter.granted) {
         if (_held) {
-            _turn.wait(guard);
+            waiter.turn.wait(guard);
             continue;
         }
         // Free, and an outside caller held off for the unit's work: asked about again once
         // that may have ended.
-        _turn.wait_until(guard, _share.retryAt(TurnShare::Clock::now()));
+        waiter.turn.wait_until(guard, _share.retryAt(TurnShare::Clock::now()));
         if (!waiter.granted)
             handOn(TurnShare::Clock::now());
     }
@@ -178,8 +178,9 @@ void TurnGate::handOn(TurnShare::Clock::time_point now, bool freed)
     const TurnShare::Next next = _share.next(now, !_own.empty(), !_outside.empty());
     if (next == TurnShare::Next::None) {
         // Outside callers held off: those that waited for the holder look again in their time.
-        if (freed && !_outside.empty())
-            _turn.notify_all();
+        if (freed)
+            for (Waiter* held : _outside)
+                held->turn.notify_one();
         return;
     }
     std::deque<Waiter*>& queue = next == TurnShare::Next::Own ? _own : _outside;
@@ -191,7 +192,8 @@ void TurnGate::handOn(TurnShare::Clock::time_point now, bool freed)
     _held = true;
     _heldOutside = next == TurnShare::Next::Outside;
     _since = now;
-    _turn.notify_all();
+    // Only the taker wakes: the others wait on for their turns.
+    taker->turn.notify_one();
 }
 
 }
