@@ -269,12 +269,33 @@ void Dspcmd::OnModuleChanged(IModuleBrowser* changed, IModuleBrowser::ModuleID, 
     PrintParamMessage(changed, param, at, value);
 }
 
+namespace {
+
+// The key of a value's change line: the parameter's address bytes (each below 0x80), 0x80,
+// then the row and the column, seven bits a byte, the last byte of each with its top bit
+// set. Made on the setter's thread (a switch's, for every client) for each value set, so it
+// is kept short enough to need no allocation.
+std::string changeKey(const IModuleBrowser::ParamID& param, Coordinate at)
+{
+    char bytes[CTindershotAddress::kMaxBytes];
+    std::string key(bytes, param.Serialize(bytes));
+    key += static_cast<char>(0x80);
+    for (const uint32_t n : { static_cast<uint32_t>(at.row), static_cast<uint32_t>(at.column) }) {
+        uint32_t rest = n;
+        for (; rest >= 0x80; rest >>= 7)
+            key += static_cast<char>(rest & 0x7F);
+        key += static_cast<char>(0x80 | rest);
+    }
+    return key;
+}
+
+}
+
 void Dspcmd::PrintParamMessage(IModuleBrowser* changed, IModuleBrowser::ParamID param, Coordinate at, float value)
 {
     std::lock_guard<std::mutex> lock(senderMutex);
     if (asyncMessageSender)
-        asyncMessageSender(std::string(param.GetString().c_str()) + "@" + std::to_string(at.row) + "," +
-                               std::to_string(at.column),
+        asyncMessageSender(changeKey(param, at),
                            [changed, param, at, value] {
                                // Made for this client, as its own lines are: in turns with the
                                // unit's work.

@@ -21,6 +21,10 @@ void DspcmdProcessor::SetAsyncMessageSender(IAsyncMessageSender* sender)
 DspcmdSocketServer::DspcmdSocketServer(IModuleBrowser* browser, int port)
     : TextSocketServer([browser] { return CreateCommandProcessor(browser); }, port)
 {
+    // Its clients' lines, and the change lines they are sent, are worked out below the
+    // unit's priority: at the DSP they hold a bounded share of the time (dspbrowser/Turns.h),
+    // and on the processors they take what the unit's own threads leave.
+    RunClientsBelowTheUnit();
 }
 
 std::shared_ptr<ICommandProcessor> DspcmdSocketServer::CreateCommandProcessor(IModuleBrowser* browser)

@@ -1,10 +1,13 @@
 #include "diag/SocketServer.h"
 
+#include "platform/interrupt/ThreadControl.h"
+
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
 
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <sys/socket.h>
 
 namespace asio = boost::asio;
@@ -58,8 +61,19 @@ void SocketServer::ClientConnection::start()
 {
     // What OnStarted queues (a greeting) goes ahead of any reply to the client's lines.
     OnStarted();
-    _output = std::make_unique<std::thread>([this] { outputThread(); });
-    _input = std::make_unique<std::thread>([this] { inputThread(); });
+    const bool below = _server->_clientsBelowTheUnit;
+    _output = std::make_unique<std::thread>([this, below] {
+        std::optional<platform::NormalPriorityScope> normal;
+        if (below)
+            normal.emplace();
+        outputThread();
+    });
+    _input = std::make_unique<std::thread>([this, below] {
+        std::optional<platform::NormalPriorityScope> normal;
+        if (below)
+            normal.emplace();
+        inputThread();
+    });
 }
 
 void SocketServer::ClientConnection::stop()

@@ -60,7 +60,8 @@ public:
         ClientConnection(const ClientConnection&) = delete;
         ClientConnection& operator=(const ClientConnection&) = delete;
 
-        // Calls OnStarted, then starts the output thread, then the input thread.
+        // Calls OnStarted, then starts the output thread, then the input thread (at normal
+        // priority where the server runs its clients below the unit).
         void start();
         // Calls OnStopping, shuts the socket down, marks the connection dead, waits for
         // both threads and then closes and deletes the socket.
@@ -120,6 +121,11 @@ public:
     void SetMaxClients(std::size_t count) { _maxClients = count; }
     // Accepts that failed (the server retried each after a short pause).
     std::size_t AcceptFailures() const { return _acceptFailures; }
+    // From the next accept on, each connection's two threads run time-shared at normal
+    // priority where the server runs at a real-time one (platform::NormalPriorityScope):
+    // below the unit's own threads, so that its clients take only the processor time the
+    // unit's work leaves.
+    void RunClientsBelowTheUnit() { _clientsBelowTheUnit = true; }
 
 protected:
     // Called on the listening thread with the server mutex held. Returns a connection
@@ -149,6 +155,7 @@ private:
     bool _cleanupPending = false;
     int _started = 0;
     std::atomic<std::size_t> _maxClients {kMaxClients};
+    std::atomic<bool> _clientsBelowTheUnit {false};
     int _port;
     std::atomic<int> _boundPort;
 };

@@ -1,5 +1,7 @@
 #include "dspbrowser/Turns.h"
 
+#include "platform/interrupt/ThreadControl.h"
+
 #include <algorithm>
 
 namespace dspbrowser {
@@ -93,18 +95,23 @@ void TurnGate::lock()
     (outside ? _outside : _own).push_back(&waiter);
     handOn(TurnShare::Clock::now());
     waitTurn(guard, waiter);
+    guard.unlock();
+    // An outside caller that runs below the unit's priority holds the DSP at the unit's
+    // priority: the unit's work waiting for the turn's end waits for no time-shared work.
+    if (outside)
+        platform::takeBackPriorityWhileHolding();
 }
 
 void TurnGate::waitTurn(std::unique_lock<std::mutex>& guard, Waiter& waiter)
 {
     while (!waiter.granted) {
         if (_held) {
-            _turn.wait(guard);
+            waiter.turn.wait(guard);
             continue;
         }
         // Free, and an outside caller held off for the unit's work: asked about again once
         // that may have ended.
-        _turn.wait_until(guard, _share.retryAt(TurnShare::Clock::now()));
+        waiter.turn.wait_until(guard, _share.retryAt(TurnShare::Clock::now()));
         if (!waiter.granted)
             handOn(TurnShare::Clock::now());
     }
@@ -112,10 +119,16 @@ void TurnGate::waitTurn(std::unique_lock<std::mutex>& guard, Waiter& waiter)
 
 void TurnGate::unlock()
 {
-    std::lock_guard<std::mutex> guard(_mutex);
-    if (--_depth > 0)
-        return;
-    release(TurnShare::Clock::now());
+    bool outside = false;
+    {
+        std::lock_guard<std::mutex> guard(_mutex);
+        if (--_depth > 0)
+            return;
+        outside = _heldOutside;
+        release(TurnShare::Clock::now());
+    }
+    if (outside)
+        platform::lowerAgainAfterHolding();
 }
 
 void TurnGate::release(TurnShare::Clock::time_point now)
@@ -134,12 +147,22 @@ void TurnGate::giveWay()
     if (!_held || _holder != me)
         return;
     const std::size_t depth = _depth;
+    const bool outside = _heldOutside;
     Waiter waiter;
     waiter.thread = me;
-    (_heldOutside ? _outside : _own).push_front(&waiter);
+    (outside ? _outside : _own).push_front(&waiter);
     release(TurnShare::Clock::now());
+    if (outside) {
+        guard.unlock();
+        platform::lowerAgainAfterHolding();
+        guard.lock();
+    }
     waitTurn(guard, waiter);
     _depth = depth;
+    if (outside) {
+        guard.unlock();
+        platform::takeBackPriorityWhileHolding();
+    }
 }
 
 bool TurnGate::mustGiveWay()
@@ -155,8 +178,9 @@ void TurnGate::handOn(TurnShare::Clock::time_point now, bool freed)
     const TurnShare::Next next = _share.next(now, !_own.empty(), !_outside.empty());
     if (next == TurnShare::Next::None) {
         // Outside callers held off: those that waited for the holder look again in their time.
-        if (freed && !_outside.empty())
-            _turn.notify_all();
+        if (freed)
+            for (Waiter* held : _outside)
+                held->turn.notify_one();
         return;
     }
     std::deque<Waiter*>& queue = next == TurnShare::Next::Own ? _own : _outside;
@@ -168,7 +192,8 @@ void TurnGate::handOn(TurnShare::Clock::time_point now, bool freed)
     _held = true;
     _heldOutside = next == TurnShare::Next::Outside;
     _since = now;
-    _turn.notify_all();
+    // Only the taker wakes: the others wait on for their turns.
+    taker->turn.notify_one();
 }
 
 }

@@ -86,6 +86,8 @@ private:
     struct Waiter {
         std::thread::id thread;
         bool granted = false;
+        // Woken when granted, or when the gate is let go with outside callers held off.
+        std::condition_variable turn;
     };
     // Hands the free gate to the caller next() names; under _mutex. `freed`: the holder has
     // just let it go.
@@ -96,7 +98,6 @@ private:
     void release(TurnShare::Clock::time_point now);
 
     std::mutex _mutex;
-    std::condition_variable _turn;
     std::deque<Waiter*> _own;
     std::deque<Waiter*> _outside;
     bool _held = false;

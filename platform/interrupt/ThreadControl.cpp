@@ -32,6 +32,13 @@ thread_local Answering answeringHere;
 // without watching.
 thread_local unsigned missesInARow = 0;
 thread_local unsigned watchesToSkip = 0;
+// The real-time scheduling a NormalPriorityScope of the calling thread lowered it from.
+struct Lowered {
+    bool active = false;
+    int policy = 0;
+    int priority = 0;
+};
+thread_local Lowered loweredHere;
 constexpr unsigned kMissesBeforeSkipping = 4;
 constexpr unsigned kWaitsPerWatchWhileMissing = 16;
 
@@ -140,16 +147,36 @@ NormalPriorityScope::NormalPriorityScope()
     priority = param.sched_priority;
     sched_param normal {};
     lowered = ::pthread_setschedparam(::pthread_self(), SCHED_OTHER, &normal) == 0;
+    if (lowered)
+        loweredHere = Lowered { true, policy, priority };
 }
 
 NormalPriorityScope::~NormalPriorityScope()
 {
     if (!lowered)
         return;
+    loweredHere = Lowered {};
     // The thread had its priority by the process's own right, which it still holds.
     sched_param param {};
     param.sched_priority = priority;
     ::pthread_setschedparam(::pthread_self(), policy, &param);
+}
+
+void takeBackPriorityWhileHolding()
+{
+    if (!loweredHere.active)
+        return;
+    sched_param param {};
+    param.sched_priority = loweredHere.priority;
+    ::pthread_setschedparam(::pthread_self(), loweredHere.policy, &param);
+}
+
+void lowerAgainAfterHolding()
+{
+    if (!loweredHere.active)
+        return;
+    sched_param normal {};
+    ::pthread_setschedparam(::pthread_self(), SCHED_OTHER, &normal);
 }
 
 std::chrono::nanoseconds threadProcessorTime()

@@ -87,6 +87,13 @@ private:
     bool lowered = false;
 };
 
+// For a thread a NormalPriorityScope lowered, while it holds something the unit's own threads
+// may wait for (a DSP's turn): takeBack... runs it at the priority it had before, so that its
+// hold is not drawn out by time-shared work; lowerAgain... ends that. Both do nothing for any
+// other thread.
+void takeBackPriorityWhileHolding();
+void lowerAgainAfterHolding();
+
 // The processor time the calling thread has taken since it started.
 std::chrono::nanoseconds threadProcessorTime();
 

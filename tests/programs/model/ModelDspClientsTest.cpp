@@ -9,13 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -265,6 +270,52 @@ TEST_F(ModelDspClientsTest, SwitchesEndWhileClientsFloodTheDsps)
     EXPECT_GT(answeredAfter, answeredBefore);
     for (unsigned c = 0; c < 8; ++c)
         EXPECT_GT(answered[c].load(), 0u) << "connection " << c;
+}
+
+// The unit's threads as the scheduler has them: by thread id, whether it runs at a real-time
+// priority (round-robin or first-in first-out).
+std::map<int, bool> realTimeThreads(int pid)
+{
+    std::map<int, bool> threads;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        const int tid = std::atoi(task.path().filename().c_str());
+        const int policy = ::sched_getscheduler(tid);
+        if (policy >= 0)
+            threads[tid] = policy == SCHED_RR || policy == SCHED_FIFO;
+    }
+    return threads;
+}
+
+// The command servers' clients work below the unit's priority: the two threads of each
+// connection (its lines, and the change lines it is sent) run time-shared, where the unit's
+// main thread runs round-robin, so that clients sending lines as fast as they are answered
+// take only the processor time the unit's own work leaves. Beside them a configuration
+// switch takes little more than alone (bench/dsp_share measures it).
+TEST_F(ModelDspClientsTest, CommandServersClientsRunBelowTheUnitsPriority)
+{
+    ASSERT_TRUE(booted) << unit.output();
+    const std::map<int, bool> before = realTimeThreads(unit.processId());
+    ASSERT_EQ(1u, before.count(unit.processId()));
+    if (!before.at(unit.processId()))
+        GTEST_SKIP() << "the host refused the unit its real-time priorities";
+
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int server = 0; server < 4; ++server) {
+        clients.push_back(std::make_unique<Client>(19274 + 10 * server));
+        ASSERT_NE(std::string::npos, clients.back()->readUntil("processor\r\n").find("Started Dspcmd processor"));
+        // A line answered: the connection's threads have both run.
+        clients.back()->send("-rc echo 7\n");
+        ASSERT_EQ("00: 7\r\n", clients.back()->readUntil("\r\n"));
+    }
+
+    const std::map<int, bool> after = realTimeThreads(unit.processId());
+    unsigned below = 0, realTime = 0;
+    for (const auto& [tid, isRealTime] : after)
+        if (!before.count(tid))
+            ++(isRealTime ? realTime : below);
+    EXPECT_TRUE(after.at(unit.processId())) << "the main thread keeps its priority";
+    EXPECT_GE(below, 8u) << "time-shared threads new with the four connections; " << realTime << " at a real-time priority";
 }
 
 bool succeeded(const std::string& line)
