@@ -4,7 +4,12 @@
 //   /1  a second session pipelining requests of 30,000 state variables (60 kB) as fast as
 //       the unit reads them, reading its answers;
 //   /2  94 datagrams a second of such requests from one address, with no session.
-// Each reports its mean and, as "p95_ms" and "max_ms", its 95th percentile and its longest.
+// With no flood, a newcomer: a new peer from an address of its own, from its discovery
+// datagram through its TCP connection to the answer of its Hello (BM_NewcomerHandshake) and
+// from there to the answer of its first get (BM_NewcomerFirstGet), and a console greeting
+// (BM_ConsoleGreeting).
+// Each reports its mean and, as "median_ms", "p95_ms" and "max_ms", its median, its 95th
+// percentile and its longest.
 // One `model` serves every benchmark; it opens the unit's fixed ports, so run the bench in a
 // network namespace of its own (tests/support/netns-run build/bench/bin/sender_turns_bench).
 #include "bench/support/ModelPriority.h"
@@ -31,6 +36,7 @@
 
 using namespace zynbuslibrary;
 using namespace agentpeer;
+using consoletest::TcpPeer;
 using consoletest::UdpPeer;
 using Clock = std::chrono::steady_clock;
 
@@ -140,6 +146,7 @@ void report(benchmark::State& state, std::vector<double>& times)
     if (times.empty())
         return;
     std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2] * 1000;
     state.counters["p95_ms"] = times[times.size() * 95 / 100] * 1000;
     state.counters["max_ms"] = times.back() * 1000;
 }
@@ -195,6 +202,60 @@ void BM_UdpLogin(benchmark::State& state)
     });
 }
 BENCHMARK(BM_UdpLogin)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(3)->UseManualTime();
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A peer the unit has not met: an address and a node number of its own each time. The
+// newcomers of one run stay fewer than the unit's 256 peer nodes (Bounds.h), so each finds
+// a free place.
+std::unique_ptr<Peer> newcomer(double* handshake)
+{
+    static int next = 0;
+    const int n = next++;
+    const auto start = Clock::now();
+    auto peer = std::make_unique<Peer>("127.10." + std::to_string(1 + n / 250 % 250) + "." + std::to_string(1 + n % 250),
+                                       static_cast<unsigned short>(1000 + n % 20000));
+    *handshake = secondsSince(start);
+    return peer->ok ? std::move(peer) : nullptr;
+}
+
+void BM_NewcomerHandshake(benchmark::State& state)
+{
+    measured(state, [] {
+        double handshake = 0;
+        return newcomer(&handshake) ? handshake : -1.0;
+    });
+}
+BENCHMARK(BM_NewcomerHandshake)->Arg(0)->Iterations(100)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_NewcomerFirstGet(benchmark::State& state)
+{
+    measured(state, [] {
+        double handshake = 0;
+        auto peer = newcomer(&handshake);
+        if (!peer)
+            return -1.0;
+        ValueList one;
+        one.add(BaseValueGroup(2));
+        const auto start = Clock::now();
+        peer->send(MultiSVGet(ZynbusAddressImpl(peer->node), peer->at(0, 0), one));
+        return peer->next(MSG_MULTI_SV_GET, std::chrono::seconds(60)).empty() ? -1.0 : secondsSince(start);
+    });
+}
+BENCHMARK(BM_NewcomerFirstGet)->Arg(0)->Iterations(100)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ConsoleGreeting(benchmark::State& state)
+{
+    measured(state, [] {
+        const auto start = Clock::now();
+        TcpPeer user(19272);
+        return user.read(16) == "Zynbus Console\r\n" ? secondsSince(start) : -1.0;
+    });
+}
+BENCHMARK(BM_ConsoleGreeting)->Arg(0)->Iterations(200)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 

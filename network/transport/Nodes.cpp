@@ -384,10 +384,23 @@ bool Nodes::roomForNode()
 {
     if (_nodes.size() < bounds::NODES)
         return true;
+    // Departed: no connection open or opening, no session, nothing owed to the peer. Failing
+    // those, a session whose connection has ended: a peer that connects again begins a new
+    // one, so it has nothing left to carry, and peers that drop their connections without a
+    // goodbye would otherwise hold every place until their keep-alives run out.
+    Node* departed = nullptr;
+    Node* dropped = nullptr;
     for (Node* node : _nodes) {
-        // Departed: no connection open or opening, no session, nothing owed to the peer.
-        if (node->isConnected() || node->getSocket()->isOpen() || node->getState() != NodeSessionStateClosed::instance())
+        if (node->isConnected() || node->getSocket()->isOpen())
             continue;
+        if (node->getState() == NodeSessionStateClosed::instance()) {
+            departed = node;
+            break;
+        }
+        if (!dropped && !node->isOpening())
+            dropped = node;
+    }
+    if (Node* node = departed ? departed : dropped) {
         const unsigned short number = node->getNodeNumber();
         node->stop(false);
         removeNode(node);

@@ -471,6 +471,37 @@ TEST_F(PeerTest, TheNodeTableKeepsItsBoundWithTheOldestDepartedGoingFirst)
     EXPECT_EQ(recorder.count("removing " + std::to_string(first + 41)), 0);
 }
 
+// Peers that open a session and drop their connection without a goodbye, as many as the
+// table holds: their sessions have nothing left to carry, so a newcomer takes the oldest
+// one's place at once rather than being refused until their keep-alives run out.
+TEST_F(PeerTest, PeersThatDroppedTheirConnectionMakeRoomForANewcomer)
+{
+    start();
+    for (std::size_t i = 0; i < bounds::NODES; ++i) {
+        const auto number = static_cast<unsigned short>(1000 + i);
+        Peer gone(io, number, "10.9.0." + std::to_string(10 + i % 200));
+        ASSERT_TRUE(openSession(gone)) << number;
+        gone.socket.close();
+        ASSERT_TRUE(eventually([&] {
+            return onNetworkThread([&] {
+                const Node* node = impl->getNodes().getNode(ZynbusAddressImpl(number));
+                return node && !node->isConnected() && !node->getSocket()->isOpen();
+            });
+        })) << number;
+    }
+    Peer newcomer(io, 3000, "10.9.0.250");
+    newcomer.handshake(0x4321);
+    bytes hello;
+    try {
+        hello = newcomer.receive();
+    } catch (const boost::system::system_error&) {
+    }
+    ASSERT_FALSE(hello.empty()) << "the newcomer's connection was closed";
+    EXPECT_EQ(Hello(hello).getDestinationAddress().getNode(), 3000);
+    ASSERT_TRUE(eventually([&] { return recorder.count("removing 1000") == 1; }));
+    EXPECT_EQ(recorder.count("removing 1001"), 0);
+}
+
 // The first part of a message of 512 KiB cut for a peer that takes 32 KiB at a time.
 bytes firstPartOfALongMessage(unsigned short from)
 {

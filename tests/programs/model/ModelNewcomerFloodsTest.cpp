@@ -9,6 +9,7 @@
 
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
@@ -21,6 +22,15 @@ const unsigned short CONFIGURATION = 2;
 const char* const LOGIN = "connect quelvorptanik quelvorptanik\n";
 
 using Clock = std::chrono::steady_clock;
+
+// A flood's length and rate, from the environment to measure other sizes by hand
+// (VANTLE_FLOOD_SECONDS, VANTLE_FLOOD_PER_SECOND), the given defaults otherwise.
+double fromEnvironment(const char* name, double otherwise)
+{
+    const char* value = std::getenv(name);
+    const double given = value ? std::atof(value) : 0;
+    return given > 0 ? given : otherwise;
+}
 
 double secondsSince(Clock::time_point start)
 {
@@ -266,6 +276,8 @@ TEST_F(ModelNewcomerFloodsTest, PairsFromNewAddressesLeaveStandingSendersTheirTu
     boost::asio::io_context io;
     std::atomic<bool> flooding { true };
     std::atomic<long> pairs { 0 };
+    const double seconds = fromEnvironment("VANTLE_FLOOD_SECONDS", 12);
+    const auto every = std::chrono::microseconds(static_cast<long>(1e6 / fromEnvironment("VANTLE_FLOOD_PER_SECOND", 10)));
     std::thread flood([&] {
         auto next = Clock::now();
         for (unsigned int i = 0; flooding; ++i) {
@@ -283,12 +295,12 @@ TEST_F(ModelNewcomerFloodsTest, PairsFromNewAddressesLeaveStandingSendersTheirTu
             } catch (const std::exception&) {
             }
             ++pairs;
-            next += std::chrono::milliseconds(100);
+            next += every;
             std::this_thread::sleep_until(next);
         }
     });
     const auto start = Clock::now();
-    const Probes during = probe([&] { return secondsSince(start) < 12.0; });
+    const Probes during = probe([&] { return secondsSince(start) < seconds; });
     flooding = false;
     flood.join();
     const auto ended = Clock::now();
@@ -313,13 +325,19 @@ TEST_F(ModelNewcomerFloodsTest, NewSessionsWithBigRequestsLeaveStandingSendersTh
     double big = bigRequestTime();
     std::atomic<bool> flooding { true };
     std::atomic<long> opened { 0 };
+    const double seconds = fromEnvironment("VANTLE_FLOOD_SECONDS", 12);
+    // An opener waits for each handshake: one opener for every five sessions a second, four
+    // at least, share the rate and 96 connections.
+    const double rate = fromEnvironment("VANTLE_FLOOD_PER_SECOND", 20);
+    const int count = std::max(4, static_cast<int>(rate / 5));
+    const auto every = std::chrono::microseconds(static_cast<long>(count * 1e6 / rate));
     std::vector<std::thread> openers;
-    for (int t = 0; t < 4; ++t)
+    for (int t = 0; t < count; ++t)
         openers.emplace_back([&, t] {
             std::vector<std::unique_ptr<Peer>> peers;
             auto next = Clock::now();
             for (int i = 0; flooding; ++i) {
-                const int n = i * 4 + t;
+                const int n = i * count + t;
                 auto newcomer = std::make_unique<Peer>("127.8." + std::to_string(1 + n / 250 % 250) + "." +
                                                            std::to_string(1 + n % 250),
                                                        static_cast<unsigned short>(1000 + n % 20000));
@@ -332,16 +350,16 @@ TEST_F(ModelNewcomerFloodsTest, NewSessionsWithBigRequestsLeaveStandingSendersTh
                     }
                 }
                 // The unit keeps a bounded number of connections: the oldest go.
-                if (peers.size() > 24)
+                if (static_cast<int>(peers.size()) > 96 / count)
                     peers.erase(peers.begin());
-                next += std::chrono::milliseconds(200);
+                next += every;
                 std::this_thread::sleep_until(next);
             }
         });
     while (opened < 20)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto start = Clock::now();
-    const Probes during = probe([&] { return secondsSince(start) < 12.0; });
+    const Probes during = probe([&] { return secondsSince(start) < seconds; });
     flooding = false;
     for (auto& opener : openers)
         opener.join();
