@@ -223,6 +223,11 @@ TEST_F(ModelConfigurationSetTest, ARefusedSetCancelsNoOtherAndSubscribersHearOnl
     std::string told;
     bool madeTold = false;
     bool pulseBeforeASwitch = false;
+    // ConfigurationChanging's pulses, each 1 and then 0: one for each switch that ran. A
+    // switch tells 1 twice (once as it begins, again as it pushes the new configuration's
+    // values, the node's among them), so the 0s are counted, each after a 1.
+    int pulses = 0;
+    long long changing = 0;
     for (const auto& value : heard) {
         told += " " + std::to_string(value.first) + "=" + std::to_string(value.second);
         if (value.first == CONFIGURATION) {
@@ -230,8 +235,13 @@ TEST_F(ModelConfigurationSetTest, ARefusedSetCancelsNoOtherAndSubscribersHearOnl
                 << "told configuration " << value.second;
             madeTold = madeTold || value.second != 3;
         }
+        if (value.first == CONFIGURATION_CHANGING) {
+            pulses += changing == 1 && value.second == 0;
+            changing = value.second;
+        }
         // A pulse that ended before the first switch told its configuration was a refused set's.
         pulseBeforeASwitch = pulseBeforeASwitch || (!madeTold && value.first != CONFIGURATION && value.second == 0);
     }
     EXPECT_FALSE(pulseBeforeASwitch) << told;
+    EXPECT_EQ(madeOne ? 2 : 1, pulses) << told;
 }
