@@ -228,6 +228,7 @@ TEST_F(ModelConfigurationSetTest, ARefusedSetCancelsNoOtherAndSubscribersHearOnl
     // values, the node's among them), so the 0s are counted, each after a 1.
     int pulses = 0;
     long long changing = 0;
+    bool idleInASwitch = false;
     for (const auto& value : heard) {
         told += " " + std::to_string(value.first) + "=" + std::to_string(value.second);
         if (value.first == CONFIGURATION) {
@@ -239,9 +240,12 @@ TEST_F(ModelConfigurationSetTest, ARefusedSetCancelsNoOtherAndSubscribersHearOnl
             pulses += changing == 1 && value.second == 0;
             changing = value.second;
         }
+        // The unit is busy for as long as a switch runs, the preset work inside it included.
+        idleInASwitch = idleInASwitch || (changing == 1 && value.first == DEVICE_BUSY && value.second == 0);
         // A pulse that ended before the first switch told its configuration was a refused set's.
         pulseBeforeASwitch = pulseBeforeASwitch || (!madeTold && value.first != CONFIGURATION && value.second == 0);
     }
     EXPECT_FALSE(pulseBeforeASwitch) << told;
     EXPECT_EQ(madeOne ? 2 : 1, pulses) << told;
+    EXPECT_FALSE(idleInASwitch) << told;
 }

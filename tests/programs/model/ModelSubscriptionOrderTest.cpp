@@ -226,11 +226,9 @@ TEST_F(ModelSubscriptionOrderTest, APeerMirroringItsUpdatesEndsWithTheUnitsValue
     for (auto it = mirrored.begin(); it != mirrored.end();)
         it = std::get<0>(it->first) == 3 ? mirrored.erase(it) : std::next(it);
     // Each busy value was reported through the switch, so the reads below compare it: the
-    // configuration made and both flags back at 0 must be the last the peer was told. How
-    // many values a switch reports is no measure: each of the 40 subscriptions of a value
-    // adds no entry of its own, and DeviceBusy goes to 0 and back once for each piece of
-    // preset work the switch runs (31 times after the session recall above, 92 from a root
-    // whose presets are as data/ has them).
+    // configuration made and both flags back at 0 must be the last the peer was told. A
+    // switch reports a handful of values however often each is subscribed: the 40
+    // subscriptions of a value add no entry of their own.
     for (unsigned short sv : { CONFIGURATION, CONFIGURATION_CHANGING, DEVICE_BUSY })
         EXPECT_EQ(1u, mirrored.count(Where(0, 0, sv))) << "state variable " << sv << " not reported for the switch";
     EXPECT_EQ(std::vector<std::string>(), convergedDifferences());
