@@ -18,6 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace zynbuslibrary;
 using agentpeer::encodedOf;
@@ -144,8 +146,8 @@ TEST_F(ModelConfigurationSetTest, SetsThatCannotBeMadeReadBackTheActiveOne)
 
 // A set that will be made gives way only to a later set that will be made: sets waiting one
 // behind the other, the last of them refused, end in the last one that can be made. A peer
-// subscribed to the node's values hears only configurations that became active, and
-// ConfigurationChanging and DeviceBusy only around switches that ran.
+// subscribed to the node's values hears only configurations that became active, each once as
+// its switch is made, and ConfigurationChanging and DeviceBusy only around switches that ran.
 TEST_F(ModelConfigurationSetTest, ARefusedSetCancelsNoOtherAndSubscribersHearOnlyWhatRan)
 {
     Peer& peer = *this->peer;
@@ -229,15 +231,22 @@ TEST_F(ModelConfigurationSetTest, ARefusedSetCancelsNoOtherAndSubscribersHearOnl
     int pulses = 0;
     long long changing = 0;
     bool idleInASwitch = false;
+    // The configurations told within each pulse: the one the switch made, once.
+    std::vector<int> toldInPulses;
+    int toldInPulse = 0;
     for (const auto& value : heard) {
         told += " " + std::to_string(value.first) + "=" + std::to_string(value.second);
         if (value.first == CONFIGURATION) {
             EXPECT_TRUE(value.second == 3 || value.second == 2 || (value.second == 1 && madeOne))
                 << "told configuration " << value.second;
             madeTold = madeTold || value.second != 3;
+            toldInPulse += changing == 1;
         }
         if (value.first == CONFIGURATION_CHANGING) {
-            pulses += changing == 1 && value.second == 0;
+            if (changing == 1 && value.second == 0) {
+                ++pulses;
+                toldInPulses.push_back(std::exchange(toldInPulse, 0));
+            }
             changing = value.second;
         }
         // The unit is busy for as long as a switch runs, the preset work inside it included.
@@ -247,5 +256,6 @@ TEST_F(ModelConfigurationSetTest, ARefusedSetCancelsNoOtherAndSubscribersHearOnl
     }
     EXPECT_FALSE(pulseBeforeASwitch) << told;
     EXPECT_EQ(madeOne ? 2 : 1, pulses) << told;
+    EXPECT_EQ(std::vector<int>(static_cast<std::size_t>(pulses), 1), toldInPulses) << told;
     EXPECT_FALSE(idleInASwitch) << told;
 }
