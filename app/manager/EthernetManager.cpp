@@ -131,7 +131,7 @@ void EthernetManager::SetDHCPNetwork()
 {
     NotifyListenersEthernetSettingsChanging();
     if (!SetDhcpEnabled(true)) {
-        std::cout << "DHCP Enabled = false (DHCP was on already: nothing to change)" << std::endl;
+        std::cout << "DHCP Enabled already: nothing to change" << std::endl;
         NotifyListenersEthernetSettingsChanged();
     }
 }

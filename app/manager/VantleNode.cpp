@@ -150,7 +150,12 @@ void VantleNode::onSVChange(Vorn::SVBase& sv, bool changed, const Vorn::GlobalAd
     const unsigned short id = sv.getId();
     // A configuration set is passed on (to the subscribers among others) only once its
     // switch is made, or when it names the configuration that is active: one that cannot be
-    // made, or is left to the next set, is put back as though it never came.
+    // made, or is left to the next set, is put back as though it never came. While the
+    // switch runs, the pushes of the node's values (the new configuration's, and the
+    // restore's after a switch that fails) pass on no configuration: the state variable
+    // holds the number asked for, which is not active yet and may never be.
+    if (id == kConfiguration && switching)
+        return;
     if (id == kConfiguration && manager && getSVValue<signed char>(kConfigurationGuard) == 0) {
         manager->configurationAskedBy(origin);
         onConfigurationChange(sv, changed, origin);
@@ -265,17 +270,20 @@ void VantleNode::switchConfiguration(Vorn::SVBase& sv, unsigned int n, bool chan
         },
         true);
     bool made = false;
+    switching = true;
     try {
         made = manager->setActiveConfig(n);
     } catch (...) {
+        switching = false;
         putBack(sv);
         throw;
     }
+    switching = false;
     std::string outcome;
     if (made) {
         nodeConfiguration = n;
-        // Told now, while ConfigurationChanging and DeviceBusy still read 1: the subscribers
-        // learn of the configuration once it is active.
+        // Told now, once, while ConfigurationChanging and DeviceBusy still read 1: the
+        // subscribers learn of the configuration once it is active.
         Vorn::ZynObject::onSVChange(sv, changed, origin);
         outcome = "Config " + std::to_string(n) + " now active\n*****************Configuration Completed Changing to: " +
                   std::to_string(n);

@@ -86,4 +86,6 @@ private:
 
     NodeManagerActions* manager = nullptr;
     std::function<bool()> overtaken;
+    // A switch is running: its pushes of the configuration tell no one.
+    bool switching = false;
 };

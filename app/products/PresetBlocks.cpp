@@ -151,16 +151,23 @@ void setNodeBusy(Vorn::ZynObject& anyObject, bool busy)
     node->setSVValue<unsigned short>(node->findSV(DEVICE_BUSY, Admin, true), busy ? 1 : 0);
 }
 
+bool nodeBusy(Vorn::ZynObject& anyObject)
+{
+    Vorn::VD* node = anyObject.getDevice().getNode()->getNodeManagerVD();
+    return node->getSVValue<unsigned short>(node->findSV(DEVICE_BUSY, Admin, true)) != 0;
+}
+
 BusyScope::BusyScope(Vorn::ZynObject& anyObject, Vorn::ZynObject* bassManager)
     : object(anyObject)
     , bassManager(bassManager)
+    , wasBusy(nodeBusy(anyObject))
 {
     setNodeBusy(object, true);
     try {
         if (bassManager)
             products::enableBassManager(*bassManager, false);
     } catch (...) {
-        setNodeBusy(object, false);
+        setNodeBusy(object, wasBusy);
         throw;
     }
 }
@@ -175,7 +182,7 @@ BusyScope::~BusyScope()
         std::cout << "Exception: " << e.what() << std::endl;
     }
     try {
-        setNodeBusy(object, false);
+        setNodeBusy(object, wasBusy);
     } catch (const std::exception& e) {
         std::cout << "Exception: " << e.what() << std::endl;
     }

@@ -88,8 +88,13 @@ void inTransaction(Vorn::DataBlockProvider* provider, Body&& body)
 // Sets "DeviceBusy" of the node-manager virtual device (a UWORD) with notification.
 void setNodeBusy(Vorn::ZynObject& anyObject, bool busy);
 
+// Whether "DeviceBusy" of the node-manager virtual device reads 1.
+bool nodeBusy(Vorn::ZynObject& anyObject);
+
 // Marks the node busy for its lifetime and, when given one, switches the bass manager off
-// for as long: both are set back on every way out, a failure included.
+// for as long: both are set back on every way out, a failure included. The node is set back
+// to what it was, so that work inside a longer one (a configuration switch, a session
+// recall) leaves it busy until that one ends.
 class BusyScope {
 public:
     BusyScope(Vorn::ZynObject& anyObject, Vorn::ZynObject* bassManager);
@@ -100,6 +105,7 @@ public:
 private:
     Vorn::ZynObject& object;
     Vorn::ZynObject* bassManager;
+    bool wasBusy = false;
 };
 
 }

@@ -132,7 +132,7 @@ TEST_F(EthernetManagerTest, StoredDhcpGivesTwoChangedNotices)
     EXPECT_EQ("-++", check());
     // The message says that nothing was changed, not that DHCP is off.
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(
-                                     "DHCP Enabled = false (DHCP was on already: nothing to change)\n"));
+                                     "DHCP Enabled already: nothing to change\n"));
     EXPECT_TRUE(host.log.empty());
 }
 
@@ -221,7 +221,7 @@ TEST_F(EthernetManagerTest, SwitchingBackToDhcpDropsTheRecord)
     EXPECT_EQ("-", listener.notices) << "the adapter is renewing its address";
     EXPECT_EQ("AutoIP", stored("IPType"));
     EXPECT_EQ(nullptr, ethernet->GetCurrentAdaptor());
-    // The next check takes a fresh record: "DHCP Enabled = false".
+    // The next check takes a fresh record: "DHCP Enabled already".
     EXPECT_EQ("-++", check());
 }
 

@@ -26,8 +26,12 @@ bool RecordingManager::setActiveConfig(unsigned int n)
                                                         ->getValueAsUnits(Admin, false)));
         busyDuringSwitch.push_back(static_cast<int>(node->findSV(3, Admin)->getValueAsUnits(Admin, false)));
     }
+    if (pushValues && node)
+        node->pushSVs(false);
     if (failSwitch)
         throw std::runtime_error("switch failed");
+    if (refuseSwitch && pushValues && node)
+        node->pushSVs(false);
     return !refuseSwitch;
 }
 

@@ -33,6 +33,9 @@ struct RecordingManager : NodeManagerActions {
     bool failSwitch = false;
     // The switch reports that it did not happen.
     bool refuseSwitch = false;
+    // The switch pushes the node's values as it connects the new configuration, and, when
+    // it reports that it did not happen, again as it restores the one before.
+    bool pushValues = false;
     VantleNode* node = nullptr;
 };
 

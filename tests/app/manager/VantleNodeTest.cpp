@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -187,6 +188,40 @@ TEST_F(VantleNodeTest, WatchersAreToldOnlyOfSwitchesThatRan)
     EXPECT_EQ((std::vector<std::string> { "ConfigurationChanging=1", "DeviceBusy=1", "Configuration=6",
                                           "ConfigurationChanging=0", "DeviceBusy=0" }),
               told.values);
+    unit.node().removeCallback(&told);
+}
+
+// A switch pushes the node's values while it runs, the configuration state variable holding
+// the number asked for: a watcher hears that number once, when the switch is made, and
+// nothing of it when the switch fails after its push (the restore pushes again).
+TEST_F(VantleNodeTest, AWatcherHearsTheConfigurationOnlyOnceItsSwitchIsMade)
+{
+    manager.pushValues = true;
+    Told told;
+    unit.node().addCallback(&told);
+    auto configurations = [&] {
+        std::vector<std::string> out;
+        for (const std::string& value : told.values)
+            if (value.rfind("Configuration=", 0) == 0)
+                out.push_back(value);
+        return out;
+    };
+    unit.set("Configuration", 4);
+    EXPECT_EQ(std::vector<std::string> { "Configuration=4" }, configurations()) << testing::PrintToString(told.values);
+    ASSERT_FALSE(told.values.empty());
+    EXPECT_EQ("ConfigurationChanging=1", told.values.front());
+    EXPECT_EQ("Configuration=4", *(told.values.end() - 3)) << "told before ConfigurationChanging goes back to 0";
+
+    told.values.clear();
+    manager.refuseSwitch = true;
+    unit.set("Configuration", 5);
+    const std::vector<std::string> afterFailure = configurations();
+    EXPECT_TRUE(afterFailure.empty() || afterFailure.back() == "Configuration=4")
+        << testing::PrintToString(told.values);
+    EXPECT_EQ(0, std::count(afterFailure.begin(), afterFailure.end(), "Configuration=5"))
+        << testing::PrintToString(told.values);
+    EXPECT_EQ(4, unit.sv("Configuration"));
+    EXPECT_EQ("DeviceBusy=0", told.values.back());
     unit.node().removeCallback(&told);
 }
 

@@ -158,6 +158,20 @@ TEST_F(Bound, StoreAndRecallAScenePreset)
     EXPECT_EQ(stored, unit.block(sceneName(1, 1, 5)));
 }
 
+// Preset work inside a longer busy one (a configuration switch marks the node busy around
+// the preset store's work) leaves the node busy: it sets back what it found.
+TEST_F(Bound, PresetWorkInsideBusyWorkLeavesTheNodeBusy)
+{
+    unit.set(unit.node(), "DeviceBusy", 1);
+    unit.set(scenes(), "StoreScenePreset", 5);
+    EXPECT_EQ(1.0, busy()) << "after a scene stored";
+    unit.set(scenes(), "RecallScenePreset", 5);
+    EXPECT_EQ(1.0, busy()) << "after a scene recalled";
+    unit.set(unit.node(), "DeviceBusy", 0);
+    unit.set(scenes(), "RecallScenePreset", 5);
+    EXPECT_EQ(0.0, busy()) << "after a scene recalled alone";
+}
+
 TEST_F(Bound, RecallAppliesOnlyTheScenesOwnMembers)
 {
     // A block that names a non-scene state variable of a strip and one of the node.

@@ -18,6 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace zynbuslibrary;
 using agentpeer::encodedOf;
@@ -144,8 +146,8 @@ TEST_F(ModelConfigurationSetTest, SetsThatCannotBeMadeReadBackTheActiveOne)
 
 // A set that will be made gives way only to a later set that will be made: sets waiting one
 // behind the other, the last of them refused, end in the last one that can be made. A peer
-// subscribed to the node's values hears only configurations that became active, and
-// ConfigurationChanging and DeviceBusy only around switches that ran.
+// subscribed to the node's values hears only configurations that became active, each once as
+// its switch is made, and ConfigurationChanging and DeviceBusy only around switches that ran.
 TEST_F(ModelConfigurationSetTest, ARefusedSetCancelsNoOtherAndSubscribersHearOnlyWhatRan)
 {
     Peer& peer = *this->peer;
@@ -223,15 +225,37 @@ TEST_F(ModelConfigurationSetTest, ARefusedSetCancelsNoOtherAndSubscribersHearOnl
     std::string told;
     bool madeTold = false;
     bool pulseBeforeASwitch = false;
+    // ConfigurationChanging's pulses, each 1 and then 0: one for each switch that ran. A
+    // switch tells 1 twice (once as it begins, again as it pushes the new configuration's
+    // values, the node's among them), so the 0s are counted, each after a 1.
+    int pulses = 0;
+    long long changing = 0;
+    bool idleInASwitch = false;
+    // The configurations told within each pulse: the one the switch made, once.
+    std::vector<int> toldInPulses;
+    int toldInPulse = 0;
     for (const auto& value : heard) {
         told += " " + std::to_string(value.first) + "=" + std::to_string(value.second);
         if (value.first == CONFIGURATION) {
             EXPECT_TRUE(value.second == 3 || value.second == 2 || (value.second == 1 && madeOne))
                 << "told configuration " << value.second;
             madeTold = madeTold || value.second != 3;
+            toldInPulse += changing == 1;
         }
+        if (value.first == CONFIGURATION_CHANGING) {
+            if (changing == 1 && value.second == 0) {
+                ++pulses;
+                toldInPulses.push_back(std::exchange(toldInPulse, 0));
+            }
+            changing = value.second;
+        }
+        // The unit is busy for as long as a switch runs, the preset work inside it included.
+        idleInASwitch = idleInASwitch || (changing == 1 && value.first == DEVICE_BUSY && value.second == 0);
         // A pulse that ended before the first switch told its configuration was a refused set's.
         pulseBeforeASwitch = pulseBeforeASwitch || (!madeTold && value.first != CONFIGURATION && value.second == 0);
     }
     EXPECT_FALSE(pulseBeforeASwitch) << told;
+    EXPECT_EQ(madeOne ? 2 : 1, pulses) << told;
+    EXPECT_EQ(std::vector<int>(static_cast<std::size_t>(pulses), 1), toldInPulses) << told;
+    EXPECT_FALSE(idleInASwitch) << told;
 }

@@ -63,7 +63,7 @@ TEST(ModelNetworkTest, APeerOpensASessionAndDiscoveryIsAnswered)
     unit.start({"-eth", "lo"});
     // The stack starts at the Ethernet manager's first check of the adapter, 10 s after boot,
     // with the adapter's address and the node's serial number.
-    ASSERT_TRUE(unit.waitForAll({"Running Model", "Ethernet interface has changed", "DHCP Enabled = false",
+    ASSERT_TRUE(unit.waitForAll({"Running Model", "Ethernet interface has changed", "DHCP Enabled already",
                                  "Starting Zynbus", "Control network on 127.0.0.1 port 3804"}))
         << unit.output();
 

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -260,6 +261,7 @@ TEST(ModelRestartTest, TheRefusalNamesTheProgramHoldingTheRoot)
 // one runs there; it ends at once, naming the root and the reason. A root whose lock it
 // takes but whose other folders it cannot write ends the start as cleanly, with the reason,
 // never an abort.
+// The pixel programs, which lock the root as the unit does, end as plainly on it.
 TEST(ModelRestartTest, ARootItCannotWriteEndsTheUnitWithTheReason)
 {
     struct Case {
@@ -290,6 +292,25 @@ TEST(ModelRestartTest, ARootItCannotWriteEndsTheUnitWithTheReason)
             line.replace(at, 4, unit.root());
         EXPECT_TRUE(unit.saw(line)) << line << "\n" << unit.output();
     }
+    // The pixel programs lock the root as the unit does: on a root they cannot lock they draw
+    // nothing and end with status 1, with the reason.
+    const std::pair<const char*, const char*> pixelPrograms[] = { { PIXELPROBE_PATH, "pixelprobe" },
+                                                                  { PIXELHERALD_PATH, "pixelherald" } };
+    for (const auto& program : pixelPrograms)
+        for (const Case& c : { Case { "/sim", "its lock ROOT/sim/owner.lock cannot be opened" },
+                               Case { "/", "its folder ROOT/sim cannot be made" } }) {
+            SCOPED_TRACE(std::string(program.second) + " " + c.readOnly);
+            ModelProcess pixels("", program.first);
+            pixels.readOnly(c.readOnly);
+            pixels.start(program.second == std::string("pixelprobe") ? std::vector<std::string> { "0" }
+                                                                       : std::vector<std::string> {});
+            EXPECT_EQ(1, pixels.waitForExit()) << pixels.output();
+            std::string line = std::string(program.second) + ": the root ROOT cannot be locked, " + c.line +
+                               ": Read-only file system: nothing is drawn.";
+            for (std::size_t at = line.find("ROOT"); at != std::string::npos; at = line.find("ROOT", at))
+                line.replace(at, 4, pixels.root());
+            EXPECT_TRUE(pixels.saw(line)) << line << "\n" << pixels.output();
+        }
     // Two units on a root whose sim/ is read-only: neither runs, neither takes the devices.
     ModelProcess a;
     ModelProcess b("", ModelProcess::modelPath());

@@ -156,9 +156,10 @@ struct ModelSubscriptionOrderTest : ::testing::Test {
     long updates = 0;
 };
 
-// A session preset recall of an EQ's values, each subscribed 8 times over, then a switch with
-// each of the node's busy values subscribed 40 times over: several updates each, full ones
-// and the rest at the tick. The mirror ends with the unit's values.
+// A session preset recall of an EQ's values, each subscribed 8 times over: several updates,
+// full ones and the rest at the tick. Then a switch with each of the node's busy values
+// subscribed 40 times over (a change seen by several subscriptions of one peer is packed
+// once). The mirror ends with the unit's values.
 TEST_F(ModelSubscriptionOrderTest, APeerMirroringItsUpdatesEndsWithTheUnitsValues)
 {
     Peer& peer = *this->peer;
@@ -224,8 +225,11 @@ TEST_F(ModelSubscriptionOrderTest, APeerMirroringItsUpdatesEndsWithTheUnitsValue
     // Configuration 3's objects are gone with it.
     for (auto it = mirrored.begin(); it != mirrored.end();)
         it = std::get<0>(it->first) == 3 ? mirrored.erase(it) : std::next(it);
+    // Each busy value was reported through the switch, so the reads below compare it: the
+    // configuration made and both flags back at 0 must be the last the peer was told. A
+    // switch reports a handful of values however often each is subscribed: the 40
+    // subscriptions of a value add no entry of their own.
+    for (unsigned short sv : { CONFIGURATION, CONFIGURATION_CHANGING, DEVICE_BUSY })
+        EXPECT_EQ(1u, mirrored.count(Where(0, 0, sv))) << "state variable " << sv << " not reported for the switch";
     EXPECT_EQ(std::vector<std::string>(), convergedDifferences());
-    // At least the switch's own: ConfigurationChanging and DeviceBusy to 1, the configuration,
-    // both back to 0 (the 40 subscriptions of a value report it once in a row).
-    EXPECT_GE(updates - beforeSwitch, 5);
 }
