@@ -154,9 +154,11 @@ void VantleNode::onSVChange(Vorn::SVBase& sv, bool changed, const Vorn::GlobalAd
     // switch runs, the pushes of the node's values (the new configuration's, and the
     // restore's after a switch that fails) pass on no configuration: the state variable
     // holds the number asked for, which is not active yet and may never be.
+    // Only the switch itself holds sets back: ConfigurationChanging, which it sets to 1 while it
+    // runs, is a state variable a peer may write too, so it lets no set past its switch.
     if (id == kConfiguration && switching)
         return;
-    if (id == kConfiguration && manager && getSVValue<signed char>(kConfigurationGuard) == 0) {
+    if (id == kConfiguration && manager) {
         manager->configurationAskedBy(origin);
         onConfigurationChange(sv, changed, origin);
         return;

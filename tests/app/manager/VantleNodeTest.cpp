@@ -225,6 +225,28 @@ TEST_F(VantleNodeTest, AWatcherHearsTheConfigurationOnlyOnceItsSwitchIsMade)
     unit.node().removeCallback(&told);
 }
 
+// ConfigurationChanging is a state variable a peer may write. Set to 1 from outside, it must
+// not let a configuration set through without its switch: the variable would read a number
+// that is not active, and its watchers be told it.
+TEST_F(VantleNodeTest, AConfigurationChangingSetFromOutsideLetsNoSetPastItsSwitch)
+{
+    unit.set("Configuration", 4);
+    Told told;
+    unit.node().addCallback(&told);
+    unit.set("ConfigurationChanging", 1);
+    unit.set("Configuration", 5);
+    EXPECT_EQ((std::vector<unsigned int> { 4, 5 }), manager.switches);
+    EXPECT_EQ(5, unit.sv("Configuration"));
+    EXPECT_EQ(5u, VantleNode::currentConfiguration());
+
+    unit.set("ConfigurationChanging", 1);
+    unit.set("Configuration", 9);
+    EXPECT_EQ(5, unit.sv("Configuration")) << "a set that cannot be made reads back the one that stays";
+    EXPECT_EQ(0, std::count(told.values.begin(), told.values.end(), "Configuration=9"))
+        << testing::PrintToString(told.values);
+    unit.node().removeCallback(&told);
+}
+
 TEST_F(VantleNodeTest, WithoutAManagerConfigurationChangesAreIgnored)
 {
     unit.node().SetManager(nullptr);
