@@ -250,15 +250,19 @@ public:
     }
 
     // Waits until what a flood of requests left waiting is taken: three gets in a row answered
-    // within 0.25 s each, for at most `limit`.
-    void settle(std::chrono::seconds limit)
+    // within 0.25 s each, for at most `limit`. True when they were.
+    bool settle(std::chrono::seconds limit)
     {
-        const auto until = Clock::now() + limit;
-        for (int prompt = 0; prompt < 3 && Clock::now() < until;) {
+        const auto start = Clock::now();
+        int prompt = 0;
+        while (prompt < 3 && Clock::now() < start + limit) {
             peer->keepAlive();
             prompt = getTime() <= 0.25 ? prompt + 1 : 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        std::cout << (prompt == 3 ? "the backlog was taken in " : "the backlog was still waiting after ")
+                  << secondsSince(start) << " s" << std::endl;
+        return prompt == 3;
     }
 
     static double greetingTime()
