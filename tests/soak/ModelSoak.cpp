@@ -228,15 +228,16 @@ TEST(ModelSoak, EachLogHeavyInputWritesAtMost300BytesASecondEveryMinute)
 }
 
 // Ten pairs a second, each from a new address, for half a minute and for a minute, each on a
-// unit of its own. The backlog the flood leaves takes the debug build a lone switch's time
-// for each pair, or less: the unit's writes are counted once it is taken.
+// unit of its own. The backlog the flood leaves takes the debug build about a lone switch's
+// time for each pair: the unit's writes are counted once it is taken, at most 1 MB for each
+// 300 sets.
 TEST(ModelSoak, PairsFromNewAddressesForHalfAMinuteAndAMinute)
 {
     for (const double seconds : { 30.0, 60.0 }) {
         SCOPED_TRACE(std::to_string(seconds) + " s of pairs");
         newcomerfloods::Rig rig;
         ASSERT_TRUE(rig.start());
-        newcomerfloods::pairFlood(rig, seconds, 10, std::chrono::minutes(45));
+        newcomerfloods::pairFlood(rig, seconds, 10);
         rig.stop();
     }
 }

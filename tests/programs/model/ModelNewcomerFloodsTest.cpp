@@ -19,7 +19,7 @@ struct ModelNewcomerFloodsTest : ::testing::Test {
 // 1 MB a switch). The backlog takes the debug build on two busy processors up to 5 minutes.
 TEST_F(ModelNewcomerFloodsTest, PairsFromNewAddressesLeaveStandingSendersTheirTurns)
 {
-    pairFlood(rig, 12.0, 10, std::chrono::minutes(8));
+    pairFlood(rig, 12.0, 10);
 }
 
 // New peers, sixty a second for 12 s, each opening a session and sending one big request.

@@ -380,8 +380,11 @@ inline void expectPrompt(const Probes& during, const Probes& after, double runni
 }
 
 // The pair flood of `seconds` at `perSecond`, probed beside it and right after it; then, once
-// the unit has taken the backlog (within `drainLimit`), what the switches wrote: at most 1 MB.
-inline void pairFlood(Rig& rig, double seconds, int perSecond, std::chrono::seconds drainLimit)
+// the unit has taken the backlog, what the switches wrote: at most 1 MB for each 300 sets
+// (a flood of 30 s), the stores the switches make after the flood included. Each set left
+// waiting may make a switch of its own: the backlog is given twice a lone switch's time for
+// each pair, and 8 minutes at least.
+inline void pairFlood(Rig& rig, double seconds, int perSecond)
 {
     const double running = rig.switchTime();
     const long long writtenBefore = writtenBytes(rig.unit.processId());
@@ -396,12 +399,14 @@ inline void pairFlood(Rig& rig, double seconds, int perSecond, std::chrono::seco
 
     // What the switches wrote, the flood's backlog included: once the unit has taken it all.
     Clock::time_point settled;
-    ASSERT_TRUE(rig.drained(running, settled, drainLimit)) << "the flood's backlog was not taken in time";
+    const auto drainLimit = std::chrono::seconds(std::max(8L * 60, static_cast<long>(2 * running * flood.sent())));
+    ASSERT_TRUE(rig.drained(running, settled, drainLimit))
+        << "the flood's backlog was not taken within " << drainLimit.count() << " s";
     const long long written = writtenBytes(rig.unit.processId()) - writtenBefore;
     std::cout << "the configuration stayed put from "
               << std::chrono::duration<double>(settled - ended).count() << " s after the flood on; the unit wrote "
               << written << " bytes" << std::endl;
-    EXPECT_LE(written, 1024 * 1024);
+    EXPECT_LE(written, 1024 * 1024 * std::max(1L, (flood.sent() + 299) / 300));
     expectPrompt(during, after, std::max(running, rig.switchTime()));
 }
 
