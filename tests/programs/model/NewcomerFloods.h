@@ -406,7 +406,7 @@ inline void pairFlood(Rig& rig, double seconds, int perSecond)
     std::cout << "the configuration stayed put from "
               << std::chrono::duration<double>(settled - ended).count() << " s after the flood on; the unit wrote "
               << written << " bytes" << std::endl;
-    EXPECT_LE(written, 1024 * 1024 * std::max(1L, (flood.sent() + 299) / 300));
+    EXPECT_LE(static_cast<double>(written), 1024 * 1024 * std::max(1.0, static_cast<double>(flood.sent()) / 300));
     expectPrompt(during, after, std::max(running, rig.switchTime()));
 }
 
