@@ -338,18 +338,22 @@ public:
     }
 
     // How long a big request alone takes (its answer, none, is marked by a get after it), the
-    // worst of three: on two busy processors its time swings by half within seconds.
+    // worst of three: on two busy processors its time swings by half within seconds. After one
+    // not counted: the first the unit is asked for these state variables its event log stores
+    // that they are missing, which took up to 25 s on a host whose disk other work kept busy.
     double bigRequestTime()
     {
         double big = 0;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = -1; i < 3; ++i) {
             peer->keepAlive();
             const auto sent = Clock::now();
             bytes write = getOf(peer->node, peer->at(0, 0), 30000, 1000);
             const bytes get = getOf(peer->node, peer->at(0, 0), 1, CONFIGURATION);
             write.insert(write.end(), get.begin(), get.end());
             peer->sendBytes(write);
-            big = std::max(big, peer->next(MSG_MULTI_SV_GET, std::chrono::seconds(60)).empty() ? 1e9 : secondsSince(sent));
+            const double took = peer->next(MSG_MULTI_SV_GET, std::chrono::seconds(60)).empty() ? 1e9 : secondsSince(sent);
+            if (i >= 0)
+                big = std::max(big, took);
         }
         std::cout << "a big request takes " << big << " s" << std::endl;
         return big;
@@ -412,8 +416,10 @@ inline void pairFlood(Rig& rig, double seconds, int perSecond)
 
 // The session flood of `seconds` at `perSecond`, probed beside it and right after it. The
 // lone big request the bounds are made of is measured before the flood and once what the
-// flood left waiting is taken, never beside the backlog: a standing get that waits behind
-// newcomers makes a lone request measured then wait as long. The sessions' big requests fill
+// flood left waiting is taken (the requests of the flood's sessions, closed by then, are still
+// taken: the debug build on two busy processors took two to three minutes), never beside the
+// backlog: where standing senders wait behind newcomers, a lone request measured then waits
+// as long, and the bound would grow with the fault it is to catch. The sessions' big requests fill
 // the control network's newcomers' lanes; the UDP login waits in the consoles' lanes, which
 // share the newcomers' time evenly with them: it waits for about the big request running when
 // it came, within the pairs' bound.
@@ -431,8 +437,7 @@ inline void sessionFlood(Rig& rig, double seconds, int perSecond)
     flood.stop();
     during.print("beside " + std::to_string(opened) + " new sessions in " + std::to_string(flooded) + " s");
     const Probes after = rig.afterwards();
-    rig.settle(std::chrono::seconds(120));
-    expectPrompt(during, after, std::max(big, rig.bigRequestTime()));
+    expectPrompt(during, after, rig.settle(std::chrono::minutes(5)) ? std::max(big, rig.bigRequestTime()) : big);
 }
 
 } // namespace newcomerfloods
