@@ -427,8 +427,12 @@ inline void sessionFlood(Rig& rig, double seconds, int perSecond)
 {
     const double big = rig.bigRequestTime();
     SessionFlood flood(perSecond);
-    for (const auto begun = Clock::now(); flood.opened() < std::max(20, perSecond) && secondsSince(begun) < 60;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Under way first; the standing session, silent meanwhile, keeps alive (the unit closes a
+    // session silent for 25 s).
+    for (const auto begun = Clock::now(); flood.opened() < 20 && secondsSince(begun) < 60;) {
+        rig.peer->keepAlive();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
     const auto start = Clock::now();
     const long openedBefore = flood.opened();
     const Probes during = rig.probe([&] { return secondsSince(start) < seconds; });
