@@ -205,8 +205,17 @@ public:
         unit.waitForExit();
     }
 
+    // Answers to gets that came after their wait gave up: taken here, so that none is taken for
+    // the answer to a later get.
+    void dropLateAnswers()
+    {
+        while (!peer->next(MSG_MULTI_SV_GET, std::chrono::milliseconds(1)).empty()) {
+        }
+    }
+
     double getTime(long long* configuration = nullptr)
     {
+        dropLateAnswers();
         const auto start = Clock::now();
         peer->sendBytes(getOf(peer->node, peer->at(0, 0), 1, CONFIGURATION));
         const bytes answer = peer->next(MSG_MULTI_SV_GET, std::chrono::seconds(120));
@@ -327,6 +336,7 @@ public:
             bytes write = encodedOf(MultiSVSet(ZynbusAddressImpl(peer->node), peer->at(0, 0), set));
             const bytes get = getOf(peer->node, peer->at(0, 0), 1, CONFIGURATION);
             write.insert(write.end(), get.begin(), get.end());
+            dropLateAnswers();
             const auto start = Clock::now();
             peer->sendBytes(write);
             const double took = peer->next(MSG_MULTI_SV_GET, std::chrono::seconds(120)).empty() ? 1e9 : secondsSince(start);
@@ -346,12 +356,13 @@ public:
         double big = 0;
         for (int i = -1; i < 3; ++i) {
             peer->keepAlive();
+            dropLateAnswers();
             const auto sent = Clock::now();
             bytes write = getOf(peer->node, peer->at(0, 0), 30000, 1000);
             const bytes get = getOf(peer->node, peer->at(0, 0), 1, CONFIGURATION);
             write.insert(write.end(), get.begin(), get.end());
             peer->sendBytes(write);
-            const double took = peer->next(MSG_MULTI_SV_GET, std::chrono::seconds(60)).empty() ? 1e9 : secondsSince(sent);
+            const double took = peer->next(MSG_MULTI_SV_GET, std::chrono::seconds(180)).empty() ? 1e9 : secondsSince(sent);
             if (i >= 0)
                 big = std::max(big, took);
         }
