@@ -25,6 +25,11 @@ std::uint64_t DispatcherBase::newcomerLane(std::uint64_t name, NewcomerGroup gro
         std::random_device device;
         return (std::uint64_t { device() } << 32) ^ device();
     }();
+    return newcomerLane(name, group, key);
+}
+
+std::uint64_t DispatcherBase::newcomerLane(std::uint64_t name, NewcomerGroup group, std::uint64_t key)
+{
     // Apart from every address and connection lane: the group where the turns read it, and
     // the lane's number in the low bits.
     static_assert(NEWCOMER_LANES <= (std::uint64_t { 1 } << NEWCOMER_GROUP_SHIFT), "a lane's number below its group");

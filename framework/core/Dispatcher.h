@@ -91,6 +91,9 @@ public:
     static constexpr std::uint64_t NEWCOMER_LANES = 16;
     enum NewcomerGroup : unsigned { CONTROL_NETWORK = 0, CONSOLES = 1 };
     static std::uint64_t newcomerLane(std::uint64_t name, NewcomerGroup group = CONTROL_NETWORK);
+    // The same through the hash keyed by `key` (the one above uses the key drawn at start):
+    // a simulation replays its lanes from its seed.
+    static std::uint64_t newcomerLane(std::uint64_t name, NewcomerGroup group, std::uint64_t key);
     // A newcomer connection's own lane in its service's group: connections are few (the unit
     // bounds them) and each costs its sender a handshake, so one waits behind no other's
     // backlog. `connection` names it below 2^52 (an address in memory does).

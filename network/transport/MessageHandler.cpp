@@ -59,24 +59,6 @@ struct Turn {
     Vorn::TurnClass turnClass;
 };
 
-// Where the node's next work goes. While any of its work waits, behind it: the end of a
-// connection comes before what the node's next connection brings, though that connection has
-// turns of its own. Otherwise in `own` when there is one (the node's session handing over),
-// else in the lane of its last work (a node with none: in newcomers' turns).
-Turn nodeTurn(unsigned short node, const Turn* own)
-{
-    if (nodeWaiting()[node].load() == 0) {
-        if (own) {
-            lastClasses()[node].store(static_cast<unsigned char>(own->turnClass));
-            lastSenders()[node].store(own->lane);
-        } else if (lastSenders()[node].load() == 0) {
-            lastClasses()[node].store(static_cast<unsigned char>(Vorn::TurnClass::NEWCOMER));
-            lastSenders()[node].store(Vorn::DispatcherBase::newcomerLane(NODE_EVENTS | node));
-        }
-    }
-    return { lastSenders()[node].load(), static_cast<Vorn::TurnClass>(lastClasses()[node].load()) };
-}
-
 // The turns of the connection handing over: its own, a standing sender's while its session
 // stands, else a newcomer's.
 Turn ownTurn(const WaitingCount& stream)
@@ -84,6 +66,26 @@ Turn ownTurn(const WaitingCount& stream)
     if (sessionStanding)
         return { senderOf(stream), Vorn::TurnClass::STANDING };
     return { Vorn::DispatcherBase::newcomerConnectionLane(senderOf(stream)), Vorn::TurnClass::NEWCOMER };
+}
+
+// Where the node's next work goes. While any of its work waits, behind it: the end of a
+// connection comes before what the node's next connection brings, though that connection has
+// turns of its own. Otherwise the turns of whoever brings it, never those of the node's last
+// work (what that proved, a session that stood, is not this sender's): `own` when there is one
+// (the node's session handing over), else the connection handing over, else newcomers' turns
+// (a datagram, or the unit's own timers ending a node).
+Turn nodeTurn(unsigned short node, const Turn* own)
+{
+    if (nodeWaiting()[node].load() == 0) {
+        Turn next { Vorn::DispatcherBase::newcomerLane(NODE_EVENTS | node), Vorn::TurnClass::NEWCOMER };
+        if (own)
+            next = *own;
+        else if (const WaitingCount* stream = FromStream::current())
+            next = ownTurn(*stream);
+        lastClasses()[node].store(static_cast<unsigned char>(next.turnClass));
+        lastSenders()[node].store(next.lane);
+    }
+    return { lastSenders()[node].load(), static_cast<Vorn::TurnClass>(lastClasses()[node].load()) };
 }
 
 // Used by every thread until the process ends: never destroyed.

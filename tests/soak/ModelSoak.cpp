@@ -2,12 +2,17 @@
 // namespace of its own (never by `make test`): hostile and idle peers on every port for
 // minutes while a user keeps logging in. The program's memory must stay bounded and the
 // user must always be served. And each input that makes the unit print, alone for minutes:
-// every minute prints at most 300 bytes a second.
+// every minute prints at most 300 bytes a second. And floods of newcomers at their full size
+// beside a standing session and console users (tests/programs/model/NewcomerFloods.h): pairs
+// of a configuration set and a get from a new address each, ten a second for half a minute
+// and for a minute, and new peers opening a session with one big request each, sixty a second
+// for half a minute. These run as long as their floods and backlogs, whatever the minutes.
 //
 //     model_soak [--minutes N] [gtest options]      (default 10 minutes)
 #include "framework/config/Security.h"
 #include "tests/framework/console/Peer.h"
 #include "tests/programs/model/LogLoad.h"
+#include "tests/programs/model/NewcomerFloods.h"
 #include "tests/support/ModelProcess.h"
 
 #include <boost/asio/io_context.hpp>
@@ -220,6 +225,31 @@ TEST(ModelSoak, EachLogHeavyInputWritesAtMost300BytesASecondEveryMinute)
         unit.signal(SIGTERM);
         unit.waitForExit();
     }
+}
+
+// Ten pairs a second, each from a new address, for half a minute and for a minute, each on a
+// unit of its own. The backlog the flood leaves takes the debug build about a lone switch's
+// time for each pair: the unit's writes are counted once it is taken, at most 1 MB for each
+// 300 sets.
+TEST(ModelSoak, PairsFromNewAddressesForHalfAMinuteAndAMinute)
+{
+    for (const double seconds : { 30.0, 60.0 }) {
+        SCOPED_TRACE(std::to_string(seconds) + " s of pairs");
+        newcomerfloods::Rig rig;
+        ASSERT_TRUE(rig.start());
+        newcomerfloods::pairFlood(rig, seconds, 10);
+        rig.stop();
+    }
+}
+
+// Sixty new peers a second for half a minute, each opening a session and sending one get of
+// 30,000 state variables.
+TEST(ModelSoak, NewSessionsWithBigRequestsForHalfAMinute)
+{
+    newcomerfloods::Rig rig;
+    ASSERT_TRUE(rig.start());
+    newcomerfloods::sessionFlood(rig, 30.0, 60);
+    rig.stop();
 }
 
 int main(int argc, char** argv)

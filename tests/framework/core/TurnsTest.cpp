@@ -21,6 +21,18 @@ using Lane = Turns<int>::Lane;
 
 Turns<int>::Limits limits() { return { 1000, 4000, 64 }; }
 
+// A newcomer's lane as the unit names it, through the hash keyed by a key drawn from the
+// simulation's seed (the unit draws its own at start): a seed replays its lanes.
+struct NewcomerLanes {
+    explicit NewcomerLanes(unsigned seed) : key(std::mt19937_64(seed)()) {}
+    Lane operator()(std::uint64_t name,
+                    Vorn::DispatcherBase::NewcomerGroup group = Vorn::DispatcherBase::CONTROL_NETWORK) const
+    {
+        return Vorn::DispatcherBase::newcomerLane(name, group, key);
+    }
+    std::uint64_t key;
+};
+
 // Takes everything, charging each work `cost(work)`; the works in the order taken.
 std::vector<int> drain(Turns<int>& turns, const std::function<std::int64_t(int)>& cost)
 {
@@ -159,8 +171,9 @@ namespace {
 //  - a spoofing flooder: short datagrams from a new address each, 20,000 a second.
 // The unit's own work: a tick of 500 every 200,000.
 struct Simulation {
-    explicit Simulation(unsigned seed) : random(seed), turns({ Vorn::DispatcherBase::SENDER_WEIGHT,
-                                                               Vorn::DispatcherBase::OFFERED_WEIGHT, 4096 })
+    explicit Simulation(unsigned seed)
+        : random(seed), newcomerLane(seed),
+          turns({ Vorn::DispatcherBase::SENDER_WEIGHT, Vorn::DispatcherBase::OFFERED_WEIGHT, 4096 })
     {
     }
 
@@ -201,7 +214,7 @@ struct Simulation {
                 if (!userWaiting[static_cast<std::size_t>(u)] && userNext[static_cast<std::size_t>(u)] <= now) {
                     // Users alternate between a connection and datagrams.
                     const bool datagram = u % 2 == 1;
-                    post(datagram ? Vorn::DispatcherBase::newcomerLane(0x7F000000u + static_cast<Lane>(u))
+                    post(datagram ? newcomerLane(0x7F000000u + static_cast<Lane>(u))
                                   : static_cast<Lane>(1000 + u),
                          { USER, u, 200, now }, 60, datagram,
                          datagram ? Vorn::TurnClass::NEWCOMER : Vorn::TurnClass::STANDING);
@@ -213,12 +226,12 @@ struct Simulation {
                     ++pipelined;
                 }
             while (flood && nextFlood <= now) {
-                post(Vorn::DispatcherBase::newcomerLane(0xBAD), { FLOOD, 0, 40000, nextFlood }, 60000, true,
+                post(newcomerLane(0xBAD), { FLOOD, 0, 40000, nextFlood }, 60000, true,
                      Vorn::TurnClass::NEWCOMER);
                 nextFlood += 10000;
             }
             while (spoof && nextSpoof <= now) {
-                post(Vorn::DispatcherBase::newcomerLane(0x10000000u + spoofAddress++), { SPOOF, 0, 30, nextSpoof },
+                post(newcomerLane(0x10000000u + spoofAddress++), { SPOOF, 0, 30, nextSpoof },
                      40, true, Vorn::TurnClass::NEWCOMER);
                 nextSpoof += 50;
             }
@@ -242,6 +255,7 @@ struct Simulation {
     }
 
     std::mt19937 random;
+    NewcomerLanes newcomerLane;
     Turns<int> turns;
     std::vector<Work> store;
     std::int64_t now = 0;
@@ -287,12 +301,13 @@ TEST(Turns, UsersAreAnsweredBesideEachFlood)
 namespace {
 
 // A simulated main thread (time in microseconds) beside floods of newcomers whose every
-// identity costs them nothing, their lanes named as the unit names them
-// (DispatcherBase::newcomerLane):
+// identity costs them nothing, their lanes named as the unit names them:
 //  - switch pairs: every 100,000 a datagram pair from a new address, a configuration switch
-//    of 300,000 to 2,300,000 then a short get;
+//    of 300,000 to 2,300,000 then a short get, in the shared lanes of the address's hash
+//    (DispatcherBase::newcomerLane);
 //  - new sessions: 60 a second, each a new connection bringing one big request of 50,000 to
-//    200,000 before its handshake is some seconds old;
+//    200,000 before its handshake is some seconds old, in a newcomer's lane of its own
+//    (DispatcherBase::newcomerConnectionLane, named by an address in memory as the unit's);
 // beside the unit's own work (a tick of 500 every 200,000, a keep-alive of 100 every 50,000)
 // and a standing session whose get (200) follows its last answer by 1,000 to 3,000; and, when
 // asked, console logins before their user is known: three lines of 300 from one new address,
@@ -302,6 +317,7 @@ namespace {
 struct NewcomerFloods {
     explicit NewcomerFloods(unsigned seed)
         : random(seed)
+        , newcomerLane(seed)
         , turns({ Vorn::DispatcherBase::SENDER_WEIGHT, Vorn::DispatcherBase::OFFERED_WEIGHT, 4096 })
     {
     }
@@ -327,7 +343,7 @@ struct NewcomerFloods {
         bool standingWaiting = false, consoleWaiting = false;
         std::int64_t consoleNext = 0;
         int consoleLines = 0;
-        std::uint64_t address = 0x0A000000, connection = 1, consoleAddress = 0xC0A80000;
+        std::uint64_t address = 0x0A000000, connection = 0x7f3a5c000000, consoleAddress = 0xC0A80000;
         auto post = [&](Lane lane, Kind kind, std::int64_t cost, std::size_t bytes, bool bounded,
                         Vorn::TurnClass turnClass) {
             store.push_back({ kind, cost, now, newcomersTaken });
@@ -345,18 +361,18 @@ struct NewcomerFloods {
                 standingWaiting = true;
             }
             if (consoles && !consoleWaiting && consoleNext <= now) {
-                post(Vorn::DispatcherBase::newcomerLane(consoleAddress, Vorn::DispatcherBase::CONSOLES), CONSOLE,
+                post(newcomerLane(consoleAddress, Vorn::DispatcherBase::CONSOLES), CONSOLE,
                      300, 40, true, Vorn::TurnClass::NEWCOMER);
                 consoleWaiting = true;
             }
             for (; pairs && nextPair <= now; nextPair += 100000) {
-                const Lane lane = Vorn::DispatcherBase::newcomerLane(address++);
+                const Lane lane = newcomerLane(address++);
                 post(lane, SWITCH, switchCost(random), 40, true, Vorn::TurnClass::NEWCOMER);
                 post(lane, PAIR_GET, 200, 40, true, Vorn::TurnClass::NEWCOMER);
             }
             for (; sessions && nextSession <= now; nextSession += 1000000 / 60)
-                post(Vorn::DispatcherBase::newcomerLane(connection++), BIG, bigCost(random), 60000, false,
-                     Vorn::TurnClass::NEWCOMER);
+                post(Vorn::DispatcherBase::newcomerConnectionLane(connection += 0x2A0), BIG, bigCost(random), 60000,
+                     false, Vorn::TurnClass::NEWCOMER);
             if (turns.empty()) {
                 now += 50;
                 continue;
@@ -390,6 +406,7 @@ struct NewcomerFloods {
     }
 
     std::mt19937 random;
+    NewcomerLanes newcomerLane;
     Turns<int> turns;
     std::vector<Work> store;
     std::int64_t now = 0;

@@ -231,3 +231,63 @@ TEST(DispatchTest, ANewcomerConnectionWaitsForNoOtherConnectionsBacklog)
     dispatcher.removeAllHandlers(false, true);
     MessageHandler::setDispatcher(nullptr);
 }
+
+// What a node's last work was proves nothing of its next: once nothing of the node waits, its
+// work takes the turns of whoever brings it. A datagram naming a node whose session stood is
+// a newcomer's; so is a new connection that names itself as that node, in its own lane, with
+// its messages behind its naming.
+TEST(DispatchTest, ANodeNamedAgainTakesTheTurnsOfWhoeverNamesIt)
+{
+    Vorn::DispatcherBase dispatcher;
+    MessageHandler::setDispatcher(&dispatcher);
+    MessageHandler handler;
+    Calls calls;
+    handler.subscribe(static_cast<ProviderEventSink*>(&calls));
+    const unsigned short NODE = 5;
+    ValueList one;
+    one.add(BaseValueGroup(2));
+    const bytes get = encodedOf(MultiSVGet(ZynbusAddressImpl(NODE, 1, 9), UNIT, one));
+    const WaitingCount standing = std::make_shared<std::atomic<int>>(0);
+    {
+        const FromStream from(standing);
+        const FromSession session(true, NODE);
+        handler.postEvent(get);
+    }
+    ASSERT_TRUE(dispatcher.nextIs([](Vorn::DispatchHandler& next) { return next.turnClass() == Vorn::TurnClass::STANDING; }));
+    dispatcher.runOne();
+    const auto newcomers = [&](std::uint64_t lane) {
+        return dispatcher.nextIs([lane](Vorn::DispatchHandler& next) {
+            return next.turnClass() == Vorn::TurnClass::NEWCOMER && (lane == 0 || next.sender() == lane);
+        });
+    };
+
+    {
+        const FromDatagram from(0x0A000009);
+        handler.nodeAdded(NODE);
+    }
+    EXPECT_TRUE(newcomers(0)) << "a datagram's naming of the node";
+    dispatcher.runOne();
+
+    const WaitingCount connection = std::make_shared<std::atomic<int>>(0);
+    {
+        const FromStream from(connection);
+        const FromSession unnamed(false);
+        handler.nodeConnected(NODE);
+    }
+    {
+        const FromStream from(connection);
+        const FromSession session(false, NODE);
+        for (int i = 0; i < 3; ++i)
+            handler.postEvent(get);
+    }
+    const std::uint64_t own = Vorn::DispatcherBase::newcomerConnectionLane(
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(connection.get())));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(newcomers(own)) << "the new connection's work " << i;
+        dispatcher.runOne();
+    }
+    EXPECT_FALSE(dispatcher.nextIs([](Vorn::DispatchHandler&) { return true; }));
+    handler.unsubscribe(static_cast<ProviderEventSink*>(&calls));
+    dispatcher.removeAllHandlers(false, true);
+    MessageHandler::setDispatcher(nullptr);
+}
