@@ -307,9 +307,13 @@ void Dspcmd::PrintParamMessage(IModuleBrowser* changed, IModuleBrowser::ParamID 
 std::string Dspcmd::ParamMessage(IModuleBrowser* changed, IModuleBrowser::ParamID param, Coordinate at, float value)
 {
     // The value that was set, and its text: the line names one value, whatever the DSP holds
-    // by the time the line is made.
+    // by the time the line is made. A value the DSP can no longer name (its module went with
+    // the configuration a switch left) makes no line.
+    const IModuleBrowser::String path = changed->GetPath(param);
+    if (path.empty())
+        return std::string();
     std::ostringstream line;
-    line << "param " << quoted(changed->GetPath(param)) << " @ [" << at.row << "," << at.column
+    line << "param " << quoted(path) << " @ [" << at.row << "," << at.column
          << "] = " << StreamFormat(value) << " ( " << changed->GetValueText(param, value, at) << " )\n";
     return line.str();
 }

@@ -185,6 +185,23 @@ TEST_F(DspcmdTest, AChangeLineNamesTheValueItTellsOfByNumberAndText)
     other.SetAsyncMessageSender(nullptr);
 }
 
+// A change line made once its value can no longer be named (the module it was in has gone,
+// as a configuration's do at a switch) is no line at all, not one naming nothing.
+TEST_F(DspcmdTest, AChangeLineForAValueTheDspNoLongerNamesIsNotSent)
+{
+    cmd.SetAsyncMessageSender(nullptr);
+    Dspcmd other(rig.browser.get());
+    std::vector<Dspcmd::ChangeLine> later;
+    other.SetAsyncMessageSender([&](const std::string&, Dspcmd::ChangeLine make) { later.push_back(std::move(make)); });
+    std::string reply;
+    other.Run("pid " + id("Copy/Gain") + " at 1 2 set -2", reply);
+    ASSERT_EQ(1u, later.size());
+    rig.dsp.InjectFault(simdsp::Fault::Failure("no such object"));
+    rig.dsp.InjectFault(simdsp::Fault::Failure("no such object"));
+    EXPECT_EQ("", later.front()());
+    other.SetAsyncMessageSender(nullptr);
+}
+
 TEST_F(DspcmdTest, EchoNamesItsDspAndEchoFileAnswersWithTheEchoedData)
 {
     testing::internal::CaptureStderr();
