@@ -62,18 +62,16 @@ void SocketServer::ClientConnection::start()
     // What OnStarted queues (a greeting) goes ahead of any reply to the client's lines.
     OnStarted();
     const bool below = _server->_clientsBelowTheUnit;
-    _output = std::make_unique<std::thread>([this, below] {
-        std::optional<platform::NormalPriorityScope> normal;
-        if (below)
-            normal.emplace();
-        outputThread();
-    });
-    _input = std::make_unique<std::thread>([this, below] {
-        std::optional<platform::NormalPriorityScope> normal;
-        if (below)
-            normal.emplace();
-        inputThread();
-    });
+    auto start = [this, below](void (ClientConnection::*body)()) {
+        return std::make_unique<std::thread>([this, below, body] {
+            std::optional<platform::NormalPriorityScope> normal;
+            if (below)
+                normal.emplace();
+            (this->*body)();
+        });
+    };
+    _output = start(&ClientConnection::outputThread);
+    _input = start(&ClientConnection::inputThread);
 }
 
 void SocketServer::ClientConnection::stop()
